@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds Vestralon and runs every test: the unit tests
+# in the normal build and again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz harness for a few seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+contrib/install_deps.sh
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vestralon-ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+jobs=$(nproc)
+
+contrib/build.sh build
+contrib/build.sh build-asan -DVESTRALON_SANITIZE=ON -DVESTRALON_BUILD_BENCH=OFF
+contrib/build.sh build-fuzz -DVESTRALON_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+
+status=0
+echo "== unit tests"
+(cd build && ctest -j"$jobs" --output-on-failure) || status=1
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest -j"$jobs" --output-on-failure) || status=1
+echo "== fuzz smoke runs"
+(cd build-fuzz && ctest -j"$jobs" --output-on-failure) || status=1
+exit $status
