@@ -1,0 +1,92 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_CRYPTO_COMMON_H
+#define VESTRALON_CRYPTO_COMMON_H
+
+// Fixed-order loads and stores of 16-, 32- and 64-bit integers from byte
+// buffers. The pointers need no alignment.
+
+#include <cstdint>
+#include <cstring>
+#include <endian.h>
+
+inline uint16_t ReadLE16(const unsigned char* ptr)
+{
+    uint16_t x;
+    std::memcpy(&x, ptr, 2);
+    return le16toh(x);
+}
+
+inline uint32_t ReadLE32(const unsigned char* ptr)
+{
+    uint32_t x;
+    std::memcpy(&x, ptr, 4);
+    return le32toh(x);
+}
+
+inline uint64_t ReadLE64(const unsigned char* ptr)
+{
+    uint64_t x;
+    std::memcpy(&x, ptr, 8);
+    return le64toh(x);
+}
+
+inline void WriteLE16(unsigned char* ptr, uint16_t x)
+{
+    uint16_t v = htole16(x);
+    std::memcpy(ptr, &v, 2);
+}
+
+inline void WriteLE32(unsigned char* ptr, uint32_t x)
+{
+    uint32_t v = htole32(x);
+    std::memcpy(ptr, &v, 4);
+}
+
+inline void WriteLE64(unsigned char* ptr, uint64_t x)
+{
+    uint64_t v = htole64(x);
+    std::memcpy(ptr, &v, 8);
+}
+
+inline uint16_t ReadBE16(const unsigned char* ptr)
+{
+    uint16_t x;
+    std::memcpy(&x, ptr, 2);
+    return be16toh(x);
+}
+
+inline uint32_t ReadBE32(const unsigned char* ptr)
+{
+    uint32_t x;
+    std::memcpy(&x, ptr, 4);
+    return be32toh(x);
+}
+
+inline uint64_t ReadBE64(const unsigned char* ptr)
+{
+    uint64_t x;
+    std::memcpy(&x, ptr, 8);
+    return be64toh(x);
+}
+
+inline void WriteBE16(unsigned char* ptr, uint16_t x)
+{
+    uint16_t v = htobe16(x);
+    std::memcpy(ptr, &v, 2);
+}
+
+inline void WriteBE32(unsigned char* ptr, uint32_t x)
+{
+    uint32_t v = htobe32(x);
+    std::memcpy(ptr, &v, 4);
+}
+
+inline void WriteBE64(unsigned char* ptr, uint64_t x)
+{
+    uint64_t v = htobe64(x);
+    std::memcpy(ptr, &v, 8);
+}
+
+#endif // VESTRALON_CRYPTO_COMMON_H
