@@ -1,0 +1,84 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "compat/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(sizeof(off_t) == 8, "64-bit file offsets are required");
+
+bool FileSync(int fd)
+{
+    int rc;
+    do {
+        rc = fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool FileTruncate(int fd, uint64_t length)
+{
+    if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+        errno = EFBIG;
+        return false;
+    }
+    int rc;
+    do {
+        rc = ftruncate(fd, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+int64_t FileLength(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool FileAllocate(int fd, uint64_t offset, uint64_t length)
+{
+    const uint64_t max_off = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > max_off || length > max_off - offset) {
+        errno = EFBIG;
+        return false;
+    }
+    if (length == 0) {
+        // posix_fallocate rejects an empty range; only the size matters then.
+        const int64_t size = FileLength(fd);
+        if (size < 0) return false;
+        return static_cast<uint64_t>(size) >= offset || FileTruncate(fd, offset);
+    }
+    int rc;
+    do {
+        rc = posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+    } while (rc == EINTR);
+    if (rc == 0) return true;
+    if (rc != EOPNOTSUPP && rc != EINVAL) {
+        errno = rc;
+        return false;
+    }
+    // The file system cannot reserve blocks: grow the file sparsely instead,
+    // and never cut a longer one.
+    const int64_t size = FileLength(fd);
+    if (size < 0) return false;
+    const uint64_t end = offset + length;
+    return static_cast<uint64_t>(size) >= end || FileTruncate(fd, end);
+}
+
+bool FileRenameReplace(const char* from, const char* to)
+{
+    return std::rename(from, to) == 0;
+}
+
+bool FileCopyPermissions(const char* from_path, int to_fd)
+{
+    struct stat st;
+    if (stat(from_path, &st) != 0) return false;
+    return fchmod(to_fd, st.st_mode & 07777) == 0;
+}

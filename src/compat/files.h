@@ -1,0 +1,40 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_COMPAT_FILES_H
+#define VESTRALON_COMPAT_FILES_H
+
+// File-system calls of the platform behind plain names. The callers
+// (utilfile.h) work on stdio streams and paths; these work on descriptors
+// and byte paths, and each reports failure through its result with errno set.
+
+#include <cstdint>
+
+// Asks the kernel to write the file's data and metadata to the device
+// (fsync). Returns false on failure.
+bool FileSync(int fd);
+
+// Sets the file's length to exactly `length` bytes, cutting or extending with
+// zeros (ftruncate). Returns false on failure.
+bool FileTruncate(int fd, uint64_t length);
+
+// Makes sure the file reaches at least offset + length bytes and that the
+// range is backed by disk blocks (posix_fallocate). Never makes the file
+// shorter. Where the file system cannot reserve blocks the file is still
+// extended (sparse). Returns false when the size could not be reached.
+bool FileAllocate(int fd, uint64_t offset, uint64_t length);
+
+// The file's current length in bytes, or -1 on failure.
+int64_t FileLength(int fd);
+
+// Renames `from` to `to` in one step, atomically replacing an existing `to`
+// (rename(2)). Both must lie on the same file system. Returns false on
+// failure; `to` is then untouched.
+bool FileRenameReplace(const char* from, const char* to);
+
+// Gives the open file `to_fd` the permission bits of the file at `from_path`,
+// so that a file written to replace another is no more readable than the
+// one it replaces. Returns false on failure.
+bool FileCopyPermissions(const char* from_path, int to_fd);
+
+#endif // VESTRALON_COMPAT_FILES_H

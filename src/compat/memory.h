@@ -1,0 +1,38 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_COMPAT_MEMORY_H
+#define VESTRALON_COMPAT_MEMORY_H
+
+#include <cstddef>
+
+// Page-level memory for secrets. On Linux the pages come from an anonymous
+// private mapping, are pinned with mlock(2) so they are never written to swap,
+// and are excluded from core dumps with madvise(MADV_DONTDUMP).
+
+// The size of one page of virtual memory in bytes (never 0).
+size_t GetSystemPageSize();
+
+// Maps `len` bytes (a multiple of the page size) of zeroed read-write memory
+// at an address chosen by the kernel and marks it as not to be dumped.
+// Returns null when the kernel gives no memory.
+void* AllocatePages(size_t len);
+
+// Returns pages obtained from AllocatePages to the system. `addr` and `len`
+// must be exactly those of the mapping.
+void FreePages(void* addr, size_t len);
+
+// Pins the range into physical memory. Returns false when the kernel refuses,
+// most often because the process's locked-memory limit (RLIMIT_MEMLOCK) is
+// exhausted; the memory stays usable, only swappable.
+bool LockMemory(void* addr, size_t len);
+
+// Undoes LockMemory. Failure (the range was never locked) is harmless and is
+// not reported.
+void UnlockMemory(void* addr, size_t len);
+
+// The number of bytes this process may lock: the soft RLIMIT_MEMLOCK, or the
+// largest size_t when the limit is unlimited or cannot be read.
+size_t GetLockedMemoryLimit();
+
+#endif // VESTRALON_COMPAT_MEMORY_H

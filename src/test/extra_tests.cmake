@@ -1,0 +1,14 @@
+# Suites that must run in a special process setting. Included by
+# src/test/CMakeLists.txt after every <name>_tests program is defined.
+
+# The locked-memory pool with page locking refused by the kernel: a
+# locked-memory limit of 0, and, when run as root, without CAP_IPC_LOCK
+# (which would let root lock past any limit).
+if(TARGET lockedpool_tests)
+  add_test(NAME lockedpool_locking_refused
+    COMMAND sh -c "if [ \"$(id -u)\" = 0 ]; then exec setpriv --bounding-set=-ipc_lock --inh-caps=-ipc_lock \"$@\"; else exec \"$@\"; fi"
+      sh prlimit --memlock=0:0 $<TARGET_FILE:lockedpool_tests> --gtest_filter=LockingRefused.*)
+  set_tests_properties(lockedpool_locking_refused PROPERTIES
+    ENVIRONMENT "VESTRALON_EXPECT_MEMLOCK_REFUSED=1"
+    FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+endif()

@@ -1,0 +1,51 @@
+"""Rebuilds the three genesis blocks from their published fields.
+
+Prints one line per network: name, block id, merkle root, the block's bytes
+in hex and whether the scrypt hash of the header meets its compact target.
+"""
+import hashlib
+import struct
+
+
+def dsha(b):
+    return hashlib.sha256(hashlib.sha256(b).digest()).digest()
+
+
+def compact_size(n):
+    assert n < 0xfd
+    return bytes([n])
+
+
+def push(data):
+    assert len(data) < 0x4c
+    return bytes([len(data)]) + data
+
+
+TIMESTAMP = b"NY Times 22/Jan/2024 Americans Feel Better About the Economy"
+KEY = bytes.fromhex(
+    "040184710fa68291ad5023690c80f3a49c3f8d45b8c8157fb67928bc4a8e4d3eb4"
+    "b101f34d4604fa08dce601aaf02f470216fe1abc850badb179c45070ac7b03a9")
+
+
+def coinbase():
+    script_sig = push((486604799).to_bytes(4, "little")) + push(bytes([4])) + push(TIMESTAMP)
+    script_pubkey = push(KEY) + b"\xac"
+    return (struct.pack("<i", 1) + compact_size(1) + b"\x00" * 32 + struct.pack("<I", 0xFFFFFFFF)
+            + compact_size(len(script_sig)) + script_sig + struct.pack("<I", 0xFFFFFFFF)
+            + compact_size(1) + struct.pack("<q", 0) + compact_size(len(script_pubkey)) + script_pubkey
+            + struct.pack("<I", 0))
+
+
+def target(bits):
+    exponent, mantissa = bits >> 24, bits & 0x007FFFFF
+    return mantissa >> (8 * (3 - exponent)) if exponent <= 3 else mantissa << (8 * (exponent - 3))
+
+
+tx = coinbase()
+root = dsha(tx)
+for name, nonce, bits in (("main", 2002629070, 0x1e0ffff0), ("test", 137894, 0x1e0ffff0), ("regtest", 2, 0x207fffff)):
+    header = struct.pack("<i", 1) + b"\x00" * 32 + root + struct.pack("<III", 1705940498, bits, nonce)
+    block = header + compact_size(1) + tx
+    pow_hash = hashlib.scrypt(header, salt=header, n=1024, r=1, p=1, dklen=32)
+    ok = int.from_bytes(pow_hash, "little") <= target(bits)
+    print(name, dsha(header)[::-1].hex(), root[::-1].hex(), block.hex(), pow_hash[::-1].hex(), int(ok))

@@ -1,0 +1,51 @@
+#!/usr/bin/python3
+# Independent script-number codec over Python integers: little-endian
+# sign-and-magnitude, sign in the top bit of the last byte, zero as no bytes.
+# Commands, one per line:
+#   enc <int>                    -> hex of the encoding ("-" for empty)
+#   dec <hex|-> <minimal> <max>  -> the value, or "overflow" / "nonminimal"
+import sys
+
+
+def encode(v):
+    if v == 0:
+        return b""
+    mag = abs(v)
+    out = bytearray(mag.to_bytes((mag.bit_length() + 7) // 8, "little"))
+    if out[-1] & 0x80:
+        out.append(0x80 if v < 0 else 0x00)
+    elif v < 0:
+        out[-1] |= 0x80
+    return bytes(out)
+
+
+def decode(b, minimal, max_size):
+    if len(b) > max_size:
+        return "overflow"
+    if minimal and b:
+        # Minimal means: re-encoding the value gives the same bytes.
+        if encode(decode_value(b)) != b:
+            return "nonminimal"
+    return str(decode_value(b))
+
+
+def decode_value(b):
+    if not b:
+        return 0
+    v = int.from_bytes(b, "little")
+    sign = 0x80 << (8 * (len(b) - 1))
+    if v & sign:
+        return -(v & ~sign)
+    return v
+
+
+for line in sys.stdin:
+    parts = line.split()
+    if not parts:
+        continue
+    if parts[0] == "enc":
+        e = encode(int(parts[1]))
+        print(e.hex() if e else "-")
+    else:
+        b = b"" if parts[1] == "-" else bytes.fromhex(parts[1])
+        print(decode(b, parts[2] == "1", int(parts[3])))
