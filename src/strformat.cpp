@@ -10,11 +10,11 @@ namespace strformat_detail {
 
 namespace {
 
-std::string CFormat(const Spec& spec, const char* length, char conv)
+std::string CFormat(const Spec& fs, const char* length, char conv)
 {
-    std::string f = "%" + spec.flags;
-    if (spec.width >= 0) f += std::to_string(spec.width);
-    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+    std::string f = "%" + fs.flags;
+    if (fs.width >= 0) f += std::to_string(fs.width);
+    if (fs.precision >= 0) f += "." + std::to_string(fs.precision);
     f += length;
     f += conv;
     return f;
@@ -37,19 +37,19 @@ void Append(std::string& out, const std::string& cfmt, T value)
 
 } // namespace
 
-void FormatInteger(std::string& out, const Spec& spec, bool negative, unsigned long long magnitude)
+void FormatInteger(std::string& out, const Spec& fs, bool negative, unsigned long long magnitude)
 {
     if (!negative) {
         if (magnitude <= static_cast<unsigned long long>(INT64_MAX)) {
-            Append(out, CFormat(spec, "ll", 'd'), static_cast<long long>(magnitude));
+            Append(out, CFormat(fs, "ll", 'd'), static_cast<long long>(magnitude));
         } else {
             // Beyond the signed range: print as unsigned, keeping sign flags.
-            Spec s = spec;
+            Spec s = fs;
             std::string flags;
-            for (char c : spec.flags) if (c != '+' && c != ' ') flags += c;
+            for (char c : fs.flags) if (c != '+' && c != ' ') flags += c;
             std::string prefix;
-            if (spec.flags.find('+') != std::string::npos) prefix = "+";
-            else if (spec.flags.find(' ') != std::string::npos) prefix = " ";
+            if (fs.flags.find('+') != std::string::npos) prefix = "+";
+            else if (fs.flags.find(' ') != std::string::npos) prefix = " ";
             s.flags = flags;
             if (s.width > 0 && !prefix.empty()) s.width--;
             out += prefix;
@@ -60,30 +60,30 @@ void FormatInteger(std::string& out, const Spec& spec, bool negative, unsigned l
             const long long v = magnitude == static_cast<unsigned long long>(INT64_MAX) + 1ULL
                                     ? INT64_MIN
                                     : -static_cast<long long>(magnitude);
-            Append(out, CFormat(spec, "ll", 'd'), v);
+            Append(out, CFormat(fs, "ll", 'd'), v);
         }
     }
 }
 
-void FormatUnsigned(std::string& out, const Spec& spec, unsigned long long value)
+void FormatUnsigned(std::string& out, const Spec& fs, unsigned long long value)
 {
-    char conv = spec.conv;
+    char conv = fs.conv;
     if (conv != 'x' && conv != 'X' && conv != 'o' && conv != 'u') conv = 'u';
-    Append(out, CFormat(spec, "ll", conv), value);
+    Append(out, CFormat(fs, "ll", conv), value);
 }
 
-void FormatFloat(std::string& out, const Spec& spec, double value)
+void FormatFloat(std::string& out, const Spec& fs, double value)
 {
-    char conv = spec.conv;
+    char conv = fs.conv;
     if (std::strchr("fFeEgGaA", conv) == nullptr) conv = 'f';
-    Append(out, CFormat(spec, "", conv), value);
+    Append(out, CFormat(fs, "", conv), value);
 }
 
-void FormatText(std::string& out, const Spec& spec, const char* data, size_t size)
+void FormatText(std::string& out, const Spec& fs, const char* data, size_t size)
 {
-    if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < size) size = spec.precision;
-    const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
-    const bool left = spec.flags.find('-') != std::string::npos;
+    if (fs.precision >= 0 && static_cast<size_t>(fs.precision) < size) size = fs.precision;
+    const size_t width = fs.width > 0 ? static_cast<size_t>(fs.width) : 0;
+    const bool left = fs.flags.find('-') != std::string::npos;
     const size_t pad = width > size ? width - size : 0;
     if (!left) out.append(pad, ' ');
     out.append(data, size);
@@ -112,37 +112,37 @@ std::string FormatList(const char* fmt, const Arg* args, size_t count)
             ++p;
             continue;
         }
-        Spec spec;
-        while (*p && std::strchr("-+ #0", *p)) spec.flags += *p++;
+        Spec fs;
+        while (*p && std::strchr("-+ #0", *p)) fs.flags += *p++;
         if (*p == '*') {
             int w = take().ToInt();
             if (w < 0) {
-                spec.flags += '-';
+                fs.flags += '-';
                 w = -w;
             }
-            spec.width = w;
+            fs.width = w;
             ++p;
         } else if (*p >= '0' && *p <= '9') {
-            spec.width = 0;
-            while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+            fs.width = 0;
+            while (*p >= '0' && *p <= '9') fs.width = fs.width * 10 + (*p++ - '0');
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            fs.precision = 0;
             if (*p == '*') {
-                spec.precision = take().ToInt();
-                if (spec.precision < 0) spec.precision = -1;
+                fs.precision = take().ToInt();
+                if (fs.precision < 0) fs.precision = -1;
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+                while (*p >= '0' && *p <= '9') fs.precision = fs.precision * 10 + (*p++ - '0');
             }
         }
         while (*p && std::strchr("hlLqjzt", *p)) ++p;
         if (p[0] == 'I' && p[1] == '6' && p[2] == '4') p += 3;
         if (*p == '\0') throw strformat_error(std::string("strformat: format ends inside a conversion: \"") + fmt + "\"");
-        spec.conv = *p++;
-        if (spec.conv == 'n') throw strformat_error("strformat: %n is not supported");
-        take().Format(out, spec);
+        fs.conv = *p++;
+        if (fs.conv == 'n') throw strformat_error("strformat: %n is not supported");
+        take().Format(out, fs);
     }
     return out;
 }

@@ -39,10 +39,10 @@ struct Spec {
     char conv = 's';
 };
 
-void FormatInteger(std::string& out, const Spec& spec, bool negative, unsigned long long magnitude);
-void FormatUnsigned(std::string& out, const Spec& spec, unsigned long long value);
-void FormatFloat(std::string& out, const Spec& spec, double value);
-void FormatText(std::string& out, const Spec& spec, const char* data, size_t size);
+void FormatInteger(std::string& out, const Spec& fs, bool negative, unsigned long long magnitude);
+void FormatUnsigned(std::string& out, const Spec& fs, unsigned long long value);
+void FormatFloat(std::string& out, const Spec& fs, double value);
+void FormatText(std::string& out, const Spec& fs, const char* data, size_t size);
 
 class Arg
 {
@@ -50,65 +50,65 @@ public:
     template <typename T>
     explicit Arg(const T& value) : m_value(&value), m_format(&FormatValue<T>), m_to_int(&ToInt<T>) {}
 
-    void Format(std::string& out, const Spec& spec) const { m_format(out, spec, m_value); }
+    void Format(std::string& out, const Spec& fs) const { m_format(out, fs, m_value); }
     int ToInt() const { return m_to_int(m_value); }
 
 private:
     template <typename T>
-    static void FormatValue(std::string& out, const Spec& spec, const void* p)
+    static void FormatValue(std::string& out, const Spec& fs, const void* p)
     {
         const T& v = *static_cast<const T*>(p);
-        const char c = spec.conv;
+        const char c = fs.conv;
         const bool integral_conv = c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o' || c == 'c';
         const bool float_conv = c == 'f' || c == 'F' || c == 'e' || c == 'E' || c == 'g' || c == 'G' || c == 'a' || c == 'A';
         if constexpr (std::is_same_v<T, bool>) {
             if (integral_conv || float_conv) {
-                FormatUnsigned(out, spec, v ? 1 : 0);
+                FormatUnsigned(out, fs, v ? 1 : 0);
             } else {
-                FormatText(out, spec, v ? "1" : "0", 1);
+                FormatText(out, fs, v ? "1" : "0", 1);
             }
         } else if constexpr (std::is_integral_v<T>) {
             if (c == 'c' || ((c == 's' || c == 'v') && (std::is_same_v<T, char>))) {
                 char ch = static_cast<char>(v);
-                FormatText(out, spec, &ch, 1);
+                FormatText(out, fs, &ch, 1);
             } else if (float_conv) {
-                FormatFloat(out, spec, static_cast<double>(v));
+                FormatFloat(out, fs, static_cast<double>(v));
             } else if (c == 'u' || c == 'x' || c == 'X' || c == 'o') {
-                FormatUnsigned(out, spec, static_cast<unsigned long long>(static_cast<std::make_unsigned_t<T>>(v)));
+                FormatUnsigned(out, fs, static_cast<unsigned long long>(static_cast<std::make_unsigned_t<T>>(v)));
             } else if constexpr (std::is_signed_v<T>) {
                 const bool neg = v < 0;
                 const unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(v))
                                                    : static_cast<unsigned long long>(v);
-                FormatInteger(out, spec, neg, mag);
+                FormatInteger(out, fs, neg, mag);
             } else {
-                FormatInteger(out, spec, false, static_cast<unsigned long long>(v));
+                FormatInteger(out, fs, false, static_cast<unsigned long long>(v));
             }
         } else if constexpr (std::is_floating_point_v<T>) {
             if (float_conv) {
-                FormatFloat(out, spec, static_cast<double>(v));
+                FormatFloat(out, fs, static_cast<double>(v));
             } else if (integral_conv) {
                 const long long i = static_cast<long long>(v);
-                FormatInteger(out, spec, i < 0, i < 0 ? 0ULL - static_cast<unsigned long long>(i) : static_cast<unsigned long long>(i));
+                FormatInteger(out, fs, i < 0, i < 0 ? 0ULL - static_cast<unsigned long long>(i) : static_cast<unsigned long long>(i));
             } else {
                 std::ostringstream ss;
-                ss.precision(spec.precision >= 0 ? spec.precision : 6);
+                ss.precision(fs.precision >= 0 ? fs.precision : 6);
                 ss << v;
                 const std::string s = ss.str();
-                Spec text = spec;
+                Spec text = fs;
                 text.precision = -1;
                 FormatText(out, text, s.data(), s.size());
             }
         } else if constexpr (std::is_convertible_v<const T&, const char*>) {
             const char* s = v;
             if (s == nullptr) s = "(null)";
-            FormatText(out, spec, s, std::char_traits<char>::length(s));
+            FormatText(out, fs, s, std::char_traits<char>::length(s));
         } else if constexpr (std::is_same_v<T, std::string>) {
-            FormatText(out, spec, v.data(), v.size());
+            FormatText(out, fs, v.data(), v.size());
         } else {
             std::ostringstream ss;
             ss << v;
             const std::string s = ss.str();
-            FormatText(out, spec, s.data(), s.size());
+            FormatText(out, fs, s.data(), s.size());
         }
     }
 
