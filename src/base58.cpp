@@ -282,7 +282,7 @@ void CKorvaneSecret::SetKey(const CKey& vchSecret)
     if (vchSecret.IsCompressed()) vchData.push_back(1);
 }
 
-CKey CKorvaneSecret::GetKey()
+CKey CKorvaneSecret::GetKey() const
 {
     CKey ret;
     assert(vchData.size() >= 32);

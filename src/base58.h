@@ -122,7 +122,7 @@ public:
     void SetKey(const CKey& vchSecret);
     /** Requires at least 32 payload bytes (asserted); the key is invalid when
      * the bytes are out of range. Check IsValid first. */
-    CKey GetKey();
+    CKey GetKey() const;
     /** Prefix SECRET_KEY and a payload of 32 bytes, or of 33 ending in 0x01. */
     bool IsValid() const;
     /** SetString with one prefix byte, then IsValid. */

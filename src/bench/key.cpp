@@ -12,6 +12,8 @@
 // Signing and compact-signature recovery rates follow.
 
 #include <hash.h>
+#include "bench_ecc.h"
+
 #include <key.h>
 #include <pubkey.h>
 
@@ -23,9 +25,8 @@
 
 namespace {
 
-// One signing context and one verification handle for the whole program.
+// The key, digest and signatures every key benchmark uses.
 struct ECCSetup {
-    ECCVerifyHandle handle;
     CKey key;
     CPubKey pubkey;
     CPubKey pubkey_full; // the same point, 65 bytes
@@ -35,7 +36,7 @@ struct ECCSetup {
 
     ECCSetup()
     {
-        ECC_Start();
+        BenchECCStart();
         std::vector<unsigned char> secret(32, 0x3c);
         key.Set(secret.begin(), secret.end(), true);
         pubkey = key.GetPubKey();
