@@ -13,6 +13,7 @@
 
 #include <crypto/ripemd160.h>
 #include <crypto/sha256.h>
+#include <prevector.h>
 #include <serialize.h>
 #include <uint256.h>
 

@@ -131,7 +131,12 @@ private:
     }
 
     // Moves other's elements or heap block here (our _size already set to
-    // other's) and leaves other empty and inline.
+    // other's) and leaves other empty and inline. (GCC cannot always see
+    // which union member is live and warns about the other one.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     void take_storage(prevector& other) noexcept
     {
         if (other.is_direct()) {
@@ -142,6 +147,9 @@ private:
         }
         other._size = 0;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
     void free_heap()
     {

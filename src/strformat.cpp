@@ -144,6 +144,7 @@ std::string FormatList(const char* fmt, const Arg* args, size_t count)
         if (fs.conv == 'n') throw strformat_error("strformat: %n is not supported");
         take().Format(out, fs);
     }
+    if (next != count) throw strformat_error(std::string("strformat: too many arguments for format \"") + fmt + "\"");
     return out;
 }
 

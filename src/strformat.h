@@ -15,8 +15,9 @@
 // precision behave as in printf, including '*' taken from an int argument.
 // Length modifiers (h l ll z j t L q I64) are accepted and ignored.
 //
-// Too few arguments for the format throws strformat_error; extra arguments
-// are ignored.
+// A format that needs more arguments than given, or leaves arguments over,
+// throws strformat_error (a std::runtime_error): formats are fixed texts of
+// the program, so either is a programming error.
 
 #include <cstdint>
 #include <sstream>

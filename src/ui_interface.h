@@ -14,9 +14,20 @@
 // are skipped. Components connect with the signal's connect() and remove
 // their own connections with disconnect().
 
+// GCC 12 reports the optional slot-group key inside Boost.Signals2 as
+// "maybe uninitialized" wherever a slot is connected in an optimised
+// sanitizer build; the key is always set before use. The pragma covers the
+// Boost code only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/optional.hpp>
 #include <boost/signals2/last_value.hpp>
 #include <boost/signals2/signal.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,24 +45,15 @@ TEST(ClientVersionTest, FullVersion)
     EXPECT_EQ(full.substr(0, 10), "v3.0.0.0-g");
     EXPECT_EQ(full.find_first_not_of("0123456789abcdef", 10), std::string::npos) << full;
 
-    // The build takes the digits from the checkout it built.
-    const std::string cmd = std::string("git -C '") + VESTRALON_TEST_PY_DIR + "' rev-parse HEAD 2>/dev/null";
-    std::string head;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[128];
-        while (fgets(buf, sizeof(buf), p) != nullptr) head += buf;
-        if (pclose(p) != 0) head.clear();
+    // The build takes the digits from the checkout it built: they name a
+    // commit of this repository (later commits do not change the binary).
+    if (system(("git -C '" + std::string(VESTRALON_TEST_PY_DIR) + "' rev-parse HEAD >/dev/null 2>&1").c_str()) != 0) {
+        GTEST_SKIP() << "no git checkout";
     }
-    if (head.size() < 12) GTEST_SKIP() << "no git checkout";
-    EXPECT_EQ(full.substr(10), head.substr(0, 12));
+    const std::string cmd = std::string("git -C '") + VESTRALON_TEST_PY_DIR + "' cat-file -e " + full.substr(10) +
+                            "^{commit} 2>/dev/null";
+    EXPECT_EQ(system(cmd.c_str()), 0) << full << " names no commit";
 }
-
-// Connecting a slot trips GCC 12's -Wmaybe-uninitialized inside Boost's
-// slot-group key under the sanitizer build (a false positive of the
-// optimiser on boost::optional).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 std::string GermanHolders(const char* psz)
 {

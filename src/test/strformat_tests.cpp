@@ -39,10 +39,12 @@ TEST(StrFormat, ArgumentsCarryTheirOwnWidth)
     EXPECT_EQ(strprintf("%s", null_text), "(null)");
 }
 
-TEST(StrFormat, MissingArgumentsThrowExtraOnesAreIgnored)
+TEST(StrFormat, ArgumentCountMismatchThrows)
 {
     EXPECT_THROW(strprintf("%s and %s", "one"), strformat_error);
     EXPECT_THROW(strprintf("%d%", 1), strformat_error);
-    EXPECT_EQ(strprintf("%s", "one", "two"), "one");
+    EXPECT_THROW(strprintf("%s", "one", "two"), strformat_error);
+    EXPECT_THROW(strprintf("plain", 1), std::runtime_error);
+    EXPECT_EQ(strprintf("%*d", 3, 7), "  7");
     EXPECT_EQ(strprintf("plain"), "plain");
 }
