@@ -3,7 +3,10 @@
 
 // Block weight and size of a block of 2,000 typical transactions, counted
 // without forming bytes; the reference serializes the same block into a
-// memory stream.
+// memory stream. The allocation counter shows that counting allocates
+// nothing.
+
+#include "bench_alloc.h"
 
 #include <primitives/block.h>
 #include <streams.h>
@@ -35,10 +38,12 @@ static CBlock TypicalBlock()
 static void BM_BlockWeight_2000Tx(benchmark::State& state)
 {
     const CBlock block = TypicalBlock();
+    const uint64_t before = BenchAllocationCount();
     for (auto _ : state) {
         int64_t weight = GetBlockWeight(block);
         benchmark::DoNotOptimize(weight);
     }
+    state.counters["allocs/iter"] = double(BenchAllocationCount() - before) / double(state.iterations());
 }
 
 static void BM_BlockWeight_2000Tx_SerializeToStream(benchmark::State& state)

@@ -6,6 +6,8 @@
 // same bytes as the reference; and counting a transaction's serialized size,
 // which must allocate nothing.
 
+#include "bench_alloc.h"
+
 #include <hash.h>
 #include <primitives/transaction.h>
 #include <streams.h>
@@ -13,28 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-// Every allocation of the benchmark program is counted, so a benchmark can
-// report how many it caused. (GCC takes the replaced operators for the
-// built-in ones and would warn that malloc'ed memory meets free.)
-static std::atomic<uint64_t> g_allocations{0};
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 // A two-input, two-output pay-to-key-hash spend: 107-byte signature
 // scripts and 25-byte output scripts, about 374 bytes.
@@ -96,10 +77,10 @@ static void BM_GetSerializedSize_Transaction(benchmark::State& state)
     const CTransaction tx(TypicalTransaction(1));
     uint64_t allocations = 0;
     for (auto _ : state) {
-        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t before = BenchAllocationCount();
         benchmark::DoNotOptimize(GetSerializedSize(tx, SERTYPE_NETWORK, PROTOCOL_VERSION));
         benchmark::DoNotOptimize(GetTransactionWeight(tx));
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += BenchAllocationCount() - before;
     }
     state.counters["allocs_per_call"] = benchmark::Counter(double(allocations) / double(state.iterations()));
     if (allocations != 0) state.SkipWithError("GetSerializedSize allocated memory");

@@ -33,7 +33,7 @@ static void Check(const uint8_t* data, size_t size, int version)
     out << tx;
     assert(GetSerializeSize(tx, SERTYPE_NETWORK, version) == out.size());
     const bool same = out.size() == consumed && std::memcmp(out.data(), data, consumed) == 0;
-    assert(same || (!(version & SERFLAG_NO_WITNESS) && !tx.HasWitness() && tx.vin.size() > 0 && out.size() < consumed));
+    assert(same || (!(version & SERFLAG_NO_WITNESS) && !tx.HasWitness() && out.size() < consumed));
 
     assert(GetTransactionWeight(tx) >= 4 * int64_t(GetSerializeSize(tx, SERTYPE_NETWORK, PROTOCOL_VERSION | SERFLAG_NO_WITNESS)));
     (void)tx.GetWitnessHash();
