@@ -120,10 +120,12 @@ std::string EncodeBase58(const std::vector<unsigned char>& vch)
 
 std::string EncodeBase58Check(const std::vector<unsigned char>& vchIn)
 {
-    std::vector<unsigned char> vch(vchIn);
+    // The bytes may be a private key's payload: the working copy is wiped
+    // when freed.
+    std::vector<unsigned char, zero_after_free_allocator<unsigned char>> vch(vchIn.begin(), vchIn.end());
     uint256 hash = Hash(vch.begin(), vch.end());
     vch.insert(vch.end(), hash.begin(), hash.begin() + 4);
-    return EncodeBase58(vch);
+    return EncodeBase58(vch.data(), vch.data() + vch.size());
 }
 
 CBase58Data::CBase58Data()
@@ -146,8 +148,8 @@ void CBase58Data::SetData(const std::vector<unsigned char>& vchVersionIn, const 
 
 bool CBase58Data::SetString(const char* psz, unsigned int nVersionBytes)
 {
-    // The decoded bytes of a secret text hold the key: keep them in storage
-    // that is wiped when freed, and wipe it explicitly once copied.
+    // The decoded bytes of a secret text hold the key: the temporary buffer
+    // (allocated once, at its final size) is wiped explicitly on every path.
     std::vector<unsigned char> vchTemp;
     bool ok = DecodeBase58(psz, vchTemp) && vchTemp.size() >= 4;
     if (ok) {

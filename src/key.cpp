@@ -297,7 +297,7 @@ void CExtKey::SetMaster(const unsigned char* seed, unsigned int nSeedLen)
 
 void ECC_Start()
 {
-    assert(secp256k1_context_sign == nullptr);
+    assert(secp256k1_context_sign == NULL);
     secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_SIGN);
     assert(ctx != nullptr);
     {

@@ -205,7 +205,7 @@ void CExtPubKey::Encode(unsigned char code[QEP32_EXTKEY_SIZE]) const
     std::memcpy(code + 1, vchFingerprint, 4);
     WriteBE32(code + 5, nChild);
     std::memcpy(code + 9, chaincode.begin(), 32);
-    assert(pubkey.size() == CPubKey::COMPRESSED_PUBLIC_KEY_SIZE);
+    assert(pubkey.size() == 33);
     std::memcpy(code + 41, pubkey.begin(), CPubKey::COMPRESSED_PUBLIC_KEY_SIZE);
 }
 
@@ -232,9 +232,9 @@ int ECCVerifyHandle::refcount = 0;
 ECCVerifyHandle::ECCVerifyHandle()
 {
     if (refcount == 0) {
-        assert(secp256k1_context_verify == nullptr);
+        assert(secp256k1_context_verify == NULL);
         secp256k1_context_verify = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
-        assert(secp256k1_context_verify != nullptr);
+        assert(secp256k1_context_verify != NULL);
     }
     refcount++;
 }

@@ -14,6 +14,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>
 #include <boost/program_options/detail/config_file.hpp>
+#include <boost/program_options/errors.hpp>
 
 #include <cstdio>
 #include <set>
@@ -47,6 +48,27 @@ fs::path DefaultDataDir(std::string& warning)
     }
     return fs::path(home) / ".vestralon";
 }
+
+// The reader's own exception builds its text anew on every what() by
+// replacing "%name%" placeholders, and the offending line is pasted in before
+// the other placeholders are replaced. A line holding "%prefix%" would come
+// out altered, and one holding "%invalid_line%" would make what() loop
+// forever, growing its text. This one keeps the type callers catch, but its
+// text is fixed once, with the line exactly as it was read.
+class ConfigFileSyntaxError : public boost::program_options::invalid_config_file_syntax
+{
+public:
+    explicit ConfigFileSyntaxError(const boost::program_options::invalid_config_file_syntax& e)
+        : boost::program_options::invalid_config_file_syntax(e.tokens(), e.kind()),
+          m_text("the options configuration file contains an invalid line '" + e.tokens() + "'")
+    {
+    }
+    ~ConfigFileSyntaxError() noexcept override {}
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
 
 } // namespace
 
@@ -114,12 +136,17 @@ void ReadConfigFile(const std::string& confPath)
         LOCK(cs_args);
         // "*" allows every name; the reader still rejects lines without '='.
         const std::set<std::string> setOptions{"*"};
-        for (boost::program_options::detail::config_file_iterator it(streamConfig, setOptions), end; it != end; ++it) {
-            std::string strKey = std::string("-") + it->string_key;
-            std::string strValue = it->value[0];
-            InterpretNegativeSetting(strKey, strValue);
-            if (mapArgs.count(strKey) == 0) mapArgs[strKey] = strValue;
-            mapMultiArgsStore[strKey].push_back(strValue);
+        try {
+            for (boost::program_options::detail::config_file_iterator it(streamConfig, setOptions), end; it != end;
+                 ++it) {
+                std::string strKey = std::string("-") + it->string_key;
+                std::string strValue = it->value[0];
+                InterpretNegativeSetting(strKey, strValue);
+                if (mapArgs.count(strKey) == 0) mapArgs[strKey] = strValue;
+                mapMultiArgsStore[strKey].push_back(strValue);
+            }
+        } catch (const boost::program_options::invalid_config_file_syntax& e) {
+            throw ConfigFileSyntaxError(e);
         }
     }
     // A datadir entry of the file moves every later GetDataDir.

@@ -78,7 +78,8 @@ boost::filesystem::path GetConfigFile(const std::string& confPath);
 // A missing or unreadable file is not an error: nothing changes. A line
 // without '=' throws boost::program_options::invalid_config_file_syntax with
 // the text "the options configuration file contains an invalid line '<line>'"
-// (the line after comment removal and trimming); an entry with an empty name
+// (the line after comment removal and trimming, shown exactly as written,
+// '%' signs included); an entry with an empty name
 // throws another boost::program_options::error. Entries before the bad line
 // stay stored; the cache is then not cleared.
 void ReadConfigFile(const std::string& confPath);

@@ -93,8 +93,15 @@ int64_t GetLogTimeMicros()
 
 void MilliSleep(int64_t n)
 {
-    if (n <= 0) return;
-    boost::this_thread::sleep_for(boost::chrono::milliseconds(n));
+    // The thread library turns the duration into nanoseconds and adds it to
+    // the clock, which overflows for sleeps of centuries (and then fails with
+    // an exception); sleep in slices of a year instead.
+    constexpr int64_t MAX_SLICE_MS = 365LL * 24 * 60 * 60 * 1000;
+    while (n > 0) {
+        const int64_t slice = n < MAX_SLICE_MS ? n : MAX_SLICE_MS;
+        boost::this_thread::sleep_for(boost::chrono::milliseconds(slice));
+        n -= slice;
+    }
 }
 
 std::string DateTimeStrFormat(const char* pszFormat, int64_t nTime)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -426,4 +427,43 @@ TEST(Key, ExtendedKeyDecodeEdges)
     EXPECT_EQ(child.nChild, 3u);
     CKeyID parent = key.key.GetPubKey().GetID();
     EXPECT_EQ(0, memcmp(child.vchFingerprint, parent.begin(), 4));
+}
+
+// Programming errors stop the process on an assertion naming the broken
+// condition.
+TEST(KeyDeathTest, AssertionTexts)
+{
+    CKey invalid;
+    CKey uncompressed = KeyFromHex(std::string(63, '0') + "7", false);
+    CKey compressed = KeyFromHex(std::string(63, '0') + "7", true);
+    CExtPubKey extpub;
+    extpub.pubkey = uncompressed.GetPubKey();
+    CExtKey extinvalid;
+    ChainCode cc, ccout;
+    CKey child;
+    CPubKey pubchild;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        const char* text; // regular expression
+    } cases[] = {
+        {"public key of an invalid key", [&] { invalid.GetPubKey(); }, "fValid"},
+        {"DER of an invalid key", [&] { invalid.GetPrivKey(); }, "fValid"},
+        {"derive from an invalid key", [&] { invalid.Derive(child, ccout, 1, cc); }, "IsValid\\(\\)"},
+        {"derive from an uncompressed key", [&] { uncompressed.Derive(child, ccout, 1, cc); }, "IsCompressed\\(\\)"},
+        {"hardened public derivation",
+         [&] { compressed.GetPubKey().Derive(pubchild, ccout, 0x80000000, cc); }, "\\(nChild >> 31\\) == 0"},
+        {"encode an uncompressed extended key", [&] {
+             unsigned char code[QEP32_EXTKEY_SIZE];
+             extpub.Encode(code);
+         }, "pubkey.size\\(\\) == 33"},
+        {"encode an invalid extended key", [&] {
+             unsigned char code[QEP32_EXTKEY_SIZE];
+             extinvalid.Encode(code);
+         }, "key.size\\(\\) == 32"},
+        {"signing context started twice", [] { ECC_Start(); }, "secp256k1_context_sign == NULL"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(c.run(), c.text) << c.name;
+    }
 }

@@ -182,9 +182,15 @@ TEST(PubKey, LaxDerParser)
 {
     CKey key = FixedKey(true);
     CPubKey pub = key.GetPubKey();
-    uint256 hash = Hash(SECRET, SECRET + 10);
+    // A digest whose signature has an R with its top bit set, so that strict
+    // DER needs a zero sign byte in front of it (about every second digest).
+    uint256 hash;
     std::vector<unsigned char> sig;
-    ASSERT_TRUE(key.Sign(hash, sig));
+    for (unsigned char i = 0;; i++) {
+        hash = Hash(SECRET, SECRET + 10, &i, &i + 1);
+        ASSERT_TRUE(key.Sign(hash, sig));
+        if (sig[3] == 33) break;
+    }
     ASSERT_EQ(sig[0], 0x30);
     ASSERT_EQ(sig[2], 0x02);
     size_t rlen = sig[3];
@@ -205,7 +211,15 @@ TEST(PubKey, LaxDerParser)
     const std::vector<unsigned char> order =
         ParseHex("00fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141");
 
-    enum Expect { FAIL, PARSE_ONLY, VERIFIES };
+    const std::vector<unsigned char> order_minus_1 =
+        ParseHex("00fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364140");
+    // The values as a lax reader takes them: unsigned, whatever the sign bit.
+    const std::vector<unsigned char> r_unsigned(r.begin() + 1, r.end());
+    ASSERT_EQ(r[0], 0x00);
+    ASSERT_TRUE(r_unsigned[0] & 0x80);
+
+    // OVERFLOWS: parses to the all-zero signature, which never verifies.
+    enum Expect { FAIL, OVERFLOWS, PARSE_ONLY, VERIFIES };
     struct Case {
         const char* name;
         std::vector<unsigned char> der;
@@ -219,14 +233,23 @@ TEST(PubKey, LaxDerParser)
         {"long-form length with zero bytes", cat({{0x30, 0x00, 0x02, 0x88, 0, 0, 0, 0, 0, 0, 0}, u(r.size()), r, S}), VERIFIES},
         {"eight significant length bytes", cat({{0x30, 0x00, 0x02, 0x88, 1, 0, 0, 0, 0, 0, 0}, u(r.size()), r, S}), FAIL},
         {"trailing bytes after S", cat({sig, {0x01, 0x02, 0x03}}), VERIFIES},
-        {"R of 33 significant bytes", cat({{0x30, 0x00, 0x02, 0x21, 0x01}, r32, S}), PARSE_ONLY},
-        {"R equal to the order", cat({{0x30, 0x00, 0x02, 0x21}, order, S}), PARSE_ONLY},
+        {"R without its sign byte", cat({{0x30, 0x00, 0x02}, u(r_unsigned.size()), r_unsigned, S}), VERIFIES},
+        {"long-form S length", cat({{0x30, 0x00}, R, {0x02, 0x82, 0x00}, u(s.size()), s}), VERIFIES},
+        {"long-form sequence length of no bytes", cat({{0x30, 0x80}, R, S}), VERIFIES},
+        {"R of 33 significant bytes", cat({{0x30, 0x00, 0x02, 0x21, 0x01}, r32, S}), OVERFLOWS},
+        {"R equal to the order", cat({{0x30, 0x00, 0x02, 0x21}, order, S}), OVERFLOWS},
+        {"S equal to the order", cat({{0x30, 0x00}, R, {0x02, 0x21}, order}), OVERFLOWS},
+        {"S of 33 significant bytes", cat({{0x30, 0x00}, R, {0x02, 0x21, 0x01}, r32}), OVERFLOWS},
+        {"R one below the order", cat({{0x30, 0x00, 0x02, 0x21}, order_minus_1, S}), PARSE_ONLY},
         {"empty R", cat({{0x30, 0x00, 0x02, 0x00}, S}), PARSE_ONLY},
         {"no sequence tag", cat({{0x31, 0x00}, R, S}), FAIL},
         {"no R tag", cat({{0x30, 0x00, 0x03}, u(r.size()), r, S}), FAIL},
         {"R runs past the end", cat({{0x30, 0x00, 0x02, 0x7f}, r}), FAIL},
         {"S missing", cat({{0x30, 0x00}, R}), FAIL},
         {"S runs past the end", cat({{0x30, 0x00}, R, {0x02, 0x21}, s}), FAIL},
+        {"no S tag", cat({{0x30, 0x00}, R, {0x04}, u(s.size()), s}), FAIL},
+        {"R length bytes missing", {0x30, 0x00, 0x02, 0x85, 0x00, 0x00}, FAIL},
+        {"S length byte missing", cat({{0x30, 0x00}, R, {0x02}}), FAIL},
         {"sequence length bytes missing", {0x30, 0x84, 0x00}, FAIL},
         {"only the tag", {0x30}, FAIL},
         {"empty", {}, FAIL},
@@ -236,14 +259,16 @@ TEST(PubKey, LaxDerParser)
         int ok = ecdsa_signature_parse_der_lax(secp256k1_context_static, &parsed, c.der.data(), c.der.size());
         EXPECT_EQ(ok != 0, c.expect != FAIL) << c.name;
         EXPECT_EQ(pub.Verify(hash, c.der), c.expect == VERIFIES) << c.name;
+        // The overflow and failure cases leave the all-zero signature behind;
+        // everything else keeps its values.
+        unsigned char compact[64];
+        secp256k1_ecdsa_signature_serialize_compact(secp256k1_context_static, compact, &parsed);
+        const bool zero = HexStr(compact, compact + 64) == std::string(128, '0');
+        EXPECT_EQ(zero, c.expect == FAIL || c.expect == OVERFLOWS) << c.name;
+        if (c.expect == VERIFIES) {
+            EXPECT_EQ(HexStr(compact, compact + 32), HexStr(r_unsigned)) << c.name;
+        }
     }
-    // The overflow and failure cases leave the all-zero signature behind.
-    secp256k1_ecdsa_signature parsed;
-    std::vector<unsigned char> overflow = cat({{0x30, 0x00, 0x02, 0x21}, order, S});
-    ASSERT_TRUE(ecdsa_signature_parse_der_lax(secp256k1_context_static, &parsed, overflow.data(), overflow.size()));
-    unsigned char compact[64];
-    secp256k1_ecdsa_signature_serialize_compact(secp256k1_context_static, compact, &parsed);
-    EXPECT_EQ(HexStr(compact, compact + 64), std::string(128, '0'));
 }
 
 // Signatures made by OpenSSL with random nonces, half of them with high S:

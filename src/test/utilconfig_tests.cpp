@@ -195,6 +195,10 @@ const std::vector<ConfCase> CONF_CASES = {
     {{}, "foo\n", {}, "the options configuration file contains an invalid line 'foo'"},
     {{}, "a=1\n  foo bar  # note\nb=2\n", {{"-a", "1", "1"}, {"-b", "<unset>", "<none>"}},
      "the options configuration file contains an invalid line 'foo bar'"},
+    // The line is shown as written, placeholder-like text included.
+    {{}, "rate 100%prefix%\n", {}, "the options configuration file contains an invalid line 'rate 100%prefix%'"},
+    {{}, "x %invalid_line% y\n", {}, "the options configuration file contains an invalid line 'x %invalid_line% y'"},
+    {{}, "%canonical_option%\n", {}, "the options configuration file contains an invalid line '%canonical_option%'"},
 };
 
 } // namespace

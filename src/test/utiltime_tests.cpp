@@ -147,21 +147,25 @@ TEST(UtilTime, MilliSleep)
 
 TEST(UtilTime, MilliSleepIsAnInterruptionPoint)
 {
-    bool interrupted = false;
-    int64_t elapsed = 0;
-    boost::thread t([&] {
-        const int64_t start = GetTimeMillis();
-        try {
-            MilliSleep(600000);
-        } catch (const boost::thread_interrupted&) {
-            interrupted = true;
-        }
-        elapsed = GetTimeMillis() - start;
-    });
-    t.interrupt();
-    t.join();
-    EXPECT_TRUE(interrupted);
-    EXPECT_LT(elapsed, PROMPT_MS);
+    // The longest sleep the type allows is still a sleep, not an overflow.
+    for (int64_t ms : {int64_t{600000}, std::numeric_limits<int64_t>::max()}) {
+        bool interrupted = false;
+        int64_t elapsed = 0;
+        boost::thread t([&] {
+            const int64_t start = GetTimeMillis();
+            try {
+                MilliSleep(ms);
+            } catch (const boost::thread_interrupted&) {
+                interrupted = true;
+            }
+            elapsed = GetTimeMillis() - start;
+        });
+        boost::this_thread::sleep_for(boost::chrono::milliseconds(50)); // let it start sleeping
+        t.interrupt();
+        t.join();
+        EXPECT_TRUE(interrupted) << ms;
+        EXPECT_LT(elapsed, PROMPT_MS) << ms;
+    }
 }
 
 TEST(UtilTime, DateTimeStrFormatKnownAnswers)
