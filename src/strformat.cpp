@@ -44,16 +44,25 @@ void FormatInteger(std::string& out, const Spec& fs, bool negative, unsigned lon
             Append(out, CFormat(fs, "ll", 'd'), static_cast<long long>(magnitude));
         } else {
             // Beyond the signed range: print as unsigned, keeping sign flags.
-            Spec s = fs;
-            std::string flags;
-            for (char c : fs.flags) if (c != '+' && c != ' ') flags += c;
+            // The sign goes right before the digits (or before the zeros of
+            // zero padding), so the padding is laid out here.
             std::string prefix;
             if (fs.flags.find('+') != std::string::npos) prefix = "+";
             else if (fs.flags.find(' ') != std::string::npos) prefix = " ";
-            s.flags = flags;
-            if (s.width > 0 && !prefix.empty()) s.width--;
+            Spec s = fs;
+            s.flags.clear();
+            s.width = -1;
+            std::string digits;
+            Append(digits, CFormat(s, "ll", 'u'), magnitude);
+            const size_t body = prefix.size() + digits.size();
+            const size_t pad = fs.width > 0 && static_cast<size_t>(fs.width) > body ? fs.width - body : 0;
+            const bool left = fs.flags.find('-') != std::string::npos;
+            const bool zeros = !left && fs.precision < 0 && fs.flags.find('0') != std::string::npos;
+            if (!left && !zeros) out.append(pad, ' ');
             out += prefix;
-            Append(out, CFormat(s, "ll", 'u'), magnitude);
+            if (zeros) out.append(pad, '0');
+            out += digits;
+            if (left) out.append(pad, ' ');
         }
     } else {
         if (magnitude <= static_cast<unsigned long long>(INT64_MAX) + 1ULL) {

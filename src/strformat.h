@@ -74,6 +74,11 @@ private:
                 FormatText(out, fs, &ch, 1);
             } else if (float_conv) {
                 FormatFloat(out, fs, static_cast<double>(v));
+            } else if ((c == 's' || c == 'v') && fs.precision >= 0) {
+                // As in printf, the precision of %s cuts the text.
+                const std::string s = std::is_signed_v<T> ? std::to_string(static_cast<long long>(v))
+                                                          : std::to_string(static_cast<unsigned long long>(v));
+                FormatText(out, fs, s.data(), s.size());
             } else if (c == 'u' || c == 'x' || c == 'X' || c == 'o') {
                 FormatUnsigned(out, fs, static_cast<unsigned long long>(static_cast<std::make_unsigned_t<T>>(v)));
             } else if constexpr (std::is_signed_v<T>) {
@@ -87,6 +92,13 @@ private:
         } else if constexpr (std::is_floating_point_v<T>) {
             if (float_conv) {
                 FormatFloat(out, fs, static_cast<double>(v));
+            } else if (integral_conv && !(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) {
+                // Infinite, not a number, or beyond 64 bits: no integer
+                // holds it, so it is shown in whole-number fixed point.
+                Spec whole = fs;
+                whole.conv = 'f';
+                whole.precision = 0;
+                FormatFloat(out, whole, static_cast<double>(v));
             } else if (integral_conv) {
                 const long long i = static_cast<long long>(v);
                 FormatInteger(out, fs, i < 0, i < 0 ? 0ULL - static_cast<unsigned long long>(i) : static_cast<unsigned long long>(i));

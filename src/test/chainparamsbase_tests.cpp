@@ -112,6 +112,9 @@ TEST(ChainParamsBaseTest, HelpText)
     const std::string regtest = "  -regtest\n       Enter regression test mode";
     EXPECT_EQ(usage.substr(head.size(), regtest.size()), regtest);
     EXPECT_EQ(usage.substr(usage.size() - 2), "\n\n");
+    EXPECT_EQ(usage, head + HelpMessageOpt("-regtest", "Enter regression test mode, which uses a special chain in which "
+                                                       "blocks can be solved instantly. This is intended for regression "
+                                                       "testing tools and app development."));
 }
 
 } // namespace

@@ -140,6 +140,8 @@ TEST_F(LoggingTest, CategoryFilter)
         {{"-debug"}, true, "mempool", true},
         {{"-debug=1"}, true, "mempool", true},
         {{"-debug=0"}, true, "mempool", false}, // start-up clears fDebug for this
+        {{"-nodebug=0"}, true, "mempool", true}, // a negated 0 is -debug=1
+        {{"-nodebug"}, false, "net", false},
         {{}, true, "net", false},
         {{"-debug=net"}, false, "net", false},
         {{}, false, nullptr, true},

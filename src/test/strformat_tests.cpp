@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +38,25 @@ TEST(StrFormat, ArgumentsCarryTheirOwnWidth)
     EXPECT_EQ(strprintf("100%% of %s", std::string("it")), "100% of it");
     const char* null_text = nullptr;
     EXPECT_EQ(strprintf("%s", null_text), "(null)");
+}
+
+TEST(StrFormat, EdgeValuesKeepPrintfLayout)
+{
+    const uint64_t top = 18446744073709551615ULL; // beyond the signed range under %d
+    const struct {
+        std::string got, expected;
+    } cases[] = {
+        {strprintf("%+25d|", top), "    +18446744073709551615|"},
+        {strprintf("%-+25d|", top), "+18446744073709551615    |"},
+        {strprintf("%+025d|", top), "+000018446744073709551615|"},
+        {strprintf("% d|", top), " 18446744073709551615|"},
+        // No integer holds these: shown whole, never converted.
+        {strprintf("%d %d %5d", INFINITY, NAN, -1e20), "inf nan -100000000000000000000"},
+        {strprintf("%d %u", -2.7, 3.9), "-2 3"},
+        // The precision of %s cuts any value's text, as printf cuts a string.
+        {strprintf("[%.2s][%-6.3s][%.0s][%5s]", 12345, int64_t{-12345}, 7u, 42), "[12][-12   ][][   42]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }
 
 TEST(StrFormat, ArgumentCountMismatchThrows)
