@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 CBlockHeader SampleHeader()
@@ -116,6 +118,30 @@ TEST(Block, GenesisText)
                               "nTime=1705940498, nBits=1e0ffff0, nNonce=2002629070, vtx=1)\n";
     ASSERT_EQ(text.substr(0, first.size()), first);
     EXPECT_EQ(text.substr(first.size()), "  " + genesis.vtx[0]->ToString() + "\n");
+}
+
+TEST(Block, TextShowsFieldsUnsignedAndPadded)
+{
+    // A negative version prints as its 32-bit pattern, small targets keep
+    // their leading zeros and the 32-bit fields print unsigned.
+    CBlock block(SampleHeader());
+    block.nVersion = -2;
+    block.nBits = 0x00123456;
+    block.nTime = 0xffffffff;
+    block.nNonce = 0x80000000;
+    CMutableTransaction a, b;
+    a.vin.resize(1);
+    b.nLockTime = 7;
+    block.vtx = {MakeSharedTransaction(a), MakeSharedTransaction(b)};
+    const std::string expected =
+        "CBlock(hash=" + block.GetHash().GetHex() + ", ver=0xfffffffe, hashPrevBlock=" + block.hashPrevBlock.GetHex() +
+        ", hashMerkleRoot=" + block.hashMerkleRoot.GetHex() + ", nTime=4294967295, nBits=00123456, nNonce=2147483648, vtx=2)\n" +
+        "  " + block.vtx[0]->ToString() + "\n" + "  " + block.vtx[1]->ToString() + "\n";
+    EXPECT_EQ(block.ToString(), expected);
+    // Without transactions the text is the header line alone.
+    const std::string empty = CBlock().ToString();
+    EXPECT_EQ(empty.substr(empty.size() - 42), "nTime=0, nBits=00000000, nNonce=0, vtx=0)\n");
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 1);
 }
 
 TEST(Block, GenesisProofOfWork)

@@ -4,12 +4,15 @@
 #include "chainparams.h"
 #include "consensus/merkle.h"
 #include "streams.h"
+#include "strformat.h"
 #include "test/util/python.h"
 #include "utilstrencodings.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -57,6 +60,17 @@ bool IsDocumentationAddress(const SeedSpec6& seed)
            (a[0] == 203 && a[1] == 0 && a[2] == 113);
 }
 
+// The DNS seed entries are literal dotted-decimal addresses, held to the same
+// documentation ranges.
+bool IsDocumentationAddress(const std::string& host)
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(host.c_str(), "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &tail) != 4 || d > 255) return false;
+    if (host != strprintf("%u.%u.%u.%u", a, b, c, d)) return false;
+    return (a == 192 && b == 0 && c == 2) || (a == 198 && b == 51 && c == 100) || (a == 203 && b == 0 && c == 113);
+}
+
 } // namespace
 
 TEST(ChainParams, NetworkTable)
@@ -100,6 +114,7 @@ TEST(ChainParams, NetworkTable)
         ASSERT_EQ(p.DNSSeeds().size(), row.dnsSeeds);
         for (const auto& seed : p.DNSSeeds()) {
             EXPECT_EQ(seed.name, seed.host);
+            EXPECT_TRUE(IsDocumentationAddress(seed.host)) << seed.host;
             EXPECT_TRUE(seed.supportsServiceBitsFiltering);
         }
         ASSERT_EQ(p.FixedSeeds().size(), row.fixedSeeds);
