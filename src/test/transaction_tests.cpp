@@ -7,6 +7,7 @@
 #include <hash.h>
 #include <streams.h>
 #include <test/util/python.h>
+#include <test/util/tempdir.h>
 #include <utilstrencodings.h>
 #include <version.h>
 
@@ -268,6 +269,58 @@ TEST(Transaction, SharedReadKeepsTargetOnFailure)
     good >> target;
     EXPECT_EQ(target->GetHash(), other.GetHash());
     EXPECT_EQ(original.use_count(), 1);
+}
+
+TEST(Transaction, FileStreamsReadSharedTransactions)
+{
+    // Block files are read through both file streams; a truncated file keeps
+    // the target's previous transaction.
+    TempDir dir;
+    const std::string path = dir.Path() + "/txs.dat";
+    CMutableTransaction witness;
+    witness.vin.resize(2);
+    witness.vin[0].scriptWitness.stack = {std::vector<unsigned char>(300, 0x42), {}};
+    witness.vout.emplace_back(7, ScriptOf("51"));
+    const SharedTransaction txs[2] = {MakeSharedTransaction(GenesisCoinbase()), MakeSharedTransaction(witness)};
+    {
+        CAutoFile out(fopen(path.c_str(), "wb"), SERTYPE_DISK, PROTOCOL_VERSION);
+        ASSERT_FALSE(out.IsNull());
+        out << txs[0] << txs[1];
+        out << uint8_t(0x02); // a transaction cut short after its version's first byte
+    }
+    const SharedTransaction original = MakeSharedTransaction(CMutableTransaction());
+    {
+        CAutoFile in(fopen(path.c_str(), "rb"), SERTYPE_DISK, PROTOCOL_VERSION);
+        for (const SharedTransaction& want : txs) {
+            SharedTransaction got;
+            in >> got;
+            EXPECT_EQ(got->GetWitnessHash(), want->GetWitnessHash());
+        }
+        SharedTransaction target = original;
+        try {
+            in >> target;
+            ADD_FAILURE() << "no exception";
+        } catch (const std::ios_base::failure& e) {
+            EXPECT_STREQ(e.what(), "CAutoFile::read: end of file");
+        }
+        EXPECT_EQ(target.get(), original.get());
+    }
+    {
+        CBufferedFile in(fopen(path.c_str(), "rb"), 1000, 100, SERTYPE_DISK, PROTOCOL_VERSION);
+        for (const SharedTransaction& want : txs) {
+            SharedTransaction got;
+            in >> got;
+            EXPECT_EQ(got->GetWitnessHash(), want->GetWitnessHash());
+        }
+        SharedTransaction target = original;
+        try {
+            in >> target;
+            ADD_FAILURE() << "no exception";
+        } catch (const std::ios_base::failure& e) {
+            EXPECT_STREQ(e.what(), "CBufferedFile::Fill: end of file");
+        }
+        EXPECT_EQ(target.get(), original.get());
+    }
 }
 
 TEST(Transaction, IdsAndLifecycle)
