@@ -13,30 +13,13 @@
 #include <test/util/python.h>
 #include <utilstrencodings.h>
 
+#include "test/util/ecc.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace {
-
-class ECCEnvironment : public ::testing::Environment
-{
-    ECCVerifyHandle* handle = nullptr;
-
-public:
-    void SetUp() override
-    {
-        ECC_Start();
-        handle = new ECCVerifyHandle();
-    }
-    void TearDown() override
-    {
-        delete handle;
-        ECC_Stop();
-        SelectParams("main");
-    }
-};
-::testing::Environment* const ecc_env = ::testing::AddGlobalTestEnvironment(new ECCEnvironment);
 
 const char* const NETWORKS[] = {"main", "test", "regtest"};
 

@@ -18,30 +18,14 @@
 
 #include <crypto/common.h>
 
+#include "test/util/ecc.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sstream>
 
 namespace {
-
-class ECCEnvironment : public ::testing::Environment
-{
-    ECCVerifyHandle* handle = nullptr;
-
-public:
-    void SetUp() override
-    {
-        ECC_Start();
-        handle = new ECCVerifyHandle();
-    }
-    void TearDown() override
-    {
-        delete handle;
-        ECC_Stop();
-    }
-};
-::testing::Environment* const ecc_env = ::testing::AddGlobalTestEnvironment(new ECCEnvironment);
 
 CKey KeyFromHex(const std::string& hex, bool compressed)
 {

@@ -14,6 +14,8 @@
 #include <utilstrencodings.h>
 #include <version.h>
 
+#include "test/util/ecc.h"
+
 #include <gtest/gtest.h>
 
 #include <secp256k1.h>
@@ -21,24 +23,6 @@
 #include <sstream>
 
 namespace {
-
-class ECCEnvironment : public ::testing::Environment
-{
-    ECCVerifyHandle* handle = nullptr;
-
-public:
-    void SetUp() override
-    {
-        ECC_Start();
-        handle = new ECCVerifyHandle();
-    }
-    void TearDown() override
-    {
-        delete handle;
-        ECC_Stop();
-    }
-};
-::testing::Environment* const ecc_env = ::testing::AddGlobalTestEnvironment(new ECCEnvironment);
 
 const char* const SECRET = "5c2a2e5b5b8a0b1e7dcd6c8f6e8dd6b4f2b18c2a9e1d0c3b4a59687766554433";
 

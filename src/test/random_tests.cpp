@@ -10,6 +10,8 @@
 #include "util.h"
 #include "utiltime.h"
 
+#include "test/util/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,24 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace {
-
-// Log text goes to standard output without timestamps while a test captures it.
-std::string CaptureLog(const std::function<void()>& f)
-{
-    const bool console = fPrintToConsole, stamps = fLogTimestamps;
-    fPrintToConsole = true;
-    fLogTimestamps = false;
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    fPrintToConsole = console;
-    fLogTimestamps = stamps;
-    return out;
-}
-
-} // namespace
 
 TEST(FastRandomContext, DeterministicSeedGivesKnownOutputs)
 {

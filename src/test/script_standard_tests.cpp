@@ -11,6 +11,8 @@
 #include <pubkey.h>
 #include <utilstrencodings.h>
 
+#include "test/util/ecc.h"
+
 #include <gtest/gtest.h>
 
 #include <openssl/sha.h>
@@ -18,24 +20,6 @@
 #include <set>
 
 namespace {
-
-class ECCEnvironment : public ::testing::Environment
-{
-    ECCVerifyHandle* handle = nullptr;
-
-public:
-    void SetUp() override
-    {
-        ECC_Start();
-        handle = new ECCVerifyHandle();
-    }
-    void TearDown() override
-    {
-        delete handle;
-        ECC_Stop();
-    }
-};
-::testing::Environment* const ecc_env = ::testing::AddGlobalTestEnvironment(new ECCEnvironment);
 
 typedef std::vector<unsigned char> Bytes;
 

@@ -8,6 +8,8 @@
 #include <boost/function.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "test/util/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,19 +20,6 @@
 #include <thread>
 
 namespace {
-
-std::string CaptureLog(const std::function<void()>& f)
-{
-    const bool console = fPrintToConsole, stamps = fLogTimestamps;
-    fPrintToConsole = true;
-    fLogTimestamps = false;
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    fPrintToConsole = console;
-    fLogTimestamps = stamps;
-    return out;
-}
 
 std::string g_thread_name;
 

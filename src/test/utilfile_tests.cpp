@@ -8,6 +8,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include "test/util/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -21,19 +23,6 @@
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string CaptureLog(const std::function<void()>& f)
-{
-    const bool console = fPrintToConsole, stamps = fLogTimestamps;
-    fPrintToConsole = true;
-    fLogTimestamps = false;
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    fPrintToConsole = console;
-    fLogTimestamps = stamps;
-    return out;
-}
 
 void WriteFile(const fs::path& p, const std::string& content)
 {
