@@ -6,6 +6,7 @@
 #include "support/cleanse.h"
 
 #include <cstring>
+#include <limits>
 
 // The block is held bit-sliced: eight 16-bit words, word b carrying bit b of
 // all 16 bytes, with the byte at column c and row r at bit 4r + c. Every step
@@ -368,11 +369,14 @@ int CBCEncrypt(const T& enc, const unsigned char iv[AES_BLOCKSIZE], const unsign
     if (!data || !out || size <= 0) return 0;
     const int padsize = size % AES_BLOCKSIZE;
     if (!pad && padsize != 0) return 0;
+    // The padded length must fit the int result; refuse before touching
+    // `out` rather than overflow.
+    if (pad && size - padsize > std::numeric_limits<int>::max() - AES_BLOCKSIZE) return 0;
 
     unsigned char mixed[AES_BLOCKSIZE];
     std::memcpy(mixed, iv, AES_BLOCKSIZE);
     int written = 0;
-    while (written + AES_BLOCKSIZE <= size) {
+    while (size - written >= AES_BLOCKSIZE) {
         for (int i = 0; i < AES_BLOCKSIZE; ++i) mixed[i] ^= data[written + i];
         enc.Encrypt(out + written, mixed);
         std::memcpy(mixed, out + written, AES_BLOCKSIZE);

@@ -105,8 +105,9 @@ public:
 // output.
 //
 // Encrypt returns the number of bytes written to `out`, 0 on failure: a null
-// pointer, a size of 0 or below, or (without padding) a size that is not a
-// multiple of 16. `out` needs room for `size` bytes without padding, and for
+// pointer, a size of 0 or below, (without padding) a size that is not a
+// multiple of 16, or (with padding) a size whose padded length would not fit
+// an int. Nothing is written on failure. `out` needs room for `size` bytes without padding, and for
 // size rounded down to a multiple of 16 plus 16 with padding (PKCS#7 always
 // adds 1 to 16 bytes). `out` may equal `data`.
 //

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <random>
@@ -60,6 +61,7 @@ TEST(AES, Fips197Vectors)
             AES128_init(&ctx, key.data());
             AES128_encrypt(&ctx, 1, out, in.data());
             AES128_decrypt(&ctx, 1, back, out);
+            EXPECT_EQ(HexStr(back, back + 16), c.plain) << c.key;
             AES128Encrypt(key.data()).Encrypt(out, in.data());
             EXPECT_EQ(HexStr(out, out + 16), c.cipher);
             AES128Decrypt(key.data()).Decrypt(back, expected.data());
@@ -73,6 +75,7 @@ TEST(AES, Fips197Vectors)
             AES256_init(&ctx, key.data());
             AES256_encrypt(&ctx, 1, out, in.data());
             AES256_decrypt(&ctx, 1, back, out);
+            EXPECT_EQ(HexStr(back, back + 16), c.plain) << c.key;
             AES256Encrypt(key.data()).Encrypt(out, in.data());
             EXPECT_EQ(HexStr(out, out + 16), c.cipher);
             AES256Decrypt(key.data()).Decrypt(back, expected.data());
@@ -205,6 +208,12 @@ TEST(AES, CbcEdgeCases)
     for (const auto& c : enc_cases) EXPECT_EQ(c.enc.Encrypt(data.data(), c.size, out.data()), c.written) << c.size;
     EXPECT_EQ(pad_enc.Encrypt(nullptr, 16, out.data()), 0);
     EXPECT_EQ(pad_enc.Encrypt(data.data(), 16, nullptr), 0);
+    // Refusals write nothing: not even a padding block for an empty input.
+    for (int size : {0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 15}) {
+        Bytes sentinel(96, 0xee);
+        EXPECT_EQ(pad_enc.Encrypt(data.data(), size, sentinel.data()), 0) << size;
+        EXPECT_EQ(sentinel, Bytes(96, 0xee)) << size;
+    }
 
     // 15 bytes: the one block ends in a single padding byte of value 1.
     ASSERT_EQ(pad_enc.Encrypt(data.data(), 15, out.data()), 16);
