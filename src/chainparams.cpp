@@ -8,6 +8,7 @@
 #include <strformat.h>
 #include <utilstrencodings.h>
 
+#include <algorithm>
 #include <cassert>
 #include <iterator>
 #include <stdexcept>
@@ -85,147 +86,127 @@ CChainParams::CChainParams()
 
 namespace {
 
-// Common tail of the three constructors: the genesis block, its checks and
-// the checkpoint at height 0.
+// What differs between the networks, one row each.
+struct NetworkValues {
+    const char* networkID;
+    int subsidyHalvingInterval;
+    uint32_t ruleChangeActivationThreshold;
+    uint32_t minerConfirmationWindow;
+    const char* powLimit;
+    bool powAllowMinDifficultyBlocks;
+    bool powNoRetargeting;
+    unsigned char messageStart[4];
+    int defaultPort;
+    uint64_t pruneAfterHeight;
+    uint32_t genesisNonce;
+    uint32_t genesisBits;
+    const char* genesisHash;
+    bool dnsSeeds;
+    unsigned char pubkeyPrefix, scriptPrefix, script2Prefix, secretPrefix;
+    unsigned char extPublicPrefix[4], extSecretPrefix[4];
+    const SeedSpec6* fixedSeeds;
+    size_t fixedSeedCount;
+    bool defaultConsistencyChecks;
+    bool requireStandardTxs;
+    bool mineBlocksOnDemand;
+    ChainTxData txData;
+};
+
+const char* const EASIEST_POW_LIMIT = "00000fffffffffffffffffffffffffffffffffffffffffffffffffffffffffff";
+
+const NetworkValues MAIN_VALUES = {
+    "main", 1051200, 6048, 8064, EASIEST_POW_LIMIT, false, false,
+    {0x3b, 0xc1, 0xf6, 0xd7}, 45154, 100000,
+    2002629070, 0x1e0ffff0, "0x6b8425cc126a5a4d9be3e9a10436346341278cd89946ca3ca2a9491aee62a794",
+    true, 35, 5, 50, 176, {0x04, 0x88, 0xB2, 0x1E}, {0x04, 0x88, 0xAD, 0xE4},
+    pnSeed6_main, std::size(pnSeed6_main),
+    false, true, false, {1705940498, 0, 0.0}};
+
+const NetworkValues TESTNET_VALUES = {
+    "test", 1051200, 1512, 2016, EASIEST_POW_LIMIT, true, false,
+    {0xff, 0xf2, 0xcc, 0xfa}, 45155, 1000,
+    137894, 0x1e0ffff0, "0x9927960d53a04366c5d538f5abd5b79d15daba2d5f0d112b434f61949f8138fc",
+    true, 111, 196, 58, 239, {0x04, 0x35, 0x87, 0xCF}, {0x04, 0x35, 0x83, 0x94},
+    pnSeed6_test, std::size(pnSeed6_test),
+    false, false, false, {1705940498, 0, 0.0}};
+
+const NetworkValues REGTEST_VALUES = {
+    "regtest", 150, 108, 144, "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", true, true,
+    {0xaa, 0xbb, 0xbc, 0xdd}, 45156, 1000,
+    2, 0x207fffff, "0x9b4538c5848d940b8104edf41d4842bcb22a3ec8e09290bd03ab6ed08c5346a9",
+    false, 111, 196, 58, 239, {0x04, 0x35, 0x87, 0xCF}, {0x04, 0x35, 0x83, 0x94},
+    nullptr, 0,
+    true, false, true, {0, 0, 0.0}};
+
+// The three networks fill the same fields in the same steps, each from its
+// row: the consensus rules, the message start and ports, then the genesis
+// block with its checks, then seeds, prefixes, flags and the checkpoint.
 class CNetworkParams : public CChainParams
 {
 protected:
-    void SetGenesis(uint32_t nNonce, uint32_t nBits, const char* genesisHash)
+    explicit CNetworkParams(const NetworkValues& v)
     {
-        genesis = CreateGenesisBlock(1705940498, nNonce, nBits, 1, 0);
+        strNetworkID = v.networkID;
+        consensus.nSubsidyHalvingInterval = v.subsidyHalvingInterval;
+        consensus.QEP34Height = 0;
+        consensus.QEP65Height = 0;
+        consensus.QEP66Height = 0;
+        consensus.powLimit = uint256S(v.powLimit);
+        consensus.nPowTargetTimespan = 300;
+        consensus.nPowTargetSpacing = 60;
+        consensus.fPowAllowMinDifficultyBlocks = v.powAllowMinDifficultyBlocks;
+        consensus.fPowNoRetargeting = v.powNoRetargeting;
+        consensus.nRuleChangeActivationThreshold = v.ruleChangeActivationThreshold;
+        consensus.nMinerConfirmationWindow = v.minerConfirmationWindow;
+        SetAllDeployments(consensus);
+
+        std::copy(std::begin(v.messageStart), std::end(v.messageStart), pchMessageStart);
+        nDefaultPort = v.defaultPort;
+        nPruneAfterHeight = v.pruneAfterHeight;
+
+        genesis = CreateGenesisBlock(1705940498, v.genesisNonce, v.genesisBits, 1, 0);
         consensus.hashGenesisBlock = genesis.GetHash();
         assert(genesis.hashMerkleRoot == uint256S(GENESIS_MERKLE_ROOT));
-        assert(consensus.hashGenesisBlock == uint256S(genesisHash));
-        checkpointData = CCheckpointData{{{0, uint256S(genesisHash)}}};
-    }
+        assert(consensus.hashGenesisBlock == uint256S(v.genesisHash));
 
-    void SetPrefixes(unsigned char pubkey, unsigned char script, unsigned char script2, unsigned char secret,
-                     std::vector<unsigned char> extPub, std::vector<unsigned char> extSecret)
-    {
-        base58Prefixes[PUBKEY_ADDRESS] = {pubkey};
-        base58Prefixes[SCRIPT_ADDRESS] = {script};
-        base58Prefixes[SCRIPT_ADDRESS2] = {script2};
-        base58Prefixes[SECRET_KEY] = {secret};
-        base58Prefixes[EXT_PUBLIC_KEY] = std::move(extPub);
-        base58Prefixes[EXT_SECRET_KEY] = std::move(extSecret);
-    }
+        if (v.dnsSeeds) {
+            for (const char* seed : DNS_SEEDS) vSeeds.emplace_back(seed, seed, true);
+        }
+        base58Prefixes[PUBKEY_ADDRESS] = {v.pubkeyPrefix};
+        base58Prefixes[SCRIPT_ADDRESS] = {v.scriptPrefix};
+        base58Prefixes[SCRIPT_ADDRESS2] = {v.script2Prefix};
+        base58Prefixes[SECRET_KEY] = {v.secretPrefix};
+        base58Prefixes[EXT_PUBLIC_KEY].assign(std::begin(v.extPublicPrefix), std::end(v.extPublicPrefix));
+        base58Prefixes[EXT_SECRET_KEY].assign(std::begin(v.extSecretPrefix), std::end(v.extSecretPrefix));
+        vFixedSeeds.assign(v.fixedSeeds, v.fixedSeeds + v.fixedSeedCount);
 
-    void SetMessageStart(unsigned char a, unsigned char b, unsigned char c, unsigned char d)
-    {
-        pchMessageStart[0] = a;
-        pchMessageStart[1] = b;
-        pchMessageStart[2] = c;
-        pchMessageStart[3] = d;
+        fDefaultConsistencyChecks = v.defaultConsistencyChecks;
+        fRequireStandardTxs = v.requireStandardTxs;
+        fMineBlocksOnDemand = v.mineBlocksOnDemand;
+        checkpointData = CCheckpointData{{{0, uint256S(v.genesisHash)}}};
+        chainTxData = v.txData;
     }
 };
 
 class CMainParams : public CNetworkParams
 {
 public:
-    CMainParams()
-    {
-        strNetworkID = "main";
-        consensus.nSubsidyHalvingInterval = 1051200;
-        consensus.QEP34Height = 0;
-        consensus.QEP65Height = 0;
-        consensus.QEP66Height = 0;
-        consensus.powLimit = uint256S("00000fffffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
-        consensus.nPowTargetTimespan = 300;
-        consensus.nPowTargetSpacing = 60;
-        consensus.fPowAllowMinDifficultyBlocks = false;
-        consensus.fPowNoRetargeting = false;
-        consensus.nRuleChangeActivationThreshold = 6048;
-        consensus.nMinerConfirmationWindow = 8064;
-        SetAllDeployments(consensus);
-
-        SetMessageStart(0x3b, 0xc1, 0xf6, 0xd7);
-        nDefaultPort = 45154;
-        nPruneAfterHeight = 100000;
-
-        SetGenesis(2002629070, 0x1e0ffff0, "0x6b8425cc126a5a4d9be3e9a10436346341278cd89946ca3ca2a9491aee62a794");
-
-        for (const char* seed : DNS_SEEDS) vSeeds.emplace_back(seed, seed, true);
-        SetPrefixes(35, 5, 50, 176, {0x04, 0x88, 0xB2, 0x1E}, {0x04, 0x88, 0xAD, 0xE4});
-        vFixedSeeds = std::vector<SeedSpec6>(std::begin(pnSeed6_main), std::end(pnSeed6_main));
-
-        fDefaultConsistencyChecks = false;
-        fRequireStandardTxs = true;
-        fMineBlocksOnDemand = false;
-        chainTxData = ChainTxData{1705940498, 0, 0.0};
-    }
+    CMainParams() : CNetworkParams(MAIN_VALUES) {}
 };
 
 class CTestNetParams : public CNetworkParams
 {
 public:
-    CTestNetParams()
-    {
-        strNetworkID = "test";
-        consensus.nSubsidyHalvingInterval = 1051200;
-        consensus.QEP34Height = 0;
-        consensus.QEP65Height = 0;
-        consensus.QEP66Height = 0;
-        consensus.powLimit = uint256S("00000fffffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
-        consensus.nPowTargetTimespan = 300;
-        consensus.nPowTargetSpacing = 60;
-        consensus.fPowAllowMinDifficultyBlocks = true;
-        consensus.fPowNoRetargeting = false;
-        consensus.nRuleChangeActivationThreshold = 1512;
-        consensus.nMinerConfirmationWindow = 2016;
-        SetAllDeployments(consensus);
-
-        SetMessageStart(0xff, 0xf2, 0xcc, 0xfa);
-        nDefaultPort = 45155;
-        nPruneAfterHeight = 1000;
-
-        SetGenesis(137894, 0x1e0ffff0, "0x9927960d53a04366c5d538f5abd5b79d15daba2d5f0d112b434f61949f8138fc");
-
-        for (const char* seed : DNS_SEEDS) vSeeds.emplace_back(seed, seed, true);
-        SetPrefixes(111, 196, 58, 239, {0x04, 0x35, 0x87, 0xCF}, {0x04, 0x35, 0x83, 0x94});
-        vFixedSeeds = std::vector<SeedSpec6>(std::begin(pnSeed6_test), std::end(pnSeed6_test));
-
-        fDefaultConsistencyChecks = false;
-        fRequireStandardTxs = false;
-        fMineBlocksOnDemand = false;
-        chainTxData = ChainTxData{1705940498, 0, 0.0};
-    }
+    CTestNetParams() : CNetworkParams(TESTNET_VALUES) {}
 };
 
 class CRegTestParams : public CNetworkParams
 {
 public:
-    CRegTestParams()
+    CRegTestParams() : CNetworkParams(REGTEST_VALUES)
     {
-        strNetworkID = "regtest";
-        consensus.nSubsidyHalvingInterval = 150;
-        consensus.QEP34Height = 0;
-        consensus.QEP65Height = 0;
-        consensus.QEP66Height = 0;
-        consensus.powLimit = uint256S("7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
-        consensus.nPowTargetTimespan = 300;
-        consensus.nPowTargetSpacing = 60;
-        consensus.fPowAllowMinDifficultyBlocks = true;
-        consensus.fPowNoRetargeting = true;
-        consensus.nRuleChangeActivationThreshold = 108;
-        consensus.nMinerConfirmationWindow = 144;
-        SetAllDeployments(consensus);
         consensus.nMinimumChainWork = uint256S("0x00");
         consensus.defaultAssumeValid = uint256S("0x00");
-
-        SetMessageStart(0xaa, 0xbb, 0xbc, 0xdd);
-        nDefaultPort = 45156;
-        nPruneAfterHeight = 1000;
-
-        SetGenesis(2, 0x207fffff, "0x9b4538c5848d940b8104edf41d4842bcb22a3ec8e09290bd03ab6ed08c5346a9");
-
-        vSeeds.clear();
-        vFixedSeeds.clear();
-        SetPrefixes(111, 196, 58, 239, {0x04, 0x35, 0x87, 0xCF}, {0x04, 0x35, 0x83, 0x94});
-
-        fDefaultConsistencyChecks = true;
-        fRequireStandardTxs = false;
-        fMineBlocksOnDemand = true;
-        chainTxData = ChainTxData{0, 0, 0.0};
     }
 
     void UpdateQEP9Parameters(Consensus::DeploymentPos d, int64_t nStartTime, int64_t nTimeout)
