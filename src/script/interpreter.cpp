@@ -37,20 +37,6 @@ inline const unsigned char* DataOf(const valtype& v)
     return v.empty() ? &blank : v.data();
 }
 
-// The value of a script number. Its byte form is the only view CScriptNum
-// offers beyond the clamped 32-bit one, and lock-time operands need all five
-// bytes (bit 31 and the relative-lock masks).
-int64_t ScriptNumValue(const CScriptNum& num)
-{
-    const valtype vch = num.getvch();
-    if (vch.empty()) return 0;
-    uint64_t magnitude = 0;
-    for (size_t i = 0; i != vch.size(); ++i) magnitude |= uint64_t(vch[i]) << (8 * i);
-    const uint64_t sign = uint64_t(0x80) << (8 * (vch.size() - 1));
-    if (magnitude & sign) return -int64_t(magnitude & ~sign);
-    return int64_t(magnitude);
-}
-
 const valtype vchFalse(0);
 const valtype vchZero(0);
 const valtype vchTrue(1, 1);
@@ -316,7 +302,7 @@ bool EvalScript(std::vector<valtype>& stack, const CScript& script, unsigned int
 
                     // With the disable flag set the opcode is a NOP, which
                     // leaves room for future meanings of the other bits.
-                    if ((ScriptNumValue(nSequence) & CTxIn::RELATIVE_LOCK_DISABLE_FLAG) != 0) break;
+                    if ((nSequence & CTxIn::RELATIVE_LOCK_DISABLE_FLAG) != 0) break;
 
                     if (!checker.CheckSequence(nSequence)) return set_error(serror, SCRIPT_ERR_UNSATISFIED_LOCKTIME);
                     break;
@@ -1031,7 +1017,7 @@ bool TransactionSignatureChecker::CheckSequence(const CScriptNum& nSequence) con
     // for future meanings.
     const uint32_t nLockTimeMask = CTxIn::RELATIVE_LOCK_TIME_FLAG | CTxIn::RELATIVE_LOCK_MASK;
     const int64_t txToSequenceMasked = txToSequence & nLockTimeMask;
-    const int64_t nSequenceMasked = ScriptNumValue(nSequence) & nLockTimeMask;
+    const CScriptNum nSequenceMasked = nSequence & nLockTimeMask;
 
     const int64_t kTimeFlag = CTxIn::RELATIVE_LOCK_TIME_FLAG;
     if (!((txToSequenceMasked < kTimeFlag && nSequenceMasked < kTimeFlag) ||

@@ -222,6 +222,16 @@ public:
     CScriptNum& operator+=(const CScriptNum& rhs) { return operator+=(rhs.m_value); }
     CScriptNum& operator-=(const CScriptNum& rhs) { return operator-=(rhs.m_value); }
 
+    /** Bitwise and of the 64-bit value with a mask (lock-time bit tests). */
+    CScriptNum operator&(const int64_t& rhs) const { return CScriptNum(m_value & rhs); }
+    CScriptNum operator&(const CScriptNum& rhs) const { return operator&(rhs.m_value); }
+    CScriptNum& operator&=(const int64_t& rhs)
+    {
+        m_value &= rhs;
+        return *this;
+    }
+    CScriptNum& operator&=(const CScriptNum& rhs) { return operator&=(rhs.m_value); }
+
     /** Precondition: the sum stays within the signed 64-bit range. */
     CScriptNum& operator+=(const int64_t& rhs)
     {

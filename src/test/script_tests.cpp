@@ -435,3 +435,15 @@ TEST(Script, Serialization)
     ws << w.stack;
     EXPECT_EQ(HexStr(ws.begin(), ws.end()), "02010100");
 }
+
+TEST(ScriptNum, MaskKeepsTheWholeValue)
+{
+    // Lock-time operands are five bytes: the mask sees bits above 31.
+    const CScriptNum n(int64_t{0x1FFC0FFFFLL});
+    EXPECT_TRUE((n & int64_t{0x100000000LL}) == int64_t{0x100000000LL});
+    EXPECT_TRUE((n & int64_t{0x0030FFFF}) == int64_t{0x0000FFFF});
+    EXPECT_TRUE((CScriptNum(-1) & CScriptNum(0x80000000LL)) == int64_t{0x80000000LL});
+    CScriptNum m(int64_t{0x7F});
+    m &= 0x0F;
+    EXPECT_TRUE(m == 0x0F);
+}
