@@ -15,13 +15,13 @@
 #include <test/util/script_util.h>
 #include <utilstrencodings.h>
 
+#include "test/util/ecc.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-auto* const ecc_env = ::testing::AddGlobalTestEnvironment(new ECCTestEnvironment);
 
 const std::vector<std::string> SECRETS = {
     "8a2f1c9e4b7d3a6051e2f8c4d9b0a7e3f6c1d8b5a2e9f4c7d0b3a6e1f8c5d2b9",

@@ -15,6 +15,8 @@
 #include <test/util/script_util.h>
 #include <util.h>
 
+#include "test/util/ecc.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,8 +24,6 @@
 #include <thread>
 
 namespace {
-
-auto* const ecc_env = ::testing::AddGlobalTestEnvironment(new ECCTestEnvironment);
 
 const std::string SECRET = "3a1b5c7d9e0f21436587a9cbed0f1e2d3c4b5a69788796a5b4c3d2e1f0a1b2c3";
 

@@ -11,13 +11,13 @@
 #include <test/util/script_util.h>
 #include <utilstrencodings.h>
 
+#include "test/util/ecc.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 namespace {
-
-auto* const ecc_env = ::testing::AddGlobalTestEnvironment(new ECCTestEnvironment);
 
 const std::string SECRET = "1f0e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0";
 

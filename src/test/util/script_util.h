@@ -52,19 +52,4 @@ struct SignRequest {
 // DER signatures (no hash-type byte) for the requests, in order.
 std::vector<valtype> PySign(const std::vector<SignRequest>& requests);
 
-// Keeps the verification context alive for a whole test program:
-//   static auto* env = ::testing::AddGlobalTestEnvironment(new ECCTestEnvironment);
-class ECCTestEnvironment : public ::testing::Environment
-{
-    ECCVerifyHandle* handle = nullptr;
-
-public:
-    void SetUp() override { handle = new ECCVerifyHandle(); }
-    void TearDown() override
-    {
-        delete handle;
-        handle = nullptr;
-    }
-};
-
 #endif // VESTRALON_TEST_UTIL_SCRIPT_UTIL_H
