@@ -34,20 +34,24 @@ void MerkleComputation(const std::vector<uint256>& leaves, uint256* proot, bool*
     // The level at which the pending subtree holding the branch leaf sits
     // (-1 while that leaf is not yet processed).
     int matchlevel = -1;
+    // Before h is joined with the pending subtree at `level`: when one of
+    // the two lies on the branch leaf's path, the other is its sibling.
+    auto RecordSibling = [&](int level, const uint256& h, bool& matchh) {
+        if (!pbranch) return;
+        if (matchh) {
+            pbranch->push_back(inner[level]);
+        } else if (matchlevel == level) {
+            pbranch->push_back(h);
+            matchh = true;
+        }
+    };
     while (count < leaves.size()) {
         uint256 h = leaves[count];
         bool matchh = count == branchpos;
         count++;
         int level;
         for (level = 0; !(count & ((uint32_t(1)) << level)); level++) {
-            if (pbranch) {
-                if (matchh) {
-                    pbranch->push_back(inner[level]);
-                } else if (matchlevel == level) {
-                    pbranch->push_back(h);
-                    matchh = true;
-                }
-            }
+            RecordSibling(level, h, matchh);
             mutated |= (inner[level] == h);
             h = HashPair(inner[level], h);
         }
@@ -66,14 +70,7 @@ void MerkleComputation(const std::vector<uint256>& leaves, uint256* proot, bool*
         count += ((uint32_t(1)) << level);
         level++;
         while (!(count & ((uint32_t(1)) << level))) {
-            if (pbranch) {
-                if (matchh) {
-                    pbranch->push_back(inner[level]);
-                } else if (matchlevel == level) {
-                    pbranch->push_back(h);
-                    matchh = true;
-                }
-            }
+            RecordSibling(level, h, matchh);
             h = HashPair(inner[level], h);
             level++;
         }

@@ -12,6 +12,8 @@
 #include <boost/filesystem.hpp>
 #include <boost/program_options/errors.hpp>
 
+#include "test/util/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,26 +26,6 @@
 namespace fs = boost::filesystem;
 
 namespace {
-
-void WriteFile(const fs::path& p, const std::string& content)
-{
-    FILE* f = std::fopen(p.string().c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
-    std::fclose(f);
-}
-
-std::string ReadFile(const fs::path& p)
-{
-    std::string out;
-    FILE* f = std::fopen(p.string().c_str(), "rb");
-    if (!f) return "<missing>";
-    std::vector<char> buf(1 << 20);
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
-    std::fclose(f);
-    return out;
-}
 
 void SetArgs(const std::vector<std::string>& args)
 {

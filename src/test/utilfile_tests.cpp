@@ -10,6 +10,8 @@
 
 #include "test/util/logcapture.h"
 
+#include "test/util/files.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -21,30 +23,6 @@
 #include <sys/resource.h>
 
 namespace fs = boost::filesystem;
-
-namespace {
-
-void WriteFile(const fs::path& p, const std::string& content)
-{
-    FILE* f = std::fopen(p.string().c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
-    std::fclose(f);
-}
-
-std::string ReadFile(const fs::path& p)
-{
-    std::string out;
-    FILE* f = std::fopen(p.string().c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
-} // namespace
 
 TEST(UtilFile, AllocateFileRangeOnlyGrows)
 {
