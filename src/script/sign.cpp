@@ -11,6 +11,7 @@
 #include <cassert>
 #include <map>
 #include <set>
+#include <utility>
 
 typedef std::vector<unsigned char> valtype;
 
@@ -77,6 +78,16 @@ bool TransactionSignatureCreator::CreateSig(std::vector<unsigned char>& vchSig, 
     // Version-0 witness scripts accept compressed keys only; a signature
     // by an uncompressed key could never be spent there.
     if (sigversion == SIGVERSION_WITNESS_V0 && !key.IsCompressed()) return false;
+
+    // Where the legacy digest has nothing to commit to (no such input, or
+    // SIGHASH_SINGLE without a matching output) it is the constant one. A
+    // signature over it fits every such spend of this key in any
+    // transaction, handing anyone who sees it all the key's legacy outputs,
+    // so none is made.
+    if (nIn >= txTo->vin.size()) return false;
+    if (sigversion == SIGVERSION_BASE && (nHashType & 0x1f) == SIGHASH_SINGLE && nIn >= txTo->vout.size()) {
+        return false;
+    }
 
     uint256 hash = SignatureHash(scriptCode, *txTo, nIn, nHashType, amount, sigversion);
     if (!key.Sign(hash, vchSig)) return false;
@@ -342,65 +353,106 @@ std::vector<valtype> CombineMultisig(const CScript& scriptPubKey, const BaseSign
     return result;
 }
 
-Stacks CombineSignatures(const CScript& scriptPubKey, const BaseSignatureChecker& checker, txnouttype txType,
-                         const std::vector<valtype>& vSolutions, Stacks sigs1, Stacks sigs2, SigVersion sigversion)
+/** A level of nesting unwound while merging: its script goes back on top of
+ * the merged items of the level inside it. */
+struct Wrapper {
+    bool witness; // a witness script: the inner items move back to the witness
+    valtype script;
+};
+
+Stacks CombineSignatures(const CScript& scriptPubKeyIn, const BaseSignatureChecker& checker, txnouttype txTypeIn,
+                         const std::vector<valtype>& vSolutionsIn, Stacks sigs1, Stacks sigs2, SigVersion sigversion)
 {
-    switch (txType) {
-    case TX_NONSTANDARD:
-    case TX_NULLDATA:
-        // Nothing is known about the form: keep the bigger stack.
-        return sigs1.script.size() >= sigs2.script.size() ? sigs1 : sigs2;
-    case TX_PUBKEY:
-    case TX_PUBKEYHASH:
-        // A signature beats a placeholder or nothing.
-        return (sigs1.script.empty() || sigs1.script[0].empty()) ? sigs2 : sigs1;
-    case TX_WITNESS_V0_KEYHASH:
-        return (sigs1.witness.empty() || sigs1.witness[0].empty()) ? sigs2 : sigs1;
-    case TX_SCRIPTHASH: {
-        if (sigs1.script.empty() || sigs1.script.back().empty()) return sigs2;
-        if (sigs2.script.empty() || sigs2.script.back().empty()) return sigs1;
+    // Nested forms are unwound in a loop, not by recursion, and the stacks
+    // are moved, not copied, from level to level: the data comes from
+    // transactions other parties hand in, and a witness stack (which no
+    // interpreter limit bounds here) can nest script-hash forms as deep as
+    // it is long.
+    CScript scriptPubKey = scriptPubKeyIn;
+    txnouttype txType = txTypeIn;
+    std::vector<valtype> vSolutions = vSolutionsIn;
+    std::vector<Wrapper> wrappers;
+    Stacks result;
+    for (bool unwound = true; unwound;) {
+        unwound = false;
+        switch (txType) {
+        case TX_NONSTANDARD:
+        case TX_NULLDATA:
+            // Nothing is known about the form: keep the bigger stack.
+            result = std::move(sigs1.script.size() >= sigs2.script.size() ? sigs1 : sigs2);
+            break;
+        case TX_PUBKEY:
+        case TX_PUBKEYHASH:
+            // A signature beats a placeholder or nothing.
+            result = std::move((sigs1.script.empty() || sigs1.script[0].empty()) ? sigs2 : sigs1);
+            break;
+        case TX_WITNESS_V0_KEYHASH:
+            result = std::move((sigs1.witness.empty() || sigs1.witness[0].empty()) ? sigs2 : sigs1);
+            break;
+        case TX_SCRIPTHASH: {
+            if (sigs1.script.empty() || sigs1.script.back().empty()) {
+                result = std::move(sigs2);
+                break;
+            }
+            if (sigs2.script.empty() || sigs2.script.back().empty()) {
+                result = std::move(sigs1);
+                break;
+            }
+            // Both carry a redeem script (the first one's is taken): merge
+            // what it needs, then put it back on top.
+            wrappers.push_back({false, std::move(sigs1.script.back())});
+            sigs1.script.pop_back();
+            sigs2.script.pop_back();
+            const valtype& spk = wrappers.back().script;
+            scriptPubKey = CScript(spk.begin(), spk.end());
+            Solver(scriptPubKey, txType, vSolutions);
+            unwound = true;
+            break;
+        }
+        case TX_WITNESS_V0_SCRIPTHASH: {
+            if (sigs1.witness.empty() || sigs1.witness.back().empty()) {
+                result = std::move(sigs2);
+                break;
+            }
+            if (sigs2.witness.empty() || sigs2.witness.back().empty()) {
+                result = std::move(sigs1);
+                break;
+            }
+            // The witness script's items sit on the witness stack; merge them
+            // as a script stack under witness rules, then move them back.
+            wrappers.push_back({true, std::move(sigs1.witness.back())});
+            for (Stacks* sigs : {&sigs1, &sigs2}) {
+                sigs->witness.pop_back();
+                sigs->script = std::move(sigs->witness);
+                sigs->witness.clear();
+            }
+            const valtype& spk = wrappers.back().script;
+            scriptPubKey = CScript(spk.begin(), spk.end());
+            Solver(scriptPubKey, txType, vSolutions);
+            sigversion = SIGVERSION_WITNESS_V0;
+            unwound = true;
+            break;
+        }
+        case TX_MULTISIG:
+            // Solver reports at least m and n for this type.
+            if (vSolutions.size() >= 2) {
+                result = Stacks(
+                    CombineMultisig(scriptPubKey, checker, vSolutions, sigs1.script, sigs2.script, sigversion));
+            }
+            break;
+        }
+    }
 
-        // Both carry a redeem script: merge what it needs, level by level.
-        valtype spk = sigs1.script.back();
-        CScript pubKey2(spk.begin(), spk.end());
-        txnouttype txType2;
-        std::vector<valtype> vSolutions2;
-        Solver(pubKey2, txType2, vSolutions2);
-        sigs1.script.pop_back();
-        sigs2.script.pop_back();
-        Stacks result = CombineSignatures(pubKey2, checker, txType2, vSolutions2, sigs1, sigs2, sigversion);
-        result.script.push_back(spk);
-        return result;
+    for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) {
+        if (it->witness) {
+            result.witness = std::move(result.script);
+            result.script.clear();
+            result.witness.push_back(std::move(it->script));
+        } else {
+            result.script.push_back(std::move(it->script));
+        }
     }
-    case TX_WITNESS_V0_SCRIPTHASH: {
-        if (sigs1.witness.empty() || sigs1.witness.back().empty()) return sigs2;
-        if (sigs2.witness.empty() || sigs2.witness.back().empty()) return sigs1;
-
-        // The witness script's items sit on the witness stack; merge them
-        // as a script stack under witness rules, then move them back.
-        valtype spk = sigs1.witness.back();
-        CScript pubKey2(spk.begin(), spk.end());
-        txnouttype txType2;
-        std::vector<valtype> vSolutions2;
-        Solver(pubKey2, txType2, vSolutions2);
-        sigs1.witness.pop_back();
-        sigs1.script = sigs1.witness;
-        sigs1.witness.clear();
-        sigs2.witness.pop_back();
-        sigs2.script = sigs2.witness;
-        sigs2.witness.clear();
-        Stacks result = CombineSignatures(pubKey2, checker, txType2, vSolutions2, sigs1, sigs2, SIGVERSION_WITNESS_V0);
-        result.witness = result.script;
-        result.script.clear();
-        result.witness.push_back(spk);
-        return result;
-    }
-    case TX_MULTISIG:
-        // Solver reports at least m and n for this type.
-        if (vSolutions.size() < 2) return Stacks();
-        return Stacks(CombineMultisig(scriptPubKey, checker, vSolutions, sigs1.script, sigs2.script, sigversion));
-    }
-    return Stacks();
+    return result;
 }
 
 } // namespace

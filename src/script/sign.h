@@ -71,10 +71,14 @@ public:
                                 const CAmount& amountIn, int nHashTypeIn = SIGHASH_ALL);
     const BaseSignatureChecker& Checker() const override { return checker; }
 
-    /** False when the store has no private key for keyid, or (under
+    /** False when the store has no private key for keyid, (under
      * SIGVERSION_WITNESS_V0, where only compressed keys are accepted) the
-     * key is uncompressed. Otherwise a deterministic low-S DER signature of
-     * SignatureHash followed by the low byte of the hash type. */
+     * key is uncompressed, nIn is not an input of the transaction, or (under
+     * SIGVERSION_BASE) the hash type is SIGHASH_SINGLE and there is no
+     * output nIn: the digest would then be the constant one, and a signature
+     * over it could be reused for any such spend of the key. Otherwise a
+     * deterministic low-S DER signature of SignatureHash followed by the low
+     * byte of the hash type. */
     bool CreateSig(std::vector<unsigned char>& vchSig, const CKeyID& keyid, const CScript& scriptCode,
                    SigVersion sigversion) const override;
 };

@@ -377,6 +377,55 @@ TEST(SignTest, UnsolvableForms)
     }
 }
 
+// A legacy SIGHASH_SINGLE digest for an input without a matching output is
+// the constant one, and a signature over it would fit any such spend of the
+// key: none is made. Witness digests commit to the transaction all the same.
+TEST(SignTest, NoSignatureOverTheConstantDigest)
+{
+    const CKey key = MakeKey(0);
+    CBasicKeyStore store;
+    store.AddKey(key);
+    const CScript p2pkh = GetScriptForDestination(key.GetPubKey().GetID());
+    const CScript p2wpkh = GetScriptForWitness(p2pkh);
+    CMutableTransaction tx = FixedTx();
+    tx.vout.resize(1); // input 1 has no matching output
+
+    struct Case {
+        const char* name;
+        CScript spk;
+        unsigned int nIn;
+        int hashType;
+        bool signs;
+    };
+    const std::vector<Case> cases = {
+        {"legacy, single, no output", p2pkh, 1, SINGLE, false},
+        {"legacy, single anyone-can-pay, no output", p2pkh, 1, SINGLE | ACP, false},
+        {"legacy, single, output present", p2pkh, 0, SINGLE, true},
+        {"legacy, all", p2pkh, 1, ALL, true},
+        {"legacy, none", p2pkh, 1, NONE, true},
+        {"witness, single, no output", p2wpkh, 1, SINGLE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignatureData data;
+        EXPECT_EQ(ProduceSignature(MutableTransactionSignatureCreator(&store, &tx, c.nIn, SPENT_AMOUNT, c.hashType),
+                                   c.spk, data),
+                  c.signs);
+        EXPECT_EQ(VerifyStandard(data, c.spk, tx, c.nIn, SPENT_AMOUNT), c.signs);
+        if (!c.signs) {
+            EXPECT_TRUE(data.scriptSig.empty());
+        }
+    }
+
+    // A creator bound to an input the transaction lacks makes nothing (the
+    // witness digest would otherwise stop the process).
+    Bytes sig;
+    for (SigVersion v : {SIGVERSION_BASE, SIGVERSION_WITNESS_V0}) {
+        EXPECT_FALSE(MutableTransactionSignatureCreator(&store, &tx, 2, SPENT_AMOUNT, ALL)
+                         .CreateSig(sig, key.GetPubKey().GetID(), p2pkh, v));
+    }
+}
+
 TEST(SignTest, Placeholders)
 {
     // 30 45 02 21 01 00.. 02 20 01 00.. 01
@@ -626,6 +675,26 @@ TEST(CombineTest, OtherForms)
         EXPECT_EQ(HexStr(merged.scriptSig), HexStr(c.merged.scriptSig));
         EXPECT_EQ(WitnessHex(merged.scriptWitness), WitnessHex(c.merged.scriptWitness));
     }
+}
+
+// Unlocking data from a transaction handed in by another party can nest
+// script-hash forms as deep as its witness is long; merging must neither
+// exhaust the stack nor copy the stacks at every level.
+TEST(CombineTest, DeepNestingFromWitness)
+{
+    const CScript p2sh = GetScriptForDestination(CScriptID(CScript() << OP_1));
+    const Bytes p2shBytes(p2sh.begin(), p2sh.end());
+    const size_t depth = 100000;
+    SignatureData a, b;
+    a.scriptWitness.stack.assign(depth, p2shBytes);
+    b.scriptWitness.stack.assign(depth, p2shBytes);
+    b.scriptWitness.stack[0] = Bytes{0x42};
+    const CScript spk = WitnessScriptHashProgram(p2sh);
+    // Every level takes the first input's script; at the bottom the first
+    // input is used up, so the (empty) rest of the second wins.
+    const SignatureData merged = CombineSignatures(spk, BaseSignatureChecker(), a, b);
+    EXPECT_TRUE(merged.scriptSig.empty());
+    EXPECT_EQ(merged.scriptWitness.stack, a.scriptWitness.stack);
 }
 
 } // namespace
