@@ -62,8 +62,8 @@ void BM_SignatureHashLegacyAllInputs_WitnessPrecomputed(benchmark::State& state)
             benchmark::DoNotOptimize(SignatureHash(Code(), tx, i, SIGHASH_ALL, 1000, SIGVERSION_WITNESS_V0, &txdata));
         }
     }
-    // Digests per second: falls with the input count when the cost per
-    // digest grows with the transaction.
+    // Digests per second (sub-digests included): about flat over the input
+    // counts, as each digest hashes a fixed amount of data.
     state.SetItemsProcessed(int64_t(state.iterations()) * tx.vin.size());
 }
 BENCHMARK(BM_SignatureHashLegacyAllInputs_WitnessPrecomputed)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,10 @@
 // Distributed under the MIT software license.
 
 // The outcome codes keep their numbers and texts: callers store the numbers
-// and show the texts in reject reasons.
+// and show the texts in reject reasons. The verification flag bits and the
+// signature versions are fixed too: policy and block rules are sets of them.
 
+#include <script/interpreter.h>
 #include <script/script_error.h>
 
 #include <gtest/gtest.h>
@@ -65,4 +67,33 @@ TEST(ScriptError, NumbersAndTexts)
         EXPECT_EQ(int(r.code), r.number);
         EXPECT_EQ(std::string(ScriptErrorString(r.code)), r.text) << r.number;
     }
+}
+
+TEST(ScriptFlags, BitValuesAndSignatureVersions)
+{
+    const struct {
+        unsigned int flag;
+        unsigned int bit;
+    } rows[] = {
+        {SCRIPT_VERIFY_NONE, 0},
+        {SCRIPT_VERIFY_P2SH, 0x1},
+        {SCRIPT_VERIFY_STRICTENC, 0x2},
+        {SCRIPT_VERIFY_DERSIG, 0x4},
+        {SCRIPT_VERIFY_LOW_S, 0x8},
+        {SCRIPT_VERIFY_NULLDUMMY, 0x10},
+        {SCRIPT_VERIFY_SIGPUSHONLY, 0x20},
+        {SCRIPT_VERIFY_MINIMALDATA, 0x40},
+        {SCRIPT_VERIFY_DISCOURAGE_UPGRADABLE_NOPS, 0x80},
+        {SCRIPT_VERIFY_CLEANSTACK, 0x100},
+        {SCRIPT_VERIFY_CHECKLOCKTIMEVERIFY, 0x200},
+        {SCRIPT_VERIFY_CHECKSEQUENCEVERIFY, 0x400},
+        {SCRIPT_VERIFY_WITNESS, 0x800},
+        {SCRIPT_VERIFY_DISCOURAGE_UPGRADABLE_WITNESS_PROGRAM, 0x1000},
+        {SCRIPT_VERIFY_MINIMALIF, 0x2000},
+        {SCRIPT_VERIFY_NULLFAIL, 0x4000},
+        {SCRIPT_VERIFY_WITNESS_PUBKEYTYPE, 0x8000},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.flag, r.bit);
+    EXPECT_EQ(int(SIGVERSION_BASE), 0);
+    EXPECT_EQ(int(SIGVERSION_WITNESS_V0), 1);
 }

@@ -324,6 +324,10 @@ TEST(SignatureEncoding, StrictDerTable)
         {with(sig(r32, s32), 36, 0x03), false, "S not an integer"},
         {with(sig(r32, s32), 3, 0x40), false, "R length past the end"},
         {with(sig(r32, s32), 37, 0x21), false, "S length mismatch"},
+        // R's length points S's length byte exactly at the end, or at the
+        // hash-type byte: both must fail without reading past the buffer.
+        {valtype{0x30, 0x06, 0x02, 0x04, 0x01, 0x02, 0x01, 0x01, 0x01}, false, "S length byte past the end"},
+        {valtype{0x30, 0x06, 0x02, 0x03, 0x01, 0x02, 0x01, 0x01, 0x01}, false, "S length byte is the hash type"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(IsValidSignatureEncoding(r.sig), r.valid) << r.what << " " << HexStr(r.sig);
@@ -343,6 +347,10 @@ TEST(SignatureEncoding, LowSAndHashTypeTable)
     ASSERT_EQ(sigs.size(), 2u);
     auto typed = [](valtype v, uint8_t t) { v.push_back(t); return v; };
     const valtype low = typed(sigs[0], SIGHASH_ALL), high = typed(sigs[1], SIGHASH_ALL);
+    // R = 1 and S at the low-S boundary: half the curve order, and one more.
+    auto rs = [](const std::string& s) { return ParseHex("30250201010220" + s + "01"); };
+    const valtype half = rs("7fffffffffffffffffffffffffffffff5d576e7357a4501ddfe92f46681b20a0");
+    const valtype halfPlusOne = rs("7fffffffffffffffffffffffffffffff5d576e7357a4501ddfe92f46681b20a1");
     const struct {
         valtype sig;
         unsigned int flags;
@@ -360,6 +368,10 @@ TEST(SignatureEncoding, LowSAndHashTypeTable)
         {typed(sigs[0], 0x03), SCRIPT_VERIFY_STRICTENC, SCRIPT_ERR_OK},
         {typed(sigs[0], 0x00), SCRIPT_VERIFY_DERSIG | SCRIPT_VERIFY_LOW_S, SCRIPT_ERR_OK},
         {typed(sigs[1], 0x00), SCRIPT_VERIFY_LOW_S | SCRIPT_VERIFY_STRICTENC, SCRIPT_ERR_SIG_HIGH_S},
+        {half, SCRIPT_VERIFY_LOW_S, SCRIPT_ERR_OK},         // S exactly half the order
+        {halfPlusOne, SCRIPT_VERIFY_LOW_S, SCRIPT_ERR_SIG_HIGH_S},
+        {typed(sigs[0], 0x81), SCRIPT_VERIFY_STRICTENC, SCRIPT_ERR_OK},
+        {typed(sigs[0], 0x82), SCRIPT_VERIFY_STRICTENC, SCRIPT_ERR_OK},
     };
     for (const auto& r : rows) {
         ScriptError err = SCRIPT_ERR_OK;
@@ -467,6 +479,34 @@ TEST(TransactionChecker, SequenceTable)
         const TransactionSignatureChecker checker(&tx, 0, 0);
         EXPECT_EQ(checker.CheckSequence(CScriptNum(r.n)), r.ok) << r.version << " " << r.sequence << " " << r.n;
     }
+}
+
+TEST(TransactionChecker, MissingInputAnswersFalse)
+{
+    // A checker for an input the transaction does not have: the lock-time,
+    // sequence and witness signature checks answer false rather than read
+    // past the inputs (the legacy digest is one there, tested above).
+    const std::vector<PyKey> keys = MakePyKeys({SECRET});
+    ASSERT_EQ(keys.size(), 1u);
+    CMutableTransaction mtx;
+    mtx.nVersion = 2;
+    mtx.nLockTime = 100;
+    mtx.vin.resize(1);
+    mtx.vin[0].nSequence = 10;
+    mtx.vout.emplace_back(1, Asm("1"));
+    const CTransaction tx(mtx);
+    const TransactionSignatureChecker present(&tx, 0, 0), missing(&tx, 1, 0);
+    EXPECT_TRUE(present.CheckLockTime(CScriptNum(100)));
+    EXPECT_FALSE(missing.CheckLockTime(CScriptNum(100)));
+    EXPECT_TRUE(present.CheckSequence(CScriptNum(10)));
+    EXPECT_FALSE(missing.CheckSequence(CScriptNum(10)));
+    const uint256 digest = SignatureHash(Asm("CHECKSIG"), tx, 0, SIGHASH_ALL, 0, SIGVERSION_WITNESS_V0);
+    const std::vector<valtype> sigs = PySign({{SECRET, digest}});
+    ASSERT_EQ(sigs.size(), 1u);
+    valtype sig = sigs[0];
+    sig.push_back(SIGHASH_ALL);
+    EXPECT_TRUE(present.CheckSig(sig, keys[0].compressed, Asm("CHECKSIG"), SIGVERSION_WITNESS_V0));
+    EXPECT_FALSE(missing.CheckSig(sig, keys[0].compressed, Asm("CHECKSIG"), SIGVERSION_WITNESS_V0));
 }
 
 TEST(TransactionChecker, PlainCheckerRefusesEverything)
