@@ -69,6 +69,7 @@ void RunRows(const std::vector<Row>& rows)
         const bool ok = EvalScript(stack, r.script, r.flags, checker, r.sv, &err);
         const std::string where = "row " + std::to_string(i) + ": " + HexStr(r.script.begin(), r.script.end()).substr(0, 80);
         EXPECT_EQ(ScriptErrorString(err), std::string(ScriptErrorString(r.err))) << where;
+        EXPECT_EQ(err, r.err) << where; // several codes share the text "unknown error"
         EXPECT_EQ(ok, r.err == SCRIPT_ERR_OK) << where;
         if (r.stack) {
             EXPECT_EQ(StackText(stack), r.stack) << where;
@@ -191,6 +192,8 @@ TEST(EvalScript, FlowControl)
         // Twenty keys add twenty operations to the multisignature opcode's own.
         {Asm(Repeat("NOP", 180) + "0 0 " + Repeat("[02]", 20) + "20 CHECKMULTISIG"), 0, SCRIPT_ERR_OK},
         {Asm(Repeat("NOP", 181) + "0 0 " + Repeat("[02]", 20) + "20 CHECKMULTISIG"), 0, SCRIPT_ERR_OP_COUNT},
+        // Only an executed multisignature opcode adds its key count.
+        {Asm(Repeat("NOP", 198) + "0 IF 0 0 " + Repeat("[02]", 20) + "20 CHECKMULTISIG ENDIF"), 0, SCRIPT_ERR_OK, ""},
         // Stack size counts both stacks, checked after each opcode.
         {Asm(Repeat("1", 1000)), 0, SCRIPT_ERR_OK},
         {Asm(Repeat("1", 1001)), 0, SCRIPT_ERR_STACK_SIZE},
@@ -397,6 +400,9 @@ TEST(EvalScript, SignatureOpcodes)
         {Asm("0 " + s1 + " 1 " + k1 + " 1 CHECKMULTISIG"), 0, SCRIPT_ERR_OK, "01"},
         {Asm(s1 + " 1 " + k1 + " 1 CHECKMULTISIG"), 0, SCRIPT_ERR_INVALID_STACK_OPERATION}, // no extra element
         {Asm("21 CHECKMULTISIG"), 0, SCRIPT_ERR_PUBKEY_COUNT},
+        {Asm("0 0 [0000] CHECKMULTISIG"), 0, SCRIPT_ERR_OK, "01"},
+        {Asm("0 0 [0000] CHECKMULTISIG"), M, SCRIPT_ERR_UNKNOWN_ERROR}, // counts are script numbers
+        {Asm("0 [0000] 0 CHECKMULTISIG"), M, SCRIPT_ERR_UNKNOWN_ERROR},
         {Asm("-1 CHECKMULTISIG"), 0, SCRIPT_ERR_PUBKEY_COUNT},
         {Asm("0 0 2 " + k1 + " 1 CHECKMULTISIG"), 0, SCRIPT_ERR_SIG_COUNT},
         {Asm("0 0 -1 " + k1 + " 1 CHECKMULTISIG"), 0, SCRIPT_ERR_SIG_COUNT},

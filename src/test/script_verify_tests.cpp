@@ -126,6 +126,7 @@ protected:
             const TransactionSignatureChecker checker(&tx, 0, amount, txdata);
             const bool ok = VerifyScript(scriptSig, s.scriptPubKey, &witness, s.flags, checker, &err);
             EXPECT_EQ(ScriptErrorString(err), std::string(ScriptErrorString(s.err))) << s.name;
+            EXPECT_EQ(err, s.err) << s.name; // the clean-stack code shares "unknown error"
             EXPECT_EQ(ok, s.err == SCRIPT_ERR_OK) << s.name;
             // The caching checker decides the same.
             const CachingTransactionSignatureChecker caching(&tx, 0, amount, true, txdata);
@@ -410,6 +411,8 @@ TEST(VerifyScript, WitnessSigOpCounts)
         {"nested key hash", CScript() << ToVec(wpkh), P2SHOf(wpkh), {}, WIT, 1},
         {"nested script hash", Asm("1") << ToVec(wsh), P2SHOf(wsh), {ToVec(ws)}, WIT, 23},
         {"nested, non-push signature script", Asm("NOP") << ToVec(wpkh), P2SHOf(wpkh), {}, WIT, 0},
+        // The redeem script is what the last push left, here OP_1's number.
+        {"nested, program below the top", CScript() << ToVec(wpkh) << OP_1, P2SHOf(wpkh), {}, WIT, 0},
         {"no program", Asm("1"), Asm("CHECKSIG"), {ToVec(ws)}, WIT, 0},
     };
     for (const auto& r : rows) {
