@@ -16,6 +16,7 @@
 #include <prevector.h>
 #include <serialize.h>
 #include <uint256.h>
+#include <version.h>
 
 #include <cstdint>
 #include <vector>
@@ -184,10 +185,10 @@ public:
 };
 
 /** Double SHA-256 of the object's serialization with the given type and
- * version (block headers: SERTYPE_HASH and the protocol version; transaction
- * ids: SERTYPE_HASH and SERFLAG_NO_WITNESS). */
+ * version (block headers: SERTYPE_HASH and the protocol version, the
+ * defaults; transaction ids: SERTYPE_HASH and SERFLAG_NO_WITNESS). */
 template <typename T>
-uint256 SerializeHash(const T& obj, int nType, int nVersion)
+uint256 SerializeHash(const T& obj, int nType = SERTYPE_HASH, int nVersion = PROTOCOL_VERSION)
 {
     CHashWriter ss(nType, nVersion);
     ss << obj;

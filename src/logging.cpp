@@ -5,6 +5,7 @@
 
 #include "compat/executable.h"
 #include "util.h"
+#include "utilconfig.h"
 #include "utiltime.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ bool fLogTimestamps = true;
 bool fLogTimeMicros = false;
 bool fLogIPs = false;
 bool fDebug = false;
+std::atomic<bool> fReopenDebugLog(false);
 
 namespace {
 
@@ -33,6 +35,7 @@ std::once_flag debugPrintInitFlag;
 std::mutex* mutexDebugLog = nullptr;
 std::list<std::string>* vMsgsBeforeOpenLog = nullptr; // guarded by mutexDebugLog
 FILE* fileout = nullptr;                              // guarded by mutexDebugLog
+std::string* pathDebugLog = nullptr;                  // guarded by mutexDebugLog; set when opened
 
 // Whether the last text written ended with a line feed. Read and updated
 // outside the mutex: when threads interleave partial lines a timestamp may be
@@ -168,6 +171,15 @@ int LogPrintStr(const std::string& text)
         vMsgsBeforeOpenLog->push_back(out);
         return static_cast<int>(out.size());
     }
+    if (fReopenDebugLog.exchange(false)) {
+        // Open the new file before closing the old one: when that fails the
+        // log goes on into the file it had.
+        if (FILE* reopened = fopen(pathDebugLog->c_str(), "a")) {
+            setbuf(reopened, nullptr);
+            fclose(fileout);
+            fileout = reopened;
+        }
+    }
     return static_cast<int>(fwrite(out.data(), 1, out.size(), fileout));
 }
 
@@ -189,6 +201,7 @@ void OpenDebugLog(const std::string& path)
 
     fileout = fopen(path.c_str(), "a");
     if (fileout != nullptr) {
+        pathDebugLog = new std::string(path);
         setbuf(fileout, nullptr); // unbuffered: every write goes straight to the kernel
         while (!vMsgsBeforeOpenLog->empty()) {
             const std::string& msg = vMsgsBeforeOpenLog->front();
@@ -198,4 +211,10 @@ void OpenDebugLog(const std::string& path)
     }
     delete vMsgsBeforeOpenLog;
     vMsgsBeforeOpenLog = nullptr;
+}
+
+void OpenDebugLog()
+{
+    const std::string path = GetDebugLogPath().string();
+    OpenDebugLog(path);
 }

@@ -28,6 +28,10 @@ extern bool fLogTimeMicros;   // -logtimemicros: six digits of microseconds in i
 extern bool fLogIPs;          // -logips: read by the peer code, not by the writer
 extern bool fDebug;           // -debug given (and not switched off): categories possible
 
+// Set (from any thread, or a signal handler) to make the writer reopen the
+// log file before its next write, so a rotated debug.log is followed.
+extern std::atomic<bool> fReopenDebugLog;
+
 // The category names the program's messages use, for the help text of
 // -debug. Categories are plain lower-case names; LogAcceptCategory does not
 // restrict them to this list.
@@ -93,5 +97,10 @@ void PrintExceptionContinue(const std::exception* exception, const char* threadN
 // dropped; nothing is reported. Must be called at most once per process:
 // a second call is a broken invariant and aborts.
 void OpenDebugLog(const std::string& path);
+
+// Opens "debug.log" of the network data directory as above. The path is
+// resolved (taking and releasing the data-directory lock) before the log
+// lock is taken.
+void OpenDebugLog();
 
 #endif // VESTRALON_LOGGING_H

@@ -142,6 +142,9 @@ public:
     /** Hash160 of the key's bytes. */
     CKeyID GetID() const { return CKeyID(Hash160(vch, vch + size())); }
 
+    /** Double SHA-256 of the key's bytes (the wallet derives IVs from it). */
+    uint256 GetHash() const { return Hash(vch, vch + size()); }
+
     /** The first byte gives a length (the point itself is not checked). */
     bool IsValid() const { return size() > 0; }
 

@@ -9,9 +9,10 @@
 // strprintf("%s has %d inputs, %08x", name, n, bits) formats like printf, but
 // every argument carries its own type, so a conversion never reads the wrong
 // width: "%s" prints any streamable value, the integer conversions
-// (%d %i %u %x %X %o %c) print any integer (a signed value under %u/%x/%o is
-// shown as the unsigned value of its own width), the floating conversions
-// (%f %e %g and upper-case forms) print any arithmetic value. Flags, width and
+// (%d %i %u %x %X %o %c) print any integer in its own type (a signed value
+// keeps its sign under %u; under %x/%o it shows the bits of its own width),
+// the floating conversions (%f %e %g and upper-case forms) print any
+// arithmetic value. Flags, width and
 // precision behave as in printf, including '*' taken from an int argument.
 // Length modifiers (h l ll z j t L q I64) are accepted and ignored.
 //
@@ -79,7 +80,9 @@ private:
                 const std::string s = std::is_signed_v<T> ? std::to_string(static_cast<long long>(v))
                                                           : std::to_string(static_cast<unsigned long long>(v));
                 FormatText(out, fs, s.data(), s.size());
-            } else if (c == 'u' || c == 'x' || c == 'X' || c == 'o') {
+            } else if (c == 'x' || c == 'X' || c == 'o' || (c == 'u' && !std::is_signed_v<T>)) {
+                // Hexadecimal and octal show a signed value's bits in its own
+                // width; decimal keeps the value (%u of -1 is "-1").
                 FormatUnsigned(out, fs, static_cast<unsigned long long>(static_cast<std::make_unsigned_t<T>>(v)));
             } else if constexpr (std::is_signed_v<T>) {
                 const bool neg = v < 0;

@@ -17,6 +17,7 @@
 #include <boost/program_options/errors.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -71,6 +72,29 @@ private:
 };
 
 } // namespace
+
+fs::path GetSpecialFolderPath(int nFolder, bool fCreate)
+{
+    const std::string home = GetHomeDirectory();
+    fs::path path;
+    if (nFolder == CSIDL_APPDATA && !home.empty()) {
+        path = home;
+    } else if (nFolder == CSIDL_STARTUP) {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        if (config != nullptr && config[0] == '/') {
+            path = fs::path(config) / "autostart";
+        } else if (!home.empty()) {
+            path = fs::path(home) / ".config" / "autostart";
+        }
+    }
+    if (!path.empty() && fCreate) {
+        boost::system::error_code ec;
+        fs::create_directories(path, ec);
+        if (ec) path.clear();
+    }
+    if (path.empty()) LogPrintf("GetSpecialFolderPath() failed, could not obtain requested path.\n");
+    return path;
+}
 
 fs::path GetDefaultDataDir()
 {

@@ -58,6 +58,19 @@ const boost::filesystem::path& GetDataDir(bool fNetSpecific = true);
 // use the paths.
 void ClearDatadirCache();
 
+// Folder numbers of GetSpecialFolderPath, as the Windows shell numbers them
+// (the callers name folders that way).
+static const int CSIDL_STARTUP = 0x0007;
+static const int CSIDL_APPDATA = 0x001a;
+
+// The user's folder `nFolder`, created when missing and fCreate is set. On
+// Linux: CSIDL_APPDATA is the home directory, CSIDL_STARTUP the desktop's
+// autostart folder ($XDG_CONFIG_HOME/autostart, by default
+// $HOME/.config/autostart). Any other number, a missing home directory or a
+// folder that cannot be created logs "GetSpecialFolderPath() failed, could
+// not obtain requested path." and gives the empty path.
+boost::filesystem::path GetSpecialFolderPath(int nFolder, bool fCreate = true);
+
 // $HOME/.vestralon. When the home directory cannot be found (HOME unset and
 // no password entry) logs that and returns the relative path ".vestralon",
 // which GetDataDir then takes against the working directory.

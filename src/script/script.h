@@ -450,4 +450,16 @@ struct CScriptWitness {
     std::string ToString() const;
 };
 
+/** Holder of one output script, handed out by whoever supplies a script to
+ * mine to (the wallet's reserved keys derive from it). KeepScript tells the
+ * holder the script was used; the base class has nothing to keep. */
+class CReserveScript
+{
+public:
+    CScript reserveScript;
+    virtual void KeepScript() {}
+    CReserveScript() {}
+    virtual ~CReserveScript() {}
+};
+
 #endif // VESTRALON_SCRIPT_SCRIPT_H

@@ -1,6 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
+#include "chainparamsbase.h"
 #include "logging.h"
 #include "util.h"
 #include "utiltime.h"
@@ -281,6 +282,67 @@ TEST_F(LogFileTest, HeldTextsAreWrittenFirst)
         {
             std::string detail;
             const bool ok = HeldTextsComeFirst(detail);
+            Finish(ok, detail);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A rotated log: after the file is moved away and the reopen flag is set,
+// the next text starts a new debug.log; without the flag texts follow the
+// moved file.
+bool ReopenFollowsRotation(std::string& detail)
+{
+    TempDir dir;
+    const std::string path = dir.Path() + "/debug.log";
+    const std::string rotated = dir.Path() + "/debug.log.1";
+    fPrintToConsole = false;
+    fLogTimestamps = false;
+    OpenDebugLog(path);
+    LogPrintf("one\n");
+    std::filesystem::rename(path, rotated);
+    LogPrintf("two\n");
+    fReopenDebugLog = true;
+    LogPrintf("three\n");
+    const std::string old_file = ReadFile(rotated), new_file = ReadFile(path);
+    detail = "rotated [" + old_file + "] new [" + new_file + "]";
+    return old_file == "one\ntwo\n" && new_file == "three\n" && !fReopenDebugLog;
+}
+
+TEST_F(LogFileTest, ReopenFlagFollowsRotation)
+{
+    EXPECT_EXIT(
+        {
+            std::string detail;
+            const bool ok = ReopenFollowsRotation(detail);
+            Finish(ok, detail);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Without a path the log opens debug.log of the network data directory.
+bool DefaultPathIsTheDataDirectory(std::string& detail)
+{
+    TempDir dir;
+    const std::string arg = "-datadir=" + dir.Path();
+    const char* argv[] = {"vestralon", arg.c_str()};
+    ParseParameters(2, argv);
+    SelectBaseParams(CBaseChainParams::REGTEST);
+    fPrintToConsole = false;
+    fLogTimestamps = false;
+    LogPrintf("held\n");
+    OpenDebugLog();
+    LogPrintf("after\n");
+    const std::string got = ReadFile(dir.Path() + "/regtest/debug.log");
+    detail = "file holds [" + got + "]";
+    return got == "held\nafter\n";
+}
+
+TEST_F(LogFileTest, DefaultPathIsTheDataDirectory)
+{
+    EXPECT_EXIT(
+        {
+            std::string detail;
+            const bool ok = DefaultPathIsTheDataDirectory(detail);
             Finish(ok, detail);
         },
         ::testing::ExitedWithCode(0), "");

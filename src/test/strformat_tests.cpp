@@ -30,8 +30,9 @@ TEST(StrFormat, ArgumentsCarryTheirOwnWidth)
     EXPECT_EQ(strprintf("%u", uint64_t{18446744073709551615ULL}), "18446744073709551615");
     EXPECT_EQ(strprintf("%d", uint64_t{18446744073709551615ULL}), "18446744073709551615");
     EXPECT_EQ(strprintf("%lld %lu %zu", int64_t{5}, uint32_t{6}, size_t{7}), "5 6 7");
-    // A negative value under %u/%x is the unsigned value of its own width.
-    EXPECT_EQ(strprintf("%u %x", int32_t{-1}, int8_t{-1}), "4294967295 ff");
+    // Every value prints in its own type: a negative value keeps its sign
+    // under %u; hexadecimal shows the bits of its own width.
+    EXPECT_EQ(strprintf("%u %x %x", int32_t{-1}, int8_t{-1}, int64_t{-2}), "-1 ff fffffffffffffffe");
     // %s prints any value; small integer types print as numbers except char.
     EXPECT_EQ(strprintf("%s %s %s %s", 12, uint8_t{200}, 'c', true), "12 200 c 1");
     EXPECT_EQ(strprintf("%d %d", true, uint8_t{200}), "1 200");

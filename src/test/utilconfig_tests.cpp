@@ -13,6 +13,7 @@
 #include <boost/program_options/errors.hpp>
 
 #include "test/util/files.h"
+#include "test/util/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,38 @@ TEST_F(DataDirTest, DefaultDirectoryIsUnderHome)
     ClearDatadirCache();
     if (old) setenv("HOME", saved.c_str(), 1);
     else unsetenv("HOME");
+}
+
+TEST_F(DataDirTest, SpecialFolders)
+{
+    const char* old_home = std::getenv("HOME");
+    const char* old_config = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_home = old_home ? old_home : "", saved_config = old_config ? old_config : "";
+    setenv("HOME", tmp.Path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), base);
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_STARTUP, false), base / ".config" / "autostart");
+    EXPECT_FALSE(fs::exists(base / ".config"));
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_STARTUP), base / ".config" / "autostart");
+    EXPECT_TRUE(fs::is_directory(base / ".config" / "autostart"));
+    setenv("XDG_CONFIG_HOME", (tmp.Path() + "/xdg").c_str(), 1);
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_STARTUP), base / "xdg" / "autostart");
+    // A relative XDG_CONFIG_HOME is ignored, as the desktop rules say.
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_STARTUP, false), base / ".config" / "autostart");
+
+    const std::string log = CaptureLog([] { EXPECT_TRUE(GetSpecialFolderPath(0x7fff).empty()); });
+    EXPECT_EQ(log, "GetSpecialFolderPath() failed, could not obtain requested path.\n");
+    // A folder that cannot be created (a file stands in the way).
+    WriteFile(base / "blocker", "x");
+    setenv("XDG_CONFIG_HOME", (tmp.Path() + "/blocker").c_str(), 1);
+    EXPECT_TRUE(GetSpecialFolderPath(CSIDL_STARTUP).empty());
+
+    if (old_home) setenv("HOME", saved_home.c_str(), 1);
+    else unsetenv("HOME");
+    if (old_config) setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(DataDirTest, ConfigFileLiesInBaseFolder)
