@@ -7,6 +7,7 @@
 // Fixed-order loads and stores of 16-, 32- and 64-bit integers from byte
 // buffers. The pointers need no alignment.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <endian.h>
@@ -87,6 +88,33 @@ inline void WriteBE64(unsigned char* ptr, uint64_t x)
 {
     uint64_t v = htobe64(x);
     std::memcpy(ptr, &v, 8);
+}
+
+// The buffering of a block hash's Write: len bytes of data go to
+// `transform` in whole blocks of BLOCK bytes. A partial block pending in buf
+// (bytes % BLOCK of it) is completed first, whole blocks are hashed straight
+// from data, and the tail is kept in buf. `bytes` counts every byte written.
+template <size_t BLOCK, typename Transform>
+inline void WriteBlocks(unsigned char* buf, uint64_t& bytes, const unsigned char* data, size_t len, Transform transform)
+{
+    const unsigned char* end = data + len;
+    size_t bufsize = bytes % BLOCK;
+    if (bufsize && bufsize + len >= BLOCK) {
+        std::memcpy(buf + bufsize, data, BLOCK - bufsize);
+        bytes += BLOCK - bufsize;
+        data += BLOCK - bufsize;
+        transform(buf);
+        bufsize = 0;
+    }
+    while (static_cast<size_t>(end - data) >= BLOCK) {
+        transform(data);
+        bytes += BLOCK;
+        data += BLOCK;
+    }
+    if (end > data) {
+        std::memcpy(buf + bufsize, data, end - data);
+        bytes += end - data;
+    }
 }
 
 #endif // VESTRALON_CRYPTO_COMMON_H

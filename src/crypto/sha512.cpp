@@ -147,25 +147,7 @@ CSHA512::CSHA512() : bytes(0)
 
 CSHA512& CSHA512::Write(const unsigned char* data, size_t len)
 {
-    const unsigned char* end = data + len;
-    size_t bufsize = bytes % 128;
-    if (bufsize && bufsize + len >= 128) {
-        // Complete the pending block first.
-        std::memcpy(buf + bufsize, data, 128 - bufsize);
-        bytes += 128 - bufsize;
-        data += 128 - bufsize;
-        sha512::Transform(s, buf);
-        bufsize = 0;
-    }
-    while (end - data >= 128) {
-        sha512::Transform(s, data);
-        data += 128;
-        bytes += 128;
-    }
-    if (end > data) {
-        std::memcpy(buf + bufsize, data, end - data);
-        bytes += end - data;
-    }
+    WriteBlocks<128>(buf, bytes, data, len, [this](const unsigned char* block) { sha512::Transform(s, block); });
     return *this;
 }
 
