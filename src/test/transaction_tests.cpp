@@ -289,8 +289,9 @@ TEST(Transaction, FileStreamsReadSharedTransactions)
         out << uint8_t(0x02); // a transaction cut short after its version's first byte
     }
     const SharedTransaction original = MakeSharedTransaction(CMutableTransaction());
-    {
-        CAutoFile in(fopen(path.c_str(), "rb"), SERTYPE_DISK, PROTOCOL_VERSION);
+    // Both readers give the two transactions, then fail on the cut one with
+    // their own end-of-file text and leave the target as it was.
+    auto check = [&](auto& in, const char* eof_text) {
         for (const SharedTransaction& want : txs) {
             SharedTransaction got;
             in >> got;
@@ -301,25 +302,17 @@ TEST(Transaction, FileStreamsReadSharedTransactions)
             in >> target;
             ADD_FAILURE() << "no exception";
         } catch (const std::ios_base::failure& e) {
-            EXPECT_STREQ(e.what(), "CAutoFile::read: end of file");
+            EXPECT_STREQ(e.what(), eof_text);
         }
         EXPECT_EQ(target.get(), original.get());
+    };
+    {
+        CAutoFile in(fopen(path.c_str(), "rb"), SERTYPE_DISK, PROTOCOL_VERSION);
+        check(in, "CAutoFile::read: end of file");
     }
     {
         CBufferedFile in(fopen(path.c_str(), "rb"), 1000, 100, SERTYPE_DISK, PROTOCOL_VERSION);
-        for (const SharedTransaction& want : txs) {
-            SharedTransaction got;
-            in >> got;
-            EXPECT_EQ(got->GetWitnessHash(), want->GetWitnessHash());
-        }
-        SharedTransaction target = original;
-        try {
-            in >> target;
-            ADD_FAILURE() << "no exception";
-        } catch (const std::ios_base::failure& e) {
-            EXPECT_STREQ(e.what(), "CBufferedFile::Fill: end of file");
-        }
-        EXPECT_EQ(target.get(), original.get());
+        check(in, "CBufferedFile::Fill: end of file");
     }
 }
 
