@@ -113,9 +113,9 @@ protected:
         size_t next = 0;
         for (const auto& s : spends) {
             std::vector<valtype> sigs;
-            for (const auto& spec : s.sigs) {
+            for (const auto& sigSpec : s.sigs) {
                 valtype sig = der[next++];
-                sig.push_back(uint8_t(spec.hashType));
+                sig.push_back(uint8_t(sigSpec.hashType));
                 sigs.push_back(sig);
             }
             CScript scriptSig;
