@@ -527,66 +527,45 @@ void AES256Decrypt::Decrypt(unsigned char plaintext[AES_BLOCKSIZE], const unsign
     AES256_decrypt(&ctx, 1, plaintext, ciphertext);
 }
 
-AES256CBCEncrypt::AES256CBCEncrypt(const unsigned char key[AES256_KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn)
+template <typename BlockEncrypt, int KEYSIZE>
+AESCBCEncrypt<BlockEncrypt, KEYSIZE>::AESCBCEncrypt(const unsigned char key[KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn)
     : enc(key), pad(padIn)
 {
     std::memcpy(iv, ivIn, AES_BLOCKSIZE);
 }
 
-AES256CBCEncrypt::~AES256CBCEncrypt()
+template <typename BlockEncrypt, int KEYSIZE>
+AESCBCEncrypt<BlockEncrypt, KEYSIZE>::~AESCBCEncrypt()
 {
     memory_cleanse(iv, sizeof(iv));
 }
 
-int AES256CBCEncrypt::Encrypt(const unsigned char* data, int size, unsigned char* out) const
+template <typename BlockEncrypt, int KEYSIZE>
+int AESCBCEncrypt<BlockEncrypt, KEYSIZE>::Encrypt(const unsigned char* data, int size, unsigned char* out) const
 {
     return CBCEncrypt(enc, iv, data, size, pad, out);
 }
 
-AES256CBCDecrypt::AES256CBCDecrypt(const unsigned char key[AES256_KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn)
+template <typename BlockDecrypt, int KEYSIZE>
+AESCBCDecrypt<BlockDecrypt, KEYSIZE>::AESCBCDecrypt(const unsigned char key[KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn)
     : dec(key), pad(padIn)
 {
     std::memcpy(iv, ivIn, AES_BLOCKSIZE);
 }
 
-AES256CBCDecrypt::~AES256CBCDecrypt()
+template <typename BlockDecrypt, int KEYSIZE>
+AESCBCDecrypt<BlockDecrypt, KEYSIZE>::~AESCBCDecrypt()
 {
     memory_cleanse(iv, sizeof(iv));
 }
 
-int AES256CBCDecrypt::Decrypt(const unsigned char* data, int size, unsigned char* out) const
+template <typename BlockDecrypt, int KEYSIZE>
+int AESCBCDecrypt<BlockDecrypt, KEYSIZE>::Decrypt(const unsigned char* data, int size, unsigned char* out) const
 {
     return CBCDecrypt(dec, iv, data, size, pad, out);
 }
 
-AES128CBCEncrypt::AES128CBCEncrypt(const unsigned char key[AES128_KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn)
-    : enc(key), pad(padIn)
-{
-    std::memcpy(iv, ivIn, AES_BLOCKSIZE);
-}
-
-AES128CBCEncrypt::~AES128CBCEncrypt()
-{
-    memory_cleanse(iv, sizeof(iv));
-}
-
-int AES128CBCEncrypt::Encrypt(const unsigned char* data, int size, unsigned char* out) const
-{
-    return CBCEncrypt(enc, iv, data, size, pad, out);
-}
-
-AES128CBCDecrypt::AES128CBCDecrypt(const unsigned char key[AES128_KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn)
-    : dec(key), pad(padIn)
-{
-    std::memcpy(iv, ivIn, AES_BLOCKSIZE);
-}
-
-AES128CBCDecrypt::~AES128CBCDecrypt()
-{
-    memory_cleanse(iv, sizeof(iv));
-}
-
-int AES128CBCDecrypt::Decrypt(const unsigned char* data, int size, unsigned char* out) const
-{
-    return CBCDecrypt(dec, iv, data, size, pad, out);
-}
+template class AESCBCEncrypt<AES256Encrypt, AES256_KEYSIZE>;
+template class AESCBCDecrypt<AES256Decrypt, AES256_KEYSIZE>;
+template class AESCBCEncrypt<AES128Encrypt, AES128_KEYSIZE>;
+template class AESCBCDecrypt<AES128Decrypt, AES128_KEYSIZE>;

@@ -116,56 +116,40 @@ public:
 // malformed padding. `out` needs room for `size` bytes and must not overlap
 // `data`. After a padding failure `out` still holds every decrypted byte. A
 // block that is all padding decrypts to 0 bytes, which looks like a failure.
-class AES256CBCEncrypt
+//
+// One template serves both key sizes; the block cipher it holds wipes its
+// key schedule and the destructor wipes the IV.
+template <typename BlockEncrypt, int KEYSIZE>
+class AESCBCEncrypt
 {
 public:
-    AES256CBCEncrypt(const unsigned char key[AES256_KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn);
-    ~AES256CBCEncrypt();
+    AESCBCEncrypt(const unsigned char key[KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn);
+    ~AESCBCEncrypt();
     int Encrypt(const unsigned char* data, int size, unsigned char* out) const;
 
 private:
-    const AES256Encrypt enc;
+    const BlockEncrypt enc;
     const bool pad;
     unsigned char iv[AES_BLOCKSIZE];
 };
 
-class AES256CBCDecrypt
+template <typename BlockDecrypt, int KEYSIZE>
+class AESCBCDecrypt
 {
 public:
-    AES256CBCDecrypt(const unsigned char key[AES256_KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn);
-    ~AES256CBCDecrypt();
+    AESCBCDecrypt(const unsigned char key[KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn);
+    ~AESCBCDecrypt();
     int Decrypt(const unsigned char* data, int size, unsigned char* out) const;
 
 private:
-    const AES256Decrypt dec;
+    const BlockDecrypt dec;
     const bool pad;
     unsigned char iv[AES_BLOCKSIZE];
 };
 
-class AES128CBCEncrypt
-{
-public:
-    AES128CBCEncrypt(const unsigned char key[AES128_KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn);
-    ~AES128CBCEncrypt();
-    int Encrypt(const unsigned char* data, int size, unsigned char* out) const;
-
-private:
-    const AES128Encrypt enc;
-    const bool pad;
-    unsigned char iv[AES_BLOCKSIZE];
-};
-
-class AES128CBCDecrypt
-{
-public:
-    AES128CBCDecrypt(const unsigned char key[AES128_KEYSIZE], const unsigned char ivIn[AES_BLOCKSIZE], bool padIn);
-    ~AES128CBCDecrypt();
-    int Decrypt(const unsigned char* data, int size, unsigned char* out) const;
-
-private:
-    const AES128Decrypt dec;
-    const bool pad;
-    unsigned char iv[AES_BLOCKSIZE];
-};
+using AES256CBCEncrypt = AESCBCEncrypt<AES256Encrypt, AES256_KEYSIZE>;
+using AES256CBCDecrypt = AESCBCDecrypt<AES256Decrypt, AES256_KEYSIZE>;
+using AES128CBCEncrypt = AESCBCEncrypt<AES128Encrypt, AES128_KEYSIZE>;
+using AES128CBCDecrypt = AESCBCDecrypt<AES128Decrypt, AES128_KEYSIZE>;
 
 #endif // VESTRALON_CRYPTO_AES_H

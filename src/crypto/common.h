@@ -117,4 +117,25 @@ inline void WriteBlocks(unsigned char* buf, uint64_t& bytes, const unsigned char
     }
 }
 
+// The closing of a block hash: the byte 0x80, zeros up to LENBYTES before a
+// block boundary, then the message length in bits in the last LENBYTES bytes
+// (big-endian, or little-endian when LITTLE is set), all through
+// hasher.Write. `bytes` is the message length before padding. Lengths beyond
+// 2^61 bytes are not supported, so only the low 8 length bytes can be
+// non-zero.
+template <size_t BLOCK, size_t LENBYTES, bool LITTLE, typename Hasher>
+inline void WriteLengthPadding(Hasher& hasher, uint64_t bytes)
+{
+    static_assert(LENBYTES >= 8 && LENBYTES < BLOCK, "length field");
+    static const unsigned char pad[BLOCK] = {0x80};
+    unsigned char sizedesc[LENBYTES] = {0};
+    if (LITTLE) {
+        WriteLE64(sizedesc, bytes << 3);
+    } else {
+        WriteBE64(sizedesc + LENBYTES - 8, bytes << 3);
+    }
+    hasher.Write(pad, 1 + ((2 * BLOCK - LENBYTES - 1 - (bytes % BLOCK)) % BLOCK));
+    hasher.Write(sizedesc, LENBYTES);
+}
+
 #endif // VESTRALON_CRYPTO_COMMON_H

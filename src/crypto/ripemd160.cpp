@@ -231,11 +231,7 @@ CRIPEMD160& CRIPEMD160::Write(const unsigned char* data, size_t len)
 
 void CRIPEMD160::Finalize(unsigned char hash[OUTPUT_SIZE])
 {
-    static const unsigned char pad[64] = {0x80};
-    unsigned char sizedesc[8];
-    WriteLE64(sizedesc, bytes << 3);
-    Write(pad, 1 + ((119 - (bytes % 64)) % 64));
-    Write(sizedesc, 8);
+    WriteLengthPadding<64, 8, true>(*this, bytes);
     for (int i = 0; i < 5; i++) WriteLE32(hash + 4 * i, s[i]);
 }
 

@@ -138,11 +138,7 @@ CSHA256& CSHA256::Write(const unsigned char* data, size_t len)
 
 void CSHA256::Finalize(unsigned char hash[OUTPUT_SIZE])
 {
-    static const unsigned char pad[64] = {0x80};
-    unsigned char sizedesc[8];
-    WriteBE64(sizedesc, bytes << 3);
-    Write(pad, 1 + ((119 - (bytes % 64)) % 64));
-    Write(sizedesc, 8);
+    WriteLengthPadding<64, 8, false>(*this, bytes);
     for (int i = 0; i < 8; i++) WriteBE32(hash + 4 * i, s[i]);
 }
 

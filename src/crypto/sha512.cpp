@@ -153,12 +153,7 @@ CSHA512& CSHA512::Write(const unsigned char* data, size_t len)
 
 void CSHA512::Finalize(unsigned char hash[OUTPUT_SIZE])
 {
-    static const unsigned char pad[128] = {0x80};
-    // 128-bit bit count; byte counts stay far below 2^61, so its top half is zero.
-    unsigned char sizedesc[16] = {0x00};
-    WriteBE64(sizedesc + 8, bytes << 3);
-    Write(pad, 1 + ((239 - (bytes % 128)) % 128));
-    Write(sizedesc, 16);
+    WriteLengthPadding<128, 16, false>(*this, bytes);
     for (int i = 0; i < 8; i++) WriteBE64(hash + 8 * i, s[i]);
 }
 
