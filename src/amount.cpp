@@ -3,7 +3,7 @@
 
 #include "amount.h"
 
-#include "strformat.h"
+#include "util/strformat.h"
 
 #include <cassert>
 #include <limits>

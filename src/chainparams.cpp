@@ -5,8 +5,8 @@
 
 #include <consensus/merkle.h>
 #include <script/script.h>
-#include <strformat.h>
-#include <utilstrencodings.h>
+#include <util/strformat.h>
+#include <util/strencodings.h>
 
 #include <algorithm>
 #include <cassert>

@@ -3,9 +3,9 @@
 
 #include "chainparamsbase.h"
 
-#include "strformat.h"
 #include "ui_interface.h"
-#include "util.h"
+#include "util/args.h"
+#include "util/strformat.h"
 
 #include <cassert>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 
 #include "clientversion.h"
 
-#include "strformat.h"
 #include "ui_interface.h"
+#include "util/strformat.h"
 
 #include <sstream>
 

@@ -3,7 +3,7 @@
 
 #include <keystore.h>
 
-#include <logging.h>
+#include <util/logging.h>
 
 namespace {
 

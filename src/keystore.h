@@ -15,7 +15,7 @@
 #include <pubkey.h>
 #include <script/script.h>
 #include <script/standard.h>
-#include <sync.h>
+#include <util/sync.h>
 
 #include <map>
 #include <set>

@@ -5,9 +5,9 @@
 
 #include "compat/randomness.h"
 #include "crypto/sha512.h"
-#include "logging.h"
 #include "support/cleanse.h"
-#include "utiltime.h"
+#include "util/logging.h"
+#include "util/time.h"
 
 #include <openssl/rand.h>
 

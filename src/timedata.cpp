@@ -3,7 +3,7 @@
 
 #include "timedata.h"
 
-#include "utiltime.h"
+#include "util/time.h"
 
 CCriticalSection cs_nTimeOffset;
 int64_t nTimeOffset = 0;

@@ -8,7 +8,7 @@
 // the peer-connection code derives from the clocks of its peers (the median
 // of their samples). This module also becomes home to that sampling.
 
-#include "sync.h"
+#include "util/sync.h"
 
 #include <cstdint>
 

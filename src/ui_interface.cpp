@@ -3,7 +3,7 @@
 
 #include "ui_interface.h"
 
-#include "strformat.h"
+#include "util/strformat.h"
 
 CClientUIInterface uiInterface;
 

@@ -3,9 +3,9 @@
 
 #include <warnings.h>
 
-#include <sync.h>
+#include <util/sync.h>
 #include <ui_interface.h>
-#include <util.h>
+#include <util/args.h>
 
 #include <cassert>
 #include <cstdlib>

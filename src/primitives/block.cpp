@@ -6,7 +6,7 @@
 #include <crypto/common.h>
 #include <crypto/scrypt.h>
 #include <hash.h>
-#include <strformat.h>
+#include <util/strformat.h>
 #include <version.h>
 
 #include <cstring>

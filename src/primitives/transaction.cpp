@@ -4,8 +4,8 @@
 #include <primitives/transaction.h>
 
 #include <hash.h>
-#include <strformat.h>
-#include <utilstrencodings.h>
+#include <util/strformat.h>
+#include <util/strencodings.h>
 #include <version.h>
 
 #include <algorithm>

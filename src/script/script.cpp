@@ -3,7 +3,7 @@
 
 #include <script/script.h>
 
-#include <utilstrencodings.h>
+#include <util/strencodings.h>
 
 #include <algorithm>
 #include <array>

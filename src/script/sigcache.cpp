@@ -5,10 +5,10 @@
 
 #include <crypto/common.h>
 #include <crypto/sha256.h>
-#include <logging.h>
+#include <util/logging.h>
 #include <pubkey.h>
 #include <random.h>
-#include <util.h>
+#include <util/args.h>
 
 #include <mutex>
 

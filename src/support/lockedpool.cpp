@@ -4,7 +4,7 @@
 #include <support/lockedpool.h>
 
 #include <compat/memory.h>
-#include <logging.h>
+#include <util/logging.h>
 #include <support/cleanse.h>
 
 #include <atomic>

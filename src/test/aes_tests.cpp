@@ -2,7 +2,7 @@
 // Distributed under the MIT software license.
 
 #include "crypto/aes.h"
-#include "utilstrencodings.h"
+#include "util/strencodings.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

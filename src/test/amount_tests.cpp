@@ -2,9 +2,9 @@
 // Distributed under the MIT software license.
 
 #include "amount.h"
-#include "utilmoneystr.h"
+#include "util/moneystr.h"
 
-#include "test/util/python.h"
+#include "test/helpers/python.h"
 
 #include <gtest/gtest.h>
 

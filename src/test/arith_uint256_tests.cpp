@@ -2,10 +2,10 @@
 // Distributed under the MIT software license.
 
 #include <arith_uint256.h>
-#include <strformat.h>
+#include <util/strformat.h>
 #include <uint256.h>
 
-#include "test/util/python.h"
+#include "test/helpers/python.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <key.h>
 #include <pubkey.h>
 #include <script/standard.h>
-#include <test/util/python.h>
-#include <utilstrencodings.h>
+#include <test/helpers/python.h>
+#include <util/strencodings.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <base58.h>
 
 #include <random.h>
-#include <test/util/python.h>
-#include <utilstrencodings.h>
+#include <test/helpers/python.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "hash.h"
 #include "primitives/block.h"
 #include "streams.h"
-#include "utilstrencodings.h"
+#include "util/strencodings.h"
 #include "version.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "chainparams.h"
 #include "consensus/merkle.h"
 #include "streams.h"
-#include "strformat.h"
-#include "test/util/python.h"
-#include "utilstrencodings.h"
+#include "test/helpers/python.h"
+#include "util/strencodings.h"
+#include "util/strformat.h"
 #include "version.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Distributed under the MIT software license.
 
 #include "chainparamsbase.h"
-#include "util.h"
+#include "util/args.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <crypto/sha512.h>
 #include <support/allocators/zeroafterfree.h>
 #include <support/cleanse.h>
-#include <utilstrencodings.h>
+#include <util/strencodings.h>
 
-#include "test/util/python.h"
+#include "test/helpers/python.h"
 
 #include <gtest/gtest.h>
 

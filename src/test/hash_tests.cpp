@@ -3,11 +3,11 @@
 
 #include <hash.h>
 #include <prevector.h>
-#include <strformat.h>
+#include <util/strformat.h>
 #include <support/allocators/zeroafterfree.h>
-#include <utilstrencodings.h>
+#include <util/strencodings.h>
 
-#include "test/util/python.h"
+#include "test/helpers/python.h"
 
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>

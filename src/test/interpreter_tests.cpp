@@ -9,9 +9,9 @@
 #include <script/interpreter.h>
 
 #include <script/script_error.h>
-#include <test/util/python.h>
-#include <test/util/script_util.h>
-#include <utilstrencodings.h>
+#include <test/helpers/python.h>
+#include <test/helpers/script_util.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -11,14 +11,14 @@
 #include <hash.h>
 #include <pubkey.h>
 #include <random.h>
-#include <test/util/python.h>
+#include <test/helpers/python.h>
 #include <uint256.h>
-#include <utilstrencodings.h>
+#include <util/strencodings.h>
 #include <version.h>
 
 #include <crypto/common.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

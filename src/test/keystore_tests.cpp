@@ -4,12 +4,12 @@
 #include <keystore.h>
 
 #include <key.h>
-#include <logging.h>
+#include <util/logging.h>
 #include <pubkey.h>
 #include <script/standard.h>
-#include <utilstrencodings.h>
+#include <util/strencodings.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Distributed under the MIT software license.
 
 #include <compat/memory.h>
-#include <logging.h>
+#include <util/logging.h>
 #include <support/allocators/secure.h>
 #include <support/lockedpool.h>
 

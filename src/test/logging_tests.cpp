@@ -2,11 +2,12 @@
 // Distributed under the MIT software license.
 
 #include "chainparamsbase.h"
-#include "logging.h"
-#include "util.h"
-#include "utiltime.h"
+#include "util/logging.h"
+#include "util/args.h"
+#include "util/config.h"
+#include "util/time.h"
 
-#include "test/util/tempdir.h"
+#include "test/helpers/tempdir.h"
 
 #include <gtest/gtest.h>
 

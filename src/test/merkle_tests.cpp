@@ -5,8 +5,8 @@
 #include "crypto/common.h"
 #include "hash.h"
 #include "random.h"
-#include "test/util/python.h"
-#include "utilstrencodings.h"
+#include "test/helpers/python.h"
+#include "util/strencodings.h"
 
 #include <gtest/gtest.h>
 

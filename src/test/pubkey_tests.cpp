@@ -10,11 +10,11 @@
 #include <key.h>
 #include <random.h>
 #include <streams.h>
-#include <test/util/python.h>
-#include <utilstrencodings.h>
+#include <test/helpers/python.h>
+#include <util/strencodings.h>
 #include <version.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

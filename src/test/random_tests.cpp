@@ -5,12 +5,12 @@
 
 #include "compat/randomness.h"
 #include "compat/sanity.h"
-#include "logging.h"
-#include "test/util/python.h"
-#include "util.h"
-#include "utiltime.h"
+#include "test/helpers/python.h"
+#include "util/args.h"
+#include "util/logging.h"
+#include "util/time.h"
 
-#include "test/util/logcapture.h"
+#include "test/helpers/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <hash.h>
 #include <key.h>
 #include <pubkey.h>
-#include <utilstrencodings.h>
+#include <util/strencodings.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

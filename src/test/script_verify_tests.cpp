@@ -12,10 +12,10 @@
 #include <hash.h>
 #include <script/script_error.h>
 #include <script/sigcache.h>
-#include <test/util/script_util.h>
-#include <utilstrencodings.h>
+#include <test/helpers/script_util.h>
+#include <util/strencodings.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <crypto/common.h>
 #include <crypto/scrypt.h>
 #include <uint256.h>
-#include <utilstrencodings.h>
+#include <util/strencodings.h>
 
-#include "test/util/python.h"
+#include "test/helpers/python.h"
 
 #include <gtest/gtest.h>
 

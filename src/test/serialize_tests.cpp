@@ -3,8 +3,8 @@
 
 #include <serialize.h>
 #include <streams.h>
-#include <test/util/python.h>
-#include <utilstrencodings.h>
+#include <test/helpers/python.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

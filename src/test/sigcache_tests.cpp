@@ -9,13 +9,13 @@
 #include <script/sigcache.h>
 
 #include <crypto/common.h>
-#include <logging.h>
+#include <util/logging.h>
 #include <pubkey.h>
 #include <random.h>
-#include <test/util/script_util.h>
-#include <util.h>
+#include <test/helpers/script_util.h>
+#include <util/args.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

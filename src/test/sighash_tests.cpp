@@ -7,11 +7,11 @@
 
 #include <script/interpreter.h>
 
-#include <test/util/python.h>
-#include <test/util/script_util.h>
-#include <utilstrencodings.h>
+#include <test/helpers/python.h>
+#include <test/helpers/script_util.h>
+#include <util/strencodings.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

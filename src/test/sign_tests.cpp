@@ -9,12 +9,12 @@
 #include <pubkey.h>
 #include <script/interpreter.h>
 #include <script/standard.h>
-#include <strformat.h>
-#include <utilstrencodings.h>
+#include <util/strformat.h>
+#include <util/strencodings.h>
 
-#include <test/util/python.h>
+#include <test/helpers/python.h>
 
-#include "test/util/ecc.h"
+#include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include <streams.h>
 
-#include <test/util/tempdir.h>
-#include <utilstrencodings.h>
+#include <test/helpers/tempdir.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

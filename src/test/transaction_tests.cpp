@@ -6,9 +6,9 @@
 #include <amount.h>
 #include <hash.h>
 #include <streams.h>
-#include <test/util/python.h>
-#include <test/util/tempdir.h>
-#include <utilstrencodings.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/strencodings.h>
 #include <version.h>
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <warnings.h>
 
 #include <ui_interface.h>
-#include <util.h>
+#include <util/args.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Distributed under the MIT software license.
 
 #include "amount.h"
-#include "utilmoneystr.h"
+#include "util/moneystr.h"
 
 #include <cstdint>
 #include <cstdlib>

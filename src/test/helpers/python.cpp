@@ -1,0 +1,63 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "test/helpers/python.h"
+#include "test/helpers/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+std::string ShellQuote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+} // namespace
+
+std::string RunPython(const std::string& script, const std::string& input, const std::vector<std::string>& args)
+{
+    TempDir dir;
+    const std::string in_path = dir.Path() + "/stdin";
+    {
+        std::ofstream in(in_path, std::ios::binary);
+        in << input;
+    }
+    std::string cmd = ShellQuote(VESTRALON_PYTHON) + " " + ShellQuote(std::string(VESTRALON_TEST_PY_DIR) + "/" + script);
+    for (const auto& a : args) cmd += " " + ShellQuote(a);
+    cmd += " < " + ShellQuote(in_path);
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot start " << cmd;
+        return "";
+    }
+    std::string out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out.append(buf, n);
+    const int status = pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << cmd << " failed with status " << status;
+        return "";
+    }
+    return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line)) lines.push_back(line);
+    return lines;
+}

@@ -1,0 +1,116 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "util/files.h"
+
+#include "compat/files.h"
+#include "compat/platform.h"
+#include "random.h"
+#include "util/logging.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <cstring>
+#include <locale>
+
+bool RenameOver(boost::filesystem::path src, boost::filesystem::path dest)
+{
+    return FileRenameReplace(src.string().c_str(), dest.string().c_str());
+}
+
+bool TryCreateDirectory(const boost::filesystem::path& p)
+{
+    try {
+        return boost::filesystem::create_directory(p);
+    } catch (const boost::filesystem::filesystem_error&) {
+        // Only an existing directory of that name counts as "already there".
+        if (!boost::filesystem::exists(p) || !boost::filesystem::is_directory(p)) throw;
+    }
+    return false;
+}
+
+void FileCommit(FILE* file)
+{
+    if (std::fflush(file) != 0) {
+        LogPrintf("%s: fflush failed: %s\n", "FileCommit", std::strerror(errno));
+        return;
+    }
+    if (!FileSync(fileno(file))) {
+        LogPrintf("%s: fsync failed: %s\n", "FileCommit", std::strerror(errno));
+    }
+}
+
+bool TruncateFile(FILE* file, unsigned int length)
+{
+    if (std::fflush(file) != 0) return false;
+    return FileTruncate(fileno(file), length);
+}
+
+void AllocateFileRange(FILE* file, unsigned int offset, unsigned int length)
+{
+    // Buffered writes land where they belong whatever the file's size, but
+    // flush first so that the reservation sees the file as the caller does.
+    std::fflush(file);
+    if (!FileAllocate(fileno(file), offset, length)) {
+        LogPrintf("%s: cannot reserve %u bytes at offset %u: %s\n", "AllocateFileRange", length, offset,
+                  std::strerror(errno));
+    }
+}
+
+int RaiseFileDescriptorLimit(int nMinFD)
+{
+    return RaiseOpenFileLimit(nMinFD);
+}
+
+void runCommand(const std::string& strCommand)
+{
+    const int nErr = RunShellCommand(strCommand);
+    if (nErr != 0) LogPrintf("runCommand error: system(%s) returned %d\n", strCommand, nErr);
+}
+
+void SetupEnvironment()
+{
+    EnsureUsableLocale();
+    // The path library converts between narrow and wide text with a locale it
+    // builds lazily on first use, from whichever thread gets there first.
+    // Asking it to use the classic locale hands back the one it would use;
+    // installing that again keeps the platform's conversion but builds it now,
+    // on the main thread.
+    const std::locale loc = boost::filesystem::path::imbue(std::locale::classic());
+    boost::filesystem::path::imbue(loc);
+}
+
+bool SetupNetworking()
+{
+    return true;
+}
+
+int GetNumCores()
+{
+    return static_cast<int>(boost::thread::physical_concurrency());
+}
+
+namespace {
+
+// Process-wide set-up of the cryptographic library, before the program's
+// entry point. OpenSSL 3 locks its own state and seeds its generator from the
+// kernel, so all that is left is to keep it from reading a configuration file
+// (which could change its algorithms underneath the node) and to mix in a
+// first clock reading.
+class CInit
+{
+public:
+    CInit()
+    {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+        RandAddSeed();
+    }
+};
+
+CInit instance_of_cinit;
+
+} // namespace
