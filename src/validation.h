@@ -1,0 +1,209 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_VALIDATION_H
+#define VESTRALON_VALIDATION_H
+
+// Validation: the process-wide chain state and the operations that judge and
+// change it. Everything here exists once per process.
+//
+// cs_main (recursive) guards mapBlockIndex, every CBlockIndex field that
+// changes, chainActive, the best-header and best-invalid pointers, the
+// candidate set, mapBlocksUnlinked, the dirty sets, the version-bits caches
+// and nLastPreciousChainwork. Lock order: cs_main before cs_LastBlockFile,
+// before cs_nBlockSequenceId, before the memory pool's own lock. The option
+// values are written by start-up before the node's threads run and only read
+// afterwards, without a lock.
+
+#include <amount.h>
+#include <arith_uint256.h>
+#include <chain.h>
+#include <consensus/consensus.h>
+#include <primitives/transaction.h>
+#include <script/script.h>
+#include <uint256.h>
+#include <util/sync.h>
+#include <versionbits.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CChainParams;
+namespace Consensus {
+struct Params;
+}
+
+// ---------------------------------------------------------------------------
+// Option defaults and shared limits.
+
+/** Blocks below the tip that pruning never removes. */
+static const unsigned int MIN_BLOCKS_TO_KEEP = 288;
+/** Default of -maxmempool, in MB (x 1,000,000 bytes). */
+static const unsigned int DEFAULT_MAX_MEMPOOL_SIZE = 5;
+/** Default of -mempoolexpiry, in hours. */
+static const unsigned int DEFAULT_MEMPOOL_EXPIRY = 336;
+/** Defaults of -limitancestorcount and -limitdescendantcount. */
+static const unsigned int DEFAULT_ANCESTOR_LIMIT = 25;
+static const unsigned int DEFAULT_DESCENDANT_LIMIT = 25;
+/** Defaults of -limitancestorsize and -limitdescendantsize, in kB (x 1,000). */
+static const unsigned int DEFAULT_ANCESTOR_SIZE_LIMIT = 101;
+static const unsigned int DEFAULT_DESCENDANT_SIZE_LIMIT = 101;
+static const bool DEFAULT_RELAYPRIORITY = true;
+/** Default of -limitfreerelay, thousands of bytes per minute. */
+static const unsigned int DEFAULT_LIMITFREERELAY = 0;
+static const bool DEFAULT_ENABLE_REPLACEMENT = true;
+static const bool DEFAULT_PERMIT_BAREMULTISIG = true;
+static const bool DEFAULT_CHECKPOINTS_ENABLED = true;
+static const bool DEFAULT_TXINDEX = false;
+/** Default of -maxtipage: one year, in seconds. */
+static const int64_t DEFAULT_MAX_TIP_AGE = 31536000;
+static const signed int DEFAULT_CHECKBLOCKS = 24;
+static const unsigned int DEFAULT_CHECKLEVEL = 3;
+/** -par: 0 means as many as there are cores. */
+static const int DEFAULT_SCRIPTCHECK_THREADS = 0;
+static const int MAX_SCRIPTCHECK_THREADS = 16;
+/** Default of -maxtxfee, in dorniels. */
+static const CAmount DEFAULT_TRANSACTION_MAXFEE = 10000000;
+// DEFAULT_BYTES_PER_SIGOP (-bytespersigop) is defined with the policy rules.
+/** Default and bounds of -dbcache, in MiB. */
+static const int64_t nDefaultDbCache = 450;
+static const int64_t nMinDbCache = 4;
+static const int64_t nMaxDbCache = 16384;
+
+// ---------------------------------------------------------------------------
+// Chain-state globals.
+
+/** The bucket hash of the block map: the first 8 bytes of the block hash. */
+struct BlockHasher {
+    size_t operator()(const uint256& hash) const { return size_t(hash.GetCheapHash()); }
+};
+
+/** Block hash to entry; owns the entries. */
+typedef std::unordered_map<uint256, CBlockIndex*, BlockHasher> BlockMap;
+
+/** The order of the candidate tips (a before b): less chain work first; for
+ * equal work the later-arrived (greater nSequenceId) first; then the greater
+ * address first. The best entry therefore sorts last. */
+struct CBlockIndexWorkComparator {
+    bool operator()(const CBlockIndex* pa, const CBlockIndex* pb) const;
+};
+
+/** Signs messages: "Vestralon Signed Message:\n". */
+extern const std::string strMessageMagic;
+
+/** The main validation lock. */
+extern CCriticalSection cs_main;
+/** Every known header. */
+extern BlockMap mapBlockIndex;
+/** The active chain. */
+extern CChain chainActive;
+/** Pairs with cvBlockChange: taken only by waiters. */
+extern std::mutex csBestBlock;
+/** Notified at every new tip (without csBestBlock). */
+extern std::condition_variable cvBlockChange;
+/** Ancestors of this block skip their script checks; zero: none. */
+extern uint256 hashAssumeValid;
+/** The minimum relay fee rate (-minrelaytxfee). Constant-initialised, so any
+ * static initialiser may read it. */
+extern CFeeRate minRelayTxFee;
+/** Appended to the coinbase script of mined blocks (empty). */
+extern CScript COINBASE_FLAGS;
+/** Entries that could become the tip: data for them and all ancestors, valid
+ * to BLOCK_VALID_TRANSACTIONS, not failed, at least as much work as the tip. */
+extern std::set<CBlockIndex*, CBlockIndexWorkComparator> setBlockIndexCandidates;
+/** Parent -> child pairs where the child's data is stored but some
+ * ancestor's is not. */
+extern std::multimap<CBlockIndex*, CBlockIndex*> mapBlocksUnlinked;
+/** Guards nBlockSequenceId. */
+extern CCriticalSection cs_nBlockSequenceId;
+/** Work of the tip when the precious-block command last ran. */
+extern arith_uint256 nLastPreciousChainwork;
+/** Entries changed since the block index was last written. */
+extern std::set<CBlockIndex*> setDirtyBlockIndex;
+/** Deployment states by version bits, one cache per deployment. */
+extern VersionBitsCache versionbitscache;
+
+/** The valid header with the most work. */
+extern CBlockIndex* pindexBestHeader;
+/** The failed entry with the most work. */
+extern CBlockIndex* pindexBestInvalid;
+/** State of the large-fork warning. */
+extern CBlockIndex* pindexBestForkTip;
+extern CBlockIndex* pindexBestForkBase;
+/** Next sequence id given to an entry whose data arrives (starts at 1). */
+extern int32_t nBlockSequenceId;
+/** Next negative sequence id of the precious-block command (starts at -1). */
+extern int32_t nBlockReverseSequenceId;
+
+/** The import thread is reading block files. Written by that thread, read by
+ * others, hence atomic. */
+extern std::atomic<bool> fImporting;
+/** The block index is being rebuilt from the block files; atomic for the
+ * same reason. */
+extern std::atomic<bool> fReindex;
+extern bool fTxIndex;
+/** Block files were pruned at some time. */
+extern bool fHavePruned;
+extern bool fPruneMode;
+/** Run CheckBlockIndex after changes to the index. */
+extern bool fCheckBlockIndex;
+/** Script-check threads including the validating thread. */
+extern int nScriptCheckThreads;
+/** Pruning target in bytes; the largest value means manual pruning only. */
+extern uint64_t nPruneTarget;
+/** Byte budget of the coins cache. */
+extern size_t nCoinCacheUsage;
+/** Tip age (seconds) beyond which the node counts as in initial download. */
+extern int64_t nMaxTipAge;
+/** Highest absolute fee that wallet transactions and the raw-transaction
+ * command accept. */
+extern CAmount maxTxFee;
+extern bool fEnableReplacement;
+extern bool fCheckpointsEnabled;
+extern bool fRequireStandard;
+extern bool fIsBareMultisigStd;
+
+// ---------------------------------------------------------------------------
+// Finality and sequence locks. Callers hold cs_main.
+
+/** The relative-lock result of a transaction, cached by its pool entry. */
+struct LockPoints {
+    /** Last height at which the transaction is still locked; -1: none. */
+    int height;
+    /** Last median time past at which it is still locked; -1: none. */
+    int64_t time;
+    /** The active-chain block at the greatest height among the inputs that
+     * count; the lock points hold while it stays on the active chain. */
+    CBlockIndex* highestInputBlock;
+
+    LockPoints() : height(0), time(0), highestInputBlock(nullptr) {}
+};
+
+/** Whether tx may be in the next block by its lock time: at the active
+ * height + 1, against the tip's median time past with
+ * LOCKTIME_MEDIAN_TIME_PAST in flags, else the adjusted time. A negative
+ * flags value counts as 0. The active chain must not be empty. */
+bool CheckFinalTx(const CTransaction& tx, int flags = -1);
+
+/** Whether lp still holds: its highest input block is null or on the active
+ * chain. lp must not be null. */
+bool TestLockPointValidity(const LockPoints* lp);
+
+// ---------------------------------------------------------------------------
+// Block-index consistency check.
+
+/** With fCheckBlockIndex set, checks every invariant of the block index, the
+ * active chain, the candidates and the unlinked map, and stops the process
+ * with an assertion on the first broken one. Takes cs_main itself. */
+void CheckBlockIndex(const Consensus::Params& consensusParams);
+
+#endif // VESTRALON_VALIDATION_H
