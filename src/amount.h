@@ -38,8 +38,10 @@ private:
     CAmount nDornielsPerK;
 
 public:
-    CFeeRate() : nDornielsPerK(0) {}
-    explicit CFeeRate(const CAmount& nDornielsPerK_) : nDornielsPerK(nDornielsPerK_) {}
+    // constexpr, so that a process-wide rate is constant-initialised and
+    // may be read by other static initialisers in any order.
+    constexpr CFeeRate() : nDornielsPerK(0) {}
+    constexpr explicit CFeeRate(const CAmount& nDornielsPerK_) : nDornielsPerK(nDornielsPerK_) {}
     // The rate of a fee paid for nBytes bytes: nFeePaid * 1000 / nBytes,
     // truncated toward zero; 0 when nBytes is 0. nBytes must not exceed
     // the largest int64_t (asserted).
