@@ -21,8 +21,11 @@ bool ExtractPubKey(const CScript& dest, CPubKey& pubKeyOut)
     }
     pubKeyOut = CPubKey(vch);
     if (!pubKeyOut.IsFullyValid()) return false;
-    if (!dest.GetOp(pc, opcode, vch) || opcode != OP_CHECKSIG || dest.GetOp(pc, opcode, vch)) return false;
-    return true;
+    // OP_CHECKSIG must be the last byte. Asking GetOp for a third operation
+    // is not enough: a truncated push after OP_CHECKSIG makes it fail too,
+    // which would read as "nothing follows".
+    if (!dest.GetOp(pc, opcode, vch) || opcode != OP_CHECKSIG) return false;
+    return pc == dest.end();
 }
 
 } // namespace

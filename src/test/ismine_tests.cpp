@@ -70,6 +70,10 @@ TEST(IsMineTest, Matrix)
     const CScript p2wshMultiU = WitnessScriptHashProgram(multiU);
     const CScript nulldata = CScript() << OP_RETURN << Bytes{1, 2, 3};
     const CScript v1 = CScript() << OP_1 << Bytes(32, 7);
+    // p2pk with a truncated push after OP_CHECKSIG: not a pay-to-key script,
+    // so watching it makes no key known.
+    CScript p2pkTruncated = p2pk;
+    p2pkTruncated.push_back(0x01);
     CScript cltv;
     cltv << CScriptNum(100) << OP_CHECKLOCKTIMEVERIFY << OP_DROP << ToByteVector(pubs[0]) << OP_CHECKSIG;
 
@@ -91,6 +95,7 @@ TEST(IsMineTest, Matrix)
         {"p2pkh, key held", {0}, {}, {}, p2pkh, BASE, SPENDABLE, false},
         {"p2pkh watched, public key from watched p2pk", {}, {}, {p2pk, p2pkh}, p2pkh, BASE, SOLVABLE, false},
         {"p2pkh watched, public key unknown", {}, {}, {p2pkh}, p2pkh, BASE, UNSOLVABLE, false},
+        {"p2pkh watched, p2pk with truncated push watched", {}, {}, {p2pkTruncated, p2pkh}, p2pkh, BASE, UNSOLVABLE, false},
         {"p2pkh, unrelated", {1}, {}, {p2pk}, p2pkh, BASE, NO, false},
         {"p2pk, key held", {0}, {}, {}, p2pk, BASE, SPENDABLE, false},
         {"p2pk watched", {}, {}, {p2pk}, p2pk, BASE, SOLVABLE, false},

@@ -135,6 +135,13 @@ TEST(KeyStoreTest, WatchedPayToPubKeyScripts)
     CScript trailing = P2PK(good);
     trailing << OP_NOP;
     CScript keyHash = GetScriptForDestination(pub.GetID());
+    // push(key) OP_CHECKSIG followed by a push that runs past the end: the
+    // script does not end at OP_CHECKSIG, whatever the push opcode.
+    auto truncated = [&](unsigned char op) {
+        CScript s = P2PK(good);
+        s.push_back(op);
+        return s;
+    };
 
     struct Case {
         const char* name;
@@ -148,6 +155,11 @@ TEST(KeyStoreTest, WatchedPayToPubKeyScripts)
         {"key not on the curve", P2PK(offCurve), CKeyID(Hash160(offCurve)), false},
         {"trailing byte", trailing, pub.GetID(), false},
         {"key-hash script", keyHash, pub.GetID(), false},
+        {"truncated 1-byte push after", truncated(0x01), pub.GetID(), false},
+        {"truncated 75-byte push after", truncated(0x4b), pub.GetID(), false},
+        {"truncated OP_PUSHDATA1 after", truncated(OP_PUSHDATA1), pub.GetID(), false},
+        {"truncated OP_PUSHDATA2 after", truncated(OP_PUSHDATA2), pub.GetID(), false},
+        {"truncated OP_PUSHDATA4 after", truncated(OP_PUSHDATA4), pub.GetID(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -349,28 +349,79 @@ TEST_F(LogFileTest, DefaultPathIsTheDataDirectory)
         ::testing::ExitedWithCode(0), "");
 }
 
-bool FailedOpenDropsTexts(std::string& detail)
+// A refused open (an empty or relative path, a file that cannot be made)
+// creates nothing, and keeps the held texts and the later ones held until a
+// later open succeeds.
+bool RefusedOpenKeepsTexts(std::string& detail)
 {
     TempDir dir;
-    const std::string path = dir.Path() + "/missing/debug.log";
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::create_directory(dir.Path() + "/cwd");
+    std::filesystem::current_path(dir.Path() + "/cwd");
+    const std::string path = dir.Path() + "/debug.log";
     fPrintToConsole = false;
     fLogTimestamps = false;
     bool ok = LogPrintf("held\n") == 5;
-    OpenDebugLog(path);
-    ok &= LogPrintf("later\n") == 0;
-    ok &= !std::filesystem::exists(path);
+    ok &= !OpenDebugLog("");
+    ok &= !OpenDebugLog("debug.log");
+    ok &= !OpenDebugLog(dir.Path() + "/missing/debug.log");
+    ok &= LogPrintf("later\n") == 6;
     fPrintToConsole = true;
     ok &= LogPrintf("console\n") == 8;
-    detail = "a text was kept or the file was made";
-    return ok;
+    fPrintToConsole = false;
+    ok &= std::filesystem::is_empty(dir.Path() + "/cwd") && !std::filesystem::exists(dir.Path() + "/missing");
+    ok &= OpenDebugLog(path);
+    ok &= LogPrintf("after\n") == 6;
+    std::filesystem::current_path(cwd);
+    const std::string got = ReadFile(path);
+    detail = "file holds [" + got + "]" + (ok ? "" : ", a result was wrong");
+    return ok && got == "held\nlater\nafter\n";
 }
 
-TEST_F(LogFileTest, FailedOpenDropsHeldAndLaterTexts)
+TEST_F(LogFileTest, RefusedOpenKeepsHeldAndLaterTexts)
 {
     EXPECT_EXIT(
         {
             std::string detail;
-            const bool ok = FailedOpenDropsTexts(detail);
+            const bool ok = RefusedOpenKeepsTexts(detail);
+            Finish(ok, detail);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A datadir entry of the configuration file names a missing folder: the log
+// does not open anywhere (in particular not as ./debug.log) until the
+// folder exists.
+bool UnusableDataDirectoryOpensNoLog(std::string& detail)
+{
+    TempDir dir;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const std::string conf = dir.Path() + "/vestralon.conf";
+    std::ofstream(conf) << "datadir=" << dir.Path() << "/missing\n";
+    SetArgs({"-conf=" + conf});
+    ReadConfigFile(conf);
+    SelectBaseParams(CBaseChainParams::REGTEST);
+    fPrintToConsole = false;
+    fLogTimestamps = false;
+    LogPrintf("held\n");
+    bool ok = !OpenDebugLog();
+    ok &= !std::filesystem::exists(dir.Path() + "/debug.log") && !std::filesystem::exists(dir.Path() + "/regtest");
+    LogPrintf("later\n");
+    std::filesystem::create_directory(dir.Path() + "/missing");
+    ok &= OpenDebugLog();
+    std::filesystem::current_path(cwd);
+    const std::string got = ReadFile(dir.Path() + "/missing/regtest/debug.log");
+    detail = "file holds [" + got + "]" + (ok ? "" : ", a result was wrong or a file was made");
+    return ok && got == "held\nlater\n";
+}
+
+TEST_F(LogFileTest, UnusableDataDirectoryOpensNoLog)
+{
+    EXPECT_EXIT(
+        {
+            std::string detail;
+            const bool ok = UnusableDataDirectoryOpensNoLog(detail);
             Finish(ok, detail);
         },
         ::testing::ExitedWithCode(0), "");

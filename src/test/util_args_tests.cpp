@@ -43,6 +43,10 @@ TEST(UtilArgs, CommandLineParsing)
         {{"-nolisten=0"}, {{"-listen", "1"}}, {{"-listen", {"1"}}}},
         {{"-nolisten=false"}, {{"-listen", "1"}}, {{"-listen", {"1"}}}},
         {{"-nolisten=2"}, {{"-listen", "0"}}, {{"-listen", {"0"}}}},
+        // Non-zero however large: the low 32 bits of these are 0.
+        {{"-nolisten=4294967296"}, {{"-listen", "0"}}, {{"-listen", {"0"}}}},
+        {{"-nolisten=-4294967296"}, {{"-listen", "0"}}, {{"-listen", {"0"}}}},
+        {{"-nolisten=99999999999999999999"}, {{"-listen", "0"}}, {{"-listen", {"0"}}}},
         {{"--nowallet"}, {{"-wallet", "0"}}, {{"-wallet", {"0"}}}},
         {{"-no"}, {{"-no", ""}}, {{"-no", {""}}}},
         {{"-node=a"}, {{"-de", "1"}}, {{"-de", {"1"}}}},
@@ -95,6 +99,10 @@ TEST(UtilArgs, ValueConversions)
         {"+5", true, 5},
         {"0x10", false, 0},
         {"99999999999999999999", true, std::numeric_limits<int64_t>::max()},
+        {"4294967296", true, 4294967296LL},
+        {"-4294967296", true, -4294967296LL},
+        {"2147483648", true, 2147483648LL},
+        {"8589934592x", true, 8589934592LL},
     };
     for (const Case& c : cases) {
         Parse({"-x=" + c.value});

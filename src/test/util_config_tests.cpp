@@ -108,6 +108,39 @@ TEST_F(DataDirTest, BadDatadirGivesEmptyPathAndCreatesNothing)
     EXPECT_EQ(GetDataDir(false), base / "missing");
 }
 
+// A -datadir whose check itself fails: the answer is the empty path on
+// every call, never an exception and never a path cached on the way.
+TEST_F(DataDirTest, UncheckableDatadirGivesEmptyPathEveryTime)
+{
+    fs::create_symlink(base / "loop-b", base / "loop-a");
+    fs::create_symlink(base / "loop-a", base / "loop-b");
+    std::vector<std::string> bad = {
+        (base / "loop-a").string(),                    // a symbolic-link loop
+        (base / "loop-a" / "sub").string(),            // a loop on the way
+        (base / std::string(300, 'n')).string(),       // a name too long
+    };
+    fs::create_directory(base / "closed");
+    fs::create_directory(base / "closed" / "inner");
+    if (geteuid() != 0) {
+        // A folder that may not be entered (root enters it anyway).
+        ASSERT_EQ(chmod((base / "closed").string().c_str(), 0), 0);
+        bad.push_back((base / "closed" / "inner").string());
+    }
+    for (const std::string& dir : bad) {
+        SetArgs({"-datadir=" + dir});
+        ClearDatadirCache();
+        for (int call = 0; call < 2; ++call) {
+            SelectBaseParams(CBaseChainParams::MAIN);
+            EXPECT_NO_THROW(EXPECT_TRUE(GetDataDir(false).empty()) << dir) << dir;
+            SelectBaseParams(CBaseChainParams::TESTNET);
+            EXPECT_NO_THROW(EXPECT_TRUE(GetDataDir(true).empty()) << dir) << dir;
+            EXPECT_NO_THROW(EXPECT_TRUE(GetDebugLogPath().empty()) << dir) << dir;
+        }
+    }
+    chmod((base / "closed").string().c_str(), 0700);
+    SelectBaseParams(CBaseChainParams::MAIN);
+}
+
 TEST_F(DataDirTest, RelativeDatadirUsesWorkingDirectory)
 {
     const fs::path cwd = fs::current_path();
@@ -203,6 +236,7 @@ const std::vector<ConfCase> CONF_CASES = {
     {{}, "   spaced \t=  value with  inner   # trailing comment\n", {{"-spaced", "value with  inner", "value with  inner"}}, ""},
     {{}, "Key=1\n", {{"-Key", "1", "1"}, {"-key", "<unset>", "<none>"}}, ""},
     {{}, "nokey=0\nnolisten=1\nnolisten=\n", {{"-key", "1", "1"}, {"-listen", "0", "0,0"}}, ""},
+    {{}, "noupnp=4294967296\n", {{"-upnp", "0", "0"}}, ""},
     {{}, "[main]\nserver=1\n[test.]\nrpcport=1\n", {{"-main.server", "1", "1"}, {"-server", "<unset>", "<none>"}, {"-test.rpcport", "1", "1"}}, ""},
     {{}, "# only a comment\n\n  \t \nx=a#b\ny=#gone\n", {{"-x", "a", "a"}, {"-y", "", ""}}, ""},
     {{}, "x=a=b\r\nz=\r\n", {{"-x", "a=b", "a=b"}, {"-z", "", ""}}, ""},
@@ -375,4 +409,13 @@ TEST_F(DataDirTest, DebugLogPath)
 {
     SelectBaseParams(CBaseChainParams::TESTNET);
     EXPECT_EQ(GetDebugLogPath(), base / "testnet4" / "debug.log");
+
+    // A datadir entry of the configuration file naming a missing folder:
+    // no path at all, rather than "debug.log" in the working directory.
+    SetArgs({"-conf=" + (base / "vestralon.conf").string()});
+    WriteFile(base / "vestralon.conf", "datadir=" + (base / "missing").string() + "\n");
+    ReadConfigFile(GetArg("-conf", KORVANE_CONF_FILENAME));
+    EXPECT_TRUE(GetDebugLogPath().empty());
+    fs::create_directory(base / "missing");
+    EXPECT_EQ(GetDebugLogPath(), base / "missing" / "testnet4" / "debug.log");
 }

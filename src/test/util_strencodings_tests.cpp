@@ -429,20 +429,24 @@ TEST(UtilStrEncodings, LenientConversions)
     } cases[] = {
         {"1234", 1234, 1234}, {" 1234", 1234, 1234}, {"\t\n-56x", -56, -56}, {"+7", 7, 7},
         {"", 0, 0}, {"abc", 0, 0}, {"1e3", 1, 1}, {"0x10", 0, 0}, {"- 1", 0, 0},
-        {"9223372036854775807", std::numeric_limits<int64_t>::max(), -1},
-        {"9223372036854775808", std::numeric_limits<int64_t>::max(), -1},
-        {"-9223372036854775809", std::numeric_limits<int64_t>::min(), 0},
-        {"99999999999999999999999", std::numeric_limits<int64_t>::max(), -1},
+        // Beyond the int range atoi gives the nearest int limit, so a
+        // non-zero number never reads as 0 (as the low 32 bits would).
+        {"9223372036854775807", std::numeric_limits<int64_t>::max(), std::numeric_limits<int>::max()},
+        {"9223372036854775808", std::numeric_limits<int64_t>::max(), std::numeric_limits<int>::max()},
+        {"-9223372036854775809", std::numeric_limits<int64_t>::min(), std::numeric_limits<int>::min()},
+        {"99999999999999999999999", std::numeric_limits<int64_t>::max(), std::numeric_limits<int>::max()},
         {"2147483647", 2147483647, 2147483647},
+        {"2147483648", 2147483648LL, std::numeric_limits<int>::max()},
+        {"-2147483648", -2147483648LL, std::numeric_limits<int>::min()},
+        {"-2147483649", -2147483649LL, std::numeric_limits<int>::min()},
+        {"4294967296", 4294967296LL, std::numeric_limits<int>::max()},
+        {"-4294967296", -4294967296LL, std::numeric_limits<int>::min()},
+        {" 4294967297abc", 4294967297LL, std::numeric_limits<int>::max()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(atoi64(c.text), c.value64) << c.text;
         EXPECT_EQ(atoi64(c.text.c_str()), c.value64) << c.text;
-        // atoi is the C library's; beyond the int range its value is the
-        // C library's business, so only in-range rows are compared.
-        if (c.value64 >= std::numeric_limits<int>::min() && c.value64 <= std::numeric_limits<int>::max()) {
-            EXPECT_EQ(atoi(c.text), c.value) << c.text;
-        }
+        EXPECT_EQ(atoi(c.text), c.value) << c.text;
     }
     EXPECT_EQ(i64tostr(0), "0");
     EXPECT_EQ(i64tostr(-1), "-1");

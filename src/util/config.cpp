@@ -115,11 +115,17 @@ const fs::path& GetDataDir(bool fNetSpecific)
         if (!path.empty()) return path;
 
         if (IsArgSet("-datadir")) {
-            path = fs::system_complete(GetArg("-datadir", ""));
-            if (!fs::is_directory(path)) {
-                path = "";
+            // The error-code forms: a check that fails (a folder that may not
+            // be entered, a symbolic-link loop, a name too long) must not
+            // throw past this point with the path left in the cache, where
+            // the next call would take it as valid.
+            boost::system::error_code ec;
+            fs::path datadir = fs::system_complete(GetArg("-datadir", ""), ec);
+            if (ec || !fs::is_directory(datadir, ec)) {
+                path.clear();
                 return path;
             }
+            path = datadir;
         } else {
             path = DefaultDataDir(warning);
         }
@@ -179,13 +185,17 @@ void ReadConfigFile(const std::string& confPath)
 
 fs::path GetDebugLogPath()
 {
-    return GetDataDir(true) / "debug.log";
+    const fs::path& dir = GetDataDir(true);
+    // Without a usable data directory there is no log path: "debug.log"
+    // alone would put the log in the working directory.
+    if (dir.empty()) return fs::path();
+    return dir / "debug.log";
 }
 
-void OpenDebugLog()
+bool OpenDebugLog()
 {
     const std::string path = GetDebugLogPath().string();
-    OpenDebugLog(path);
+    return OpenDebugLog(path);
 }
 
 void ShrinkDebugFile()

@@ -44,10 +44,11 @@ extern const char* const KORVANE_CONF_FILENAME; // "vestralon.conf"
 // parents are created then. The reference stays valid for the life of the
 // process; its content changes only through ClearDatadirCache.
 //
-// When -datadir is set but does not name an existing directory, returns the
-// empty path, creates nothing and caches nothing (the next call tries
-// again). A relative -datadir is taken against the working directory of the
-// first call. Throws boost::filesystem::filesystem_error when the directory
+// When -datadir is set but does not name an existing directory, or cannot be
+// checked at all (a folder that may not be entered, a symbolic-link loop, a
+// name too long), returns the empty path, creates nothing, throws nothing and
+// caches nothing (every call tries again). A relative -datadir is taken
+// against the working directory of the first call. Throws boost::filesystem::filesystem_error when the directory
 // cannot be created (nothing is cached then either).
 //
 // GetDataDir(true) needs a selected network (SelectBaseParams).
@@ -97,13 +98,17 @@ boost::filesystem::path GetConfigFile(const std::string& confPath);
 // stay stored; the cache is then not cleared.
 void ReadConfigFile(const std::string& confPath);
 
-// GetDataDir(true) / "debug.log".
+// GetDataDir(true) / "debug.log"; the empty path when the data directory is
+// unusable (never a bare "debug.log", which would lie in the working
+// directory).
 boost::filesystem::path GetDebugLogPath();
 
 // Opens "debug.log" of the network data directory (OpenDebugLog with the
 // path above). The path is resolved, taking and releasing the data-directory
-// lock, before the log lock is taken.
-void OpenDebugLog();
+// lock, before the log lock is taken. Without a usable data directory nothing
+// is opened or created and false is returned; the held texts stay held, and
+// a later call (once the directory is usable) may open the file.
+bool OpenDebugLog();
 
 // Cuts debug.log to its last 10,000,000 bytes when it is longer than
 // 11,000,000 bytes (the cut usually falls inside a line). The kept part is

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <filesystem>
 #include <list>
 #include <mutex>
 #include <set>
@@ -166,7 +167,7 @@ int LogPrintStr(const std::string& text)
     std::call_once(debugPrintInitFlag, DebugPrintInit);
     std::lock_guard<std::mutex> lock(*mutexDebugLog);
     if (fileout == nullptr) {
-        if (vMsgsBeforeOpenLog == nullptr) return 0; // the file could not be opened
+        if (vMsgsBeforeOpenLog == nullptr) return 0; // not reached: the list goes only when a file opens
         vMsgsBeforeOpenLog->push_back(out);
         return static_cast<int>(out.size());
     }
@@ -190,7 +191,7 @@ void PrintExceptionContinue(const std::exception* exception, const char* threadN
     fwrite(framed.data(), 1, framed.size(), stderr);
 }
 
-void OpenDebugLog(const std::string& path)
+bool OpenDebugLog(const std::string& path)
 {
     std::call_once(debugPrintInitFlag, DebugPrintInit);
     std::lock_guard<std::mutex> lock(*mutexDebugLog);
@@ -198,16 +199,21 @@ void OpenDebugLog(const std::string& path)
     assert(fileout == nullptr);
     assert(vMsgsBeforeOpenLog != nullptr);
 
+    // A relative path would be taken against the working directory: that is
+    // never where the caller meant the log to go. The held texts are kept
+    // for a later, successful open.
+    if (!std::filesystem::path(path).is_absolute()) return false;
     fileout = fopen(path.c_str(), "a");
-    if (fileout != nullptr) {
-        pathDebugLog = new std::string(path);
-        setbuf(fileout, nullptr); // unbuffered: every write goes straight to the kernel
-        while (!vMsgsBeforeOpenLog->empty()) {
-            const std::string& msg = vMsgsBeforeOpenLog->front();
-            fwrite(msg.data(), 1, msg.size(), fileout);
-            vMsgsBeforeOpenLog->pop_front();
-        }
+    if (fileout == nullptr) return false;
+
+    pathDebugLog = new std::string(path);
+    setbuf(fileout, nullptr); // unbuffered: every write goes straight to the kernel
+    while (!vMsgsBeforeOpenLog->empty()) {
+        const std::string& msg = vMsgsBeforeOpenLog->front();
+        fwrite(msg.data(), 1, msg.size(), fileout);
+        vMsgsBeforeOpenLog->pop_front();
     }
     delete vMsgsBeforeOpenLog;
     vMsgsBeforeOpenLog = nullptr;
+    return true;
 }

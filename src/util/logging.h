@@ -9,7 +9,8 @@
 //
 // Texts logged before the file is opened are held in memory, each with the
 // timestamp it got when it was logged, and are written first, in order, when
-// OpenDebugLog opens the file. The file is unbuffered, so a line that was
+// OpenDebugLog opens the file. They stay held (and the memory they take
+// grows) for as long as no file opens. The file is unbuffered, so a line that was
 // logged is never lost to a crash.
 
 #include "util/strformat.h"
@@ -46,7 +47,7 @@ constexpr const char* LOG_CATEGORIES[] = {
 // text ended with '\n') is prefixed with "YYYY-MM-DD HH:MM:SS " in UTC
 // (".uuuuuu" before the space with fLogTimeMicros), taken from the log clock
 // GetLogTimeMicros. Returns the number of bytes written or held; 0 when no
-// output is on, or when the log file could not be opened.
+// output is on.
 int LogPrintStr(const std::string& text);
 
 namespace logging_detail {
@@ -90,12 +91,16 @@ bool error(const char* format, const Args&... args)
 void PrintExceptionContinue(const std::exception* exception, const char* threadName);
 
 // Opens the log file `path` for appending (creating it), makes it
-// unbuffered, and writes the held texts to it in the order they were logged.
-// The caller resolves the path (the network data directory's "debug.log")
-// before calling, so no data-directory lock is taken under the log lock.
-// When the file cannot be opened, the held texts and all later ones are
-// dropped; nothing is reported. Must be called at most once per process:
-// a second call is a broken invariant and aborts.
-void OpenDebugLog(const std::string& path);
+// unbuffered, writes the held texts to it in the order they were logged, and
+// returns true. The caller resolves the path (the network data directory's
+// "debug.log") before calling, so no data-directory lock is taken under the
+// log lock.
+//
+// An empty or relative path is refused (the log never lands in the working
+// directory), and so is a file that cannot be opened: false is returned,
+// nothing is created, and the held texts, with all later ones, stay held
+// until a later call opens a file. Once a file is open, another call is a
+// broken invariant and aborts.
+bool OpenDebugLog(const std::string& path);
 
 #endif // VESTRALON_UTIL_LOGGING_H

@@ -432,7 +432,13 @@ int64_t atoi64(const std::string& text)
 
 int atoi(const std::string& text)
 {
-    return std::atoi(text.c_str());
+    // The C library's atoi is undefined beyond the int range (glibc keeps
+    // the low 32 bits, so 4294967296 would read as 0): saturate instead, so
+    // a non-zero leading number never reads as zero or changes its sign.
+    const int64_t n = atoi64(text);
+    if (n > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (n < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(n);
 }
 
 std::string i64tostr(int64_t n)

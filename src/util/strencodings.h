@@ -121,8 +121,9 @@ bool ParseDouble(const std::string& text, double* out);
 bool ParseFixedPoint(const std::string& text, int decimals, int64_t* out);
 
 // Lenient conversions that never fail: leading white space, an optional
-// sign, the leading digits; 0 without digits; atoi64 clamps to the 64-bit
-// limits.
+// sign, the leading digits; 0 without digits; values beyond the result's
+// range give its nearest limit (atoi64 the 64-bit limits, atoi the int
+// limits), so a non-zero leading number never reads as 0.
 int64_t atoi64(const char* text);
 int64_t atoi64(const std::string& text);
 int atoi(const std::string& text);
