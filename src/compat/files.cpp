@@ -82,3 +82,34 @@ bool FileCopyPermissions(const char* from_path, int to_fd)
     if (stat(from_path, &st) != 0) return false;
     return fchmod(to_fd, st.st_mode & 07777) == 0;
 }
+
+bool FileCreateNew(const char* path, const void* data, size_t size, unsigned int mode)
+{
+    int fd;
+    do {
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int saved = n < 0 ? errno : EIO;
+            close(fd);
+            unlink(path);
+            errno = saved;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) {
+        const int saved = errno;
+        unlink(path);
+        errno = saved;
+        return false;
+    }
+    return true;
+}

@@ -8,6 +8,7 @@
 // (utilfile.h) work on stdio streams and paths; these work on descriptors
 // and byte paths, and each reports failure through its result with errno set.
 
+#include <cstddef>
 #include <cstdint>
 
 // Asks the kernel to write the file's data and metadata to the device
@@ -36,5 +37,12 @@ bool FileRenameReplace(const char* from, const char* to);
 // so that a file written to replace another is no more readable than the
 // one it replaces. Returns false on failure.
 bool FileCopyPermissions(const char* from_path, int to_fd);
+
+// Creates the file `path`, which must not exist yet (an existing file or a
+// symbolic link of that name makes it fail, so nothing is ever written
+// through a link), with the permission bits `mode` less the process's umask,
+// writes the `size` bytes at `data` and closes it. Returns false on failure
+// with errno set; a file created before a failed write is removed again.
+bool FileCreateNew(const char* path, const void* data, size_t size, unsigned int mode);
 
 #endif // VESTRALON_COMPAT_FILES_H
