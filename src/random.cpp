@@ -32,6 +32,7 @@ int64_t nLastPerfmon = 0;
 // Set by the first failed read; later failures stay silent.
 std::atomic<bool> warned{false};
 std::atomic<PerformanceDataSource> g_perfmon_source{&GetSystemPerformanceData};
+std::atomic<SystemRandomSource> g_system_random_source{&GetSystemRandom};
 
 [[noreturn]] void RandFailure()
 {
@@ -120,7 +121,7 @@ void GetStrongRandBytes(unsigned char* out, int num)
     GetRandBytes(buf, 32);
     hasher.Write(buf, 32);
 
-    if (!GetSystemRandom(buf, 32)) RandFailure();
+    if (!g_system_random_source.load()(buf, 32)) RandFailure();
     hasher.Write(buf, 32);
 
     hasher.Finalize(buf);
@@ -148,4 +149,9 @@ FastRandomContext::FastRandomContext(bool fDeterministic)
 void SetPerformanceDataSourceForTesting(PerformanceDataSource source)
 {
     g_perfmon_source = source ? source : &GetSystemPerformanceData;
+}
+
+void SetSystemRandomSourceForTesting(SystemRandomSource source)
+{
+    g_system_random_source = source ? source : &GetSystemRandom;
 }

@@ -79,4 +79,10 @@ public:
 using PerformanceDataSource = int (*)(std::vector<unsigned char>& data, size_t max_size);
 void SetPerformanceDataSourceForTesting(PerformanceDataSource source);
 
+// For tests: replaces the kernel generator that strong requests mix in (see
+// GetSystemRandom in compat/randomness.h for the contract); nullptr restores
+// the real one. Not for concurrent use with strong requests.
+using SystemRandomSource = bool (*)(unsigned char* buf, size_t n);
+void SetSystemRandomSourceForTesting(SystemRandomSource source);
+
 #endif // VESTRALON_RANDOM_H

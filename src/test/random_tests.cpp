@@ -11,11 +11,18 @@
 #include "util/time.h"
 
 #include "test/helpers/logcapture.h"
+#include "util/strencodings.h"
 
 #include <gtest/gtest.h>
 
+// The scripted generator below replaces OpenSSL's with RAND_set_rand_method,
+// which OpenSSL 3 keeps (deprecated) for exactly this kind of substitution.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rand.h>
+
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -246,3 +253,202 @@ TEST(Sanity, RuntimeLibrariesPass)
     EXPECT_EQ(memcpy_int(dst, src, sizeof(src)), dst);
     EXPECT_STREQ(dst, "copied");
 }
+
+namespace {
+
+// OpenSSL's generator replaced by a script: RAND_bytes hands out the given
+// bytes in order, RAND_add and RAND_seed are accepted and ignored. Running
+// out of script fails the test (and yields zero bytes). One at a time, on
+// the test's own thread.
+class ScriptedOpenSSLRandom
+{
+public:
+    explicit ScriptedOpenSSLRandom(const std::vector<unsigned char>& script)
+    {
+        Script().assign(script.begin(), script.end());
+        Consumed() = 0;
+        m_previous = RAND_get_rand_method();
+        static const RAND_METHOD method = {&Seed, &Bytes, nullptr, &Add, &Bytes, &Status};
+        EXPECT_EQ(RAND_set_rand_method(&method), 1);
+    }
+    ~ScriptedOpenSSLRandom() { RAND_set_rand_method(m_previous); }
+
+    static size_t& Consumed()
+    {
+        static size_t consumed = 0;
+        return consumed;
+    }
+    static size_t Left() { return Script().size(); }
+
+private:
+    const RAND_METHOD* m_previous;
+
+    static std::deque<unsigned char>& Script()
+    {
+        static std::deque<unsigned char> script;
+        return script;
+    }
+    static int Seed(const void*, int) { return 1; }
+    static int Add(const void*, int, double) { return 1; }
+    static int Status() { return 1; }
+    static int Bytes(unsigned char* buf, int num)
+    {
+        for (int i = 0; i < num; ++i) {
+            if (Script().empty()) {
+                ADD_FAILURE() << "the random script ran out";
+                buf[i] = 0;
+                continue;
+            }
+            buf[i] = Script().front();
+            Script().pop_front();
+            ++Consumed();
+        }
+        return 1;
+    }
+};
+
+std::vector<unsigned char> LE64(uint64_t v)
+{
+    std::vector<unsigned char> b(8);
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    return b;
+}
+
+std::vector<unsigned char> LE32(uint32_t v)
+{
+    std::vector<unsigned char> b = LE64(v);
+    b.resize(4);
+    return b;
+}
+
+std::vector<unsigned char> Concat(const std::vector<std::vector<unsigned char>>& parts)
+{
+    std::vector<unsigned char> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+} // namespace
+
+TEST(ScriptedRandom, GetRandRejectsDrawsAtOrAboveTheRangeAndReadsLittleEndian)
+{
+    const uint64_t MAX = UINT64_MAX;
+    const struct {
+        const char* name;
+        uint64_t bound;
+        std::vector<uint64_t> draws;
+        uint64_t expected;
+    } rows[] = {
+        // (2^64-1) / (2^64-1) * (2^64-1) is all-ones itself: only that draw
+        // is rejected.
+        {"all-ones rejected for bound 2^64-1", MAX, {MAX, 0x0807060504030201}, 0x0807060504030201},
+        {"all-ones minus one accepted", MAX, {MAX - 1}, MAX - 1},
+        // Bound 2^63+1 accepts draws below 2^63+1 only.
+        {"draw equal to the range rejected", (uint64_t(1) << 63) + 1, {(uint64_t(1) << 63) + 1, MAX, uint64_t(1) << 63}, uint64_t(1) << 63},
+        // Bound 7: the range is 2^64-2 (2^64-1 leaves 1 over).
+        {"bound 7", 7, {MAX - 1, MAX, 0x0102030405060708}, 0x0102030405060708 % 7},
+        {"bound 7, last accepted draw", 7, {MAX - 2}, (MAX - 2) % 7},
+        {"bound 1", 1, {0xdeadbeef}, 0},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::vector<unsigned char>> parts;
+        for (uint64_t d : r.draws) parts.push_back(LE64(d));
+        const std::vector<unsigned char> script = Concat(parts);
+        {
+            ScriptedOpenSSLRandom scripted(script);
+            EXPECT_EQ(GetRand(r.bound), r.expected) << r.name;
+            EXPECT_EQ(ScriptedOpenSSLRandom::Consumed(), script.size()) << r.name;
+        }
+        if (r.bound <= uint64_t(std::numeric_limits<int>::max())) {
+            ScriptedOpenSSLRandom scripted(script);
+            EXPECT_EQ(GetRandInt(static_cast<int>(r.bound)), static_cast<int>(r.expected)) << r.name;
+            EXPECT_EQ(ScriptedOpenSSLRandom::Consumed(), script.size()) << r.name;
+        }
+    }
+    // Bound 0 draws nothing.
+    ScriptedOpenSSLRandom scripted({});
+    EXPECT_EQ(GetRand(0), 0u);
+    EXPECT_EQ(GetRandInt(0), 0);
+    EXPECT_EQ(ScriptedOpenSSLRandom::Consumed(), 0u);
+}
+
+TEST(ScriptedRandom, FastRandomContextSkipsFixedPoints)
+{
+    // Each word's draws are little-endian 32-bit numbers. The excluded
+    // values are each word's own: z's fixed point is allowed for w and the
+    // other way round.
+    const struct {
+        std::vector<uint32_t> z_draws, w_draws;
+    } rows[] = {
+        {{0, 0x9068ffff, 0x12345678}, {0, 0x464fffff, 0x9068ffff}},
+        {{0x464fffff}, {0x00000001}},
+        {{0x9068ffff, 0x9068ffff, 0, 0xffffffff}, {0x464fffff, 0, 0x464fffff, 0x464ffffe}},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::vector<unsigned char>> parts;
+        for (uint32_t d : r.z_draws) parts.push_back(LE32(d));
+        for (uint32_t d : r.w_draws) parts.push_back(LE32(d));
+        const std::vector<unsigned char> script = Concat(parts);
+        ScriptedOpenSSLRandom scripted(script);
+        FastRandomContext ctx;
+        EXPECT_EQ(ctx.Rz, r.z_draws.back());
+        EXPECT_EQ(ctx.Rw, r.w_draws.back());
+        EXPECT_EQ(ScriptedOpenSSLRandom::Consumed(), script.size());
+    }
+}
+
+namespace {
+
+std::vector<unsigned char> g_kernel_bytes;
+std::vector<size_t> g_kernel_requests;
+
+bool ScriptedKernelRandom(unsigned char* buf, size_t n)
+{
+    g_kernel_requests.push_back(n);
+    for (size_t i = 0; i < n; ++i) buf[i] = i < g_kernel_bytes.size() ? g_kernel_bytes[i] : 0;
+    return true;
+}
+
+} // namespace
+
+TEST(ScriptedRandom, StrongBytesHashBothSources)
+{
+    // The first count bytes of SHA-512 over 32 bytes of OpenSSL's generator
+    // followed by 32 bytes of the kernel's, computed by hashlib.
+    std::vector<unsigned char> openssl(32), kernel(32);
+    for (int i = 0; i < 32; ++i) {
+        openssl[i] = static_cast<unsigned char>(0x11 * (i % 16) + i / 16);
+        kernel[i] = static_cast<unsigned char>(0xf0 - 3 * i);
+    }
+    const std::string input = "sha512 " + HexStr(Concat({openssl, kernel})) + "\n";
+    const std::vector<std::string> lines = SplitLines(RunPython("hash_oracle.py", input));
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<unsigned char> expected = ParseHex(lines[0]);
+    ASSERT_EQ(expected.size(), 64u);
+
+    SetPerformanceDataSourceForTesting(&FakePerformanceData);
+    SetSystemRandomSourceForTesting(&ScriptedKernelRandom);
+    g_kernel_bytes = kernel;
+    for (int count : {32, 8, 1, 0}) {
+        g_kernel_requests.clear();
+        ScriptedOpenSSLRandom scripted(openssl);
+        unsigned char out[33];
+        std::memset(out, 0xa5, sizeof(out));
+        GetStrongRandBytes(out, count);
+        EXPECT_EQ(HexStr(out, out + count), HexStr(expected.begin(), expected.begin() + count)) << count;
+        for (int i = count; i < 33; ++i) ASSERT_EQ(out[i], 0xa5) << count;
+        EXPECT_EQ(ScriptedOpenSSLRandom::Consumed(), 32u) << count;
+        EXPECT_EQ(g_kernel_requests, std::vector<size_t>{32}) << count;
+    }
+    // A changed kernel byte changes the result: the kernel's bytes are mixed in.
+    g_kernel_bytes[31] ^= 1;
+    {
+        ScriptedOpenSSLRandom scripted(openssl);
+        unsigned char out[32];
+        GetStrongRandBytes(out, 32);
+        EXPECT_NE(HexStr(out, out + 32), HexStr(expected.begin(), expected.begin() + 32));
+    }
+    SetSystemRandomSourceForTesting(nullptr);
+    SetPerformanceDataSourceForTesting(nullptr);
+}
+
