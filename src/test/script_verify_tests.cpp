@@ -334,6 +334,10 @@ TEST(VerifyScript, StructuralRules)
     const CScript v1 = CScript() << OP_1 << Bytes(32, 0x11);
     const CScript v0len25 = CScript() << OP_0 << Bytes(25, 0x11);
     const CScript wpkh = CScript() << OP_0 << Bytes(20, 0x22);
+    // A witness script longer than 520 bytes: the push limit is for the
+    // elements it works on, not for the script itself.
+    const CScript wsLong = CScript() << Bytes(500) << OP_DROP << Bytes(100) << OP_DROP << OP_1;
+    const CScript wshLong = CScript() << OP_0 << Sha256Of(ToVec(wsLong));
     const std::vector<VerifyRow> rows = {
         {"true signature script", Asm("1"), empty, {}, 0, SCRIPT_ERR_OK},
         {"nothing at all", empty, empty, {}, 0, SCRIPT_ERR_EVAL_FALSE},
@@ -356,6 +360,10 @@ TEST(VerifyScript, StructuralRules)
         {"script hash, 520-byte element", empty, wshDrop, {Bytes(520), ToVec(Asm("DROP 1"))}, WIT, SCRIPT_ERR_OK},
         {"script hash, 521-byte element", empty, wshDrop, {Bytes(521), ToVec(Asm("DROP 1"))}, WIT, SCRIPT_ERR_PUSH_SIZE},
         {"key hash, bad signature", empty, wpkh, {Bytes(9), Bytes(33, 2)}, WIT, SCRIPT_ERR_EQUALVERIFY},
+        {"script hash, witness script over 520 bytes", empty, wshLong, {ToVec(wsLong)}, STRICT, SCRIPT_ERR_OK},
+        {"key hash, 521-byte signature element", empty, wpkh, {Bytes(521), Bytes(33, 2)}, WIT, SCRIPT_ERR_PUSH_SIZE},
+        {"key hash, 521-byte key element", empty, wpkh, {Bytes(9), Bytes(521, 2)}, WIT, SCRIPT_ERR_PUSH_SIZE},
+        {"key hash, 520-byte element", empty, wpkh, {Bytes(520), Bytes(33, 2)}, WIT, SCRIPT_ERR_EQUALVERIFY},
         {"witness program, witness rule off", empty, wshTrue, {}, P2SH, SCRIPT_ERR_OK},
         {"witness without program", Asm("1"), empty, {Bytes(1)}, WIT, SCRIPT_ERR_WITNESS_UNEXPECTED},
         {"witness without program, rule off", Asm("1"), empty, {Bytes(1)}, P2SH, SCRIPT_ERR_OK},

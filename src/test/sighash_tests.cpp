@@ -7,6 +7,9 @@
 
 #include <script/interpreter.h>
 
+#include <hash.h>
+#include <script/script_error.h>
+
 #include <test/helpers/python.h>
 #include <test/helpers/script_util.h>
 #include <util/strencodings.h>
@@ -283,6 +286,84 @@ TEST(TransactionChecker, SignaturesFromAnotherImplementationVerify)
     EXPECT_FALSE(checker.CheckSig(good, short_key, code, SIGVERSION_BASE));
     EXPECT_FALSE(checker.CheckSig(valtype(), keys[0].compressed, code, SIGVERSION_BASE));
     EXPECT_FALSE(checker.CheckSig(valtype{SIGHASH_ALL}, keys[0].compressed, code, SIGVERSION_BASE));
+}
+
+// Hash-type bytes that name no defined type: signatures over the reference
+// digest of each (not over the node's own SignatureHash) verify without
+// STRICTENC and are refused with it, in legacy and witness spends alike.
+TEST(TransactionChecker, UndefinedHashTypesAgainstReferenceDigests)
+{
+    const std::vector<PyKey> keys = MakePyKeys({SECRET});
+    ASSERT_EQ(keys.size(), 1u);
+    const valtype& pub = keys[0].compressed;
+    std::mt19937 rng(2718);
+    CMutableTransaction mtx = RandomTransaction(rng, false);
+    mtx.vin.resize(3);
+    mtx.vout.resize(2);
+    for (auto& in : mtx.vin) in.scriptWitness.SetNull();
+    const CTransaction tx(mtx);
+    const PrecomputedTransactionData txdata(tx);
+    const CAmount amount = 987654321;
+
+    const CScript p2pk = CScript() << pub << OP_CHECKSIG;
+    const uint160 keyHash = Hash160(pub.begin(), pub.end());
+    const valtype program(keyHash.begin(), keyHash.end());
+    const CScript p2wpkh = CScript() << OP_0 << program;
+    const CScript witnessCode = CScript() << OP_DUP << OP_HASH160 << program << OP_EQUALVERIFY << OP_CHECKSIG;
+    const unsigned int P2SH_WITNESS = SCRIPT_VERIFY_P2SH | SCRIPT_VERIFY_WITNESS;
+
+    struct Case {
+        int hashType;
+        unsigned int nIn;
+        SigVersion sigversion;
+    };
+    std::vector<Case> cases;
+    unsigned int nIn = 0;
+    for (int hashType : {0x00, 0x04, 0x21, 0x41, 0x84}) {
+        for (SigVersion sv : {SIGVERSION_BASE, SIGVERSION_WITNESS_V0}) cases.push_back({hashType, nIn++ % 3, sv});
+    }
+    std::string in;
+    for (const Case& c : cases) {
+        const CScript& code = c.sigversion == SIGVERSION_BASE ? p2pk : witnessCode;
+        in += TxHex(tx) + " " + HexStr(code.begin(), code.end()) + " " + std::to_string(c.nIn) + " " +
+              std::to_string(c.hashType) + " " + std::to_string(amount) + " " + std::to_string(int(c.sigversion)) + "\n";
+    }
+    const std::vector<std::string> digests = SplitLines(RunPython("sighash_oracle.py", in));
+    ASSERT_EQ(digests.size(), cases.size());
+    std::vector<SignRequest> requests;
+    for (const std::string& d : digests) {
+        const valtype bytes = ParseHex(d);
+        ASSERT_EQ(bytes.size(), 32u);
+        uint256 digest;
+        std::copy(bytes.begin(), bytes.end(), digest.begin());
+        requests.push_back({SECRET, digest});
+    }
+    const std::vector<valtype> der = PySign(requests);
+    ASSERT_EQ(der.size(), cases.size());
+
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        valtype sig = der[i];
+        sig.push_back(uint8_t(c.hashType));
+        CScript scriptSig, scriptPubKey;
+        CScriptWitness witness;
+        if (c.sigversion == SIGVERSION_BASE) {
+            scriptSig << sig;
+            scriptPubKey = p2pk;
+        } else {
+            witness.stack = {sig, pub};
+            scriptPubKey = p2wpkh;
+        }
+        const TransactionSignatureChecker checker(&tx, c.nIn, amount, txdata);
+        for (const bool strict : {false, true}) {
+            const unsigned int flags = P2SH_WITNESS | (strict ? SCRIPT_VERIFY_STRICTENC : 0);
+            ScriptError err = SCRIPT_ERR_UNKNOWN_ERROR;
+            const bool ok = VerifyScript(scriptSig, scriptPubKey, &witness, flags, checker, &err);
+            EXPECT_EQ(ok, !strict) << "type " << c.hashType << " sigversion " << c.sigversion << " strict " << strict;
+            EXPECT_EQ(err, strict ? SCRIPT_ERR_SIG_HASHTYPE : SCRIPT_ERR_OK)
+                << "type " << c.hashType << " sigversion " << c.sigversion << ": " << ScriptErrorString(err);
+        }
+    }
 }
 
 TEST(SignatureEncoding, StrictDerTable)
