@@ -168,6 +168,8 @@ public:
     uint32_t generation_size() const { return epoch_size; }
 
 private:
+    friend struct SignatureCacheTestAccess; // tests compare the slots with a model
+
     std::vector<Element> table;
     uint32_t size = 0;
     // One bit per slot; mutable because lookups mark slots discardable.
@@ -234,6 +236,8 @@ private:
 class CSignatureCache
 {
 private:
+    friend struct SignatureCacheTestAccess; // tests rebuild fingerprints from the salt
+
     uint256 nonce; // per-process salt of every fingerprint; never stored or logged
     CuckooCache<uint256, SignatureCacheHasher> setValid; // guarded by cs_sigcache
     mutable std::shared_mutex cs_sigcache;

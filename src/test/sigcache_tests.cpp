@@ -12,14 +12,17 @@
 #include <util/logging.h>
 #include <pubkey.h>
 #include <random.h>
+#include <test/helpers/python.h>
 #include <test/helpers/script_util.h>
 #include <util/args.h>
+#include <util/strencodings.h>
 
 #include "test/helpers/ecc.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -278,3 +281,194 @@ TEST(SignatureCache, ConcurrentLookupsWithOneInserter)
     for (const auto& e : entries) found += cache.Get(e, false);
     EXPECT_GT(found, 0u);
 }
+
+// Reads the private state of the set and of the cache.
+struct SignatureCacheTestAccess {
+    static const uint256& Nonce(const CSignatureCache& cache) { return cache.nonce; }
+    static const uint256& Slot(const Cache& c, uint32_t i) { return c.table[i]; }
+    static bool Discardable(const Cache& c, uint32_t i) { return c.is_discardable(i); }
+    static bool Epoch(const Cache& c, uint32_t i) { return c.epoch_flags[i]; }
+    static uint32_t Counter(const Cache& c) { return c.epoch_heuristic_counter; }
+};
+
+namespace {
+
+// The set as its rules describe it, slot by slot, written without looking
+// at the class: one struct per slot, no packed bits.
+class CuckooModel
+{
+public:
+    struct Slot {
+        uint256 element;
+        bool collect = true; // may be overwritten
+        bool epoch = false;  // belongs to the newest generation
+    };
+    std::vector<Slot> slots;
+    uint32_t epoch_size = 0;
+    uint32_t counter = 0;
+    int depth = 0;
+
+    explicit CuckooModel(uint64_t n)
+    {
+        if (n < 2) n = 2;
+        depth = int(std::log2(float(n)));
+        slots.assign(size_t(1) << depth, Slot());
+        epoch_size = std::max<uint32_t>(1, uint32_t(45 * slots.size() / 100));
+        counter = epoch_size;
+    }
+
+    std::vector<uint32_t> Candidates(const uint256& e) const
+    {
+        std::vector<uint32_t> locs;
+        for (int i = 0; i < 8; ++i) locs.push_back(ReadLE32(e.begin() + 4 * i) & uint32_t(slots.size() - 1));
+        return locs;
+    }
+
+    bool Contains(const uint256& e, bool erase)
+    {
+        for (uint32_t loc : Candidates(e)) {
+            if (slots[loc].element == e) {
+                if (erase) slots[loc].collect = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Insert(uint256 e)
+    {
+        if (counter != 0) {
+            --counter;
+        } else {
+            uint32_t live = 0;
+            for (const Slot& s : slots) live += s.epoch && !s.collect;
+            if (live >= epoch_size) {
+                for (Slot& s : slots) {
+                    if (s.epoch) s.epoch = false;
+                    else s.collect = true;
+                }
+                counter = epoch_size;
+            } else {
+                counter = std::max(epoch_size / 16, epoch_size - live);
+            }
+        }
+        std::vector<uint32_t> locs = Candidates(e);
+        for (uint32_t loc : locs) {
+            if (slots[loc].element == e) {
+                slots[loc].collect = false;
+                slots[loc].epoch = true;
+                return;
+            }
+        }
+        bool last_epoch = true;
+        int64_t last_slot = -1;
+        for (int round = 0; round < depth; ++round) {
+            for (uint32_t loc : locs) {
+                if (slots[loc].collect) {
+                    slots[loc].element = e;
+                    slots[loc].collect = false;
+                    slots[loc].epoch = last_epoch;
+                    return;
+                }
+            }
+            size_t victim_index = 1;
+            for (size_t j = 0; j < 8; ++j) {
+                if (int64_t(locs[j]) == last_slot) {
+                    victim_index = (j + 1) % 8;
+                    break;
+                }
+            }
+            Slot& victim = slots[locs[victim_index]];
+            last_slot = locs[victim_index];
+            std::swap(victim.element, e);
+            std::swap(victim.epoch, last_epoch);
+            locs = Candidates(e);
+        }
+    }
+};
+
+// Where the set and the model differ, or the empty string.
+std::string Difference(const Cache& c, const CuckooModel& m)
+{
+    if (c.slots() != m.slots.size()) return "slot count";
+    if (SignatureCacheTestAccess::Counter(c) != m.counter) {
+        return "counter " + std::to_string(SignatureCacheTestAccess::Counter(c)) + " != " + std::to_string(m.counter);
+    }
+    for (uint32_t i = 0; i < c.slots(); ++i) {
+        if (SignatureCacheTestAccess::Slot(c, i) != m.slots[i].element) return "element of slot " + std::to_string(i);
+        if (SignatureCacheTestAccess::Discardable(c, i) != m.slots[i].collect) return "collection flag of slot " + std::to_string(i);
+        if (SignatureCacheTestAccess::Epoch(c, i) != m.slots[i].epoch) return "epoch flag of slot " + std::to_string(i);
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(CuckooCache, FollowsTheModelThroughRandomSequences)
+{
+    // Small tables, a pool of elements several times their size (so that
+    // repeats, displacement chains, dropped elements and generation changes
+    // all happen), and lookups with and without erasing.
+    for (const uint64_t n : {0, 4, 8, 16, 24, 64, 256}) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            std::mt19937 rng(seed * 1000 + uint32_t(n));
+            Cache c;
+            c.setup(n);
+            CuckooModel m(n);
+            std::vector<uint256> pool(4 * m.slots.size() + 3);
+            for (auto& e : pool) {
+                for (int i = 0; i < 8; ++i) WriteLE32(e.begin() + 4 * i, rng());
+            }
+            ASSERT_EQ(Difference(c, m), "") << "after setup(" << n << ")";
+            for (int step = 0; step < 3000; ++step) {
+                const uint256& e = pool[rng() % pool.size()];
+                const uint32_t op = rng() % 10;
+                if (op < 6) {
+                    c.insert(e);
+                    m.Insert(e);
+                } else {
+                    const bool erase = op < 8;
+                    ASSERT_EQ(c.contains(e, erase), m.Contains(e, erase)) << "n " << n << " seed " << seed << " step " << step;
+                }
+                ASSERT_EQ(Difference(c, m), "") << "n " << n << " seed " << seed << " step " << step << " op " << op;
+            }
+        }
+    }
+}
+
+TEST(SignatureCache, FingerprintsMatchHashlib)
+{
+    // SHA-256 of salt, digest, the key's bytes (none for an invalid key) and
+    // the signature as given, computed by hashlib.
+    const std::vector<PyKey> keys = MakePyKeys({SECRET});
+    ASSERT_EQ(keys.size(), 1u);
+    valtype badKey = keys[0].compressed;
+    badKey[0] = 0x05; // no valid header: the key holds no bytes
+    const struct {
+        valtype key;
+        valtype sig;
+    } rows[] = {
+        {keys[0].compressed, {0x30, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x01}},
+        {keys[0].uncompressed, {0x30, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x7f}},
+        {keys[0].compressed, {}},
+        {badKey, {0x30, 0x00}},
+    };
+    CSignatureCache cache;
+    const uint256& nonce = SignatureCacheTestAccess::Nonce(cache);
+    const uint256 digest = Entry({0x01020304, 0xa0b0c0d0, 7, 0, 0xffffffff, 9, 10, 11});
+    std::string input;
+    for (const auto& r : rows) {
+        const CPubKey pub(r.key);
+        const valtype keyBytes = pub.size() ? valtype(pub.begin(), pub.end()) : valtype();
+        input += "sha256 " + HexStr(nonce.begin(), nonce.end()) + HexStr(digest.begin(), digest.end()) + HexStr(keyBytes) +
+                 HexStr(r.sig) + "\n";
+    }
+    const std::vector<std::string> want = SplitLines(RunPython("hash_oracle.py", input));
+    ASSERT_EQ(want.size(), sizeof(rows) / sizeof(rows[0]));
+    for (size_t i = 0; i < want.size(); ++i) {
+        const uint256 entry = cache.ComputeEntry(digest, rows[i].sig, CPubKey(rows[i].key));
+        EXPECT_EQ(HexStr(entry.begin(), entry.end()), want[i]) << "row " << i;
+    }
+    EXPECT_EQ(CPubKey(badKey).size(), 0u);
+}
+
