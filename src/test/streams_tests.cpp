@@ -10,9 +10,50 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+// The program's own global allocation functions, so that a test can look
+// at a block at the moment it is given back: while a watched block is
+// released, its first bytes are checked for zeros.
+namespace {
+const void* g_watched_block = nullptr;
+size_t g_watched_bytes = 0;
+enum class Release { PENDING, WIPED, NOT_WIPED } g_watched_release = Release::PENDING;
+
+void NoteRelease(void* p)
+{
+    if (p == nullptr || p != g_watched_block) return;
+    const unsigned char* bytes = static_cast<const unsigned char*>(p);
+    g_watched_release = std::all_of(bytes, bytes + g_watched_bytes, [](unsigned char b) { return b == 0; })
+                            ? Release::WIPED
+                            : Release::NOT_WIPED;
+    g_watched_block = nullptr;
+}
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+// Not inlined: the compiler would otherwise see free() at the site of a
+// delete-expression and take the (replaced, matching) pair for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    NoteRelease(p);
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    NoteRelease(p);
+    std::free(p);
+}
 
 namespace {
 
@@ -301,3 +342,39 @@ TEST(Streams, BufferedFileRandomWalk)
         }
     }
 }
+
+TEST(Streams, DataStreamBufferIsWipedBeforeRelease)
+{
+    const std::vector<unsigned char> secret(96, 0xa5);
+    auto watch = [](const CDataStream& ss) {
+        g_watched_block = ss.data();
+        g_watched_bytes = ss.size();
+        g_watched_release = Release::PENDING;
+    };
+
+    // Growing the buffer gives the old block back.
+    auto ss = std::make_unique<CDataStream>(SERTYPE_DISK, 0);
+    ss->write(reinterpret_cast<const char*>(secret.data()), secret.size());
+    watch(*ss);
+    const void* before = ss->data();
+    const std::vector<char> more(1 << 20, 0x5a);
+    ss->write(more.data(), more.size());
+    ASSERT_NE(static_cast<const void*>(ss->data()), before);
+    EXPECT_EQ(g_watched_release, Release::WIPED) << "on growth";
+
+    // Destroying the stream gives the last block back.
+    watch(*ss);
+    ss.reset();
+    EXPECT_EQ(g_watched_release, Release::WIPED) << "on destruction";
+
+    // A block of unread bytes, also after part of it was read.
+    CDataStream* partly = new CDataStream(secret, SERTYPE_DISK, 0);
+    char first[10];
+    partly->read(first, sizeof(first));
+    g_watched_block = partly->data() - sizeof(first);
+    g_watched_bytes = secret.size();
+    g_watched_release = Release::PENDING;
+    delete partly;
+    EXPECT_EQ(g_watched_release, Release::WIPED) << "after a partial read";
+}
+
