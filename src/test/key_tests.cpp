@@ -14,6 +14,7 @@
 #include <test/helpers/python.h>
 #include <uint256.h>
 #include <util/strencodings.h>
+#include <validation.h>
 #include <version.h>
 
 #include <crypto/common.h>
@@ -188,8 +189,9 @@ TEST(Key, DeterministicSignatures)
 TEST(Key, SignedMessageDigest)
 {
     // Double SHA-256 of the two strings with their CompactSize lengths,
-    // computed independently with hashlib.
-    const std::string magic = "Vestralon Signed Message:\n";
+    // computed independently with hashlib over the text
+    // "Vestralon Signed Message:\n", so the program's constant is pinned too.
+    const std::string& magic = strMessageMagic;
     CHashWriter ss(SERTYPE_HASH, 0);
     ss << magic << std::string("hello");
     uint256 digest = ss.GetHash();
