@@ -73,9 +73,11 @@ std::pair<int, int64_t> CalculateSequenceLocks(const CTransaction& tx, int flags
     int nMinHeight = -1;
     int64_t nMinTime = -1;
 
-    // The version is read as unsigned, so negative versions do not enforce.
-    const bool fEnforceBIP68 = static_cast<uint32_t>(tx.nVersion) >= 2 && (flags & LOCKTIME_VERIFY_SEQUENCE);
-    if (!fEnforceBIP68) return std::make_pair(nMinHeight, nMinTime);
+    // As everywhere with lock-time flags, a negative value counts as none;
+    // the version is read as unsigned, so negative versions do enforce.
+    if (flags < 0) flags = 0;
+    const bool fEnforceRelative = static_cast<uint32_t>(tx.nVersion) >= 2 && (flags & LOCKTIME_VERIFY_SEQUENCE);
+    if (!fEnforceRelative) return std::make_pair(nMinHeight, nMinTime);
 
     for (size_t txinIndex = 0; txinIndex < tx.vin.size(); txinIndex++) {
         const CTxIn& txin = tx.vin[txinIndex];

@@ -32,7 +32,8 @@ bool IsFinalTx(const CTransaction& tx, int nBlockHeight, int64_t nBlockTime);
  * past; -1 each for none) of tx in the block `block`. prevHeights holds the
  * height of each input's coins and is changed in place: inputs without a
  * relative lock get 0. Nothing is locked for versions below 2 or without
- * LOCKTIME_VERIFY_SEQUENCE in flags, and prevHeights is then untouched.
+ * LOCKTIME_VERIFY_SEQUENCE in flags (a negative flags value counts as 0),
+ * and prevHeights is then untouched.
  * prevHeights must have one entry per input. */
 std::pair<int, int64_t> CalculateSequenceLocks(const CTransaction& tx, int flags, std::vector<int>* prevHeights,
                                                const CBlockIndex& block);
