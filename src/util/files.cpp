@@ -33,15 +33,17 @@ bool TryCreateDirectory(const boost::filesystem::path& p)
     return false;
 }
 
-void FileCommit(FILE* file)
+bool FileCommit(FILE* file)
 {
     if (std::fflush(file) != 0) {
         LogPrintf("%s: fflush failed: %s\n", "FileCommit", std::strerror(errno));
-        return;
+        return false;
     }
     if (!FileSync(fileno(file))) {
         LogPrintf("%s: fsync failed: %s\n", "FileCommit", std::strerror(errno));
+        return false;
     }
+    return true;
 }
 
 bool TruncateFile(FILE* file, unsigned int length)

@@ -30,8 +30,9 @@ bool RenameOver(boost::filesystem::path src, boost::filesystem::path dest);
 bool TryCreateDirectory(const boost::filesystem::path& p);
 
 // Flushes the stream's buffer and then has the kernel write the file's data
-// to the disk. A failure is logged; nothing is returned.
-void FileCommit(FILE* file);
+// to the disk. Returns false, after logging the failure, when either step
+// failed: the data may then not be on the disk.
+bool FileCommit(FILE* file);
 
 // Sets the file's length to `length` bytes, after flushing the stream's
 // buffer (so that no buffered write lands beyond the new end). Returns true

@@ -1,0 +1,35 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "abortnode.h"
+
+#include "consensus/validation.h"
+#include "ui_interface.h"
+#include "util/logging.h"
+#include "util/shutdown.h"
+#include "warnings.h"
+
+#include <exception>
+
+bool AbortNode(const std::string& strMessage, const std::string& userMessage)
+{
+    SetMiscWarning(strMessage);
+    LogPrintf("*** %s\n", strMessage);
+    try {
+        uiInterface.ThreadSafeMessageBox(
+            userMessage.empty() ? _("Error: A fatal internal error occurred, see debug.log for details") : userMessage,
+            "", STYLE_MSG_ERROR);
+    } catch (const std::exception& e) {
+        // Callers hold cs_main: nothing may escape, and the shutdown below
+        // must still be requested.
+        LogPrintf("%s: the error message could not be shown: %s\n", "AbortNode", e.what());
+    }
+    StartShutdown();
+    return false;
+}
+
+bool AbortNode(CValidationState& state, const std::string& strMessage, const std::string& userMessage)
+{
+    AbortNode(strMessage, userMessage);
+    return state.Error(strMessage);
+}

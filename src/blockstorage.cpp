@@ -1,0 +1,331 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "blockstorage.h"
+
+#include "clientversion.h"
+#include "compat/diskspace.h"
+#include "consensus/validation.h"
+#include "hash.h"
+#include "pow.h"
+#include "primitives/block.h"
+#include "streams.h"
+#include "ui_interface.h"
+#include "util/config.h"
+#include "util/files.h"
+#include "util/logging.h"
+#include "util/strformat.h"
+#include "validation.h"
+
+#include <boost/filesystem.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+CCriticalSection cs_LastBlockFile;
+int nLastBlockFile = 0;
+std::vector<CBlockFileInfo> vinfoBlockFile;
+std::set<int> setDirtyFileInfo;
+bool fCheckForPruning = false;
+
+namespace {
+
+/** Size of the header in front of every blk and rev record: message start
+ * and the payload size. */
+const unsigned int RECORD_HEADER_SIZE = 8;
+
+/** The checksum that follows a rev record's payload. */
+uint256 UndoChecksum(const CBlockUndo& blockundo, const uint256& hashBlock)
+{
+    CHashWriter hasher(SERTYPE_HASH, PROTOCOL_VERSION);
+    hasher << hashBlock;
+    hasher << blockundo;
+    return hasher.GetHash();
+}
+
+/** Writes one record (message start, size, payload, then the optional
+ * trailer) into fileIn, opened at pos by `opener`, and moves pos to the
+ * payload. Buffered data is flushed before the file is closed, so that a
+ * full disk or an I/O error is reported here instead of being lost at
+ * close. */
+template <typename T>
+bool WriteRecord(FILE* fileIn, const char* opener, const T& payload, CDiskBlockPos& pos,
+                 const unsigned char* pchMessageStart, const uint256* trailer, const char* func)
+{
+    CAutoFile fileout(fileIn, SERTYPE_DISK, CLIENT_VERSION);
+    if (fileout.IsNull()) return error("%s: %s failed", func, opener);
+    try {
+        const unsigned int nSize = static_cast<unsigned int>(GetSerializeSize(payload, fileout.GetType(), fileout.GetVersion()));
+        fileout.write(reinterpret_cast<const char*>(pchMessageStart), 4);
+        fileout << nSize;
+        const long fileOutPos = ftell(fileout.Get());
+        if (fileOutPos < 0) return error("%s: ftell failed", func);
+        pos.nPos = static_cast<unsigned int>(fileOutPos);
+        fileout << payload;
+        if (trailer) fileout << *trailer;
+    } catch (const std::exception& e) {
+        return error("%s: I/O error - %s", func, e.what());
+    }
+    if (std::fflush(fileout.Get()) != 0) return error("%s: write failed: %s", func, std::strerror(errno));
+    return true;
+}
+
+/** The bytes a file must grow by beyond nOldEnd to hold a record ending at
+ * nNewEnd: up to the next whole number of chunks when the record crosses
+ * into a new chunk, else 0 (it fits in what is allocated). */
+unsigned int ChunkGrowth(unsigned int nChunkSize, unsigned int nOldEnd, unsigned int nNewEnd)
+{
+    const unsigned int nOldChunks = (nOldEnd + nChunkSize - 1) / nChunkSize;
+    const unsigned int nNewChunks = (nNewEnd + nChunkSize - 1) / nChunkSize;
+    if (nNewChunks <= nOldChunks) return 0;
+    return nNewChunks * nChunkSize - nOldEnd;
+}
+
+/** Checks free space for a growth found by ChunkGrowth; in prune mode a
+ * growing file makes a pruning pass due. */
+bool RoomForGrowth(CValidationState& state, unsigned int nGrowth)
+{
+    if (nGrowth == 0) return true;
+    if (fPruneMode) fCheckForPruning = true;
+    if (!CheckDiskSpace(nGrowth)) return state.Error("out of disk space");
+    return true;
+}
+
+/** Extends file nFile of `prefix` by nGrowth bytes from nOldEnd (a growth
+ * found by ChunkGrowth, its space already checked). A file that cannot be
+ * opened or extended stays as it is: records are still written into it,
+ * only without reserved blocks. */
+void PreAllocate(int nFile, const char* prefix, unsigned int nOldEnd, unsigned int nGrowth)
+{
+    if (nGrowth == 0) return;
+    FILE* file = OpenDiskFile(CDiskBlockPos(nFile, nOldEnd), prefix, false);
+    if (!file) return;
+    LogPrintf("Pre-allocating up to position 0x%x in %s%05u.dat\n", nOldEnd + nGrowth, prefix, nFile);
+    AllocateFileRange(file, nOldEnd, nGrowth);
+    std::fclose(file);
+}
+
+/** Commits (and with fFinalize set, first cuts) one file of the current
+ * pair. False when it could not be opened or committed. */
+bool CommitFile(const CDiskBlockPos& pos, const char* prefix, bool fFinalize, unsigned int nUsed)
+{
+    FILE* file = OpenDiskFile(pos, prefix, false);
+    if (!file) return false;
+    // A failed cut only leaves pre-allocated zeros behind the last record,
+    // which every reader skips.
+    if (fFinalize && !TruncateFile(file, nUsed)) {
+        LogPrintf("%s: cannot truncate %s%05u.dat to %u bytes\n", "FlushBlockFile", prefix, pos.nFile, nUsed);
+    }
+    const bool fCommitted = FileCommit(file);
+    std::fclose(file);
+    return fCommitted;
+}
+
+} // namespace
+
+boost::filesystem::path GetBlockPosFilename(const CDiskBlockPos& pos, const char* prefix)
+{
+    return GetDataDir() / "blocks" / strprintf("%s%05u.dat", prefix, static_cast<unsigned int>(pos.nFile));
+}
+
+FILE* OpenDiskFile(const CDiskBlockPos& pos, const char* prefix, bool fReadOnly)
+{
+    if (pos.IsNull()) return nullptr;
+    boost::filesystem::path path;
+    try {
+        path = GetBlockPosFilename(pos, prefix);
+        boost::filesystem::create_directories(path.parent_path());
+    } catch (const boost::filesystem::filesystem_error& e) {
+        LogPrintf("Unable to open file %s\n", e.what());
+        return nullptr;
+    }
+    FILE* file = std::fopen(path.string().c_str(), "rb+");
+    if (!file && !fReadOnly) file = std::fopen(path.string().c_str(), "wb+");
+    if (!file) {
+        LogPrintf("Unable to open file %s\n", path.string());
+        return nullptr;
+    }
+    if (pos.nPos != 0 && std::fseek(file, static_cast<long>(pos.nPos), SEEK_SET) != 0) {
+        LogPrintf("Unable to seek to position %u of %s\n", pos.nPos, path.string());
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+FILE* OpenBlockFile(const CDiskBlockPos& pos, bool fReadOnly)
+{
+    return OpenDiskFile(pos, "blk", fReadOnly);
+}
+
+FILE* OpenUndoFile(const CDiskBlockPos& pos, bool fReadOnly)
+{
+    return OpenDiskFile(pos, "rev", fReadOnly);
+}
+
+CBlockFileInfo* GetBlockFileInfo(size_t n)
+{
+    LOCK(cs_LastBlockFile);
+    return &vinfoBlockFile.at(n);
+}
+
+bool FindBlockPos(CValidationState& state, CDiskBlockPos& pos, unsigned int nAddSize, unsigned int nHeight,
+                  uint64_t nTime, bool fKnown)
+{
+    LOCK(cs_LastBlockFile);
+
+    // No file could ever take such a record: refuse it rather than move on
+    // through file numbers for ever.
+    if (nAddSize >= MAX_BLOCKFILE_SIZE) return error("%s: record of %u bytes too large", "FindBlockPos", nAddSize);
+
+    unsigned int nFile = fKnown ? pos.nFile : nLastBlockFile;
+    if (vinfoBlockFile.size() <= nFile) vinfoBlockFile.resize(nFile + 1);
+
+    if (!fKnown) {
+        while (vinfoBlockFile[nFile].nSize + nAddSize >= MAX_BLOCKFILE_SIZE) {
+            nFile++;
+            if (vinfoBlockFile.size() <= nFile) vinfoBlockFile.resize(nFile + 1);
+        }
+        pos.nFile = nFile;
+        pos.nPos = vinfoBlockFile[nFile].nSize;
+    }
+
+    // Check for room before anything is accounted for: a block that cannot
+    // be stored leaves the bookkeeping as it was.
+    const unsigned int nGrowth = fKnown ? 0 : ChunkGrowth(BLOCKFILE_CHUNK_SIZE, pos.nPos, pos.nPos + nAddSize);
+    if (!RoomForGrowth(state, nGrowth)) return false;
+
+    if (static_cast<int>(nFile) != nLastBlockFile) {
+        if (!fKnown) {
+            LogPrintf("Leaving block file %i: %s\n", nLastBlockFile, vinfoBlockFile[nLastBlockFile].ToString());
+        }
+        if (!FlushBlockFile(!fKnown)) return state.Error("Failed to commit block files to disk");
+        nLastBlockFile = nFile;
+    }
+
+    vinfoBlockFile[nFile].AddBlock(nHeight, nTime);
+    if (fKnown) {
+        vinfoBlockFile[nFile].nSize = std::max(pos.nPos + nAddSize, vinfoBlockFile[nFile].nSize);
+    } else {
+        vinfoBlockFile[nFile].nSize += nAddSize;
+        PreAllocate(nFile, "blk", pos.nPos, nGrowth);
+    }
+
+    setDirtyFileInfo.insert(nFile);
+    return true;
+}
+
+bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigned int nAddSize)
+{
+    LOCK(cs_LastBlockFile);
+
+    if (nFile < 0 || static_cast<size_t>(nFile) >= vinfoBlockFile.size()) {
+        return error("%s: no block file %d", "FindUndoPos", nFile);
+    }
+    pos.nFile = nFile;
+    const unsigned int nOldEnd = vinfoBlockFile[nFile].nUndoSize;
+    pos.nPos = nOldEnd;
+    const unsigned int nGrowth = ChunkGrowth(UNDOFILE_CHUNK_SIZE, nOldEnd, nOldEnd + nAddSize);
+    if (!RoomForGrowth(state, nGrowth)) return false;
+
+    vinfoBlockFile[nFile].nUndoSize += nAddSize;
+    setDirtyFileInfo.insert(nFile);
+    PreAllocate(nFile, "rev", nOldEnd, nGrowth);
+    return true;
+}
+
+bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos, const unsigned char* pchMessageStart)
+{
+    return WriteRecord(OpenBlockFile(pos), "OpenBlockFile", block, pos, pchMessageStart, nullptr, "WriteBlockToDisk");
+}
+
+bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint256& hashBlock,
+                     const unsigned char* pchMessageStart)
+{
+    const uint256 checksum = UndoChecksum(blockundo, hashBlock);
+    return WriteRecord(OpenUndoFile(pos), "OpenUndoFile", blockundo, pos, pchMessageStart, &checksum, "UndoWriteToDisk");
+}
+
+bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams)
+{
+    block.SetNull();
+
+    CAutoFile filein(OpenBlockFile(pos, true), SERTYPE_DISK, CLIENT_VERSION);
+    if (filein.IsNull()) return error("ReadBlockFromDisk: OpenBlockFile failed for %s", pos.ToString());
+
+    try {
+        filein >> block;
+    } catch (const std::exception& e) {
+        return error("%s: Deserialize or I/O error - %s at %s", "ReadBlockFromDisk", e.what(), pos.ToString());
+    }
+
+    if (!CheckProofOfWork(block.GetPoWHash(), block.nBits, consensusParams)) {
+        return error("ReadBlockFromDisk: Errors in block header at %s", pos.ToString());
+    }
+    return true;
+}
+
+bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams)
+{
+    const CDiskBlockPos pos = pindex->GetBlockPos();
+    if (!ReadBlockFromDisk(block, pos, consensusParams)) return false;
+    if (block.GetHash() != pindex->GetBlockHash()) {
+        return error("ReadBlockFromDisk(CBlock&, CBlockIndex*): GetHash() doesn't match index for %s at %s",
+                     pindex->ToString(), pos.ToString());
+    }
+    return true;
+}
+
+bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uint256& hashBlock)
+{
+    CAutoFile filein(OpenUndoFile(pos, true), SERTYPE_DISK, CLIENT_VERSION);
+    if (filein.IsNull()) return error("%s: OpenUndoFile failed", "UndoReadFromDisk");
+
+    CBlockUndo undo;
+    uint256 hashChecksum;
+    try {
+        filein >> undo;
+        filein >> hashChecksum;
+    } catch (const std::exception& e) {
+        return error("%s: Deserialize or I/O error - %s", "UndoReadFromDisk", e.what());
+    }
+
+    if (hashChecksum != UndoChecksum(undo, hashBlock)) return error("%s: Checksum mismatch", "UndoReadFromDisk");
+
+    blockundo = std::move(undo);
+    return true;
+}
+
+bool FlushBlockFile(bool fFinalize)
+{
+    LOCK(cs_LastBlockFile);
+
+    const CDiskBlockPos pos(nLastBlockFile, 0);
+    // A file number that was never accounted for has nothing to commit.
+    const CBlockFileInfo info =
+        static_cast<size_t>(nLastBlockFile) < vinfoBlockFile.size() ? vinfoBlockFile[nLastBlockFile] : CBlockFileInfo();
+    const bool fBlk = CommitFile(pos, "blk", fFinalize, info.nSize);
+    const bool fRev = CommitFile(pos, "rev", fFinalize, info.nUndoSize);
+    if (fBlk && fRev) return true;
+    return AbortNode("Failed to commit block files to disk");
+}
+
+bool CheckDiskSpace(uint64_t nAdditionalBytes)
+{
+    uint64_t nFreeBytesAvailable = 0;
+    std::string strQueryError;
+    try {
+        const boost::filesystem::path& dir = GetDataDir();
+        if (!GetAvailableDiskSpace(dir.string().c_str(), nFreeBytesAvailable)) strQueryError = std::strerror(errno);
+    } catch (const std::exception& e) {
+        strQueryError = e.what();
+    }
+    if (!strQueryError.empty()) return AbortNode(strprintf("Unable to query free disk space: %s", strQueryError));
+
+    // Compare without adding, so that a huge request cannot wrap around.
+    if (nFreeBytesAvailable < nMinDiskSpace || nFreeBytesAvailable - nMinDiskSpace < nAdditionalBytes) {
+        return AbortNode("Disk space is low!", _("Error: Disk space is low!"));
+    }
+    return true;
+}

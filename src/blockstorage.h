@@ -1,0 +1,155 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_BLOCKSTORAGE_H
+#define VESTRALON_BLOCKSTORAGE_H
+
+// Block files (blocks/blk%05u.dat) and undo files (blocks/rev%05u.dat) in the
+// network data directory: choosing where the next record goes, writing and
+// reading blocks and undo records, flushing the current file pair, and the
+// free-space guard. doc/block-files.md gives both formats byte by byte.
+//
+// A blk record is the network's 4 message-start bytes, the block's size N as
+// a little-endian uint32 and the block (disk form, with witness data). A rev
+// record is the same header around a CBlockUndo (undo.h), followed by a
+// 32-byte checksum: the double SHA-256 of the parent block's hash and the
+// undo bytes. Positions (CDiskBlockPos, chain.h) point at the payload, 8
+// bytes into the record. Records follow one another without gaps; the rest
+// of a file may be pre-allocated space (zeros).
+//
+// Files are opened and closed per operation and no descriptor is kept. A
+// record is written once, before its position is published in the block
+// index, so reads and writes of records need no lock of their own.
+//
+// Locks: cs_LastBlockFile guards nLastBlockFile, vinfoBlockFile and
+// setDirtyFileInfo. It is taken after cs_main (callers of FindBlockPos and
+// FindUndoPos hold cs_main) and recursively by FlushBlockFile.
+//
+// Failures: the functions below log (through error(), "ERROR: " prefix, or
+// plain lines) and return false or null; none lets an exception out, so a
+// caller under cs_main always gets its answer. A full disk and a failed
+// commit to disk go to AbortNode themselves; for every other failure the
+// caller decides (block acceptance and block connection call AbortNode).
+
+#include "abortnode.h"
+#include "chain.h"
+#include "undo.h"
+#include "util/sync.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+class CBlock;
+class CValidationState;
+class uint256;
+namespace Consensus {
+struct Params;
+}
+
+/** No block is appended to a blk file that it would make reach this size. */
+static const unsigned int MAX_BLOCKFILE_SIZE = 0x8000000; // 128 MiB
+/** blk files grow in steps of this size. */
+static const unsigned int BLOCKFILE_CHUNK_SIZE = 0x1000000; // 16 MiB
+/** rev files grow in steps of this size. */
+static const unsigned int UNDOFILE_CHUNK_SIZE = 0x100000; // 1 MiB
+/** Free space that must remain on the data directory's volume. */
+static const uint64_t nMinDiskSpace = 52428800; // 50 MiB
+
+/** Guards the next three. */
+extern CCriticalSection cs_LastBlockFile;
+/** Number of the blk file being appended to. */
+extern int nLastBlockFile;
+/** Per file number: sizes, block count, height and time range of the pair. */
+extern std::vector<CBlockFileInfo> vinfoBlockFile;
+/** Entries of vinfoBlockFile changed since their last write to the
+ * block-tree database. */
+extern std::set<int> setDirtyFileInfo;
+/** Set when a blk or rev file grew by a new chunk in prune mode: a pruning
+ * pass is due. Guarded by cs_main. */
+extern bool fCheckForPruning;
+
+/** GetDataDir() / "blocks" / "<prefix>%05u.dat" of pos.nFile: blk00000.dat,
+ * rev00012.dat, blk100000.dat. Throws the path library's filesystem_error
+ * when the data directory cannot be created. */
+boost::filesystem::path GetBlockPosFilename(const CDiskBlockPos& pos, const char* prefix);
+
+/** Opens the file of pos with the given prefix ("blk" or "rev") and seeks to
+ * pos.nPos. Opens for reading and writing ("rb+"); when the file is missing
+ * and !fReadOnly, creates it. Creates the blocks directory when missing.
+ * Returns null for a null position and, after logging "Unable to open file
+ * %s" or "Unable to seek to position %u of %s", on failure. The caller owns
+ * and closes the returned file. */
+FILE* OpenDiskFile(const CDiskBlockPos& pos, const char* prefix, bool fReadOnly);
+FILE* OpenBlockFile(const CDiskBlockPos& pos, bool fReadOnly = false);
+FILE* OpenUndoFile(const CDiskBlockPos& pos, bool fReadOnly = false);
+
+/** The record of file n. Throws std::out_of_range beyond vinfoBlockFile.
+ * The pointer stays valid until vinfoBlockFile next grows; callers hold
+ * cs_main, under which it grows. */
+CBlockFileInfo* GetBlockFileInfo(size_t n);
+
+/** Reserves room for a blk record of nAddSize bytes (block size + 8) of a
+ * block at nHeight with time nTime and sets pos to the record's start.
+ * Rolls over to the next file when the record would make the current one
+ * reach MAX_BLOCKFILE_SIZE (finalizing the old pair), and pre-allocates in
+ * BLOCKFILE_CHUNK_SIZE steps after checking free space. With fKnown (import
+ * of existing files) pos is given, the record is only accounted for, nothing
+ * is pre-allocated and a file change only commits the previous pair.
+ * Returns false with state in error ("out of disk space") when the disk is
+ * too full; the node is then aborted and nothing is accounted for. Caller
+ * holds cs_main. */
+bool FindBlockPos(CValidationState& state, CDiskBlockPos& pos, unsigned int nAddSize, unsigned int nHeight,
+                  uint64_t nTime, bool fKnown = false);
+
+/** Reserves room for a rev record of nAddSize bytes (undo size + 40) in the
+ * rev file nFile and sets pos to its start; pre-allocates in
+ * UNDOFILE_CHUNK_SIZE steps. Same failure as FindBlockPos. Caller holds
+ * cs_main. */
+bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigned int nAddSize);
+
+/** Writes a blk record of block at pos (from FindBlockPos) and moves pos to
+ * the block's payload offset. False (logged) when the file cannot be opened
+ * or written; the caller aborts the node. */
+bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos, const unsigned char* pchMessageStart);
+
+/** Reads the block at pos (payload offset) and checks the proof of work of
+ * its header on the scrypt hash. block is cleared first. False (logged) on a
+ * null position, a missing or short file, a record that does not parse, or
+ * bad proof of work. */
+bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams);
+/** The same at the entry's block position (null without BLOCK_HAVE_DATA);
+ * also false when the block read is not the entry's. */
+bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams);
+
+/** Writes a rev record of blockundo at pos (from FindUndoPos), with the
+ * checksum over hashBlock (the parent block's hash) and the undo bytes, and
+ * moves pos to the payload offset. False (logged) when the file cannot be
+ * opened or written; the caller aborts the node ("Failed to write undo
+ * data"). */
+bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint256& hashBlock,
+                     const unsigned char* pchMessageStart);
+
+/** Reads the undo record at pos (payload offset) and checks it against its
+ * checksum with hashBlock, the parent block's hash. On any failure ("OpenUndoFile
+ * failed", "Deserialize or I/O error", "Checksum mismatch", all logged)
+ * returns false and leaves blockundo unchanged. */
+bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uint256& hashBlock);
+
+/** Commits the current blk and rev files (nLastBlockFile) to disk; with
+ * fFinalize first cuts them to their used sizes, dropping pre-allocated
+ * space. Returns false when a file could not be opened or committed; the
+ * node has then been aborted ("Failed to commit block files to disk"),
+ * since the block index must not be written over records that may be lost. */
+bool FlushBlockFile(bool fFinalize = false);
+
+/** True when the data directory's volume keeps nMinDiskSpace free after
+ * nAdditionalBytes more. Otherwise aborts the node with "Disk space is low!"
+ * (shown as "Error: Disk space is low!") and returns false. A volume that
+ * cannot be queried also aborts the node and returns false. */
+bool CheckDiskSpace(uint64_t nAdditionalBytes = 0);
+
+#endif // VESTRALON_BLOCKSTORAGE_H
