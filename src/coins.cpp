@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+CCoinsViewCache* pcoinsTip = nullptr;
+
 void CCoins::FromTx(const CTransaction& tx, int nHeightIn)
 {
     fCoinBase = tx.IsCoinBase();

@@ -393,4 +393,9 @@ private:
     friend class CCoinsModifier;
 };
 
+/** The process-wide cache of the active tip's coins: null until start-up
+ * creates it over the chain-state database, deleted (and null again) at
+ * shutdown. Used only under cs_main. */
+extern CCoinsViewCache* pcoinsTip;
+
 #endif // VESTRALON_COINS_H
