@@ -27,6 +27,7 @@ CCriticalSection cs_nBlockSequenceId;
 arith_uint256 nLastPreciousChainwork;
 std::set<CBlockIndex*> setDirtyBlockIndex;
 VersionBitsCache versionbitscache;
+ThresholdConditionCache warningcache[VERSIONBITS_NUM_BITS];
 
 CBlockIndex* pindexBestHeader = nullptr;
 CBlockIndex* pindexBestInvalid = nullptr;

@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -37,7 +38,10 @@
 #include <utility>
 #include <vector>
 
+class CBlock;
+class CBlockHeader;
 class CChainParams;
+class CValidationState;
 namespace Consensus {
 struct Params;
 }
@@ -205,5 +209,100 @@ bool TestLockPointValidity(const LockPoints* lp);
  * active chain, the candidates and the unlinked map, and stops the process
  * with an assertion on the first broken one. Takes cs_main itself. */
 void CheckBlockIndex(const Consensus::Params& consensusParams);
+
+// ---------------------------------------------------------------------------
+// Block checks, the block subsidy, the witness commitment and the block
+// version. The context-free checks take no lock and may run on any thread;
+// the contextual ones read the index and the version-bits cache and run
+// under cs_main (their callers hold it).
+
+/** Headers may be at most this far (seconds) ahead of the adjusted time. */
+static const int64_t MAX_FUTURE_BLOCK_TIME = 2 * 60 * 60;
+
+/** Proof of work of the header's scrypt hash against its nBits (with
+ * fCheckPOW): "high-hash", score 50. */
+bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, const Consensus::Params& consensusParams,
+                      bool fCheckPOW = true);
+
+/** The context-free block checks. Returns at once for a block that has
+ * passed them with both flags before; sets that mark (fChecked) only when
+ * both flags are set. A merkle failure sets the corruption flag: the block
+ * must then not be marked invalid for good. */
+bool CheckBlock(const CBlock& block, CValidationState& state, const Consensus::Params& consensusParams,
+                bool fCheckPOW = true, bool fCheckMerkleRoot = true);
+
+/** The header's target, time and version against its parent pindexPrev
+ * (never null) and the adjusted time. */
+bool ContextualCheckBlockHeader(const CBlockHeader& block, CValidationState& state,
+                                const Consensus::Params& consensusParams, const CBlockIndex* pindexPrev,
+                                int64_t nAdjustedTime);
+
+/** Refuses (score 100, code 0) a block that would fork below the newest
+ * checkpoint in the index, logging the refusal. */
+bool CheckIndexAgainstCheckpoint(const CBlockIndex* pindexPrev, CValidationState& state,
+                                 const CChainParams& chainparams);
+
+/** Finality, the coinbase height, the witness rules and the weight of a
+ * block whose parent is pindexPrev (null only for the genesis block). */
+bool ContextualCheckBlock(const CBlock& block, CValidationState& state, const Consensus::Params& consensusParams,
+                          const CBlockIndex* pindexPrev);
+
+/** The block reward at nHeight, in dorniels. */
+CAmount GetBlockSubsidy(int nHeight, const Consensus::Params& consensusParams);
+
+/** "<reason>[, <debug message>] (code <n>)". */
+std::string FormatStateMessage(const CValidationState& state);
+
+/** The index of the witness commitment output of the coinbase (the last
+ * one when several match), or -1. */
+int GetWitnessCommitmentIndex(const CBlock& block);
+
+/** With a commitment, segwit active and no coinbase witness, gives the
+ * coinbase the witness nonce of 32 zero bytes; otherwise changes nothing. */
+void UpdateUncommittedBlockStructures(CBlock& block, const CBlockIndex* pindexPrev,
+                                      const Consensus::Params& consensusParams);
+
+/** Adds a witness commitment output to a template's coinbase when the
+ * segwit deployment has a time-out and the block has none yet; returns its
+ * script (empty when none was added). Then completes the coinbase with
+ * UpdateUncommittedBlockStructures. */
+std::vector<unsigned char> GenerateCoinbaseCommitment(CBlock& block, const CBlockIndex* pindexPrev,
+                                                      const Consensus::Params& consensusParams);
+
+/** The version a miner should give the block after pindexPrev: the top bits
+ * and the bit of every started or locked-in deployment. Takes cs_main. */
+int32_t ComputeBlockVersion(const CBlockIndex* pindexPrev, const Consensus::Params& params);
+
+/** Whether the segwit rules apply to the block after pindexPrev. Takes
+ * cs_main. */
+bool IsWitnessEnabled(const CBlockIndex* pindexPrev, const Consensus::Params& params);
+
+/** The deployment's state for the block after the active tip, and the height
+ * since which it holds. Take cs_main. */
+ThresholdState VersionBitsTipState(const Consensus::Params& params, Consensus::DeploymentPos pos);
+int VersionBitsTipStateSinceHeight(const Consensus::Params& params, Consensus::DeploymentPos pos);
+
+/** Detects blocks that signal a version bit this node does not set itself:
+ * never starts late, never times out. */
+class WarningBitsConditionChecker : public AbstractThresholdConditionChecker
+{
+private:
+    int bit;
+
+public:
+    explicit WarningBitsConditionChecker(int bitIn) : bit(bitIn) {}
+
+    bool Condition(const CBlockIndex* pindex, const Consensus::Params& params) const override;
+    int64_t BeginTime(const Consensus::Params& params) const override { return 0; }
+    int64_t EndTime(const Consensus::Params& params) const override { return std::numeric_limits<int64_t>::max(); }
+    int Period(const Consensus::Params& params) const override { return int(params.nMinerConfirmationWindow); }
+    int Threshold(const Consensus::Params& params) const override
+    {
+        return int(params.nRuleChangeActivationThreshold);
+    }
+};
+
+/** One cache per signalling bit for WarningBitsConditionChecker; cs_main. */
+extern ThresholdConditionCache warningcache[VERSIONBITS_NUM_BITS];
 
 #endif // VESTRALON_VALIDATION_H

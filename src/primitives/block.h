@@ -16,8 +16,10 @@
 #include <serialize.h>
 #include <uint256.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 /** Witness data counts one unit of weight per byte, everything else four. */
@@ -79,10 +81,31 @@ public:
 
     // In memory only: set by the context-free block checks once the block
     // has passed them with proof of work and merkle root checked; the checks
-    // then return at once. Copied with the block, never serialized.
-    mutable bool fChecked;
+    // then return at once. Copied with the block, never serialized. A shared
+    // block is checked by one thread and read by others, hence atomic.
+    mutable std::atomic<bool> fChecked;
 
     CBlock() { SetNull(); }
+
+    CBlock(const CBlock& other) : CBlockHeader(other), vtx(other.vtx), fChecked(other.fChecked.load()) {}
+    CBlock(CBlock&& other) noexcept
+        : CBlockHeader(other), vtx(std::move(other.vtx)), fChecked(other.fChecked.load())
+    {
+    }
+    CBlock& operator=(const CBlock& other)
+    {
+        CBlockHeader::operator=(other);
+        vtx = other.vtx;
+        fChecked = other.fChecked.load();
+        return *this;
+    }
+    CBlock& operator=(CBlock&& other) noexcept
+    {
+        CBlockHeader::operator=(other);
+        vtx = std::move(other.vtx);
+        fChecked = other.fChecked.load();
+        return *this;
+    }
 
     explicit CBlock(const CBlockHeader& header)
     {
