@@ -12,8 +12,9 @@
 # The network prefixes are written here from the chain parameter tables, not
 # taken from the node.
 
-import hashlib
 import sys
+
+from vtlib import dsha256, hash160
 
 ALPHABET = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
 
@@ -48,11 +49,7 @@ def b58decode(s):
 
 
 def check(b):
-    return b + hashlib.sha256(hashlib.sha256(b).digest()).digest()[:4]
-
-
-def hash160(b):
-    return hashlib.new("ripemd160", hashlib.sha256(b).digest()).digest()
+    return b + dsha256(b)[:4]
 
 
 def main():

@@ -6,19 +6,7 @@ in hex and whether the scrypt hash of the header meets its compact target.
 import hashlib
 import struct
 
-
-def dsha(b):
-    return hashlib.sha256(hashlib.sha256(b).digest()).digest()
-
-
-def compact_size(n):
-    assert n < 0xfd
-    return bytes([n])
-
-
-def push(data):
-    assert len(data) < 0x4c
-    return bytes([len(data)]) + data
+from vtlib import compact_size, dsha256, outpoint, push, ser_tx
 
 
 TIMESTAMP = b"NY Times 22/Jan/2024 Americans Feel Better About the Economy"
@@ -30,10 +18,9 @@ KEY = bytes.fromhex(
 def coinbase():
     script_sig = push((486604799).to_bytes(4, "little")) + push(bytes([4])) + push(TIMESTAMP)
     script_pubkey = push(KEY) + b"\xac"
-    return (struct.pack("<i", 1) + compact_size(1) + b"\x00" * 32 + struct.pack("<I", 0xFFFFFFFF)
-            + compact_size(len(script_sig)) + script_sig + struct.pack("<I", 0xFFFFFFFF)
-            + compact_size(1) + struct.pack("<q", 0) + compact_size(len(script_pubkey)) + script_pubkey
-            + struct.pack("<I", 0))
+    return ser_tx({"version": 1, "locktime": 0,
+                   "vin": [{"outpoint": outpoint(b"\x00" * 32, 0xFFFFFFFF), "script": script_sig, "seq": 0xFFFFFFFF}],
+                   "vout": [{"value": 0, "script": script_pubkey}]})
 
 
 def target(bits):
@@ -42,10 +29,10 @@ def target(bits):
 
 
 tx = coinbase()
-root = dsha(tx)
+root = dsha256(tx)
 for name, nonce, bits in (("main", 2002629070, 0x1e0ffff0), ("test", 137894, 0x1e0ffff0), ("regtest", 2, 0x207fffff)):
     header = struct.pack("<i", 1) + b"\x00" * 32 + root + struct.pack("<III", 1705940498, bits, nonce)
     block = header + compact_size(1) + tx
     pow_hash = hashlib.scrypt(header, salt=header, n=1024, r=1, p=1, dklen=32)
     ok = int.from_bytes(pow_hash, "little") <= target(bits)
-    print(name, dsha(header)[::-1].hex(), root[::-1].hex(), block.hex(), pow_hash[::-1].hex(), int(ok))
+    print(name, dsha256(header)[::-1].hex(), root[::-1].hex(), block.hex(), pow_hash[::-1].hex(), int(ok))

@@ -11,6 +11,8 @@ import hashlib
 import hmac
 import sys
 
+from vtlib import dsha256, hash160
+
 
 def murmur3_32(data, seed):
     c1, c2 = 0xCC9E2D51, 0x1B873593
@@ -44,9 +46,9 @@ def digest(algo, data, key):
     if algo in ("sha1", "sha256", "sha512", "ripemd160"):
         return hashlib.new(algo, data).hexdigest()
     if algo == "hash256":
-        return hashlib.sha256(hashlib.sha256(data).digest()).hexdigest()
+        return dsha256(data).hex()
     if algo == "hash160":
-        return hashlib.new("ripemd160", hashlib.sha256(data).digest()).hexdigest()
+        return hash160(data).hex()
     if algo == "hmac-sha256":
         return hmac.new(key, data, hashlib.sha256).hexdigest()
     if algo in ("hmac-sha512", "qep32"):

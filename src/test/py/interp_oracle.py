@@ -14,15 +14,16 @@
 import hashlib
 import sys
 
+from vtlib import dsha256, hash160, scriptnum_encode, scriptnum_value, sha256
+
 
 def hashes(name, data):
-    sha = hashlib.sha256(data).digest()
     return {
         "RIPEMD160": lambda: hashlib.new("ripemd160", data).digest(),
         "SHA1": lambda: hashlib.sha1(data).digest(),
-        "SHA256": lambda: sha,
-        "HASH160": lambda: hashlib.new("ripemd160", sha).digest(),
-        "HASH256": lambda: hashlib.sha256(sha).digest(),
+        "SHA256": lambda: sha256(data),
+        "HASH160": lambda: hash160(data),
+        "HASH256": lambda: dsha256(data),
     }[name]()
 
 
@@ -35,26 +36,7 @@ def decode(b, minimal):
         raise NumError("overflow")
     if minimal and b and (b[-1] & 0x7F) == 0 and (len(b) == 1 or (b[-2] & 0x80) == 0):
         raise NumError("non-minimal")
-    if not b:
-        return 0
-    v = int.from_bytes(b, "little")
-    sign = 0x80 << (8 * (len(b) - 1))
-    return -(v & ~sign) if v & sign else v
-
-
-def encode(n):
-    if n == 0:
-        return b""
-    mag = abs(n)
-    out = bytearray()
-    while mag:
-        out.append(mag & 0xFF)
-        mag >>= 8
-    if out[-1] & 0x80:
-        out.append(0x80 if n < 0 else 0x00)
-    elif n < 0:
-        out[-1] |= 0x80
-    return bytes(out)
+    return scriptnum_value(b)
 
 
 UNARY = {
@@ -94,7 +76,7 @@ def num(name, minimal, operands):
         r = int(vals[1] <= vals[0] < vals[2])
     else:
         sys.exit("unknown opcode " + name)
-    return encode(r).hex() or "-"
+    return scriptnum_encode(r).hex() or "-"
 
 
 def unhex(t):

@@ -24,6 +24,22 @@ def private_key(sec_hex):
     return ec.derive_private_key(int(sec_hex, 16), ec.SECP256K1())
 
 
+def public_forms(sec_hex):
+    """The compressed and the uncompressed public key of a secret, as hex."""
+    pub = private_key(sec_hex).public_key()
+    return (pub.public_bytes(Encoding.X962, PublicFormat.CompressedPoint).hex(),
+            pub.public_bytes(Encoding.X962, PublicFormat.UncompressedPoint).hex())
+
+
+def sign(sec_hex, digest_hex, high):
+    """A DER signature (random nonce) of the digest, its S moved into the
+    upper half of the order when high is true, else into the lower half."""
+    r, s = utils.decode_dss_signature(private_key(sec_hex).sign(bytes.fromhex(digest_hex), PREHASHED))
+    if high != (s > N // 2):
+        s = N - s
+    return utils.encode_dss_signature(r, s).hex()
+
+
 def main():
     mode = sys.argv[1]
     out = []
@@ -32,9 +48,7 @@ def main():
         if not f:
             continue
         if mode == "pubkeys":
-            pub = private_key(f[0]).public_key()
-            out.append("%s %s" % (pub.public_bytes(Encoding.X962, PublicFormat.CompressedPoint).hex(),
-                                  pub.public_bytes(Encoding.X962, PublicFormat.UncompressedPoint).hex()))
+            out.append("%s %s" % public_forms(f[0]))
         elif mode == "verify":
             pub = ec.EllipticCurvePublicKey.from_encoded_point(ec.SECP256K1(), bytes.fromhex(f[0]))
             try:
@@ -43,11 +57,7 @@ def main():
             except InvalidSignature:
                 out.append("0")
         elif mode == "sign":
-            der = private_key(f[0]).sign(bytes.fromhex(f[1]), PREHASHED)
-            r, s = utils.decode_dss_signature(der)
-            if (f[2] == "high") != (s > N // 2):
-                s = N - s
-            out.append(utils.encode_dss_signature(r, s).hex())
+            out.append(sign(f[0], f[1], f[2] == "high"))
         else:
             sys.exit("unknown mode " + mode)
     print("\n".join(out))

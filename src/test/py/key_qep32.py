@@ -16,6 +16,8 @@ import sys
 
 import ecdsa
 
+from vtlib import hash160
+
 CURVE = ecdsa.SECP256k1
 G = CURVE.generator
 N = CURVE.order
@@ -23,10 +25,6 @@ N = CURVE.order
 
 def ser_p(P):
     return bytes([2 + (P.y() & 1)]) + P.x().to_bytes(32, "big")
-
-
-def hash160(b):
-    return hashlib.new("ripemd160", hashlib.sha256(b).digest()).digest()
 
 
 def encode(depth, fpr, child, cc, keydata):

@@ -6,12 +6,13 @@ itself. Two equal nodes mark the list mutated only when both are complete
 subtrees of real leaves (a node that stands for a self-paired tail is never
 tested).
 """
-import hashlib
 import sys
+
+from vtlib import dsha256
 
 
 def h(a, b):
-    return hashlib.sha256(hashlib.sha256(a + b).digest()).digest()
+    return dsha256(a + b)
 
 
 for line in sys.stdin:

@@ -6,17 +6,7 @@
 #   dec <hex|-> <minimal> <max>  -> the value, or "overflow" / "nonminimal"
 import sys
 
-
-def encode(v):
-    if v == 0:
-        return b""
-    mag = abs(v)
-    out = bytearray(mag.to_bytes((mag.bit_length() + 7) // 8, "little"))
-    if out[-1] & 0x80:
-        out.append(0x80 if v < 0 else 0x00)
-    elif v < 0:
-        out[-1] |= 0x80
-    return bytes(out)
+from vtlib import scriptnum_encode as encode, scriptnum_value as decode_value
 
 
 def decode(b, minimal, max_size):
@@ -27,16 +17,6 @@ def decode(b, minimal, max_size):
         if encode(decode_value(b)) != b:
             return "nonminimal"
     return str(decode_value(b))
-
-
-def decode_value(b):
-    if not b:
-        return 0
-    v = int.from_bytes(b, "little")
-    sign = 0x80 << (8 * (len(b) - 1))
-    if v & sign:
-        return -(v & ~sign)
-    return v
 
 
 for line in sys.stdin:

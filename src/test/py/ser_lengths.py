@@ -5,15 +5,7 @@
 # Reads one unsigned decimal per line; writes "<compactsize hex> <varint hex>".
 import sys
 
-
-def compact_size(n):
-    if n < 253:
-        return bytes([n])
-    if n <= 0xFFFF:
-        return b"\xfd" + n.to_bytes(2, "little")
-    if n <= 0xFFFFFFFF:
-        return b"\xfe" + n.to_bytes(4, "little")
-    return b"\xff" + n.to_bytes(8, "little")
+from vtlib import compact_size
 
 
 def varint(n):

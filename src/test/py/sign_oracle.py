@@ -22,7 +22,6 @@
 
 import hashlib
 import json
-import struct
 import sys
 
 import ecdsa
@@ -31,42 +30,11 @@ from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import ec, utils
 
-OP_0, OP_PUSHDATA1, OP_PUSHDATA2, OP_PUSHDATA4 = 0x00, 0x4C, 0x4D, 0x4E
+from vtlib import hash160, outpoint, push, sha256, sighash_legacy, sighash_witness_v0
+
+OP_0 = 0x00
 OP_DUP, OP_HASH160, OP_EQUAL, OP_EQUALVERIFY = 0x76, 0xA9, 0x87, 0x88
-OP_CHECKSIG, OP_CHECKMULTISIG, OP_CODESEPARATOR = 0xAC, 0xAE, 0xAB
-
-
-def sha256(b):
-    return hashlib.sha256(b).digest()
-
-
-def dsha256(b):
-    return sha256(sha256(b))
-
-
-def hash160(b):
-    return hashlib.new("ripemd160", sha256(b)).digest()
-
-
-def compact_size(n):
-    if n < 253:
-        return bytes([n])
-    if n <= 0xFFFF:
-        return b"\xfd" + struct.pack("<H", n)
-    if n <= 0xFFFFFFFF:
-        return b"\xfe" + struct.pack("<I", n)
-    return b"\xff" + struct.pack("<Q", n)
-
-
-def push(data):
-    n = len(data)
-    if n < OP_PUSHDATA1:
-        return bytes([n]) + data
-    if n <= 0xFF:
-        return bytes([OP_PUSHDATA1, n]) + data
-    if n <= 0xFFFF:
-        return bytes([OP_PUSHDATA2]) + struct.pack("<H", n) + data
-    return bytes([OP_PUSHDATA4]) + struct.pack("<I", n) + data
+OP_CHECKSIG, OP_CHECKMULTISIG = 0xAC, 0xAE
 
 
 def push_all(items):
@@ -85,94 +53,14 @@ def small_int(n):
     return bytes([OP_0 if n == 0 else 0x50 + n])
 
 
-def remove_separators(script):
-    """The script with every OP_CODESEPARATOR opcode left out (the scripts
-    here are well formed)."""
-    out = b""
-    i = 0
-    while i < len(script):
-        op = script[i]
-        start = i
-        i += 1
-        if op < OP_PUSHDATA1:
-            i += op
-        elif op == OP_PUSHDATA1:
-            i += 1 + script[i]
-        elif op == OP_PUSHDATA2:
-            i += 2 + struct.unpack("<H", script[i:i + 2])[0]
-        elif op == OP_PUSHDATA4:
-            i += 4 + struct.unpack("<I", script[i:i + 4])[0]
-        if op != OP_CODESEPARATOR:
-            out += script[start:i]
-    return out
-
-
-def outpoint(txin):
-    return bytes.fromhex(txin["hash"]) + struct.pack("<I", txin["n"])
-
-
-def ser_output(o):
-    s = bytes.fromhex(o["script"])
-    return struct.pack("<q", o["value"]) + compact_size(len(s)) + s
-
-
-def sighash_legacy(script_code, tx, n_in, hashtype):
-    base = hashtype & 0x1F
-    anyone = hashtype & 0x80
-    vin, vout = tx["vin"], tx["vout"]
-    if n_in >= len(vin) or (base == 3 and n_in >= len(vout)):
-        return (1).to_bytes(32, "little")
-    code = remove_separators(script_code)
-    out = struct.pack("<i", tx["version"])
-    inputs = [n_in] if anyone else range(len(vin))
-    out += compact_size(len(inputs))
-    for i in inputs:
-        out += outpoint(vin[i])
-        if i == n_in:
-            out += compact_size(len(code)) + code
-        else:
-            out += b"\x00"
-        seq = vin[i]["seq"]
-        if i != n_in and base in (2, 3):
-            seq = 0
-        out += struct.pack("<I", seq)
-    if base == 2:
-        n_out = 0
-    elif base == 3:
-        n_out = n_in + 1
-    else:
-        n_out = len(vout)
-    out += compact_size(n_out)
-    for i in range(n_out):
-        if base == 3 and i != n_in:
-            out += b"\xff" * 8 + b"\x00"
-        else:
-            out += ser_output(vout[i])
-    out += struct.pack("<I", tx["locktime"]) + struct.pack("<i", hashtype)
-    return dsha256(out)
-
-
-def sighash_witness(script_code, tx, n_in, hashtype, amount):
-    base = hashtype & 0x1F
-    anyone = hashtype & 0x80
-    vin, vout = tx["vin"], tx["vout"]
-    zero = b"\x00" * 32
-    prevouts = zero if anyone else dsha256(b"".join(outpoint(i) for i in vin))
-    if anyone or base in (2, 3):
-        sequences = zero
-    else:
-        sequences = dsha256(b"".join(struct.pack("<I", i["seq"]) for i in vin))
-    if base not in (2, 3):
-        outputs = dsha256(b"".join(ser_output(o) for o in vout))
-    elif base == 3 and n_in < len(vout):
-        outputs = dsha256(ser_output(vout[n_in]))
-    else:
-        outputs = zero
-    out = struct.pack("<i", tx["version"]) + prevouts + sequences + outpoint(vin[n_in])
-    out += compact_size(len(script_code)) + script_code
-    out += struct.pack("<q", amount) + struct.pack("<I", vin[n_in]["seq"]) + outputs
-    out += struct.pack("<I", tx["locktime"]) + struct.pack("<i", hashtype)
-    return dsha256(out)
+def plain_tx(tx):
+    """The case's transaction in vtlib's form."""
+    return {
+        "version": tx["version"],
+        "locktime": tx["locktime"],
+        "vin": [{"outpoint": outpoint(bytes.fromhex(i["hash"]), i["n"]), "seq": i["seq"]} for i in tx["vin"]],
+        "vout": [{"value": o["value"], "script": bytes.fromhex(o["script"])} for o in tx["vout"]],
+    }
 
 
 class Key:
@@ -211,7 +99,7 @@ def main():
         if not line.strip():
             continue
         case = json.loads(line)
-        tx, n_in, hashtype, amount = case["tx"], case["nIn"], case["hashtype"], case["amount"]
+        tx, n_in, hashtype, amount = plain_tx(case["tx"]), case["nIn"], case["hashtype"], case["amount"]
         keys = [Key(k) for k in case["keys"]]
         have = set(case["have"])
         parts = case["form"].split("-")
@@ -229,8 +117,8 @@ def main():
             sys.exit("unknown form " + inner)
 
         witness_v0 = inner == "p2wpkh" or "p2wsh" in wrappers
-        sigversion_digest = (lambda code: sighash_witness(code, tx, n_in, hashtype, amount)) if witness_v0 else (
-            lambda code: sighash_legacy(code, tx, n_in, hashtype))
+        sigversion_digest = (lambda code: sighash_witness_v0(tx, code, n_in, hashtype, amount)) if witness_v0 else (
+            lambda code: sighash_legacy(tx, code, n_in, hashtype))
 
         # The items the base script needs, signed over the base script as
         # script code (for p2wpkh the key-hash script stands in).

@@ -11,16 +11,7 @@
 
 import sys
 
-from cryptography.hazmat.primitives import hashes
-from cryptography.hazmat.primitives.asymmetric import ec, utils
-from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
-
-N = 0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141
-PREHASHED = ec.ECDSA(utils.Prehashed(hashes.SHA256()))
-
-
-def key(sec_hex):
-    return ec.derive_private_key(int(sec_hex, 16), ec.SECP256K1())
+from key_ecdsa import public_forms, sign
 
 
 def main():
@@ -30,14 +21,9 @@ def main():
         if not f:
             continue
         if f[0] == "pub":
-            pub = key(f[1]).public_key()
-            out.append(pub.public_bytes(Encoding.X962, PublicFormat.CompressedPoint).hex() + " " +
-                       pub.public_bytes(Encoding.X962, PublicFormat.UncompressedPoint).hex())
+            out.append("%s %s" % public_forms(f[1]))
         elif f[0] in ("sign", "high"):
-            r, s = utils.decode_dss_signature(key(f[1]).sign(bytes.fromhex(f[2]), PREHASHED))
-            if (f[0] == "high") != (s > N // 2):
-                s = N - s
-            out.append(utils.encode_dss_signature(r, s).hex())
+            out.append(sign(f[1], f[2], f[0] == "high"))
         else:
             sys.exit("unknown request " + f[0])
     print("\n".join(out))
