@@ -4,6 +4,7 @@
 #include "rpc/params.h"
 
 #include "rpc/protocol.h"
+#include "test/helpers/json.h"
 #include "test/helpers/python.h"
 #include "util/strencodings.h"
 
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-UniValue Json(const std::string& text)
-{
-    UniValue v;
-    EXPECT_TRUE(v.read(text)) << text;
-    return v;
-}
 
 // The amount in dorniels, or "invalid" / "range" / "type" for the three
 // failures (checking that each comes with code -3 and its own text).
@@ -67,7 +61,7 @@ TEST(RPCParams, AmountFromValueAgainstPythonDecimal)
             continue;
         }
         // As a JSON number read from the wire, keeping its text, and as a string.
-        const UniValue arr = Json("[" + text + "]");
+        const UniValue arr = ParseJson("[" + text + "]");
         ASSERT_TRUE(arr[0].isNum()) << text;
         EXPECT_EQ(arr[0].getValStr(), text);
         EXPECT_EQ(Amount(arr[0]), want) << "number " << text;
@@ -79,8 +73,8 @@ TEST(RPCParams, AmountTypesAndBinaryFloatingPoint)
 {
     EXPECT_EQ(Amount(UniValue(true)), "type");
     EXPECT_EQ(Amount(NullUniValue), "type");
-    EXPECT_EQ(Amount(Json("[1]")), "type");
-    EXPECT_EQ(Amount(Json("{}")), "type");
+    EXPECT_EQ(Amount(ParseJson("[1]")), "type");
+    EXPECT_EQ(Amount(ParseJson("{}")), "type");
     // A number built in the program from a double goes through its text.
     EXPECT_EQ(Amount(UniValue(0.1)), "10000000");
     EXPECT_EQ(Amount(UniValue(int64_t{25000000})), "2500000000000000");
@@ -119,15 +113,15 @@ TEST(RPCParams, ValueFromAmountAgainstPythonDecimal)
 TEST(RPCParams, TypeChecks)
 {
     using V = UniValue::VType;
-    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(Json(R"(["a"])"), {V::VSTR, V::VNUM}); }), "");
-    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(Json(R"(["a","b"])"), {V::VSTR, V::VNUM}); }),
+    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(ParseJson(R"(["a"])"), {V::VSTR, V::VNUM}); }), "");
+    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(ParseJson(R"(["a","b"])"), {V::VSTR, V::VNUM}); }),
               R"({"code":-3,"message":"Expected type number, got string"})");
-    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(Json(R"(["a",null])"), {V::VSTR, V::VNUM}, true); }), "");
-    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(Json(R"(["a",null])"), {V::VSTR, V::VNUM}); }),
+    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(ParseJson(R"(["a",null])"), {V::VSTR, V::VNUM}, true); }), "");
+    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(ParseJson(R"(["a",null])"), {V::VSTR, V::VNUM}); }),
               R"({"code":-3,"message":"Expected type number, got null"})");
     // Extra parameters are not checked.
-    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(Json(R"([1,true,{}])"), {V::VNUM}); }), "");
-    EXPECT_EQ(ErrorOf([] { RPCTypeCheckArgument(Json("[[]]")[0], V::VOBJ); }),
+    EXPECT_EQ(ErrorOf([] { RPCTypeCheck(ParseJson(R"([1,true,{}])"), {V::VNUM}); }), "");
+    EXPECT_EQ(ErrorOf([] { RPCTypeCheckArgument(ParseJson("[[]]")[0], V::VOBJ); }),
               R"({"code":-3,"message":"Expected type object, got array"})");
     EXPECT_EQ(ErrorOf([] { RPCTypeCheckArgument(UniValue(false), V::VBOOL); }), "");
 
@@ -153,7 +147,7 @@ TEST(RPCParams, TypeChecks)
         {R"({"txid":"ab","vout":1,"vout":"x","any":1})", false, false, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ErrorOf([&] { RPCTypeCheckObj(Json(c.object), expect, c.allowNull, c.strict); }), c.error)
+        EXPECT_EQ(ErrorOf([&] { RPCTypeCheckObj(ParseJson(c.object), expect, c.allowNull, c.strict); }), c.error)
             << c.object;
     }
 }
@@ -190,15 +184,15 @@ TEST(RPCParams, HashAndHexParsing)
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorOf([&] { ParseHashV(c.value, "txid"); }), c.error) << c.value.write();
     }
-    EXPECT_EQ(ErrorOf([] { ParseHashO(Json(R"({"blockhash":1})"), "blockhash"); }), HexError("blockhash", ""));
-    EXPECT_EQ(ParseHashO(Json("{\"h\":\"" + upper + "\"}"), "h").GetHex().substr(62), "ab");
+    EXPECT_EQ(ErrorOf([] { ParseHashO(ParseJson(R"({"blockhash":1})"), "blockhash"); }), HexError("blockhash", ""));
+    EXPECT_EQ(ParseHashO(ParseJson("{\"h\":\"" + upper + "\"}"), "h").GetHex().substr(62), "ab");
 
     EXPECT_EQ(ParseHexV(UniValue("00ff"), "data"), (std::vector<unsigned char>{0x00, 0xff}));
     EXPECT_EQ(ParseHexV(UniValue("DEADbeef"), "data"), ParseHex("deadbeef"));
     EXPECT_EQ(ErrorOf([] { ParseHexV(UniValue(""), "data"); }), HexError("data", ""));
     EXPECT_EQ(ErrorOf([] { ParseHexV(UniValue("0 ff"), "data"); }), HexError("data", "0 ff"));
-    EXPECT_EQ(ErrorOf([] { ParseHexO(Json("{}"), "hexstring"); }), HexError("hexstring", ""));
-    EXPECT_EQ(ParseHexO(Json(R"({"hexstring":"0a0b"})"), "hexstring"), (std::vector<unsigned char>{0x0a, 0x0b}));
+    EXPECT_EQ(ErrorOf([] { ParseHexO(ParseJson("{}"), "hexstring"); }), HexError("hexstring", ""));
+    EXPECT_EQ(ParseHexO(ParseJson(R"({"hexstring":"0a0b"})"), "hexstring"), (std::vector<unsigned char>{0x0a, 0x0b}));
 }
 
 TEST(RPCParams, HelpExamples)

@@ -4,6 +4,7 @@
 #include "rpc/protocol.h"
 
 #include "chainparamsbase.h"
+#include "test/helpers/json.h"
 #include "test/helpers/files.h"
 #include "test/helpers/logcapture.h"
 #include "test/helpers/python.h"
@@ -23,13 +24,6 @@
 namespace fs = boost::filesystem;
 
 namespace {
-
-UniValue Json(const std::string& text)
-{
-    UniValue v;
-    EXPECT_TRUE(v.read(text)) << text;
-    return v;
-}
 
 void SetArgs(const std::vector<std::string>& args)
 {
@@ -74,7 +68,7 @@ TEST(RPCProtocol, ParseTable)
         req.authUser = "u";
         std::string error;
         try {
-            req.parse(Json(c.request));
+            req.parse(ParseJson(c.request));
         } catch (const UniValue& e) {
             error = e.write();
         }
@@ -97,9 +91,9 @@ TEST(RPCProtocol, ParseLogsOnlyTheSanitisedMethod)
     fDebug = true;
     const std::string log = CaptureLog([] {
         JSONRPCRequest req;
-        req.parse(Json(R"({"method":"wallet\u0007passphrase<>","params":["s3cret",60],"id":1})"));
+        req.parse(ParseJson(R"({"method":"wallet\u0007passphrase<>","params":["s3cret",60],"id":1})"));
         JSONRPCRequest gbt;
-        gbt.parse(Json(R"({"method":"getblocktemplate","params":[]})"));
+        gbt.parse(ParseJson(R"({"method":"getblocktemplate","params":[]})"));
     });
     fDebug = false;
     SetArgs({});
@@ -114,7 +108,7 @@ TEST(RPCProtocol, ObjectBuilders)
     EXPECT_EQ(JSONRPCReplyObj(42, err, 7).write(), R"({"result":null,"error":{"code":-1,"message":"bad"},"id":7})");
     EXPECT_EQ(JSONRPCReplyObj(42, NullUniValue, 7).write(), R"({"result":42,"error":null,"id":7})");
     EXPECT_EQ(JSONRPCReply("a", NullUniValue, "i"), "{\"result\":\"a\",\"error\":null,\"id\":\"i\"}\n");
-    EXPECT_EQ(JSONRPCRequestObj("getblockhash", Json("[1000]"), 1).write(),
+    EXPECT_EQ(JSONRPCRequestObj("getblockhash", ParseJson("[1000]"), 1).write(),
               R"({"method":"getblockhash","params":[1000],"id":1})");
 }
 

@@ -5,8 +5,9 @@
 
 #include "chainparamsbase.h"
 #include "serialize.h"
-#include "test/helpers/tempdir.h"
+#include "test/helpers/json.h"
 #include "test/helpers/logcapture.h"
+#include "test/helpers/tempdir.h"
 #include "util/args.h"
 #include "util/config.h"
 #include "util/logging.h"
@@ -24,13 +25,6 @@
 #include <vector>
 
 namespace {
-
-UniValue Json(const std::string& text)
-{
-    UniValue v;
-    EXPECT_TRUE(v.read(text)) << text;
-    return v;
-}
 
 // StopRPC removes the cookie file of the data directory: every test runs
 // with a scratch -datadir on the regression-test network.
@@ -120,7 +114,7 @@ JSONRPCRequest Request(const std::string& method, const std::string& params)
 {
     JSONRPCRequest req;
     req.strMethod = method;
-    req.params = Json(params);
+    req.params = ParseJson(params);
     return req;
 }
 
@@ -247,22 +241,22 @@ TEST_F(RPCServerTest, PreCommandSlotCanRefuseACall)
 
 TEST_F(RPCServerTest, BatchRepliesInOrder)
 {
-    EXPECT_EQ(JSONRPCExecBatch(Json(R"([{"method":"getblockcount","id":1},"x",{"id":3}])")),
+    EXPECT_EQ(JSONRPCExecBatch(ParseJson(R"([{"method":"getblockcount","id":1},"x",{"id":3}])")),
               R"([{"result":0,"error":null,"id":1},)"
               R"({"result":null,"error":{"code":-32600,"message":"Invalid Request object"},"id":null},)"
               R"({"result":null,"error":{"code":-32600,"message":"Missing method"},"id":3}])"
               "\n");
-    EXPECT_EQ(JSONRPCExecBatch(Json("[]")), "[]\n");
+    EXPECT_EQ(JSONRPCExecBatch(ParseJson("[]")), "[]\n");
 
     // A standard exception outside the command (here from a before-command
     // slot) is a -32700 in that element only.
     ConnectPreCommand();
     g_slotThrowsStd = true;
-    const std::string got = JSONRPCExecBatch(Json(R"([{"method":"echo","params":[1],"id":"a"}])"));
+    const std::string got = JSONRPCExecBatch(ParseJson(R"([{"method":"echo","params":[1],"id":"a"}])"));
     g_slotThrowsStd = false;
     EXPECT_EQ(got, R"([{"result":null,"error":{"code":-32700,"message":"slot failure"},"id":"a"}])"
                    "\n");
-    EXPECT_EQ(JSONRPCExecBatch(Json(R"([{"method":"throwsstd","id":1},{"method":"echo","params":{"b":true},"id":2}])")),
+    EXPECT_EQ(JSONRPCExecBatch(ParseJson(R"([{"method":"throwsstd","id":1},{"method":"echo","params":{"b":true},"id":2}])")),
               R"([{"result":null,"error":{"code":-1,"message":"plain failure"},"id":1},)"
               R"({"result":[null,true],"error":null,"id":2}])"
               "\n");
