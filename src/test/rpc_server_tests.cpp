@@ -360,8 +360,11 @@ TEST_F(RPCServerTest, RegistrationAndLifecycle)
     InterruptRPC();
     EXPECT_FALSE(IsRPCRunning());
     EXPECT_EQ(stopped, 0);
+    ASSERT_TRUE(GenerateAuthCookie(nullptr));
+    ASSERT_TRUE(GetAuthCookie(nullptr));
     StopRPC();
     EXPECT_EQ(stopped, 1);
+    EXPECT_FALSE(GetAuthCookie(nullptr)); // the cookie goes with the server
     EXPECT_FALSE(IsRPCRunning());
 }
 
