@@ -4,7 +4,6 @@
 #include <dbwrapper.h>
 
 #include <random.h>
-#include <util/files.h>
 #include <util/logging.h>
 #include <util/strencodings.h>
 
@@ -76,7 +75,8 @@ CDBWrapper::CDBWrapper(const boost::filesystem::path& path, size_t nCacheSize, b
                 dbwrapper_private::HandleError(leveldb::DestroyDB(path.string(), options));
             }
             try {
-                TryCreateDirectory(path);
+                // Parents too: "blocks" may not exist yet when its index opens.
+                boost::filesystem::create_directories(path);
             } catch (const boost::filesystem::filesystem_error& e) {
                 // An unwritable parent folder: the same failure LevelDB
                 // reports for an unwritable database folder.

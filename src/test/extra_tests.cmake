@@ -12,3 +12,15 @@ if(TARGET lockedpool_tests)
     ENVIRONMENT "VESTRALON_EXPECT_MEMLOCK_REFUSED=1"
     FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
 endif()
+
+# The chain-state database under a file-size limit, with SIGXFSZ ignored (an
+# ignored signal stays ignored across exec), so that a batch past the limit
+# fails with an I/O error as on a full disk.
+if(TARGET txdb_tests)
+  add_test(NAME txdb_chainstate_write_failure
+    COMMAND sh -c "trap '' XFSZ; exec prlimit --fsize=524288:524288 \"$@\"" sh
+      $<TARGET_FILE:txdb_tests> --gtest_filter=TxdbTest.FailedChainstateWriteStopsFurtherWrites)
+  set_tests_properties(txdb_chainstate_write_failure PROPERTIES
+    ENVIRONMENT "VESTRALON_EXPECT_FSIZE_LIMIT=1"
+    FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+endif()
