@@ -72,7 +72,9 @@ public:
     virtual const char* Name() = 0;
     // A timer that calls func once, on the back-end's own thread, after
     // millis milliseconds, unless it is destroyed first. The caller owns the
-    // result. func must stay callable until then; the back-end copies it.
+    // result. The back-end copies func. A function that schedules its own
+    // name again destroys its own timer while it runs (RPCRunLater replaces
+    // it), so a timer must allow being destroyed from its own callback.
     virtual RPCTimerBase* NewTimer(std::function<void()>& func, int64_t millis) = 0;
 };
 
