@@ -11,11 +11,10 @@
 # Ids are shown most significant byte first. A run of zero bytes where the
 # next record would start is pre-allocated space and ends the file. Anything
 # else that does not parse exits with status 1 and a message.
-import hashlib
 import struct
 import sys
 
-P = 2**256 - 2**32 - 977  # secp256k1 field prime
+from vtlib import NonCanonical, Reader, Truncated, decompress_amount, decompress_script, dsha256, read_tx
 
 
 def fail(msg):
@@ -23,119 +22,8 @@ def fail(msg):
     sys.exit(1)
 
 
-def dsha256(b):
-    return hashlib.sha256(hashlib.sha256(b).digest()).digest()
-
-
 def show(h):
     return h[::-1].hex()
-
-
-class Reader:
-    def __init__(self, data):
-        self.data = data
-        self.pos = 0
-
-    def take(self, n):
-        if self.pos + n > len(self.data):
-            fail("end of data at %d (wanted %d)" % (self.pos, n))
-        out = self.data[self.pos:self.pos + n]
-        self.pos += n
-        return out
-
-    def u8(self):
-        return self.take(1)[0]
-
-    def u32(self):
-        return struct.unpack("<I", self.take(4))[0]
-
-    def compact(self):
-        b = self.u8()
-        if b < 253:
-            return b
-        if b == 253:
-            n = struct.unpack("<H", self.take(2))[0]
-            lo = 253
-        elif b == 254:
-            n = struct.unpack("<I", self.take(4))[0]
-            lo = 0x10000
-        else:
-            n = struct.unpack("<Q", self.take(8))[0]
-            lo = 0x100000000
-        if n < lo:
-            fail("non-canonical CompactSize")
-        return n
-
-    def varint(self):
-        n = 0
-        while True:
-            b = self.u8()
-            n = (n << 7) | (b & 0x7F)
-            if b & 0x80:
-                n += 1
-            else:
-                return n
-
-
-def skip_tx(r):
-    r.take(4)  # version
-    n_in = r.compact()
-    witness = False
-    if n_in == 0:
-        flag = r.u8()
-        if flag != 1:
-            fail("bad witness flag")
-        witness = True
-        n_in = r.compact()
-    for _ in range(n_in):
-        r.take(36)
-        r.take(r.compact())
-        r.take(4)
-    for _ in range(r.compact()):
-        r.take(8)
-        r.take(r.compact())
-    if witness:
-        for _ in range(n_in):
-            for _ in range(r.compact()):
-                r.take(r.compact())
-    r.take(4)  # lock time
-
-
-def decompress_amount(x):
-    if x == 0:
-        return 0
-    x -= 1
-    e = x % 10
-    x //= 10
-    if e < 9:
-        d = x % 9 + 1
-        x //= 9
-        n = x * 10 + d
-    else:
-        n = x + 1
-    return n * 10**e
-
-
-def decompress_script(kind, r):
-    if kind == 0:
-        return bytes([0x76, 0xA9, 0x14]) + r.take(20) + bytes([0x88, 0xAC])
-    if kind == 1:
-        return bytes([0xA9, 0x14]) + r.take(20) + bytes([0x87])
-    if kind in (2, 3):
-        return bytes([0x21, kind]) + r.take(32) + bytes([0xAC])
-    if kind in (4, 5):
-        x = int.from_bytes(r.take(32), "big")
-        y = pow((x * x * x + 7) % P, (P + 1) // 4, P)
-        if (y * y - (x * x * x + 7)) % P != 0:
-            return b""  # not on the curve: the writer never produces this
-        if y % 2 != kind - 4:
-            y = P - y
-        return bytes([0x41, 0x04]) + x.to_bytes(32, "big") + y.to_bytes(32, "big") + bytes([0xAC])
-    size = kind - 6
-    if size > 10000:
-        r.take(size)
-        return bytes([0x6A])
-    return r.take(size)
 
 
 def records(data, magic, trailer):
@@ -168,9 +56,9 @@ def main():
         header = r.take(80)
         ntx = r.compact()
         for _ in range(ntx):
-            skip_tx(r)
-        if r.pos != len(payload):
-            fail("block at %d is %d bytes, its size field says %d" % (off, r.pos, len(payload)))
+            read_tx(r)
+        if r.p != len(payload):
+            fail("block at %d is %d bytes, its size field says %d" % (off, r.p, len(payload)))
         parents.append(header[4:36])
         print("blk %d %d %s %s %d" % (off, len(payload), show(dsha256(header)), show(header[4:36]), ntx))
     if len(sys.argv) < 4:
@@ -199,11 +87,14 @@ def main():
                 amount = decompress_amount(r.varint())
                 script = decompress_script(r.varint(), r)
                 lines.append("in %d %d %d %d %d %s" % (t, height, code & 1, version, amount, script.hex()))
-        if r.pos != len(payload):
-            fail("undo record at %d is %d bytes, its size field says %d" % (off, r.pos, len(payload)))
+        if r.p != len(payload):
+            fail("undo record at %d is %d bytes, its size field says %d" % (off, r.p, len(payload)))
         print("rev %d %d %s %d" % (off, len(payload), match, ntx))
         for line in lines:
             print(line)
 
 
-main()
+try:
+    main()
+except (Truncated, NonCanonical, ValueError) as e:
+    fail(str(e))

@@ -17,55 +17,13 @@ import sys
 import ecdsa
 from ecdsa import numbertheory
 
+from vtlib import Reader, Truncated, decompress_amount, decompress_script
+
 CURVE = ecdsa.SECP256k1.curve
 
 
-class Truncated(Exception):
-    pass
-
-
-class Reader:
-    def __init__(self, data):
-        self.data = data
-        self.pos = 0
-
-    def take(self, n):
-        if n > len(self.data) - self.pos:
-            raise Truncated("end of data")
-        out = self.data[self.pos:self.pos + n]
-        self.pos += n
-        return out
-
-    def done(self):
-        return self.pos == len(self.data)
-
-
 def read_varint(r):
-    """Base-128, most significant group first, each continued group one
-    less than its digit."""
-    n = 0
-    while True:
-        b = r.take(1)[0]
-        n = (n << 7) | (b & 0x7F)
-        if b & 0x80:
-            n += 1
-        else:
-            return n
-
-
-def decompress_amount(x):
-    if x == 0:
-        return 0
-    x -= 1
-    e = x % 10
-    x //= 10
-    if e < 9:
-        d = x % 9 + 1
-        x //= 9
-        n = x * 10 + d
-    else:
-        n = x + 1
-    return n * 10 ** e
+    return r.varint()
 
 
 def point(kind, x):
@@ -88,24 +46,7 @@ def point(kind, x):
 
 
 def read_script(r):
-    kind = read_varint(r)
-    if kind in (0, 1):
-        h = r.take(20)
-        if kind == 0:
-            return bytes([0x76, 0xA9, 20]) + h + bytes([0x88, 0xAC])
-        return bytes([0xA9, 20]) + h + bytes([0x87])
-    if kind in (2, 3):
-        return bytes([33, kind]) + r.take(32) + bytes([0xAC])
-    if kind in (4, 5):
-        key = point(kind, int.from_bytes(r.take(32), "big"))
-        if key is None:
-            return b""
-        return bytes([65]) + key + bytes([0xAC])
-    size = kind - 6
-    if size > 10000:
-        r.take(size)
-        return bytes([0x6A])
-    return r.take(size)
+    return decompress_script(read_varint(r), r, point)
 
 
 def parse_coins(data):

@@ -17,48 +17,26 @@ fewer flags than hashes, running out of flags or hashes, equal sibling
 hashes, a flag byte or a hash left unused, trailing bytes, and a root other
 than the expected one.
 """
-import hashlib
-import struct
 import sys
+
+from vtlib import NonCanonical, Reader, Truncated, dsha256
 
 
 class Bad(Exception):
     pass
 
 
-def dsha(b):
-    return hashlib.sha256(hashlib.sha256(b).digest()).digest()
-
-
-def compact(buf, pos):
-    if pos >= len(buf):
-        raise Bad()
-    first = buf[pos]
-    if first < 253:
-        return first, pos + 1
-    size = {253: 2, 254: 4, 255: 8}[first]
-    if pos + 1 + size > len(buf):
-        raise Bad()
-    value = int.from_bytes(buf[pos + 1:pos + 1 + size], "little")
-    minimum = {2: 253, 4: 0x10000, 8: 0x100000000}[size]
-    if value < minimum:
-        raise Bad()
-    return value, pos + 1 + size
-
-
 def parse(buf):
-    if len(buf) < 4:
+    r = Reader(buf)
+    try:
+        n = r.u32()
+        hashes = [r.take(32) for _ in range(r.compact())]
+        flag_bytes = r.take(r.compact())
+    except (Truncated, NonCanonical):
         raise Bad()
-    (n,) = struct.unpack_from("<I", buf, 0)
-    count, pos = compact(buf, 4)
-    if pos + 32 * count > len(buf):
+    if not r.done():
         raise Bad()
-    hashes = [bytes(buf[pos + 32 * i:pos + 32 * i + 32]) for i in range(count)]
-    pos += 32 * count
-    nbytes, pos = compact(buf, pos)
-    if pos + nbytes != len(buf):
-        raise Bad()
-    flags = [(buf[pos + p // 8] >> (p % 8)) & 1 == 1 for p in range(8 * nbytes)]
+    flags = [(flag_bytes[p // 8] >> (p % 8)) & 1 == 1 for p in range(8 * len(flag_bytes))]
     return n, hashes, flags
 
 
@@ -96,7 +74,7 @@ def verify(root_hex, tree_hex):
                 raise Bad()
         else:
             right = left
-        return dsha(left + right)
+        return dsha256(left + right)
 
     root = walk(height, 0)
     if (state["flag"] + 7) // 8 != (len(flags) + 7) // 8 or state["hash"] != len(hashes):

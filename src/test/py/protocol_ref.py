@@ -12,13 +12,10 @@
 
 Prints the bytes as hex, one line per request.
 """
-import hashlib
 import struct
 import sys
 
-
-def dsha(b):
-    return hashlib.sha256(hashlib.sha256(b).digest()).digest()
+from vtlib import dsha256
 
 
 for line in sys.stdin:
@@ -29,7 +26,7 @@ for line in sys.stdin:
         payload = b"" if p[4] == "-" else bytes.fromhex(p[4])
         cmd = p[2].encode("ascii")
         assert len(cmd) <= 12
-        out = bytes.fromhex(p[1]) + struct.pack("<12sI", cmd, int(p[3])) + dsha(payload)[:4]
+        out = bytes.fromhex(p[1]) + struct.pack("<12sI", cmd, int(p[3])) + dsha256(payload)[:4]
     elif p[0] == "addr":
         sertype, version, t, services = int(p[1]), int(p[2]), int(p[3]), int(p[4])
         out = b""

@@ -1,7 +1,8 @@
 """Byte layouts shared by the test oracles, written from the formats alone
-(nothing here is taken from the node): hashes, CompactSize, data pushes and
-script numbers, the transaction wire form and its reader, and the two
-signature digests.
+(nothing here is taken from the node): hashes, CompactSize and VarInt, data
+pushes and script numbers, the transaction wire form and its reader, the two
+signature digests, and the compressed amounts and scripts of the coin
+records.
 
 Transactions are handled in one plain form, a dict
   {"version": int, "locktime": int,
@@ -79,18 +80,30 @@ def scriptnum_value(b):
     return -(v & ~sign) if v & sign else v
 
 
+class Truncated(Exception):
+    """The data ended inside a field."""
+
+
+class NonCanonical(Exception):
+    """A CompactSize written longer than it needs to be."""
+
+
 class Reader:
-    """Reads little-endian fields from bytes; running past the end fails an
-    assertion."""
+    """Reads little-endian fields from bytes. Running past the end raises
+    Truncated, a CompactSize in a longer form than needed NonCanonical."""
 
     def __init__(self, b):
         self.b, self.p = b, 0
 
     def take(self, n):
-        assert self.p + n <= len(self.b)
+        if n > len(self.b) - self.p:
+            raise Truncated("end of data")
         r = self.b[self.p:self.p + n]
         self.p += n
         return r
+
+    def done(self):
+        return self.p == len(self.b)
 
     def u8(self):
         return self.take(1)[0]
@@ -108,9 +121,23 @@ class Reader:
         c = self.u8()
         if c < 253:
             return c
-        return {253: lambda: struct.unpack("<H", self.take(2))[0],
-                254: lambda: struct.unpack("<I", self.take(4))[0],
-                255: lambda: struct.unpack("<Q", self.take(8))[0]}[c]()
+        width, least = {253: (2, 253), 254: (4, 0x10000), 255: (8, 0x100000000)}[c]
+        n = int.from_bytes(self.take(width), "little")
+        if n < least:
+            raise NonCanonical("non-canonical CompactSize")
+        return n
+
+    def varint(self):
+        """Base-128, most significant group first, each continued group one
+        less than its digit."""
+        n = 0
+        while True:
+            b = self.u8()
+            n = (n << 7) | (b & 0x7F)
+            if b & 0x80:
+                n += 1
+            else:
+                return n
 
     def blob(self):
         return self.take(self.compact())
@@ -146,16 +173,15 @@ def ser_tx(tx, with_witness=True):
     return out
 
 
-def parse_tx(b):
-    """The plain form of a wire-form transaction (with or without witness
-    data); trailing bytes fail an assertion."""
-    r = Reader(b)
+def read_tx(r):
+    """The plain form of the wire-form transaction (with or without witness
+    data) at the reader's position."""
     tx = {"version": r.i32()}
     n = r.compact()
     witness = False
     if n == 0:
-        flag = r.u8()
-        assert flag == 1
+        if r.u8() != 1:
+            raise ValueError("bad witness flag")
         witness = True
         n = r.compact()
     tx["vin"] = []
@@ -173,7 +199,15 @@ def parse_tx(b):
         for vin in tx["vin"]:
             vin["witness"] = [r.blob() for _ in range(r.compact())]
     tx["locktime"] = r.u32()
-    assert r.p == len(b)
+    return tx
+
+
+def parse_tx(b):
+    """read_tx of the whole of b; trailing bytes raise ValueError."""
+    r = Reader(b)
+    tx = read_tx(r)
+    if not r.done():
+        raise ValueError("trailing bytes after the transaction")
     return tx
 
 
@@ -279,3 +313,63 @@ def sighash_witness_v0(tx, code, nin, ht, amount):
     b += var_bytes(code) + struct.pack("<q", amount) + struct.pack("<I", vin["seq"])
     b += outs + struct.pack("<I", tx["locktime"]) + struct.pack("<i", ht)
     return dsha256(b)
+
+
+def decompress_amount(x):
+    """The amount of its compressed form: 0 stays 0; otherwise x - 1 holds
+    the exponent e (of ten) in its last decimal digit and, for e < 9, the
+    last non-zero digit d - 1 in base nine above it."""
+    if x == 0:
+        return 0
+    x -= 1
+    e = x % 10
+    x //= 10
+    if e < 9:
+        d = x % 9 + 1
+        x //= 9
+        n = x * 10 + d
+    else:
+        n = x + 1
+    return n * 10 ** e
+
+
+SECP256K1_P = 2**256 - 2**32 - 977
+
+
+def uncompressed_point(parity, x):
+    """The 65-byte uncompressed key with coordinate x and a y of the given
+    parity, or None when x is no curve point's coordinate."""
+    p = SECP256K1_P
+    if x >= p:
+        return None
+    rhs = (pow(x, 3, p) + 7) % p
+    y = pow(rhs, (p + 1) // 4, p)  # p = 3 (mod 4): the square root, if any
+    if y * y % p != rhs:
+        return None
+    if y & 1 != parity & 1:
+        y = p - y
+    return b"\x04" + x.to_bytes(32, "big") + y.to_bytes(32, "big")
+
+
+def decompress_script(kind, r, point=uncompressed_point):
+    """The output script of its compressed form, whose kind (a VarInt) the
+    caller has read: 0 key hash, 1 script hash (20 bytes each), 2 and 3 a
+    compressed key, 4 and 5 an uncompressed key by x and parity (32 bytes
+    each, the key made by point(parity, x); an x off the curve gives the
+    empty script), otherwise kind - 6 raw bytes, of which more than 10,000
+    stand for OP_RETURN alone."""
+    if kind == 0:
+        return bytes([0x76, 0xA9, 0x14]) + r.take(20) + bytes([0x88, 0xAC])
+    if kind == 1:
+        return bytes([0xA9, 0x14]) + r.take(20) + bytes([0x87])
+    if kind in (2, 3):
+        return bytes([0x21, kind]) + r.take(32) + bytes([0xAC])
+    if kind in (4, 5):
+        key = point(kind, int.from_bytes(r.take(32), "big"))
+        return bytes([0x41]) + key + bytes([0xAC]) if key else b""
+    size = kind - 6
+    if size > 10000:
+        r.take(size)
+        return bytes([0x6A])
+    return r.take(size)
+
