@@ -174,20 +174,22 @@ void CTxMemPool::ClearPrioritisation(const uint256& hash)
     mapPrioritisation.erase(hash);
 }
 
-const CTxMemPool::EntrySet& CTxMemPool::GetMemPoolParents(EntryIter entry) const
+const CTxMemPool::TxLinks& CTxMemPool::LinksOf(EntryIter entry) const
 {
     assert(entry != mapTx.end());
     TxLinksMap::const_iterator it = mapLinks.find(entry);
     assert(it != mapLinks.end());
-    return it->second.setParents;
+    return it->second;
+}
+
+const CTxMemPool::EntrySet& CTxMemPool::GetMemPoolParents(EntryIter entry) const
+{
+    return LinksOf(entry).setParents;
 }
 
 const CTxMemPool::EntrySet& CTxMemPool::GetMemPoolChildren(EntryIter entry) const
 {
-    assert(entry != mapTx.end());
-    TxLinksMap::const_iterator it = mapLinks.find(entry);
-    assert(it != mapLinks.end());
-    return it->second.setChildren;
+    return LinksOf(entry).setChildren;
 }
 
 bool CTxMemPool::CalculateMemPoolAncestors(const CTxMemPoolEntry& entry, EntrySet& setAncestors,
@@ -268,24 +270,23 @@ void CTxMemPool::CalculateDescendants(EntryIter entryit, EntrySet& setDescendant
     }
 }
 
+void CTxMemPool::UpdateLinkSet(EntrySet& links, EntryIter other, bool add)
+{
+    if (add) {
+        if (links.insert(other).second) cachedInnerUsage += LINK_USAGE;
+    } else {
+        if (links.erase(other)) cachedInnerUsage -= LINK_USAGE;
+    }
+}
+
 void CTxMemPool::UpdateChild(EntryIter entry, EntryIter child, bool add)
 {
-    EntrySet& children = mapLinks[entry].setChildren;
-    if (add) {
-        if (children.insert(child).second) cachedInnerUsage += LINK_USAGE;
-    } else {
-        if (children.erase(child)) cachedInnerUsage -= LINK_USAGE;
-    }
+    UpdateLinkSet(mapLinks[entry].setChildren, child, add);
 }
 
 void CTxMemPool::UpdateParent(EntryIter entry, EntryIter parent, bool add)
 {
-    EntrySet& parents = mapLinks[entry].setParents;
-    if (add) {
-        if (parents.insert(parent).second) cachedInnerUsage += LINK_USAGE;
-    } else {
-        if (parents.erase(parent)) cachedInnerUsage -= LINK_USAGE;
-    }
+    UpdateLinkSet(mapLinks[entry].setParents, parent, add);
 }
 
 void CTxMemPool::UpdateChildrenForRemoval(EntryIter entry)

@@ -526,9 +526,14 @@ private:
     /** Sets the entry's ancestor totals from its ancestors. */
     void UpdateEntryForAncestors(EntryIter entry, const EntrySet& setAncestors);
 
-    /** Adds or erases one element of the entry's child or parent set. */
+    /** Adds or erases one element of the entry's child or parent set
+     * (creating its links element if absent), keeping cachedInnerUsage. */
     void UpdateChild(EntryIter entry, EntryIter child, bool add);
     void UpdateParent(EntryIter entry, EntryIter parent, bool add);
+    void UpdateLinkSet(EntrySet& links, EntryIter other, bool add);
+
+    /** The links element of an entry in the pool (both asserted). */
+    const TxLinks& LinksOf(EntryIter entry) const;
 
     /** Takes the entry out of its children's parent sets. */
     void UpdateChildrenForRemoval(EntryIter entry);

@@ -45,6 +45,15 @@ void AddWithLimits(CTxMemPool& pool, const CTxMemPoolEntry& e)
     pool.addUnchecked(e.GetTx().GetHash(), e, ancestors);
 }
 
+// Adds and removes the same entry, over and over.
+void AddAndRemove(benchmark::State& state, CTxMemPool& pool, const CTxMemPoolEntry& e)
+{
+    for (auto _ : state) {
+        AddWithLimits(pool, e);
+        pool.removeRecursive(e.GetTx());
+    }
+}
+
 // A pool of n entries: short chains of up to four, fees and times spread so
 // that every ordered index is a real tree.
 void Fill(CTxMemPool& pool, size_t n, uint64_t tag)
@@ -118,11 +127,7 @@ void MempoolAddChainTail(benchmark::State& state)
         AddWithLimits(pool, e);
         prev = COutPoint(e.GetTx().GetHash(), 0);
     }
-    const CTxMemPoolEntry tail = MakeEntry({prev}, 1, 2000, 24);
-    for (auto _ : state) {
-        AddWithLimits(pool, tail);
-        pool.removeRecursive(tail.GetTx());
-    }
+    AddAndRemove(state, pool, MakeEntry({prev}, 1, 2000, 24));
 }
 BENCHMARK(MempoolAddChainTail);
 
@@ -136,11 +141,7 @@ void MempoolAddFanChild(benchmark::State& state)
     AddWithLimits(pool, parent);
     const uint256 pid = parent.GetTx().GetHash();
     for (uint32_t i = 0; i < 23; i++) AddWithLimits(pool, MakeEntry({COutPoint(pid, i)}, 1, 2000, i));
-    const CTxMemPoolEntry last = MakeEntry({COutPoint(pid, 23)}, 1, 2000, 23);
-    for (auto _ : state) {
-        AddWithLimits(pool, last);
-        pool.removeRecursive(last.GetTx());
-    }
+    AddAndRemove(state, pool, MakeEntry({COutPoint(pid, 23)}, 1, 2000, 23));
 }
 BENCHMARK(MempoolAddFanChild);
 
