@@ -245,10 +245,18 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-[[noreturn]] void Finish(bool ok, const std::string& detail)
+// Runs check in a child process, which exits with 0 when it returns true and
+// otherwise writes the detail it gave to standard error.
+void ExpectInFreshProcess(bool (*check)(std::string& detail))
 {
-    if (!ok) fprintf(stderr, "%s\n", detail.c_str());
-    std::exit(ok ? 0 : 1);
+    EXPECT_EXIT(
+        {
+            std::string detail;
+            const bool ok = check(detail);
+            if (!ok) fprintf(stderr, "%s\n", detail.c_str());
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 bool HeldTextsComeFirst(std::string& detail)
@@ -279,13 +287,7 @@ bool HeldTextsComeFirst(std::string& detail)
 
 TEST_F(LogFileTest, HeldTextsAreWrittenFirst)
 {
-    EXPECT_EXIT(
-        {
-            std::string detail;
-            const bool ok = HeldTextsComeFirst(detail);
-            Finish(ok, detail);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectInFreshProcess(&HeldTextsComeFirst);
 }
 
 // A rotated log: after the file is moved away and the reopen flag is set,
@@ -311,13 +313,7 @@ bool ReopenFollowsRotation(std::string& detail)
 
 TEST_F(LogFileTest, ReopenFlagFollowsRotation)
 {
-    EXPECT_EXIT(
-        {
-            std::string detail;
-            const bool ok = ReopenFollowsRotation(detail);
-            Finish(ok, detail);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectInFreshProcess(&ReopenFollowsRotation);
 }
 
 // Without a path the log opens debug.log of the network data directory.
@@ -340,13 +336,7 @@ bool DefaultPathIsTheDataDirectory(std::string& detail)
 
 TEST_F(LogFileTest, DefaultPathIsTheDataDirectory)
 {
-    EXPECT_EXIT(
-        {
-            std::string detail;
-            const bool ok = DefaultPathIsTheDataDirectory(detail);
-            Finish(ok, detail);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectInFreshProcess(&DefaultPathIsTheDataDirectory);
 }
 
 // A refused open (an empty or relative path, a file that cannot be made)
@@ -380,13 +370,7 @@ bool RefusedOpenKeepsTexts(std::string& detail)
 
 TEST_F(LogFileTest, RefusedOpenKeepsHeldAndLaterTexts)
 {
-    EXPECT_EXIT(
-        {
-            std::string detail;
-            const bool ok = RefusedOpenKeepsTexts(detail);
-            Finish(ok, detail);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectInFreshProcess(&RefusedOpenKeepsTexts);
 }
 
 // A datadir entry of the configuration file names a missing folder: the log
@@ -418,13 +402,7 @@ bool UnusableDataDirectoryOpensNoLog(std::string& detail)
 
 TEST_F(LogFileTest, UnusableDataDirectoryOpensNoLog)
 {
-    EXPECT_EXIT(
-        {
-            std::string detail;
-            const bool ok = UnusableDataDirectoryOpensNoLog(detail);
-            Finish(ok, detail);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectInFreshProcess(&UnusableDataDirectoryOpensNoLog);
 }
 
 // Threads log while the file is opened: every line must arrive exactly
@@ -466,13 +444,7 @@ bool ConcurrentOpenLosesNothing(std::string& detail)
 
 TEST_F(LogFileTest, OpeningWhileThreadsLogLosesNothing)
 {
-    EXPECT_EXIT(
-        {
-            std::string detail;
-            const bool ok = ConcurrentOpenLosesNothing(detail);
-            Finish(ok, detail);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectInFreshProcess(&ConcurrentOpenLosesNothing);
 }
 
 TEST_F(LogFileTest, SecondOpenIsABrokenInvariant)

@@ -240,20 +240,14 @@ OP_CODESEPARATOR = 0xAB
 def legacy_script_code(s):
     """Length prefix and bytes of the legacy script code: the script without
     its OP_CODESEPARATOR opcodes (the length counts every byte but those)."""
-    count, pc = 0, 0
-    while True:
-        ok, op, pc = next_op(s, pc)
-        if not ok:
-            break
-        if op == OP_CODESEPARATOR:
-            count += 1
-    out = bytearray()
+    count, out = 0, bytearray()
     start, pc = 0, 0
     while True:
         ok, op, pc = next_op(s, pc)
         if not ok:
             break
         if op == OP_CODESEPARATOR:
+            count += 1
             out += s[start:pc - 1]
             start = pc
     out += s[start:pc]
