@@ -11,7 +11,7 @@ PACKAGES=(
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-thread-dev
   libboost-program-options-dev libboost-chrono-dev libboost-date-time-dev
   libssl-dev openssl
-  libdb5.3++-dev
+  libdb5.3++-dev db5.3-util
   libleveldb-dev
   libevent-dev
   libzmq3-dev
