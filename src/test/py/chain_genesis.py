@@ -6,7 +6,7 @@ in hex and whether the scrypt hash of the header meets its compact target.
 import hashlib
 import struct
 
-from vtlib import compact_size, dsha256, outpoint, push, ser_tx
+from vtlib import compact_size, compact_to_target, dsha256, outpoint, push, ser_tx
 
 
 TIMESTAMP = b"NY Times 22/Jan/2024 Americans Feel Better About the Economy"
@@ -23,16 +23,11 @@ def coinbase():
                    "vout": [{"value": 0, "script": script_pubkey}]})
 
 
-def target(bits):
-    exponent, mantissa = bits >> 24, bits & 0x007FFFFF
-    return mantissa >> (8 * (3 - exponent)) if exponent <= 3 else mantissa << (8 * (exponent - 3))
-
-
 tx = coinbase()
 root = dsha256(tx)
 for name, nonce, bits in (("main", 2002629070, 0x1e0ffff0), ("test", 137894, 0x1e0ffff0), ("regtest", 2, 0x207fffff)):
     header = struct.pack("<i", 1) + b"\x00" * 32 + root + struct.pack("<III", 1705940498, bits, nonce)
     block = header + compact_size(1) + tx
     pow_hash = hashlib.scrypt(header, salt=header, n=1024, r=1, p=1, dklen=32)
-    ok = int.from_bytes(pow_hash, "little") <= target(bits)
+    ok = int.from_bytes(pow_hash, "little") <= compact_to_target(bits)[0]
     print(name, dsha256(header)[::-1].hex(), root[::-1].hex(), block.hex(), pow_hash[::-1].hex(), int(ok))

@@ -11,6 +11,8 @@ set bit, odd h clears the two lowest set bits of h - 1 and adds one.
 """
 import sys
 
+from vtlib import compact_to_target
+
 
 def lowest_off(n):
     return n & (n - 1)
@@ -37,18 +39,6 @@ def locator(h):
     return out
 
 
-def compact_target(bits):
-    size = bits >> 24
-    word = bits & 0x007fffff
-    if size <= 3:
-        value = word >> (8 * (3 - size))
-    else:
-        value = word << (8 * (size - 3))
-    negative = word != 0 and (bits & 0x00800000) != 0
-    overflow = word != 0 and (size > 34 or (word > 0xff and size > 33) or (word > 0xffff and size > 32))
-    return value, negative, overflow
-
-
 for line in sys.stdin:
     parts = line.split()
     if parts[0] == "skip":
@@ -60,7 +50,7 @@ for line in sys.stdin:
         times.sort()
         print(times[len(times) // 2])
     elif parts[0] == "proof":
-        t, neg, ovf = compact_target(int(parts[1], 16))
+        t, neg, ovf = compact_to_target(int(parts[1], 16))
         if neg or ovf or t == 0:
             print(0)
         else:

@@ -7,25 +7,11 @@ target (hex, 8 digits) the next block must carry.
 """
 import sys
 
+from vtlib import compact_to_target, target_to_compact as to_compact
+
 
 def from_compact(c):
-    size = c >> 24
-    word = c & 0x007fffff
-    if size <= 3:
-        return word >> (8 * (3 - size))
-    return word << (8 * (size - 3))
-
-
-def to_compact(n):
-    size = (n.bit_length() + 7) // 8
-    if size <= 3:
-        word = n << (8 * (3 - size))
-    else:
-        word = n >> (8 * (size - 3))
-    if word & 0x00800000:
-        word >>= 8
-        size += 1
-    return (size << 24) | word
+    return compact_to_target(c)[0]
 
 
 def next_work(spacing, timespan, limit, allowmin, noretarget, new_time, chain):

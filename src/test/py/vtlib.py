@@ -15,6 +15,35 @@ import hashlib
 import struct
 
 
+def compact_to_target(bits):
+    """The compact form of a 256-bit target: a size byte, then a 23-bit word
+    with a sign bit above it. Returns (value, negative, overflow); the value
+    is the word shifted to its size and ignores the sign."""
+    size = bits >> 24
+    word = bits & 0x007FFFFF
+    if size <= 3:
+        value = word >> (8 * (3 - size))
+    else:
+        value = word << (8 * (size - 3))
+    negative = word != 0 and (bits & 0x00800000) != 0
+    overflow = word != 0 and (size > 34 or (word > 0xFF and size > 33) or (word > 0xFFFF and size > 32))
+    return value, negative, overflow
+
+
+def target_to_compact(n):
+    """The compact form of a non-negative target: its three leading bytes,
+    one byte more when the top one would read as the sign bit."""
+    size = (n.bit_length() + 7) // 8
+    if size <= 3:
+        word = n << (8 * (3 - size))
+    else:
+        word = n >> (8 * (size - 3))
+    if word & 0x00800000:
+        word >>= 8
+        size += 1
+    return (size << 24) | word
+
+
 def sha256(b):
     return hashlib.sha256(b).digest()
 
