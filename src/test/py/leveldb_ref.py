@@ -17,11 +17,12 @@ The node must have closed the database first.
                      "file <n> <seven numbers>", "last <n>", "reindex <value hex>",
                      "flag <name> <value hex>", "txpos <txid hex> <file> <pos> <offset>"
 """
-import hashlib
 import struct
 import sys
 
 import plyvel
+
+from vtlib import Reader, dsha256
 
 import coins_ref
 
@@ -73,20 +74,20 @@ def chainstate(path):
 
 
 def block_record(key, value):
-    r = coins_ref.Reader(value)
-    client = signed32(coins_ref.read_varint(r))
-    height = coins_ref.read_varint(r)
-    status = coins_ref.read_varint(r)
-    ntx = coins_ref.read_varint(r)
-    nfile = signed32(coins_ref.read_varint(r)) if status & (8 | 16) else 0
-    data = coins_ref.read_varint(r) if status & 8 else 0
-    undo = coins_ref.read_varint(r) if status & 16 else 0
+    r = Reader(value)
+    client = signed32(r.varint())
+    height = r.varint()
+    status = r.varint()
+    ntx = r.varint()
+    nfile = signed32(r.varint()) if status & (8 | 16) else 0
+    data = r.varint() if status & 8 else 0
+    undo = r.varint() if status & 16 else 0
     header = r.take(80)
     assert r.done(), "trailing bytes"
     version, = struct.unpack("<i", header[:4])
     prev = header[4:36]
     t, bits, nonce = struct.unpack("<III", header[68:80])
-    ok = hashlib.sha256(hashlib.sha256(header).digest()).digest() == key
+    ok = dsha256(header) == key
     return "block %d %d %d %d %d %d %d %d %s %d %d %d %d" % (
         ok, height, status, ntx, nfile, data, undo, version, prev.hex(), t, bits, nonce, client)
 
@@ -100,8 +101,8 @@ def blocktree(path):
         if tag == b"b" and len(k) == 33:
             out.append(block_record(k[1:], v))
         elif tag == b"f" and len(k) == 5:
-            r = coins_ref.Reader(v)
-            nums = [coins_ref.read_varint(r) for _ in range(7)]
+            r = Reader(v)
+            nums = [r.varint() for _ in range(7)]
             out.append("file %d %s" % (struct.unpack("<i", k[1:])[0], " ".join(map(str, nums))))
         elif k == b"l":
             out.append("last %d" % struct.unpack("<i", v)[0])
@@ -111,8 +112,8 @@ def blocktree(path):
             n = k[1]
             out.append("flag %s %s" % (k[2:2 + n].decode(), v.hex()))
         elif tag == b"t" and len(k) == 33:
-            r = coins_ref.Reader(v)
-            nums = [coins_ref.read_varint(r) for _ in range(3)]
+            r = Reader(v)
+            nums = [r.varint() for _ in range(3)]
             out.append("txpos %s %d %d %d" % (k[1:].hex(), signed32(nums[0]), nums[1], nums[2]))
         else:
             out.append("other " + k.hex())
