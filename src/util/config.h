@@ -48,8 +48,9 @@ extern const char* const KORVANE_CONF_FILENAME; // "vestralon.conf"
 // checked at all (a folder that may not be entered, a symbolic-link loop, a
 // name too long), returns the empty path, creates nothing, throws nothing and
 // caches nothing (every call tries again). A relative -datadir is taken
-// against the working directory of the first call. Throws boost::filesystem::filesystem_error when the directory
-// cannot be created (nothing is cached then either).
+// against the working directory of the first call. Throws
+// boost::filesystem::filesystem_error when the directory cannot be created
+// (nothing is cached then either).
 //
 // GetDataDir(true) needs a selected network (SelectBaseParams).
 const boost::filesystem::path& GetDataDir(bool fNetSpecific = true);

@@ -10,8 +10,8 @@
 // Texts logged before the file is opened are held in memory, each with the
 // timestamp it got when it was logged, and are written first, in order, when
 // OpenDebugLog opens the file. They stay held (and the memory they take
-// grows) for as long as no file opens. The file is unbuffered, so a line that was
-// logged is never lost to a crash.
+// grows) for as long as no file opens. The file is unbuffered, so a line
+// that was logged is never lost to a crash.
 
 #include "util/strformat.h"
 
