@@ -10,4 +10,8 @@
  * clear, so transactions serialized with it carry their witness data. */
 static const int PROTOCOL_VERSION = 70015;
 
+/** The version of everything sent and read on a peer connection before the
+ * two sides have agreed on one (the message headers, "version" itself). */
+static const int INIT_PROTO_VERSION = 209;
+
 #endif // VESTRALON_VERSION_H

@@ -1,0 +1,594 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_NET_H
+#define VESTRALON_NET_H
+
+// Peer connections: the peer object CNode with its send and receive queues,
+// the framing of messages (CNetMessage on receive, CConnman::PushMessage on
+// send), and the connection manager CConnman that owns every peer and the
+// network threads.
+//
+// The peer-to-peer protocol itself (handshake, inventory, blocks) lives in
+// peer processing, which the manager reaches only through the hooks of
+// CNodeSignals.
+//
+// Lock order: cs_main before CConnman::cs_vNodes; cs_vNodes before the
+// per-peer locks; of those, cs_vSend before cs_hSocket. The per-peer locks
+// (cs_inventory, cs_vSend, cs_hSocket, cs_vRecv, cs_vProcessMsg, cs_filter,
+// cs_feeFilter, cs_SubVer, cs_addrName, cs_addrLocal) are otherwise taken one
+// at a time. CConnman::mutexMsgProc is a leaf, never held while calling out.
+
+#include "amount.h"
+#include "bloom.h"
+#include "compat/sockets.h"
+#include "hash.h"
+#include "limitedmap.h"
+#include "netaddress.h"
+#include "protocol.h"
+#include "random.h"
+#include "streams.h"
+#include "uint256.h"
+#include "util/sync.h"
+#include "util/threadinterrupt.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+class CClientUIInterface;
+class CNode;
+class CScheduler;
+
+// The largest payload accepted from a peer, in bytes.
+static const unsigned int MAX_PROTOCOL_MESSAGE_LENGTH = 4 * 1000 * 1000;
+// Addresses queued for one addr message at most.
+static const unsigned int MAX_ADDR_TO_SEND = 1000;
+// Outbound (full-relay) connections at most.
+static const int MAX_OUTBOUND_CONNECTIONS = 8;
+// Connections to added nodes at most.
+static const int MAX_ADDNODE_CONNECTIONS = 8;
+// Default of -maxconnections.
+static const unsigned int DEFAULT_MAX_PEER_CONNECTIONS = 125;
+// Defaults of -maxreceivebuffer and -maxsendbuffer, in units of 1000 bytes.
+static const size_t DEFAULT_MAXRECEIVEBUFFER = 5 * 1000;
+static const size_t DEFAULT_MAXSENDBUFFER = 1 * 1000;
+// Length of the upload-target cycle, in seconds.
+static const uint64_t MAX_UPLOAD_TIMEFRAME = 60 * 60 * 24;
+// How often the address and ban files are written, in seconds.
+static const int DUMP_ADDRESSES_INTERVAL = 15 * 60;
+// Bounds of one peer's request schedule; beyond them AskFor drops requests.
+static const unsigned int MAPASKFOR_MAX_SZ = 50000; // MAX_INV_SZ
+static const unsigned int SETASKFOR_MAX_SZ = 2 * MAPASKFOR_MAX_SZ;
+// Items remembered across all peers with their last request time.
+static const unsigned int MAX_INV_SZ = 50000;
+// Default of -dnsseed.
+static const bool DEFAULT_DNSSEED = true;
+
+// The per-command counters put every command the node does not know here.
+extern const char* const NET_MESSAGE_COMMAND_OTHER;
+
+typedef int64_t NodeId;
+
+// Command name -> bytes (payload + 24-byte header).
+typedef std::map<std::string, uint64_t> mapMsgCmdSize;
+
+// A message ready to be framed: its command and its payload bytes.
+struct CSerializedNetMsg {
+    CSerializedNetMsg() = default;
+    CSerializedNetMsg(CSerializedNetMsg&&) = default;
+    CSerializedNetMsg& operator=(CSerializedNetMsg&&) = default;
+    // Not copyable: payloads are moved into the send queue.
+    CSerializedNetMsg(const CSerializedNetMsg&) = delete;
+    CSerializedNetMsg& operator=(const CSerializedNetMsg&) = delete;
+
+    std::vector<unsigned char> data;
+    std::string command;
+};
+
+// Calls the connected handlers in connection order and stops at the first
+// that returns false. True when all return true or none is connected.
+struct CombinerAll {
+    typedef bool result_type;
+
+    template <typename I>
+    bool operator()(I first, I last) const
+    {
+        while (first != last) {
+            if (!(*first)) return false;
+            ++first;
+        }
+        return true;
+    }
+};
+
+class CConnman;
+
+// The hooks through which the connection manager reaches peer processing.
+// Handlers run on the raising thread: ProcessMessages and SendMessages on
+// the message handler ("msghand"), InitializeNode on the thread that
+// created the peer (before it joins the peer list), FinalizeNode on the
+// thread that deletes it (the socket thread, or the one running Stop).
+struct CNodeSignals {
+    // The peer has more work: the message handler starts its next pass at
+    // once instead of sleeping.
+    boost::signals2::signal<bool(CNode*, CConnman&, std::atomic<bool>&), CombinerAll> ProcessMessages;
+    // Runs under the peer's cs_sendProcessing; the result is ignored.
+    boost::signals2::signal<bool(CNode*, CConnman&, std::atomic<bool>&), CombinerAll> SendMessages;
+    boost::signals2::signal<void(CNode*, CConnman&)> InitializeNode;
+    // The flag enters false; a handler sets it to have the address manager
+    // record the connection time.
+    boost::signals2::signal<void(NodeId, bool&)> FinalizeNode;
+};
+
+// The process-wide hub.
+CNodeSignals& GetNodeSignals();
+
+// A received message under assembly: the 24-byte header, then the payload.
+// Owned by the socket thread until complete, then by peer processing.
+class CNetMessage
+{
+private:
+    mutable CDoubleSHA256 hasher; // fed with every payload byte as it arrives
+    mutable uint256 data_hash;    // the payload hash, once computed
+
+public:
+    bool in_data; // the header is complete; the payload is being read
+
+    CDataStream hdrbuf; // the header bytes as they arrive
+    CMessageHeader hdr; // the parsed header
+    unsigned int nHdrPos;
+
+    CDataStream vRecv; // the payload
+    unsigned int nDataPos;
+
+    int64_t nTime; // microseconds at which the message became complete
+
+    CNetMessage(const unsigned char* pchMessageStartIn, int nTypeIn, int nVersionIn);
+
+    bool complete() const
+    {
+        if (!in_data) return false;
+        return (hdr.nMessageSize == nDataPos);
+    }
+
+    // The payload's double SHA-256. Only for a complete message (asserted).
+    const uint256& GetMessageHash() const;
+
+    void SetVersion(int nVersionIn)
+    {
+        hdrbuf.SetVersion(nVersionIn);
+        vRecv.SetVersion(nVersionIn);
+    }
+
+    // Takes header bytes; returns the count taken, or -1 when the complete
+    // header does not parse or announces more than MAX_SIZE bytes. Start
+    // bytes, checksum and command are checked by peer processing.
+    int readHeader(const char* pch, unsigned int nBytes);
+    // Takes payload bytes; returns the count taken. The buffer grows at most
+    // 256 KiB beyond what has arrived, so a large announced size alone
+    // allocates nothing.
+    int readData(const char* pch, unsigned int nBytes);
+};
+
+// A snapshot of one peer, for getpeerinfo and the GUI's peer table.
+class CNodeStats
+{
+public:
+    NodeId nodeid;
+    ServiceFlags nServices;
+    bool fRelayTxes;
+    int64_t nLastSend;
+    int64_t nLastRecv;
+    int64_t nTimeConnected;
+    int64_t nTimeOffset;
+    std::string addrName;
+    int nVersion;
+    std::string cleanSubVer;
+    bool fInbound;
+    bool fAddnode;
+    int nStartingHeight;
+    uint64_t nSendBytes;
+    mapMsgCmdSize mapSendBytesPerMsgCmd;
+    uint64_t nRecvBytes;
+    mapMsgCmdSize mapRecvBytesPerMsgCmd;
+    bool fWhitelisted;
+    double dPingTime;
+    double dPingWait;
+    double dMinPing;
+    std::string addrLocal;
+    CAddress addr;
+};
+
+// One peer connection. Created by the connection manager with one reference
+// held for the peer list; deleted only once it is off the list, no thread
+// holds a reference and its inventory and send locks are free. Fields are
+// guarded as commented; "msghand" fields are only touched by peer
+// processing on the message handler thread; atomics need no lock; fields
+// "set before publishing" are written by the creator before the peer joins
+// the peer list and only read afterwards.
+class CNode
+{
+    friend class CConnman;
+
+public:
+    std::atomic<ServiceFlags> nServices;
+    ServiceFlags nServicesExpected; // set before publishing
+    SOCKET hSocket;                 // cs_hSocket
+    size_t nSendSize;               // cs_vSend: bytes of vSendMsg not yet fully sent, whole buffers
+    size_t nSendOffset;             // cs_vSend: bytes of the first buffer already sent
+    uint64_t nSendBytes;            // cs_vSend
+    std::deque<std::vector<unsigned char>> vSendMsg; // cs_vSend: header and payload buffers
+    CCriticalSection cs_vSend;
+    CCriticalSection cs_hSocket;
+    CCriticalSection cs_vRecv;
+
+    CCriticalSection cs_vProcessMsg;
+    std::list<CNetMessage> vProcessMsg; // cs_vProcessMsg: complete messages, oldest first
+    size_t nProcessQueueSize;           // cs_vProcessMsg: sum of payload + 24 over vProcessMsg
+
+    CCriticalSection cs_sendProcessing; // held around the SendMessages hook
+
+    std::deque<CInv> vRecvGetData; // msghand
+    uint64_t nRecvBytes;           // cs_vRecv
+    std::atomic<int> nRecvVersion;
+
+    std::atomic<int64_t> nLastSend; // seconds
+    std::atomic<int64_t> nLastRecv; // seconds
+    const int64_t nTimeConnected;   // seconds, system clock
+    std::atomic<int64_t> nTimeOffset;
+    const CAddress addr;
+    std::atomic<int> nVersion;
+    // strSubVer is what the peer sent; cleanSubVer is safe to show and log.
+    std::string strSubVer, cleanSubVer; // cs_SubVer
+    CCriticalSection cs_SubVer;
+    bool fWhitelisted; // set before publishing
+    bool fFeeler;      // set before publishing
+    bool fOneShot;     // set before publishing
+    bool fAddnode;     // set before publishing
+    bool fClient;      // msghand
+    const bool fInbound;
+    std::atomic_bool fSuccessfullyConnected;
+    std::atomic_bool fDisconnect;
+    // We use fRelayTxes for two purposes: the version message's relay flag
+    // and, for light clients, whether a filter was loaded.
+    bool fRelayTxes; // cs_filter
+    bool fSentAddr;  // msghand
+    CSemaphoreGrant grantOutbound;
+    CCriticalSection cs_filter;
+    CBloomFilter* pfilter; // cs_filter; owned, never null
+    std::atomic<int> nRefCount;
+
+    const uint64_t nKeyedNetGroup;
+    std::atomic_bool fPauseRecv;
+    std::atomic_bool fPauseSend;
+
+protected:
+    mapMsgCmdSize mapSendBytesPerMsgCmd; // cs_vSend
+    mapMsgCmdSize mapRecvBytesPerMsgCmd; // cs_vRecv
+
+public:
+    uint256 hashContinue; // msghand
+    std::atomic<int> nStartingHeight;
+
+    // Address relay, msghand.
+    std::vector<CAddress> vAddrToSend;
+    CRollingBloomFilter addrKnown;
+    bool fGetAddr;
+    int64_t nNextAddrSend;      // microseconds
+    int64_t nNextLocalAddrSend; // microseconds
+
+    // Inventory, cs_inventory.
+    CRollingBloomFilter filterInventoryKnown;
+    std::set<uint256> setInventoryTxToSend;
+    std::vector<uint256> vInventoryBlockToSend;
+    CCriticalSection cs_inventory;
+    // The request schedule; guarded by the callers' cs_main.
+    std::set<uint256> setAskFor;
+    std::multimap<int64_t, CInv> mapAskFor; // microseconds -> item
+    int64_t nNextInvSend;                   // msghand, microseconds
+    std::vector<uint256> vBlockHashesToAnnounce; // cs_inventory
+    bool fSendMempool;                           // cs_inventory
+
+    std::atomic<int64_t> timeLastMempoolReq; // seconds
+    std::atomic<int64_t> nLastBlockTime;     // seconds
+    std::atomic<int64_t> nLastTXTime;        // seconds
+
+    // Pings, microseconds.
+    std::atomic<uint64_t> nPingNonceSent; // 0: none outstanding
+    std::atomic<int64_t> nPingUsecStart;
+    std::atomic<int64_t> nPingUsecTime;
+    std::atomic<int64_t> nMinPingUsecTime;
+    std::atomic<bool> fPingQueued;
+
+    CAmount minFeeFilter; // cs_feeFilter
+    CCriticalSection cs_feeFilter;
+    CAmount lastSentFeeFilter;     // msghand
+    int64_t nextSendTimeFeeFilter; // msghand, microseconds
+
+    CNode(NodeId id, ServiceFlags nLocalServicesIn, int nMyStartingHeightIn, SOCKET hSocketIn, const CAddress& addrIn,
+          uint64_t nKeyedNetGroupIn, uint64_t nLocalHostNonceIn, const std::string& addrNameIn = "", bool fInboundIn = false);
+    // Closes the socket if still open, frees the filter and returns a held
+    // outbound slot.
+    ~CNode();
+
+    CNode(const CNode&) = delete;
+    CNode& operator=(const CNode&) = delete;
+
+private:
+    const NodeId id;
+    const uint64_t nLocalHostNonce;
+    const ServiceFlags nLocalServices;
+    const int nMyStartingHeight;
+    int nSendVersion; // set once, by peer processing
+    std::list<CNetMessage> vRecvMsg; // cs_vRecv, socket thread only; at most the last is incomplete
+
+    mutable CCriticalSection cs_addrName;
+    std::string addrName; // cs_addrName
+
+    CService addrLocal; // cs_addrLocal
+    mutable CCriticalSection cs_addrLocal;
+
+public:
+    NodeId GetId() const { return id; }
+    uint64_t GetLocalNonce() const { return nLocalHostNonce; }
+    int GetMyStartingHeight() const { return nMyStartingHeight; }
+    ServiceFlags GetLocalServices() const { return nLocalServices; }
+
+    int GetRefCount() const
+    {
+        assert(nRefCount >= 0);
+        return nRefCount;
+    }
+    CNode* AddRef()
+    {
+        nRefCount++;
+        return this;
+    }
+    void Release() { nRefCount--; }
+
+    // Cuts received bytes into messages at the end of vRecvMsg and counts
+    // them; `complete` tells whether at least one message was completed.
+    // False when the peer must be disconnected (a header that does not
+    // parse, or a payload above MAX_PROTOCOL_MESSAGE_LENGTH, refused as soon
+    // as the header is in); the counters already updated stay. Only the
+    // socket thread calls it.
+    bool ReceiveMsgBytes(const char* pch, unsigned int nBytes, bool& complete);
+
+    void SetRecvVersion(int nVersionIn) { nRecvVersion = nVersionIn; }
+    int GetRecvVersion() const { return nRecvVersion; }
+    // Stores the version once; a second call is logged and ignored.
+    void SetSendVersion(int nVersionIn);
+    // The version set by SetSendVersion; INIT_PROTO_VERSION (logged as an
+    // error) while unset.
+    int GetSendVersion() const;
+
+    // The name the peer is known by. (Also written by the outbound code.)
+    std::string GetAddrName() const;
+
+    // Queues an address for the peer's next addr message unless it is
+    // invalid or known to the peer; with 1000 queued a random one is
+    // replaced. msghand.
+    void PushAddress(const CAddress& _addr, FastRandomContext& insecure_rand);
+
+    // Remembers that the peer has the item; takes cs_inventory.
+    void AddInventoryKnown(const CInv& inv);
+    // Queues a transaction (unless known to the peer) or block announcement;
+    // other types are ignored. Takes cs_inventory.
+    void PushInventory(const CInv& inv);
+
+    // Schedules a request for the item: at once for the first request of it
+    // from any peer, two minutes after the previous one otherwise. Caller
+    // holds cs_main.
+    void AskFor(const CInv& inv);
+
+    // Sets fDisconnect and closes the socket (once). Takes cs_hSocket.
+    void CloseSocketDisconnect();
+
+    // Fills `stats`, taking each peer lock only around what it guards.
+    void copyStats(CNodeStats& stats);
+};
+
+// The connection manager: owns every peer, the peer list and the network
+// threads. Start-up creates one (g_connman), calls Start; shutdown calls
+// Interrupt, then Stop, then destroys it.
+class CConnman
+{
+public:
+    struct Options {
+        ServiceFlags nLocalServices = NODE_NONE;
+        ServiceFlags nRelevantServices = NODE_NONE;
+        int nMaxConnections = 0;
+        int nMaxOutbound = 0;
+        int nMaxAddnode = 0;
+        int nMaxFeeler = 0;
+        int nBestHeight = 0;
+        CClientUIInterface* uiInterface = nullptr;
+        unsigned int nSendBufferMaxSize = 0;
+        unsigned int nReceiveFloodSize = 0;
+        uint64_t nMaxOutboundTimeframe = 0;
+        uint64_t nMaxOutboundLimit = 0;
+    };
+
+    // A listening socket; peers accepted on a whitelisted one are
+    // whitelisted.
+    struct ListenSocket {
+        SOCKET socket;
+        bool whitelisted;
+
+        ListenSocket(SOCKET socket_, bool whitelisted_) : socket(socket_), whitelisted(whitelisted_) {}
+    };
+
+    // The two keys of the deterministic randomizers, fresh random values at
+    // every start.
+    CConnman(uint64_t seed0, uint64_t seed1);
+    // Interrupt, then Stop.
+    ~CConnman();
+
+    CConnman(const CConnman&) = delete;
+    CConnman& operator=(const CConnman&) = delete;
+
+    // Starts the network threads. Always returns true; a thread that cannot
+    // be created throws the platform's error (std::system_error).
+    bool Start(CScheduler& scheduler, std::string& strNodeError, Options options);
+    // Makes every network thread leave its loop and pending SOCKS5
+    // handshakes give up. Joins nothing; may be called more than once.
+    void Interrupt();
+    // Joins the threads, disconnects and deletes every peer and frees the
+    // slot semaphores. Call Interrupt first, or Stop waits for the threads.
+    void Stop();
+
+    // Switching off disconnects every peer; no connections are made while
+    // off. Raises uiInterface's NotifyNetworkActiveChanged either way.
+    void SetNetworkActive(bool active);
+    bool GetNetworkActive() const { return fNetworkActive; }
+
+    // Frames `msg` and queues it (the payload is moved); written at once
+    // when the queue was empty. Sets the peer's fPauseSend when its queue
+    // exceeds the send buffer limit, but never refuses a message. Any
+    // thread; takes the peer's cs_vSend.
+    void PushMessage(CNode* pnode, CSerializedNetMsg&& msg);
+
+    // Calls func for every fully connected peer, in list order, holding
+    // cs_vNodes for the whole walk (func may take only per-peer locks).
+    template <typename Callable>
+    void ForEachConnectedNode(Callable&& func)
+    {
+        LOCK(cs_vNodes);
+        for (CNode* node : vNodes) {
+            if (NodeFullyConnected(node)) func(node);
+        }
+    }
+
+    // One snapshot per peer of the peer list, in list order.
+    void GetNodeStats(std::vector<CNodeStats>& vstats);
+
+    // Moves the leading complete messages of the peer's receive list to its
+    // processing queue, updates the receive pause flag and wakes the message
+    // handler. The socket thread calls it after ReceiveMsgBytes reported a
+    // completed message.
+    void HandOverCompleteMessages(CNode* pnode);
+
+    // Writes queued send buffers until the socket would block. Caller holds
+    // the peer's cs_vSend. Returns the bytes written. A send error other than
+    // a transient one disconnects the peer.
+    size_t SocketSendData(CNode* pnode) const;
+
+    // The last step of creating a peer (inbound or outbound): the peer
+    // list's reference is taken, InitializeNode is raised on the calling
+    // thread, and the peer joins the end of the peer list. The manager owns
+    // it from then on.
+    void AddNode(CNode* pnode);
+
+    NodeId GetNewNodeId();
+    ServiceFlags GetLocalServices() const { return nLocalServices; }
+    int GetBestHeight() const { return nBestHeight; }
+    void SetBestHeight(int height) { nBestHeight = height; }
+    unsigned int GetReceiveFloodSize() const { return nReceiveFloodSize; }
+    unsigned int GetSendBufferSize() const { return nSendBufferMaxSize; }
+
+    // A SipHash-2-4 hasher under the manager's two keys with `id` already
+    // written; the caller writes its data and finalizes.
+    CSipHasher GetDeterministicRandomizer(uint64_t id) const;
+
+    void WakeMessageHandler();
+
+    // Traffic totals of all peers.
+    void RecordBytesRecv(uint64_t bytes);
+    void RecordBytesSent(uint64_t bytes);
+    uint64_t GetTotalBytesRecv();
+    uint64_t GetTotalBytesSent();
+
+    // A peer that is connected, finished the handshake and is not being
+    // disconnected.
+    static bool NodeFullyConnected(const CNode* pnode);
+
+private:
+    void ThreadMessageHandler();
+    // Raises FinalizeNode and frees the peer.
+    void DeleteNode(CNode* pnode);
+
+    CCriticalSection cs_totalBytesRecv;
+    CCriticalSection cs_totalBytesSent;
+    uint64_t nTotalBytesRecv;                   // cs_totalBytesRecv
+    uint64_t nTotalBytesSent;                   // cs_totalBytesSent
+    uint64_t nMaxOutboundTotalBytesSentInCycle; // cs_totalBytesSent
+    uint64_t nMaxOutboundCycleStartTime;        // cs_totalBytesSent, seconds
+    uint64_t nMaxOutboundLimit;                 // bytes per cycle, 0 = none
+    uint64_t nMaxOutboundTimeframe;             // seconds
+
+    std::vector<CSubNet> vWhitelistedRange; // cs_vWhitelistedRange
+    CCriticalSection cs_vWhitelistedRange;
+
+    unsigned int nSendBufferMaxSize;
+    unsigned int nReceiveFloodSize;
+
+    std::vector<ListenSocket> vhListenSocket;
+    std::atomic<bool> fNetworkActive;
+    // Set by Start once the address and ban files have been read, so that
+    // Stop writes them back.
+    bool fAddressesInitialized;
+
+    std::deque<std::string> vOneShots; // cs_vOneShots
+    CCriticalSection cs_vOneShots;
+    std::vector<std::string> vAddedNodes; // cs_vAddedNodes
+    CCriticalSection cs_vAddedNodes;
+    std::vector<CNode*> vNodes; // cs_vNodes
+    // Off the peer list, awaiting deletion; only the socket thread and Stop
+    // touch it.
+    std::list<CNode*> vNodesDisconnected;
+    mutable CCriticalSection cs_vNodes;
+    std::atomic<NodeId> nLastNodeId;
+
+    ServiceFlags nLocalServices;
+    ServiceFlags nRelevantServices;
+
+    CSemaphore* semOutbound;
+    CSemaphore* semAddnode;
+    int nMaxConnections;
+    int nMaxOutbound;
+    int nMaxAddnode;
+    int nMaxFeeler;
+    std::atomic<int> nBestHeight;
+    CClientUIInterface* clientInterface;
+
+    const uint64_t nSeed0, nSeed1;
+
+    bool fMsgProcWake; // mutexMsgProc: a wake-up is pending
+    std::condition_variable condMsgProc;
+    std::mutex mutexMsgProc;
+    std::atomic<bool> flagInterruptMsgProc;
+
+    CThreadInterrupt interruptNet;
+
+    std::thread threadDNSAddressSeed;
+    std::thread threadSocketHandler;
+    std::thread threadOpenAddedConnections;
+    std::thread threadOpenConnections;
+    std::thread threadMessageHandler;
+};
+
+// Separates the uses of GetDeterministicRandomizer.
+static const uint64_t RANDOMIZER_ID_NETGROUP = 0x6c0edd8036ef4036ULL;
+static const uint64_t RANDOMIZER_ID_LOCALHOSTNONCE = 0xd93e69e2bbfa5735ULL;
+static const uint64_t RANDOMIZER_ID_ADDRESS_RELAY = 0x3cac0035b5866b90ULL;
+
+// The one connection manager of the node; null before start-up creates it.
+extern std::unique_ptr<CConnman> g_connman;
+
+// For every item, the time (microseconds) it was last scheduled to be
+// requested from any peer. Guarded by cs_main (the callers of AskFor).
+extern limitedmap<uint256, int64_t> mapAlreadyAskedFor;
+
+#endif // VESTRALON_NET_H
