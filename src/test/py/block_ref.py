@@ -8,14 +8,11 @@
                                         SHA-256 of (witness merkle root with
                                         the coinbase leaf zero) || nonce
 """
-import hashlib
 import sys
 
+from vtlib import dsha256 as dsha
+
 COIN = 100000000
-
-
-def dsha(b):
-    return hashlib.sha256(hashlib.sha256(b).digest()).digest()
 
 
 def subsidy(height, interval):
