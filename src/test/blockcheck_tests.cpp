@@ -5,6 +5,8 @@
 // contextual checks, the subsidy and the witness commitment.
 
 #include <chainparams.h>
+#include <checkpoints.h>
+#include <coins.h>
 #include <consensus/consensus.h>
 #include <consensus/merkle.h>
 #include <consensus/tx_verify.h>
@@ -12,7 +14,10 @@
 #include <pow.h>
 #include <streams.h>
 #include <primitives/block.h>
+#include <hash.h>
+#include <script/interpreter.h>
 #include <test/helpers/blockindex.h>
+#include <test/helpers/logcapture.h>
 #include <test/helpers/python.h>
 #include <test/helpers/script_util.h>
 #include <util/strencodings.h>
@@ -612,4 +617,85 @@ TEST(BlockCheckTests, SubsidyMatchesReference)
     EXPECT_EQ(GetBlockSubsidy(131040, MainParams()), 1000000000);
     EXPECT_EQ(GetBlockSubsidy(1051200, MainParams()), 500000000);
     EXPECT_EQ(GetBlockSubsidy(150 * 64, RegParams()), 0);
+}
+
+TEST(BlockCheckTests, SignatureOperationCounts)
+{
+    // Outputs to spend: a 2-of-3 multisig behind a script hash, a key hash
+    // and a version-0 witness key hash.
+    const std::vector<unsigned char> key(33, 0x02), sig(71, 0x30), hash20(20, 0x07);
+    const CScript redeem = CScript() << OP_2 << key << key << key << OP_3 << OP_CHECKMULTISIG;
+    const uint160 redeemId = Hash160(redeem.begin(), redeem.end());
+    CMutableTransaction fund;
+    fund.vin.emplace_back(COutPoint(uint256S("99"), 0));
+    fund.vout.emplace_back(1, CScript() << OP_HASH160 << std::vector<unsigned char>(redeemId.begin(), redeemId.end())
+                                        << OP_EQUAL);
+    fund.vout.emplace_back(1, CScript() << OP_DUP << OP_HASH160 << hash20 << OP_EQUALVERIFY << OP_CHECKSIG);
+    fund.vout.emplace_back(1, CScript() << OP_0 << hash20);
+    const CTransaction funding(fund);
+
+    CCoinsView empty;
+    CCoinsViewCache view(&empty);
+    *view.ModifyNewCoins(funding.GetHash(), false).operator->() = CCoins(funding, 1);
+
+    CMutableTransaction spend;
+    spend.vin.emplace_back(COutPoint(funding.GetHash(), 0),
+                           CScript() << OP_0 << sig << std::vector<unsigned char>(redeem.begin(), redeem.end()));
+    spend.vin.emplace_back(COutPoint(funding.GetHash(), 1), CScript() << sig << key);
+    spend.vin.emplace_back(COutPoint(funding.GetHash(), 2));
+    spend.vin[2].scriptWitness.stack = {sig, key};
+    spend.vout.emplace_back(1, CScript() << OP_DUP << OP_HASH160 << hash20 << OP_EQUALVERIFY << OP_CHECKSIG);
+    const CTransaction tx(spend);
+
+    // Legacy: only the output's OP_CHECKSIG. P2SH: the redeem script's three
+    // keys, counted accurately. Witness: one for the key hash, at weight 1.
+    EXPECT_EQ(GetLegacySigOpCount(tx), 1u);
+    EXPECT_EQ(GetP2SHSigOpCount(tx, view), 3u);
+    EXPECT_EQ(GetTransactionSigOpCost(tx, view, 0), 4);
+    EXPECT_EQ(GetTransactionSigOpCost(tx, view, SCRIPT_VERIFY_P2SH), 4 + 12);
+    EXPECT_EQ(GetTransactionSigOpCost(tx, view, SCRIPT_VERIFY_P2SH | SCRIPT_VERIFY_WITNESS), 4 + 12 + 1);
+
+    // A coinbase counts its legacy sigops only; an inaccurate multisig is 20.
+    CMutableTransaction cb = Coinbase(5);
+    cb.vout[0].scriptPubKey = redeem;
+    const CTransaction coinbase(cb);
+    EXPECT_EQ(GetLegacySigOpCount(coinbase), 20u);
+    EXPECT_EQ(GetP2SHSigOpCount(coinbase, view), 0u);
+    EXPECT_EQ(GetTransactionSigOpCost(coinbase, view, SCRIPT_VERIFY_P2SH | SCRIPT_VERIFY_WITNESS), 80);
+}
+
+namespace {
+// Main-network parameters with a second checkpoint at height 10.
+class CheckpointParams : public CChainParams
+{
+public:
+    CheckpointParams(const uint256& hash10)
+    {
+        static_cast<CChainParams&>(*this) = Params(CBaseChainParams::MAIN);
+        checkpointData.mapCheckpoints[10] = hash10;
+    }
+};
+} // namespace
+
+TEST(BlockCheckTests, ForksBelowTheLastCheckpoint)
+{
+    LOCK(cs_main);
+    TestBlockTree tree;
+    CBlockIndex* tip = tree.Extend(nullptr, 20, 60, 0x1e0ffff0);
+    const CheckpointParams params(tip->GetAncestor(10)->GetBlockHash());
+    // Only indexed checkpoints count; put the checkpoint block in the map.
+    mapBlockIndex[tip->GetAncestor(10)->GetBlockHash()] = tip->GetAncestor(10);
+    mapBlockIndex[params.GetConsensus().hashGenesisBlock] = tip->GetAncestor(0);
+    EXPECT_EQ(Checkpoints::GetLastCheckpoint(params.Checkpoints()), tip->GetAncestor(10));
+    EXPECT_EQ(Checkpoints::GetLastCheckpoint(Params(CBaseChainParams::MAIN).Checkpoints()), tip->GetAncestor(0));
+
+    CValidationState below, at;
+    std::string log = CaptureLog([&] { EXPECT_FALSE(CheckIndexAgainstCheckpoint(tip->GetAncestor(5), below, params)); });
+    ExpectState(below, {"", 0, 100, false}, "fork at height 6");
+    EXPECT_NE(log.find("ERROR: CheckIndexAgainstCheckpoint: forked chain older than last checkpoint (height 6)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(CheckIndexAgainstCheckpoint(tip->GetAncestor(9), at, params)); // height 10: not below
+    mapBlockIndex.clear();
+    EXPECT_EQ(Checkpoints::GetLastCheckpoint(params.Checkpoints()), nullptr);
 }

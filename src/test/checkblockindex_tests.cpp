@@ -13,6 +13,10 @@
 
 namespace {
 
+// Read by this file's static initialisation, which runs before that of the
+// validation library: the memory pool reads the rate the same way.
+const CFeeRate relayFeeSeenAtStartup = minRelayTxFee;
+
 // A small index in the process-wide structures: a main chain of `n` fully
 // validated blocks, the first being the main network's genesis, and a side
 // branch of headers without data. Cleared again on destruction.
@@ -131,6 +135,7 @@ TEST(ValidationGlobalsTests, DefaultsAndCandidateOrder)
     EXPECT_EQ(strMessageMagic.size(), 26u);
     EXPECT_EQ(strMessageMagic, "Vestralon Signed Message:\n");
     EXPECT_EQ(minRelayTxFee, CFeeRate(100000));
+    EXPECT_EQ(relayFeeSeenAtStartup, CFeeRate(100000));
     EXPECT_EQ(nBlockSequenceId, 1);
     EXPECT_EQ(nBlockReverseSequenceId, -1);
     EXPECT_EQ(nCoinCacheUsage, 1500000u);
