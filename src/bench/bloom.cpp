@@ -55,54 +55,38 @@ void RawMurmur(benchmark::State& state, unsigned int nHashFuncs)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Inserts a new key per iteration.
+template <typename Filter>
+void InsertKeys(benchmark::State& state, Filter f)
+{
+    const auto keys = Keys(1024);
+    size_t i = 0;
+    for (auto _ : state) f.insert(keys[i++ & 1023]);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Looks up keys of which every other one was inserted.
+template <typename Filter>
+void ContainsKeys(benchmark::State& state, Filter f)
+{
+    const auto keys = Keys(1024);
+    for (size_t i = 0; i < keys.size(); i += 2) f.insert(keys[i]);
+    size_t i = 0;
+    for (auto _ : state) {
+        bool r = f.contains(keys[i++ & 1023]);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
-static void BM_BloomFilter_Insert(benchmark::State& state)
-{
-    CBloomFilter f = PeerFilter(10);
-    const auto keys = Keys(1024);
-    size_t i = 0;
-    for (auto _ : state) f.insert(keys[i++ & 1023]);
-    state.SetItemsProcessed(state.iterations());
-}
-
-static void BM_BloomFilter_Contains(benchmark::State& state)
-{
-    CBloomFilter f = PeerFilter(10);
-    const auto keys = Keys(1024);
-    for (size_t i = 0; i < keys.size(); i += 2) f.insert(keys[i]);
-    size_t i = 0;
-    for (auto _ : state) {
-        bool r = f.contains(keys[i++ & 1023]);
-        benchmark::DoNotOptimize(r);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
+static void BM_BloomFilter_Insert(benchmark::State& state) { InsertKeys(state, PeerFilter(10)); }
+static void BM_BloomFilter_Contains(benchmark::State& state) { ContainsKeys(state, PeerFilter(10)); }
 static void BM_BloomFilter_RefMurmurHash3x10(benchmark::State& state) { RawMurmur(state, 10); }
 
-static void BM_RollingBloomFilter_Insert(benchmark::State& state)
-{
-    CRollingBloomFilter f(50000, 0.000001);
-    const auto keys = Keys(1024);
-    size_t i = 0;
-    for (auto _ : state) f.insert(keys[i++ & 1023]);
-    state.SetItemsProcessed(state.iterations());
-}
-
-static void BM_RollingBloomFilter_Contains(benchmark::State& state)
-{
-    CRollingBloomFilter f(50000, 0.000001);
-    const auto keys = Keys(1024);
-    for (size_t i = 0; i < keys.size(); i += 2) f.insert(keys[i]);
-    size_t i = 0;
-    for (auto _ : state) {
-        bool r = f.contains(keys[i++ & 1023]);
-        benchmark::DoNotOptimize(r);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
+static void BM_RollingBloomFilter_Insert(benchmark::State& state) { InsertKeys(state, CRollingBloomFilter(50000, 0.000001)); }
+static void BM_RollingBloomFilter_Contains(benchmark::State& state) { ContainsKeys(state, CRollingBloomFilter(50000, 0.000001)); }
 static void BM_RollingBloomFilter_RefMurmurHash3x20(benchmark::State& state) { RawMurmur(state, 20); }
 
 BENCHMARK(BM_BloomFilter_Insert);

@@ -105,6 +105,33 @@ TEST(BloomFilter, BitsMatchReference)
     ASSERT_EQ(want.size(), got.size());
     for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], want[i]) << "case " << i;
 
+    // Published MurmurHash3 x86_32 values seen through a one-function filter
+    // whose tweak is the seed: the key sets exactly bit (hash mod field bits).
+    struct Vector {
+        uint32_t seed;
+        const char* hex;
+        uint32_t hash;
+    };
+    const Vector vectors[] = {
+        {0x00000000, "", 0x00000000},         {0x00000001, "", 0x514E28B7},
+        {0xffffffff, "", 0x81F16F39},         {0x00000000, "ffffffff", 0x76293B50},
+        {0x00000000, "21436587", 0xF55B516B}, {0x5082EDEE, "21436587", 0x2362F9DE},
+        {0x00000000, "214365", 0x7E4A8634},   {0x00000000, "2143", 0xA0F7B07A},
+        {0x00000000, "21", 0x72661CF4},       {0x00000000, "00000000", 0x2362F9DE},
+        {0x00000000, "000000", 0x85F0B427},   {0x00000000, "0000", 0x30F4C306},
+        {0x00000000, "00", 0x514E28B7},
+    };
+    for (const Vector& v : vectors) {
+        for (size_t bytes : {size_t(1), size_t(7), size_t(4096), size_t(MAX_BLOOM_FILTER_SIZE)}) {
+            CBloomFilter f = LoadFilter(Bytes(bytes), 1, v.seed, 0);
+            f.insert(ParseHex(v.hex));
+            Bytes want(bytes);
+            const uint32_t bit = v.hash % (8 * bytes);
+            want[bit / 8] |= 1 << (bit % 8);
+            EXPECT_EQ(Field(f), want) << v.hex << " seed " << v.seed << ", " << bytes << " bytes";
+        }
+    }
+
     // The outpoint and hash forms hash the network bytes.
     CBloomFilter a = LoadFilter(Bytes(100), 5, 7, 0), b = LoadFilter(Bytes(100), 5, 7, 0);
     const uint256 h = RandomHash(rng);

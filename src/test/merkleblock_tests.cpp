@@ -216,7 +216,19 @@ TEST(PartialMerkleTree, MatchesIndependentVerifier)
             in << rootHex << ' ' << HexStr(bytes) << '\n';
             mine.push_back(want);
             labels.push_back(std::to_string(n) + " leaves");
-            for (const auto& m : Mutations(tree, bytes)) {
+            std::vector<std::pair<std::string, Bytes>> mutations = Mutations(tree, bytes);
+            if (n >= 2 && variant == 2) {
+                // Equal sibling leaves (a duplicated id) under their true root.
+                std::vector<uint256> dup = ids;
+                dup[n - 1 - (n % 2)] = dup[n - 2 - (n % 2)];
+                const uint256 dupRoot = ComputeMerkleRoot(dup);
+                in << HexStr(dupRoot.begin(), dupRoot.end()) << ' ' << HexStr(Serialized(CPartialMerkleTree(dup, match)))
+                   << '\n';
+                EXPECT_EQ(Verdict(CPartialMerkleTree(dup, match), dupRoot), "bad") << n;
+                mine.push_back("bad");
+                labels.push_back(std::to_string(n) + " leaves, equal siblings");
+            }
+            for (const auto& m : mutations) {
                 std::string verdict;
                 try {
                     verdict = Verdict(Parse(m.second), root);
