@@ -191,6 +191,8 @@ TEST(Policy, IsStandardTxTable)
         {"scriptsig 1650", [](CMutableTransaction& t) { t.vin[0].scriptSig = ScriptSigOfSize(1650); }, "", {}},
         {"scriptsig 1651", [](CMutableTransaction& t) { t.vin[0].scriptSig = ScriptSigOfSize(1651); }, "scriptsig-size", {}},
         {"scriptsig not push-only", [](CMutableTransaction& t) { t.vin[0].scriptSig << OP_NOP; }, "scriptsig-not-pushonly", {}},
+        {"size before push-only", [](CMutableTransaction& t) { t.vin[0].scriptSig = ScriptSigOfSize(1651) << OP_NOP; },
+         "scriptsig-size", {}},
         {"second input not push-only",
          [](CMutableTransaction& t) {
              t.vin.push_back(t.vin[0]);
@@ -242,6 +244,12 @@ TEST(Policy, IsStandardTxTable)
              t.vout.emplace_back(0, NullData(10));
              t.vout.emplace_back(0, NullData(10));
              t.vout.emplace_back(1, P2PKH());
+         },
+         "dust", {}},
+        {"first output's failure wins",
+         [](CMutableTransaction& t) {
+             t.vout[0].nValue = 1;
+             t.vout.emplace_back(100000, CScript() << OP_TRUE);
          },
          "dust", {}},
         {"no outputs", [](CMutableTransaction& t) { t.vout.clear(); }, "", {}},
