@@ -178,6 +178,7 @@ bool FindBlockPos(CValidationState& state, CDiskBlockPos& pos, unsigned int nAdd
     // No file could ever take such a record: refuse it rather than move on
     // through file numbers for ever.
     if (nAddSize >= MAX_BLOCKFILE_SIZE) return error("%s: record of %u bytes too large", "FindBlockPos", nAddSize);
+    if (fKnown && pos.nFile < 0) return error("%s: no block file given", "FindBlockPos");
 
     unsigned int nFile = fKnown ? pos.nFile : nLastBlockFile;
     if (vinfoBlockFile.size() <= nFile) vinfoBlockFile.resize(nFile + 1);
