@@ -157,6 +157,15 @@ int FakePerformanceData(std::vector<unsigned char>& data, size_t max_size)
     return g_perfmon_answer;
 }
 
+// A mock time far past every performance-counter read this process has made,
+// whatever order the tests run in.
+int64_t TimeAfterEveryRead()
+{
+    static int64_t next = GetSystemTimeInSeconds();
+    next += 100000000;
+    return next;
+}
+
 } // namespace
 
 TEST(Random, PerformanceCountersAreReadAtMostEvery600Seconds)
@@ -168,8 +177,8 @@ TEST(Random, PerformanceCountersAreReadAtMostEvery600Seconds)
     const bool debug = fDebug;
     fDebug = true;
     SetPerformanceDataSourceForTesting(&FakePerformanceData);
-    // Far past any real reading the process has made so far.
-    const int64_t t0 = GetSystemTimeInSeconds() + 100000000;
+    const int64_t t0 = TimeAfterEveryRead();
+    g_perfmon_reads = 0;
     unsigned char buf[32];
 
     std::string log = CaptureLog([&] {
@@ -210,7 +219,7 @@ TEST(Random, ConcurrentStrongRequestsReadCountersOnce)
 {
     SetPerformanceDataSourceForTesting(&FakePerformanceData);
     g_perfmon_reads = 0;
-    SetMockTime(GetSystemTimeInSeconds() + 200000000);
+    SetMockTime(TimeAfterEveryRead());
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([] {
@@ -402,6 +411,13 @@ namespace {
 std::vector<unsigned char> g_kernel_bytes;
 std::vector<size_t> g_kernel_requests;
 
+// Performance counters that cost nothing and count no reads.
+int NoPerformanceData(std::vector<unsigned char>& data, size_t)
+{
+    data.assign(16, 0x33);
+    return 0;
+}
+
 bool ScriptedKernelRandom(unsigned char* buf, size_t n)
 {
     g_kernel_requests.push_back(n);
@@ -426,7 +442,7 @@ TEST(ScriptedRandom, StrongBytesHashBothSources)
     const std::vector<unsigned char> expected = ParseHex(lines[0]);
     ASSERT_EQ(expected.size(), 64u);
 
-    SetPerformanceDataSourceForTesting(&FakePerformanceData);
+    SetPerformanceDataSourceForTesting(&NoPerformanceData);
     SetSystemRandomSourceForTesting(&ScriptedKernelRandom);
     g_kernel_bytes = kernel;
     for (int count : {32, 8, 1, 0}) {
