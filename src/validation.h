@@ -243,7 +243,8 @@ bool CheckIndexAgainstCheckpoint(const CBlockIndex* pindexPrev, CValidationState
                                  const CChainParams& chainparams);
 
 /** Finality, the coinbase height, the witness rules and the weight of a
- * block whose parent is pindexPrev (null only for the genesis block). */
+ * block whose parent is pindexPrev (null only for the genesis block). The
+ * block must have passed CheckBlock: it has transactions, a coinbase first. */
 bool ContextualCheckBlock(const CBlock& block, CValidationState& state, const Consensus::Params& consensusParams,
                           const CBlockIndex* pindexPrev);
 

@@ -124,41 +124,48 @@ static void BM_SetTip_Reorg_FullRebuild(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * k);
 }
 
-// The state of the block after the tip of a 100,000-block regtest-window
-// chain that is in the started state from the start: the first query counts
-// every window.
+// A 100,000-block chain under regtest windows whose test deployment is
+// started from the beginning and never times out, so that every window is
+// counted.
+namespace {
+struct StartedChain {
+    BenchChain chain;
+    Consensus::Params params;
+    const CBlockIndex* tip;
+    StartedChain() : params(Params(CBaseChainParams::REGTEST).GetConsensus())
+    {
+        chain.Line(nullptr, 100000, 1500000000);
+        params.vDeployments[Consensus::DEPLOYMENT_CSV].nStartTime = 0;
+        params.vDeployments[Consensus::DEPLOYMENT_CSV].nTimeout = std::numeric_limits<int64_t>::max();
+        tip = &chain.entries.back();
+    }
+};
+
+StartedChain& Started()
+{
+    static StartedChain* s = new StartedChain();
+    return *s;
+}
+} // namespace
+
+// The state of the block after the tip on an empty cache: the first query
+// walks back over and counts every window.
 static void BM_VersionBits_FirstQuery(benchmark::State& state)
 {
-    static BenchChain* c = [] {
-        BenchChain* ch = new BenchChain();
-        ch->Line(nullptr, 100000, 1500000000);
-        return ch;
-    }();
-    Consensus::Params p = Params(CBaseChainParams::REGTEST).GetConsensus();
-    p.vDeployments[Consensus::DEPLOYMENT_CSV].nStartTime = 0;
-    p.vDeployments[Consensus::DEPLOYMENT_CSV].nTimeout = std::numeric_limits<int64_t>::max();
-    const CBlockIndex* tip = &c->entries.back();
+    StartedChain& s = Started();
     for (auto _ : state) {
         VersionBitsCache cache;
-        benchmark::DoNotOptimize(VersionBitsState(tip, p, Consensus::DEPLOYMENT_CSV, cache));
+        benchmark::DoNotOptimize(VersionBitsState(s.tip, s.params, Consensus::DEPLOYMENT_CSV, cache));
     }
 }
 
 static void BM_VersionBits_CachedQuery(benchmark::State& state)
 {
-    static BenchChain* c = [] {
-        BenchChain* ch = new BenchChain();
-        ch->Line(nullptr, 100000, 1500000000);
-        return ch;
-    }();
-    Consensus::Params p = Params(CBaseChainParams::REGTEST).GetConsensus();
-    p.vDeployments[Consensus::DEPLOYMENT_CSV].nStartTime = 0;
-    p.vDeployments[Consensus::DEPLOYMENT_CSV].nTimeout = std::numeric_limits<int64_t>::max();
-    const CBlockIndex* tip = &c->entries.back();
+    StartedChain& s = Started();
     VersionBitsCache cache;
-    VersionBitsState(tip, p, Consensus::DEPLOYMENT_CSV, cache);
+    VersionBitsState(s.tip, s.params, Consensus::DEPLOYMENT_CSV, cache);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(VersionBitsState(tip, p, Consensus::DEPLOYMENT_CSV, cache));
+        benchmark::DoNotOptimize(VersionBitsState(s.tip, s.params, Consensus::DEPLOYMENT_CSV, cache));
     }
 }
 

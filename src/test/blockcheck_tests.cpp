@@ -65,6 +65,20 @@ void ExpectState(const CValidationState& state, const Expect& e, const std::stri
     EXPECT_EQ(state.CorruptionPossible(), e.corruption) << what;
 }
 
+// A table row's outcome: a pass when the expected reason is empty, else the
+// expected failure with its debug message.
+void ExpectOutcome(bool ok, const CValidationState& state, const Expect& e, const std::string& debug,
+                   const std::string& what)
+{
+    if (e.reason.empty()) {
+        EXPECT_TRUE(ok) << what << ": " << FormatStateMessage(state);
+        return;
+    }
+    EXPECT_FALSE(ok) << what;
+    ExpectState(state, e, what);
+    EXPECT_EQ(state.GetDebugMessage(), debug) << what;
+}
+
 // A script of n copies of one opcode byte (not a data push).
 CScript RawScript(size_t n, opcodetype op)
 {
@@ -227,13 +241,7 @@ TEST(BlockCheckTests, CheckTransactionRejectTable)
     for (const auto& c : cases) {
         CValidationState state;
         const bool ok = CheckTransaction(CTransaction(c.tx), state);
-        if (c.expect.reason.empty()) {
-            EXPECT_TRUE(ok) << c.what << ": " << FormatStateMessage(state);
-        } else {
-            EXPECT_FALSE(ok) << c.what;
-            ExpectState(state, c.expect, c.what);
-            EXPECT_EQ(state.GetDebugMessage(), "") << c.what;
-        }
+        ExpectOutcome(ok, state, c.expect, "", c.what);
     }
 }
 
@@ -284,13 +292,7 @@ TEST(BlockCheckTests, CheckBlockRejectTable)
     for (auto& c : cases) {
         CValidationState state;
         const bool ok = CheckBlock(c.block, state, p, false, true);
-        if (c.expect.reason.empty()) {
-            EXPECT_TRUE(ok) << c.what << ": " << FormatStateMessage(state);
-        } else {
-            EXPECT_FALSE(ok) << c.what;
-            ExpectState(state, c.expect, c.what);
-            EXPECT_EQ(state.GetDebugMessage(), c.debug) << c.what;
-        }
+        ExpectOutcome(ok, state, c.expect, c.debug, c.what);
         // Without proof of work checked, the block is never marked.
         EXPECT_FALSE(c.block.fChecked) << c.what;
     }
@@ -384,13 +386,7 @@ TEST_F(BlockCheckTest, ContextualHeaderChecks)
     for (const auto& c : cases) {
         CValidationState state;
         const bool ok = ContextualCheckBlockHeader(c.h, state, p, tip, now);
-        if (c.expect.reason.empty()) {
-            EXPECT_TRUE(ok) << c.what << ": " << FormatStateMessage(state);
-        } else {
-            EXPECT_FALSE(ok) << c.what;
-            ExpectState(state, c.expect, c.what);
-            EXPECT_EQ(state.GetDebugMessage(), c.debug) << c.what;
-        }
+        ExpectOutcome(ok, state, c.expect, c.debug, c.what);
     }
 
     // With segregated witness active (regtest only), version 4 is obsolete.
