@@ -364,11 +364,6 @@ public:
         return vChain[nHeight];
     }
 
-    friend bool operator==(const CChain& a, const CChain& b)
-    {
-        return a.vChain.size() == b.vChain.size() && a.Tip() == b.Tip();
-    }
-
     /** Whether the element at pindex's height is pindex (not null). */
     bool Contains(const CBlockIndex* pindex) const { return (*this)[pindex->nHeight] == pindex; }
 
