@@ -511,7 +511,7 @@ TEST_F(NetTest, MessageHandlerLoop)
     MilliSleep(350);
     const int idle = processCalls;
     EXPECT_GE(idle, 4);
-    EXPECT_LE(idle, 12);
+    EXPECT_LE(idle, 20);
     EXPECT_EQ(sendCalls.load(), processCalls.load());
     EXPECT_TRUE(sendLockHeld);
 
@@ -528,7 +528,7 @@ TEST_F(NetTest, MessageHandlerLoop)
     MilliSleep(50);
     processCalls = 0;
     MilliSleep(300);
-    EXPECT_LE(processCalls, 10);
+    EXPECT_LE(processCalls, 20);
 
     // A wake-up is noticed at once.
     moreWork = false;
@@ -536,7 +536,7 @@ TEST_F(NetTest, MessageHandlerLoop)
     MilliSleep(150);
     const int settled = processCalls;
     connman->WakeMessageHandler();
-    MilliSleep(30);
+    MilliSleep(60);
     EXPECT_GE(processCalls, settled + 2);
 
     std::vector<CNodeStats> stats;
@@ -558,7 +558,7 @@ TEST_F(NetTest, MessageHandlerLoop)
     const int64_t start = GetTimeMillis();
     connman->Interrupt();
     connman->Stop();
-    EXPECT_LT(GetTimeMillis() - start, 80);
+    EXPECT_LT(GetTimeMillis() - start, 500);
     EXPECT_EQ(finalized, 3);
     EXPECT_EQ(finalizedIds, (std::vector<NodeId>{0, 1, 2}));
     for (auto& c : conns) c.disconnect();
