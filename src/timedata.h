@@ -26,8 +26,8 @@ class CNetAddr;
 // offset; a larger one drops the offset to 0. "-maxtimeadjustment".
 static const int64_t DEFAULT_MAX_TIME_ADJUSTMENT = 35 * 60;
 
-// Guards nTimeOffset and AddTimeData's sample store; taken alone, never
-// together with another lock.
+// Guards nTimeOffset and AddTimeData's sample store. Only the log's lock is
+// taken while it is held.
 extern CCriticalSection cs_nTimeOffset;
 // Seconds to add to GetTime() for the network-adjusted time; 0 at start.
 // Written only by AddTimeData, always under cs_nTimeOffset.

@@ -30,6 +30,8 @@ static unsigned __int128 Magnitude(int64_t v)
 
 void AddTimeData(const CNetAddr& ip, int64_t nOffsetSample)
 {
+    // Read before the lock, which then holds no other lock but the log's.
+    const int64_t nCap = std::max<int64_t>(0, GetArg("-maxtimeadjustment", DEFAULT_MAX_TIME_ADJUSTMENT));
     bool fWarn = false;
     {
         LOCK(cs_nTimeOffset);
@@ -48,7 +50,6 @@ void AddTimeData(const CNetAddr& ip, int64_t nOffsetSample)
 
         const int64_t nMedian = vTimeOffsets.median();
         const std::vector<int64_t> vSorted = vTimeOffsets.sorted();
-        const int64_t nCap = std::max<int64_t>(0, GetArg("-maxtimeadjustment", DEFAULT_MAX_TIME_ADJUSTMENT));
         if (Magnitude(nMedian) <= static_cast<unsigned __int128>(nCap)) {
             nTimeOffset = nMedian;
         } else {
