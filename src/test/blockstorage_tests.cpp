@@ -479,7 +479,8 @@ TEST_F(BlockStorageTest, ReadFailures)
 
 // Rollover near the size limit: a record that would make the file reach
 // MAX_BLOCKFILE_SIZE goes to the next file (finalizing the old one), one
-// byte less still fits; crossing a chunk boundary pre-allocates up to it.
+// byte less still fits; crossing a chunk boundary pre-allocates up to it
+// (and, in prune mode, makes a pruning pass due).
 TEST_F(BlockStorageTest, RolloverAndChunks)
 {
     struct Case {
@@ -508,11 +509,15 @@ TEST_F(BlockStorageTest, RolloverAndChunks)
         CValidationState state;
         CDiskBlockPos pos;
         bool ok = false;
+        fPruneMode = true;
         const std::string log = CaptureLog([&] {
             LOCK(cs_main);
             ok = FindBlockPos(state, pos, c.nAdd, 5, 1700000000);
         });
+        fPruneMode = false;
         EXPECT_TRUE(ok);
+        // In prune mode a new chunk makes a pruning pass due.
+        EXPECT_EQ(fCheckForPruning, c.nFileLength != 0);
         EXPECT_EQ(pos, c.expected) << c.nUsed << " + " << c.nAdd;
         EXPECT_NE(log.find(c.logPart), std::string::npos) << log;
         if (c.logPart.empty()) {
