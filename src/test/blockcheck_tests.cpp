@@ -434,6 +434,24 @@ TEST_F(BlockCheckTest, ContextualBlockChecks)
     timed = MakeBlock({Coinbase(16), locked});
     EXPECT_EQ(check(timed, prev, p).GetRejectReason(), "bad-txns-nonfinal");
 
+    // With the CSV rules active (regtest only) the cutoff is the parent's
+    // median time past, not the block's own time.
+    {
+        const Consensus::Params active = ActiveParams();
+        TestBlockTree rtree;
+        CBlockIndex* rprev = rtree.Extend(nullptr, 3 * 144, 60, 0x207fffff, 0x20000001);
+        CMutableTransaction byTime = Spend(4);
+        byTime.vin[0].nSequence = 0;
+        byTime.nLockTime = uint32_t(rprev->GetMedianTimePast());
+        CBlock b = MakeBlock({Coinbase(rprev->nHeight + 1), byTime});
+        b.nTime = rprev->nTime + 60; // later than the lock time
+        EXPECT_EQ(check(b, rprev, active).GetRejectReason(), "bad-txns-nonfinal");
+        byTime.nLockTime -= 1;
+        b = MakeBlock({Coinbase(rprev->nHeight + 1), byTime});
+        EXPECT_TRUE(check(b, rprev, active).IsValid());
+        versionbitscache.Clear();
+    }
+
     // The coinbase starts with the height: 17 is the push 01 11, not OP_16.
     CBlockIndex* prev17 = tree.Add(prev, prev->nTime + 60, 0x1e0ffff0, 4);
     CMutableTransaction cb17 = Coinbase(1);
