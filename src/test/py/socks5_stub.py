@@ -18,8 +18,9 @@ and "done" at the end.
             close)
 """
 import argparse
-import socket
 import sys
+
+from loopback_server import echo, serve_connections
 
 
 def recv_exact(conn, n):
@@ -75,11 +76,7 @@ def serve(conn, mode):
     bound = b"b" * 200
     conn.sendall(b"\x05\x00\x00\x03" + bytes([len(bound)]) + bound + b"\x1f\x90")
     # The connection is now the tunnel: echo until the client closes.
-    while True:
-        data = conn.recv(4096)
-        if not data:
-            break
-        conn.sendall(data)
+    echo(conn)
 
 
 def main():
@@ -87,21 +84,15 @@ def main():
     ap.add_argument("--mode", default="ok")
     ap.add_argument("--count", type=int, default=1)
     args = ap.parse_args()
-    srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    srv.bind(("127.0.0.1", 0))
-    srv.listen(4)
-    print("port %d" % srv.getsockname()[1], flush=True)
-    srv.settimeout(30)
-    for _ in range(args.count):
-        conn, _ = srv.accept()
-        conn.settimeout(30)
+
+    def handle(conn):
         try:
             serve(conn, args.mode)
         except (EOFError, OSError) as e:
             print("error %s" % e)
-        finally:
-            conn.close()
         sys.stdout.flush()
+
+    serve_connections(args.count, handle)
     print("done", flush=True)
 
 
