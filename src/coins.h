@@ -28,6 +28,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -139,7 +140,8 @@ public:
         ::Serialize(s, VARINT(nHeight));
     }
 
-    /** Reads the disk form. Truncated input throws the stream's error; the
+    /** Reads the disk form. Truncated input throws the stream's error, a
+     * height above 2^31 - 1 "CCoins::Unserialize: height out of range"; the
      * record is then partly filled and must not be used. */
     template <typename Stream>
     void Unserialize(Stream& s)
@@ -169,7 +171,13 @@ public:
         for (size_t i = 0; i < nSize; i++) {
             if (vAvail[i]) ::Unserialize(s, REF(CTxOutCompressor(vout[i])));
         }
-        ::Unserialize(s, VARINT(nHeight));
+        // A height past the signed range is no record this node wrote; read
+        // it as damage rather than carry a negative height that could never
+        // be written back.
+        uint32_t nHeightBits = 0;
+        ::Unserialize(s, VARINT(nHeightBits));
+        if (nHeightBits > uint32_t(std::numeric_limits<int>::max())) throw stream_failure("CCoins::Unserialize: height out of range");
+        nHeight = int(nHeightBits);
         Cleanup();
     }
 };

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -56,4 +57,9 @@ size_t GetLockedMemoryLimit()
         }
     }
     return std::numeric_limits<size_t>::max();
+}
+
+size_t GetHeapBytesInUse()
+{
+    return mallinfo2().uordblks;
 }

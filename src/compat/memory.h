@@ -35,4 +35,9 @@ void UnlockMemory(void* addr, size_t len);
 // largest size_t when the limit is unlimited or cannot be read.
 size_t GetLockedMemoryLimit();
 
+// Bytes the C heap has handed out and not yet taken back (glibc's
+// mallinfo2 uordblks: allocated chunks, their headers and rounding
+// included). For measuring what a data structure really costs.
+size_t GetHeapBytesInUse();
+
 #endif // VESTRALON_COMPAT_MEMORY_H

@@ -298,6 +298,13 @@ TEST(Compressor, HeaderCodesAndMasks)
 
 TEST(Compressor, VersionsKeepTheirBitsAndNonNegativesTheSignedForm)
 {
+    {
+        // The largest height reads back.
+        CDataStream ss(ParseHex("01" "02" "00" "00" + std::string(40, '1') + "86fefefe7f"), SERTYPE_DISK, CLIENT_VERSION);
+        CCoins c;
+        ss >> c;
+        EXPECT_EQ(c.nHeight, 0x7fffffff);
+    }
     for (int version : {0, 1, 2, 127, 128, 0x7fffffff, -1, -2, int(0x80000000)}) {
         SCOPED_TRACE(version);
         const CCoins c = Record({0}, false, 5, version);
@@ -371,6 +378,8 @@ TEST(Compressor, TruncatedAndHostileRecordsThrowTheStreamError)
         // A 20-byte payload cut short.
         {"01" "02" "00" "00" "1111", "CDataStream::read(): end of data"},
         {"", "CDataStream::read(): end of data"},
+        // Height 2^31: past what a record of this node can hold.
+        {"01" "02" "00" "00" + std::string(40, '1') + "86fefeff00", "CCoins::Unserialize: height out of range"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.hex);

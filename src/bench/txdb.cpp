@@ -1,0 +1,268 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The two databases on disk (a fresh folder under the system's temporary
+// directory): CCoinsViewDB::BatchWrite of 10^5 and 10^6 coins, followed by
+// a raw LevelDB WriteBatch of the same records (already serialized), a
+// cursor scan over 10^6 coins records beside a raw LevelDB iterator scan,
+// and loading 10^6 block-index records beside a raw scan of the same range.
+
+#include <chainparams.h>
+#include <txdb.h>
+#include <util/args.h>
+#include <util/config.h>
+
+#include <benchmark/benchmark.h>
+
+#include <boost/filesystem.hpp>
+
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+const size_t DB_CACHE = 64 << 20;
+
+// One data directory for the whole program, removed at exit.
+struct BenchDataDir {
+    boost::filesystem::path path;
+    BenchDataDir()
+    {
+        path = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vestralon-bench-%%%%%%%%");
+        boost::filesystem::create_directories(path);
+        ForceSetArg("-datadir", path.string());
+        ClearDatadirCache();
+        SelectParams("regtest");
+    }
+    ~BenchDataDir() { boost::filesystem::remove_all(path); }
+};
+
+const BenchDataDir& DataDir()
+{
+    static BenchDataDir dir;
+    return dir;
+}
+
+uint256 DbId(uint64_t n)
+{
+    uint256 h;
+    const uint64_t a = n * 0x9E3779B97F4A7C15ULL, b = (n + 7) * 0xC2B2AE3D27D4EB4FULL;
+    std::memcpy(h.begin(), &a, 8);
+    std::memcpy(h.begin() + 8, &b, 8);
+    std::memcpy(h.begin() + 16, &n, 8);
+    return h;
+}
+
+CCoins DbCoins(uint64_t n)
+{
+    CCoins c;
+    c.nHeight = int(n % 500000);
+    c.nVersion = 1;
+    c.vout.resize(2);
+    CScript s;
+    s << OP_DUP << OP_HASH160 << std::vector<unsigned char>(20, (unsigned char)n) << OP_EQUALVERIFY << OP_CHECKSIG;
+    c.vout[0] = CTxOut(CAmount(n * 1000), s);
+    c.vout[1] = CTxOut(CAmount(n + 1), s);
+    return c;
+}
+
+void FillMap(CoinsCacheMap& map, size_t n)
+{
+    map.reserve(n);
+    for (size_t i = 0; i < n; i++) {
+        CCoinsCacheEntry& e = map[DbId(i)];
+        e.coins = DbCoins(i);
+        e.flags = CCoinsCacheEntry::DIRTY;
+    }
+}
+
+void BM_CoinsViewDBBatchWrite(benchmark::State& state)
+{
+    DataDir();
+    const size_t n = size_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CCoinsViewDB> db(new CCoinsViewDB(DB_CACHE, false, true));
+        CoinsCacheMap map;
+        FillMap(map, n);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(db->BatchWrite(map, DbId(0)));
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+
+// The same records, serialized and obfuscated beforehand, put into one
+// LevelDB batch with the wrapper's options.
+void BM_CoinsViewDBBatchWrite_RawLevelDB(benchmark::State& state)
+{
+    const boost::filesystem::path path = DataDir().path / "raw";
+    const size_t n = size_t(state.range(0));
+    std::vector<std::pair<std::string, std::string>> records;
+    records.reserve(n);
+    const unsigned char key[8] = {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0};
+    for (size_t i = 0; i < n; i++) {
+        CDataStream k(SERTYPE_DISK, CLIENT_VERSION), v(SERTYPE_DISK, CLIENT_VERSION);
+        k << std::make_pair('c', DbId(i));
+        v << DbCoins(i);
+        v.Xor(std::vector<unsigned char>(key, key + 8));
+        records.emplace_back(k.str(), v.str());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        leveldb::Options options;
+        options.create_if_missing = true;
+        options.compression = leveldb::kNoCompression;
+        options.write_buffer_size = DB_CACHE / 4;
+        leveldb::DestroyDB(path.string(), options);
+        leveldb::DB* pdb = nullptr;
+        leveldb::DB::Open(options, path.string(), &pdb);
+        state.ResumeTiming();
+        leveldb::WriteBatch batch;
+        for (const auto& r : records) batch.Put(r.first, r.second);
+        benchmark::DoNotOptimize(pdb->Write(leveldb::WriteOptions(), &batch).ok());
+        state.PauseTiming();
+        delete pdb;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+
+const size_t SCAN = 1000000;
+
+// A chain-state database holding SCAN coins records, made once; its
+// wrapper is reachable for the raw scan.
+class ScanView : public CCoinsViewDB
+{
+public:
+    using CCoinsViewDB::CCoinsViewDB;
+    CDBWrapper& Wrapper() { return db; }
+};
+
+ScanView& ScanDB()
+{
+    static std::unique_ptr<ScanView> db;
+    if (!db) {
+        DataDir();
+        db.reset(new ScanView(DB_CACHE, false, true));
+        CoinsCacheMap map;
+        FillMap(map, SCAN);
+        db->BatchWrite(map, DbId(0));
+    }
+    return *db;
+}
+
+void BM_CoinsViewDBCursorScan(benchmark::State& state)
+{
+    CCoinsViewDB& db = ScanDB();
+    for (auto _ : state) {
+        std::unique_ptr<CCoinsViewCursor> cursor(db.Cursor());
+        size_t count = 0;
+        uint256 key;
+        CCoins coins;
+        for (; cursor->Valid(); cursor->Next()) {
+            cursor->GetKey(key);
+            cursor->GetValue(coins);
+            count++;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(SCAN));
+}
+
+// The same scan through a wrapper iterator, bytes only (no decoding).
+void BM_CoinsViewDBCursorScan_RawIterator(benchmark::State& state)
+{
+    CDBWrapper& wrapper = ScanDB().Wrapper();
+    for (auto _ : state) {
+        std::unique_ptr<CDBIterator> it(wrapper.NewIterator());
+        size_t bytes = 0;
+        for (it->Seek('c'); it->Valid(); it->Next()) bytes += it->GetValueSize();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(SCAN));
+}
+
+const size_t INDEX = 1000000;
+
+CBlockTreeDB& IndexDB()
+{
+    static std::unique_ptr<CBlockTreeDB> db;
+    if (!db) {
+        DataDir();
+        db.reset(new CBlockTreeDB(DB_CACHE, false, true));
+        std::vector<uint256> hashes(INDEX);
+        std::vector<CBlockIndex> entries(INDEX);
+        std::vector<const CBlockIndex*> list;
+        list.reserve(INDEX);
+        for (size_t i = 0; i < INDEX; i++) {
+            CBlockHeader h;
+            h.nVersion = 4;
+            h.hashPrevBlock = i ? hashes[i - 1] : uint256();
+            h.hashMerkleRoot = DbId(i);
+            h.nTime = uint32_t(1500000000 + i);
+            h.nBits = 0x207fffff;
+            h.nNonce = uint32_t(i);
+            hashes[i] = h.GetHash();
+            entries[i] = CBlockIndex(h);
+            entries[i].pBlockHash = &hashes[i];
+            entries[i].pprev = i ? &entries[i - 1] : nullptr;
+            entries[i].nHeight = int(i);
+            entries[i].nStatus = BLOCK_HAVE_DATA | BLOCK_HAVE_UNDO | 5;
+            entries[i].nTx = 2;
+            entries[i].nBlockDataPos = uint32_t(i * 300);
+            entries[i].nUndoDataPos = uint32_t(i * 100);
+            list.push_back(&entries[i]);
+        }
+        db->WriteBatchSync({}, 0, list);
+    }
+    return *db;
+}
+
+void BM_BlockTreeLoadBlockIndex(benchmark::State& state)
+{
+    CBlockTreeDB& db = IndexDB();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unordered_map<uint256, std::unique_ptr<CBlockIndex>, SaltedTxidHasher> map;
+        map.reserve(INDEX + 1);
+        state.ResumeTiming();
+        const bool ok = db.LoadBlockIndexGuts([&](const uint256& hash) -> CBlockIndex* {
+            if (hash.IsNull()) return nullptr;
+            auto& slot = map[hash];
+            if (!slot) slot.reset(new CBlockIndex());
+            return slot.get();
+        });
+        benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        map.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(INDEX));
+}
+
+void BM_BlockTreeLoadBlockIndex_RawIterator(benchmark::State& state)
+{
+    CBlockTreeDB& db = IndexDB();
+    for (auto _ : state) {
+        std::unique_ptr<CDBIterator> it(db.NewIterator());
+        size_t bytes = 0;
+        for (it->Seek('b'); it->Valid(); it->Next()) bytes += it->GetValueSize();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(INDEX));
+}
+
+} // namespace
+
+BENCHMARK(BM_CoinsViewDBBatchWrite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CoinsViewDBBatchWrite_RawLevelDB)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CoinsViewDBCursorScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CoinsViewDBCursorScan_RawIterator)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlockTreeLoadBlockIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlockTreeLoadBlockIndex_RawIterator)->Unit(benchmark::kMillisecond)->Iterations(3);
