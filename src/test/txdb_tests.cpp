@@ -422,3 +422,42 @@ TEST_F(TxdbTest, FailedChainstateWriteStopsFurtherWrites)
     EXPECT_FALSE(db.GetCoins(Id(101), c));
     EXPECT_FALSE(db.GetCoins(Id(20000), c));
 }
+
+// The worked example of doc/databases.md.
+TEST(TxdbFormat, DocumentedExample)
+{
+    const CBlock& genesis = Params("main").GenesisBlock();
+    const uint256 hash = genesis.GetHash();
+    CBlockIndex entry(genesis);
+    entry.pBlockHash = &hash;
+    entry.nStatus = 29;
+    entry.nTx = 1;
+    entry.nFile = 0;
+    entry.nBlockDataPos = 8;
+    entry.nUndoDataPos = 8;
+    CDataStream key(SERTYPE_DISK, CLIENT_VERSION), value(SERTYPE_DISK, CLIENT_VERSION);
+    key << std::make_pair('b', hash);
+    value << CBlockIndexRecord(&entry);
+    EXPECT_EQ(HexStr(key.begin(), key.end()), "6294a762ee1a49a9a23cca4699d88c274163343604a1e9e39b4d5a6a12cc25846b");
+    EXPECT_EQ(HexStr(value.begin(), value.end()),
+              "80b68c40001d01000808" "01000000" + std::string(64, '0') +
+                  "9592df73f63d1887b39c3f16588a5437059b1f809c10bc23a166da041de353a3" "1296ae65" "f0ff0f1e" "ceb15d77");
+
+    CBlockFileInfo info;
+    info.AddBlock(0, 1705940498);
+    info.nSize = 285;
+    CDataStream fkey(SERTYPE_DISK, CLIENT_VERSION), fvalue(SERTYPE_DISK, CLIENT_VERSION);
+    fkey << std::make_pair('f', int32_t(0));
+    fvalue << info;
+    EXPECT_EQ(HexStr(fkey.begin(), fkey.end()), "6600000000");
+    EXPECT_EQ(HexStr(fvalue.begin(), fvalue.end()), "01811d00000085acb9ab1285acb9ab12");
+
+    const std::vector<unsigned char> obf = ParseHex("0f1e2d3c4b5a6978");
+    CDataStream coin(ParseHex("020c0409008f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f30013c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c86af3b"), SERTYPE_DISK, CLIENT_VERSION);
+    coin.Xor(obf);
+    EXPECT_EQ(HexStr(coin.begin(), coin.end()), "0d1229354bd5e6f78091a2b3c4d5e6f78091a2b3c4d5e6f7802e2c0077665544332211007766554433221100776655fea025");
+    CDataStream best(SERTYPE_DISK, CLIENT_VERSION);
+    best << hash;
+    best.Xor(obf);
+    EXPECT_EQ(HexStr(best.begin(), best.end()), "9bb94fd25113c0da33d46ba593d64e396c2a1b38eab38ae34244472e877fed13");
+}
