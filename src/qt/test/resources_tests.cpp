@@ -1,0 +1,120 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The compiled-in resource set: every path the GUI loads must be present and
+// readable, so a missing picture fails here rather than as a blank button.
+
+#include "qt/test/util/guitest.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QTranslator>
+
+namespace {
+
+// Every ":/icons/" path the GUI and the wallet views load.
+const char* const ICONS[] = {
+    "korvane", "about", "about_qt", "add", "address-book", "connect_0", "connect_1",
+    "connect_2", "connect_3", "connect_4", "debugwindow", "edit", "editcopy", "editpaste",
+    "export", "eye", "eye_minus", "eye_plus", "filesave", "fontbigger", "fontsmaller",
+    "hd_disabled", "hd_enabled", "history", "info", "key", "lock_closed", "lock_open",
+    "network_disabled", "open", "options", "overview", "prompticon", "quit",
+    "receiving_addresses", "remove", "send", "synced", "transaction_0", "transaction_1",
+    "transaction_2", "transaction_3", "transaction_4", "transaction_5",
+    "transaction_abandoned", "transaction_confirmed", "transaction_conflicted", "tx_inout",
+    "tx_input", "tx_mined", "tx_output", "verify", "warning",
+};
+
+// The translation set, by language code.
+const char* const LANGUAGES[] = {
+    "af", "ar", "bg", "ca", "da", "cs", "de", "cy", "el", "en", "eo", "fa", "es", "et", "fi",
+    "fr", "gl", "he", "hr", "hu", "ja", "it", "ka", "la", "ky", "lt", "mn", "nb", "ne", "nl",
+    "pl", "ro", "ru", "sk", "sq", "ta", "sr", "sv", "tr", "uk", "vi", "zh", "pam", "af_ZA",
+    "be_BY", "bg_BG", "ca_ES", "el_GR", "en_GB", "fa_IR", "es_AR", "es_CL", "es_CO", "es_DO",
+    "es_ES", "es_MX", "es_VE", "es_UY", "et_EE", "eu_ES", "fr_CA", "fr_FR", "hi_IN", "id_ID",
+    "it_IT", "kk_KZ", "ko_KR", "ku_IQ", "lv_LV", "mk_MK", "ms_MY", "pt_BR", "pt_PT", "ro_RO",
+    "ru_RU", "sl_SI", "th_TH", "tr_TR", "ur_PK", "vi_VN", "zh_CN", "zh_HK", "zh_TW",
+    "sr@latin", "ca@valencia", "uz@Cyrl",
+};
+
+QStringList ListedPictures()
+{
+    QStringList paths;
+    for (const char* name : ICONS) paths << QStringLiteral(":/icons/") + name;
+    for (int frame = 0; frame < 36; ++frame)
+        paths << QStringLiteral(":/movies/spinner-%1").arg(frame, 3, 10, QChar('0'));
+    return paths;
+}
+
+QSet<QString> Present(const QString& folder)
+{
+    QSet<QString> found;
+    QDirIterator it(folder);
+    while (it.hasNext()) found << it.next();
+    return found;
+}
+
+} // namespace
+
+class ResourcesTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyPictureLoads()
+    {
+        QStringList missing;
+        for (const QString& path : ListedPictures()) {
+            const QImage img(path);
+            if (img.isNull() || !img.hasAlphaChannel()) missing << path;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable("missing or unreadable: " + missing.join(", ")));
+    }
+
+    void noUnlistedPictures()
+    {
+        // A picture in the resource set that no table here names is either
+        // a typo of a listed one or dead weight.
+        QSet<QString> found = Present(":/icons") + Present(":/movies");
+        for (const QString& path : ListedPictures()) found.remove(path);
+        QVERIFY2(found.isEmpty(), qPrintable("unlisted: " + QStringList(found.values()).join(", ")));
+    }
+
+    void picturesAreDistinct()
+    {
+        // Each drawing is its own; two names sharing pixels means a table
+        // entry points at the wrong drawing.
+        QHash<QByteArray, QString> seen;
+        for (const QString& path : ListedPictures()) {
+            QImage img(path);
+            img = img.convertToFormat(QImage::Format_ARGB32);
+            const QByteArray key(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes());
+            QVERIFY2(!seen.contains(key), qPrintable(path + " looks like " + seen.value(key)));
+            seen.insert(key, path);
+        }
+    }
+
+    void baseImageSize()
+    {
+        QCOMPARE(QImage(":/icons/korvane").size(), QSize(256, 256));
+        QCOMPARE(QImage(":/movies/spinner-000").size(), QSize(64, 64));
+    }
+
+    void everyTranslationLoads()
+    {
+        QStringList missing;
+        QSet<QString> found = Present(":/translations");
+        for (const char* lang : LANGUAGES) {
+            const QString path = QStringLiteral(":/translations/") + lang;
+            found.remove(path);
+            QTranslator tr;
+            if (!tr.load(lang, ":/translations/")) missing << lang;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable("missing: " + missing.join(", ")));
+        QVERIFY2(found.isEmpty(), qPrintable("unlisted: " + QStringList(found.values()).join(", ")));
+    }
+};
+
+VESTRALON_QTEST_MAIN(ResourcesTests)
+#include "resources_tests.moc"
