@@ -113,3 +113,43 @@ bool FileCreateNew(const char* path, const void* data, size_t size, unsigned int
     }
     return true;
 }
+
+FILE* FileOpenAppendOwnerOnly(const char* path)
+{
+    int fd;
+    bool created = true;
+    do {
+        fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        do {
+            fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
+    if (fd < 0) return nullptr;
+    // The umask may have taken bits away; give back exactly owner read/write.
+    if (created && fchmod(fd, 0600) != 0) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "a");
+    if (!file) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return file;
+}
+
+bool FileSetOwnerOnly(const char* path)
+{
+    return chmod(path, 0600) == 0;
+}
+
+unsigned int SetFileCreationMask(unsigned int mask)
+{
+    return static_cast<unsigned int>(umask(static_cast<mode_t>(mask)));
+}

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Asks the kernel to write the file's data and metadata to the device
 // (fsync). Returns false on failure.
@@ -44,5 +45,19 @@ bool FileCopyPermissions(const char* from_path, int to_fd);
 // writes the `size` bytes at `data` and closes it. Returns false on failure
 // with errno set; a file created before a failed write is removed again.
 bool FileCreateNew(const char* path, const void* data, size_t size, unsigned int mode);
+
+// Opens `path` for appending, creating it when missing. A file created here
+// gets exactly the permission bits 0600 (owner read and write), whatever the
+// process's umask; an existing file keeps its bits. Returns a stdio stream
+// the caller closes, or null with errno set.
+FILE* FileOpenAppendOwnerOnly(const char* path);
+
+// Sets the permission bits of the file at `path` to exactly 0600 (owner read
+// and write only), whatever the umask. Returns false with errno set.
+bool FileSetOwnerOnly(const char* path);
+
+// Sets the process's file-creation mask and returns the previous one
+// (umask(2)).
+unsigned int SetFileCreationMask(unsigned int mask);
 
 #endif // VESTRALON_COMPAT_FILES_H

@@ -1,0 +1,55 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "test/helpers/walletdb.h"
+
+#include "chainparams.h"
+#include "util/args.h"
+#include "util/config.h"
+
+#include <boost/filesystem.hpp>
+
+void WalletDBTest::SetUp()
+{
+    ForceSetArg("-datadir", tmp.Path());
+    ClearDatadirCache();
+    SelectParams("regtest");
+}
+
+void WalletDBTest::TearDown()
+{
+    ShutdownEnv();
+    ClearDatadirCache();
+}
+
+boost::filesystem::path WalletDBTest::DataDir() const
+{
+    return GetDataDir();
+}
+
+void WalletDBTest::ShutdownEnv()
+{
+    bitdb.Flush(true);
+    bitdb.mapOpenDb.clear();
+    bitdb.mapFileUseCount.clear();
+    bitdb.Reset();
+}
+
+std::vector<std::pair<std::string, std::string>> TestDB::All()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    Dbc* cursor = OpenCursor();
+    if (!cursor) return out;
+    while (true) {
+        CDataStream k(SERTYPE_DISK, CLIENT_VERSION), v(SERTYPE_DISK, CLIENT_VERSION);
+        if (ReadAtCursor(cursor, k, v) != 0) break;
+        out.emplace_back(k.str(), v.str());
+    }
+    cursor->close();
+    return out;
+}
+
+unsigned int FileMode(const boost::filesystem::path& p)
+{
+    return static_cast<unsigned int>(boost::filesystem::status(p).permissions()) & 07777;
+}

@@ -1,0 +1,48 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_TEST_HELPERS_WALLETDB_H
+#define VESTRALON_TEST_HELPERS_WALLETDB_H
+
+// Fixtures of the wallet storage tests: a data directory of its own for each
+// test, with the wallet environment shut down and reset afterwards, and a
+// handle that exposes the generic record access.
+
+#include "test/helpers/tempdir.h"
+#include "wallet/db.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+#include <vector>
+
+class WalletDBTest : public testing::Test
+{
+protected:
+    TempDir tmp;
+    void SetUp() override;
+    void TearDown() override;
+    // The network's data directory, where the environment lives.
+    boost::filesystem::path DataDir() const;
+    // Detaches every file and closes the environment (its log folder goes).
+    void ShutdownEnv();
+};
+
+class TestDB : public CDB
+{
+public:
+    using CDB::CDB;
+    using CDB::Erase;
+    using CDB::KeyExists;
+    using CDB::Read;
+    using CDB::Write;
+    // Every record as (key bytes, value bytes), in key order.
+    std::vector<std::pair<std::string, std::string>> All();
+};
+
+// The permission bits of a file, e.g. 0600.
+unsigned int FileMode(const boost::filesystem::path& p);
+
+#endif // VESTRALON_TEST_HELPERS_WALLETDB_H

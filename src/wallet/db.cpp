@@ -1,0 +1,647 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "wallet/db.h"
+
+#include "compat/files.h"
+#include "util/args.h"
+#include "util/config.h"
+#include "util/files.h"
+#include "util/logging.h"
+#include "util/strencodings.h"
+#include "util/strformat.h"
+#include "util/time.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/thread.hpp>
+
+#include <cassert>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+CDBEnv bitdb;
+
+std::string RewriteCopyName(const std::string& strFile)
+{
+    return strFile + ".rewrite";
+}
+
+std::string RewriteBackupName(const std::string& strFile)
+{
+    return strFile + ".rewrite.old";
+}
+
+CDBEnv::CDBEnv() : fEnvOpen(false), fMockEnv(false), pErrFile(nullptr)
+{
+    Reset();
+}
+
+CDBEnv::~CDBEnv()
+{
+    // Runs at process exit: nothing may escape from here.
+    try {
+        EnvShutdown();
+    } catch (const std::exception& e) {
+        LogPrintf("CDBEnv::~CDBEnv: %s\n", e.what());
+    }
+    pDbEnv.reset();
+    if (pErrFile) fclose(pErrFile);
+}
+
+void CDBEnv::Reset()
+{
+    pDbEnv.reset(new DbEnv(DB_CXX_NO_EXCEPTIONS));
+    fEnvOpen = false;
+    fMockEnv = false;
+}
+
+bool CDBEnv::Open(const fs::path& pathIn)
+{
+    if (fEnvOpen) return true;
+
+    boost::this_thread::interruption_point();
+
+    strEnvHome = pathIn.string();
+    const fs::path pathLogDir = pathIn / "database";
+    const fs::path pathErrorFile = pathIn / "db.log";
+    bool fCreatedLogDir = false;
+    try {
+        fCreatedLogDir = TryCreateDirectory(pathLogDir);
+    } catch (const fs::filesystem_error& e) {
+        return error("CDBEnv::Open: Error %d opening database environment: %s\n", e.code().value(), e.what());
+    }
+    LogPrintf("CDBEnv::Open: LogDir=%s ErrorFile=%s\n", pathLogDir.string(), pathErrorFile.string());
+
+    unsigned int nEnvFlags = 0;
+    if (GetBoolArg("-privdb", DEFAULT_WALLET_PRIVDB)) nEnvFlags |= DB_PRIVATE;
+
+    pDbEnv->set_lg_dir(pathLogDir.string().c_str());
+    pDbEnv->set_cachesize(0, 0x100000, 1); // 1 MiB in one region
+    pDbEnv->set_lg_bsize(0x10000);
+    pDbEnv->set_lg_max(1048576);
+    pDbEnv->set_lk_max_locks(40000);
+    pDbEnv->set_lk_max_objects(40000);
+    // Log files hold record bytes, private keys among them: owner only,
+    // whatever the umask.
+    pDbEnv->set_lg_filemode(0600);
+    if (pErrFile && strErrFile != pathErrorFile.string()) {
+        fclose(pErrFile);
+        pErrFile = nullptr;
+    }
+    if (!pErrFile) {
+        strErrFile = pathErrorFile.string();
+        pErrFile = FileOpenAppendOwnerOnly(strErrFile.c_str());
+    }
+    if (pErrFile) pDbEnv->set_errfile(pErrFile);
+    pDbEnv->set_flags(DB_AUTO_COMMIT, 1);
+    pDbEnv->set_flags(DB_TXN_WRITE_NOSYNC, 1);
+    pDbEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
+
+    const int ret = pDbEnv->open(strEnvHome.c_str(),
+                                 DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN |
+                                     DB_THREAD | DB_RECOVER | nEnvFlags,
+                                 0600);
+    if (ret != 0) {
+        // A handle whose open failed may only be closed; a fresh one lets
+        // the caller try again (with the log folder moved aside, say).
+        pDbEnv->close(0);
+        Reset();
+        if (fCreatedLogDir) {
+            boost::system::error_code ec;
+            fs::remove(pathLogDir, ec); // only when still empty
+        }
+        return error("CDBEnv::Open: Error %d opening database environment: %s\n", ret, DbEnv::strerror(ret));
+    }
+
+    fEnvOpen = true;
+    fMockEnv = false;
+    return true;
+}
+
+void CDBEnv::MakeMock()
+{
+    if (fEnvOpen) throw std::runtime_error("CDBEnv::MakeMock: Already initialized");
+
+    boost::this_thread::interruption_point();
+
+    LogPrint("db", "CDBEnv::MakeMock\n");
+
+    pDbEnv->set_cachesize(1, 0, 1);
+    pDbEnv->set_lg_bsize(10485760 * 4);
+    pDbEnv->set_lg_max(10485760);
+    pDbEnv->set_lk_max_locks(10000);
+    pDbEnv->set_lk_max_objects(10000);
+    pDbEnv->set_flags(DB_AUTO_COMMIT, 1);
+    pDbEnv->log_set_config(DB_LOG_IN_MEMORY, 1);
+    const int ret = pDbEnv->open(nullptr,
+                                 DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN |
+                                     DB_THREAD | DB_PRIVATE,
+                                 0600);
+    if (ret != 0) {
+        pDbEnv->close(0);
+        Reset();
+        throw std::runtime_error(strprintf("CDBEnv::MakeMock: Error %d opening database environment.", ret));
+    }
+
+    fEnvOpen = true;
+    fMockEnv = true;
+}
+
+void CDBEnv::EnvShutdown()
+{
+    if (!fEnvOpen) return;
+
+    fEnvOpen = false;
+    const int ret = pDbEnv->close(0);
+    if (ret != 0) {
+        LogPrintf("CDBEnv::EnvShutdown: Error %d shutting down database environment: %s\n", ret, DbEnv::strerror(ret));
+    }
+    if (!fMockEnv) {
+        // Region files, when the environment was not private. A failure
+        // here must not stop the shutdown: the next open recreates them.
+        try {
+            DbEnv(0).remove(strEnvHome.c_str(), 0);
+        } catch (const DbException& e) {
+            LogPrintf("CDBEnv::EnvShutdown: Error %d removing the environment's region files: %s\n", e.get_errno(), e.what());
+        }
+    }
+}
+
+void CDBEnv::Close()
+{
+    EnvShutdown();
+}
+
+DbTxn* CDBEnv::NewTxn(int flags, DbTxn* parent)
+{
+    DbTxn* ptxn = nullptr;
+    const int ret = pDbEnv->txn_begin(parent, &ptxn, flags);
+    if (!ptxn || ret != 0) return nullptr;
+    return ptxn;
+}
+
+void CDBEnv::CheckpointLSN(const std::string& strFile)
+{
+    pDbEnv->txn_checkpoint(0, 0, 0);
+    if (fMockEnv) return;
+    pDbEnv->lsn_reset(strFile.c_str(), 0);
+}
+
+void CDBEnv::CloseDb(const std::string& strFile)
+{
+    LOCK(cs_env);
+    Db*& pdb = mapOpenDb[strFile];
+    if (pdb != nullptr) {
+        pdb->close(0);
+        delete pdb;
+        pdb = nullptr;
+    }
+}
+
+bool CDBEnv::RemoveDb(const std::string& strFile)
+{
+    CloseDb(strFile);
+
+    LOCK(cs_env);
+    const int rc = pDbEnv->dbremove(nullptr, strFile.c_str(), nullptr, DB_AUTO_COMMIT);
+    return rc == 0;
+}
+
+CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_type recoverFunc)
+{
+    LOCK(cs_env);
+    assert(mapFileUseCount.count(strFile) == 0);
+
+    Db db(pDbEnv.get(), 0);
+    const int result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
+    if (result == 0) return DBVERIFY_OK;
+    if (recoverFunc == nullptr) return DBVERIFY_RECOVER_FAILED;
+
+    const bool fRecovered = (*recoverFunc)(*this, strFile);
+    return fRecovered ? DBVERIFY_RECOVERED : DBVERIFY_RECOVER_FAILED;
+}
+
+bool CDBEnv::ParseSalvageDump(const std::string& strDump, std::vector<SalvagedRecord>& vResult)
+{
+    // The dump: header lines up to HEADER=END, then alternating key and
+    // value lines of hexadecimal digits (each begins with a blank), then
+    // DATA=END. Lines end at a line feed; the text is exhausted once every
+    // byte has been read.
+    size_t pos = 0;
+    auto exhausted = [&]() { return pos >= strDump.size(); };
+    auto getline = [&](std::string& line) {
+        const size_t end = strDump.find('\n', pos);
+        const size_t stop = end == std::string::npos ? strDump.size() : end;
+        line.assign(strDump, pos, stop - pos);
+        pos = end == std::string::npos ? strDump.size() : end + 1;
+    };
+    std::string strLine;
+    while (!exhausted() && strLine != "HEADER=END") {
+        getline(strLine);
+    }
+    std::string keyHex, valueHex;
+    while (!exhausted() && keyHex != "DATA=END") {
+        getline(keyHex);
+        if (keyHex != "DATA=END") {
+            if (exhausted()) break;
+            getline(valueHex);
+            if (valueHex == "DATA=END") {
+                LogPrintf("CDBEnv::Salvage: WARNING: Number of keys in data does not match number of values.\n");
+                break;
+            }
+            vResult.push_back(std::make_pair(ParseHex(keyHex), ParseHex(valueHex)));
+        }
+    }
+    if (keyHex != "DATA=END") {
+        LogPrintf("CDBEnv::Salvage: WARNING: Unexpected end of file while reading salvage output.\n");
+        return false;
+    }
+    return true;
+}
+
+bool CDBEnv::Salvage(const std::string& strFile, bool fAggressive, std::vector<SalvagedRecord>& vResult)
+{
+    LOCK(cs_env);
+    assert(mapFileUseCount.count(strFile) == 0);
+
+    u_int32_t flags = DB_SALVAGE;
+    if (fAggressive) flags |= DB_AGGRESSIVE;
+
+    std::stringstream strDump;
+    Db db(pDbEnv.get(), 0);
+    const int result = db.verify(strFile.c_str(), nullptr, &strDump, flags);
+    if (result == DB_VERIFY_BAD) {
+        LogPrintf("CDBEnv::Salvage: Database salvage found errors, all data may not be recoverable.\n");
+        if (!fAggressive) {
+            LogPrintf("CDBEnv::Salvage: Rerun with aggressive mode to ignore errors and continue.\n");
+            return false;
+        }
+    }
+    if (result != 0 && result != DB_VERIFY_BAD) {
+        LogPrintf("CDBEnv::Salvage: Database salvage failed with result %d.\n", result);
+        return false;
+    }
+    if (!ParseSalvageDump(strDump.str(), vResult)) return false;
+    return result == 0;
+}
+
+void CDBEnv::Flush(bool fShutdown)
+{
+    const int64_t nStart = GetTimeMillis();
+    const char* pszShutdown = fShutdown ? "true" : "false";
+    const char* pszState = fEnvOpen ? "" : " database not started";
+    LogPrint("db", "CDBEnv::Flush: Flush(%s)%s\n", pszShutdown, pszState);
+    if (!fEnvOpen) return;
+    {
+        LOCK(cs_env);
+        std::map<std::string, int>::iterator mi = mapFileUseCount.begin();
+        while (mi != mapFileUseCount.end()) {
+            const std::string strFile = mi->first;
+            const int nRefCount = mi->second;
+            LogPrint("db", "CDBEnv::Flush: Flushing %s (refcount = %d)...\n", strFile, nRefCount);
+            if (nRefCount == 0) {
+                CloseDb(strFile);
+                LogPrint("db", "CDBEnv::Flush: %s checkpoint\n", strFile);
+                pDbEnv->txn_checkpoint(0, 0, 0);
+                LogPrint("db", "CDBEnv::Flush: %s detach\n", strFile);
+                if (!fMockEnv) pDbEnv->lsn_reset(strFile.c_str(), 0);
+                LogPrint("db", "CDBEnv::Flush: %s closed\n", strFile);
+                mapFileUseCount.erase(mi++);
+            } else {
+                mi++;
+            }
+        }
+        LogPrint("db", "CDBEnv::Flush: Flush(%s)%s took %15dms\n", pszShutdown, pszState, GetTimeMillis() - nStart);
+        if (fShutdown) {
+            char** listp;
+            if (mapFileUseCount.empty()) {
+                pDbEnv->log_archive(&listp, DB_ARCH_REMOVE);
+                Close();
+                if (!fMockEnv) {
+                    // At exit: a folder that cannot be deleted is left for
+                    // the next start, which recovers from it.
+                    try {
+                        fs::remove_all(fs::path(strEnvHome) / "database");
+                    } catch (const fs::filesystem_error& e) {
+                        LogPrintf("CDBEnv::Flush: Error removing %s: %s\n", (fs::path(strEnvHome) / "database").string(), e.what());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Each file operation of Berkeley DB uses up its Db object, so every call
+// takes a fresh one on the environment.
+static int DbRenameFile(DbEnv* env, const std::string& from, const std::string& to)
+{
+    Db db(env, 0);
+    return db.rename(from.c_str(), nullptr, to.c_str(), 0);
+}
+
+static int DbRemoveFile(DbEnv* env, const std::string& file)
+{
+    Db db(env, 0);
+    return db.remove(file.c_str(), nullptr, 0);
+}
+
+void CDBEnv::FinishInterruptedRewrite(const std::string& strFile)
+{
+    if (fMockEnv) return;
+    const fs::path home(strEnvHome);
+    const std::string strCopy = RewriteCopyName(strFile);
+    const std::string strBackup = RewriteBackupName(strFile);
+    boost::system::error_code ec;
+    if (!fs::exists(home / strBackup, ec)) return;
+
+    // The swap moves the old file aside only once the copy is complete and
+    // closed, so a copy found beside the moved-aside file is whole.
+    if (fs::exists(home / strFile, ec)) {
+        LogPrintf("CDBEnv: %s: removing %s, left by an interrupted rewrite\n", strFile, strBackup);
+        DbRemoveFile(pDbEnv.get(), strBackup);
+    } else if (fs::exists(home / strCopy, ec)) {
+        LogPrintf("CDBEnv: %s: completing an interrupted rewrite\n", strFile);
+        if (DbRenameFile(pDbEnv.get(), strCopy, strFile) == 0) DbRemoveFile(pDbEnv.get(), strBackup);
+    } else {
+        LogPrintf("CDBEnv: %s: undoing an interrupted rewrite\n", strFile);
+        DbRenameFile(pDbEnv.get(), strBackup, strFile);
+    }
+}
+
+CDB::CDB(const std::string& strFilename, const char* pszMode, bool fFlushAtCloseIn)
+    : pDb(nullptr), pActiveTxn(nullptr)
+{
+    fReadOnlyHandle = (!strchr(pszMode, '+') && !strchr(pszMode, 'w'));
+    fFlushAtClose = fFlushAtCloseIn;
+    if (strFilename.empty()) return;
+
+    const bool fCreate = strchr(pszMode, 'c') != nullptr;
+    unsigned int nFlags = DB_THREAD;
+    if (fCreate) nFlags |= DB_CREATE;
+
+    {
+        LOCK(bitdb.cs_env);
+        if (!bitdb.Open(GetDataDir())) throw std::runtime_error("CDB: Failed to open database environment.");
+
+        strFile = strFilename;
+        ++bitdb.mapFileUseCount[strFile];
+        pDb = bitdb.mapOpenDb[strFile];
+        if (pDb == nullptr) {
+            bitdb.FinishInterruptedRewrite(strFile);
+            const bool fMock = bitdb.IsMockEnv();
+            const fs::path pathFile = fs::path(bitdb.Home()) / strFile;
+            boost::system::error_code ec;
+            const bool fExisted = fMock || fs::exists(pathFile, ec);
+
+            std::unique_ptr<Db> pdbNew(new Db(bitdb.Env(), 0));
+            if (fMock) {
+                DbMpoolFile* mpf = pdbNew->get_mpf();
+                if (mpf->set_flags(DB_MPOOL_NOFILE, 1) != 0) {
+                    --bitdb.mapFileUseCount[strFile];
+                    strFile = "";
+                    throw std::runtime_error(strprintf("CDB: Failed to configure for no temp file backing for database %s", strFilename));
+                }
+            }
+            const int ret = pdbNew->open(nullptr,                            // txn pointer
+                                         fMock ? nullptr : strFile.c_str(),  // file name
+                                         fMock ? strFile.c_str() : "main",   // logical db name
+                                         DB_BTREE,
+                                         nFlags,
+                                         0600);
+            if (ret != 0) {
+                pdbNew.reset();
+                --bitdb.mapFileUseCount[strFile];
+                strFile = "";
+                throw std::runtime_error(strprintf("CDB: Error %d, can't open database %s", ret, strFilename));
+            }
+            // The file holds private keys: owner only, whatever the umask.
+            if (!fExisted) FileSetOwnerOnly(pathFile.string().c_str());
+
+            pDb = pdbNew.release();
+            if (fCreate && !KeyExists(std::string("version"))) {
+                const bool fTmp = fReadOnlyHandle;
+                fReadOnlyHandle = false;
+                WriteFileVersion(CLIENT_VERSION);
+                fReadOnlyHandle = fTmp;
+            }
+            bitdb.mapOpenDb[strFile] = pDb;
+        }
+    }
+}
+
+void CDB::Flush()
+{
+    if (pActiveTxn) return;
+    if (!bitdb.IsOpen()) return;
+
+    // A reader checkpoints only after enough log or a minute; a writer at once.
+    unsigned int nMinutes = 0;
+    if (fReadOnlyHandle) nMinutes = 1;
+    const uint32_t nKBytes = nMinutes ? uint32_t(GetArg("-dblogsize", int64_t(DEFAULT_WALLET_DBLOGSIZE)) * 1024) : 0;
+    bitdb.Env()->txn_checkpoint(nKBytes, nMinutes, 0);
+}
+
+void CDB::Close()
+{
+    if (!pDb) return;
+    if (pActiveTxn) pActiveTxn->abort();
+    pActiveTxn = nullptr;
+    pDb = nullptr;
+
+    if (fFlushAtClose) Flush();
+
+    {
+        LOCK(bitdb.cs_env);
+        --bitdb.mapFileUseCount[strFile];
+    }
+}
+
+bool CDB::WriteRefused(const std::exception& e)
+{
+    LogPrintf("CDB::Write: record refused: %s\n", e.what());
+    return false;
+}
+
+Dbc* CDB::OpenCursor()
+{
+    if (!pDb) return nullptr;
+    Dbc* pcursor = nullptr;
+    const int ret = pDb->cursor(nullptr, &pcursor, 0);
+    if (ret != 0) return nullptr;
+    return pcursor;
+}
+
+int CDB::ReadAtCursor(Dbc* pcursor, CDataStream& ssKey, CDataStream& ssValue, bool fSetRange)
+{
+    Dbt datKey;
+    unsigned int fFlags = DB_NEXT;
+    if (fSetRange) {
+        datKey.set_data(ssKey.data());
+        datKey.set_size(ssKey.size());
+        fFlags = DB_SET_RANGE;
+    }
+    Dbt datValue;
+    datKey.set_flags(DB_DBT_MALLOC);
+    datValue.set_flags(DB_DBT_MALLOC);
+    const int ret = pcursor->get(&datKey, &datValue, fFlags);
+    if (ret != 0) return ret;
+    if (datKey.get_data() == nullptr || datValue.get_data() == nullptr) {
+        if (datKey.get_data() != nullptr) free(datKey.get_data());
+        if (datValue.get_data() != nullptr) free(datValue.get_data());
+        return READ_CURSOR_NO_DATA;
+    }
+
+    ssKey.SetType(SERTYPE_DISK);
+    ssKey.clear();
+    ssKey.write(static_cast<const char*>(datKey.get_data()), datKey.get_size());
+    ssValue.SetType(SERTYPE_DISK);
+    ssValue.clear();
+    ssValue.write(static_cast<const char*>(datValue.get_data()), datValue.get_size());
+
+    memory_cleanse(datKey.get_data(), datKey.get_size());
+    memory_cleanse(datValue.get_data(), datValue.get_size());
+    free(datKey.get_data());
+    free(datValue.get_data());
+    return 0;
+}
+
+bool CDB::BeginTxn()
+{
+    if (!pDb || pActiveTxn) return false;
+    DbTxn* ptxn = bitdb.NewTxn();
+    if (!ptxn) return false;
+    pActiveTxn = ptxn;
+    return true;
+}
+
+bool CDB::CommitTxn()
+{
+    if (!pDb || !pActiveTxn) return false;
+    const int ret = pActiveTxn->commit(0);
+    pActiveTxn = nullptr;
+    return ret == 0;
+}
+
+bool CDB::AbortTxn()
+{
+    if (!pDb || !pActiveTxn) return false;
+    const int ret = pActiveTxn->abort();
+    pActiveTxn = nullptr;
+    return ret == 0;
+}
+
+// Copies every record of the open read handle into pdbCopy, leaving out keys
+// that start with pszSkip and giving the "version" record this program's
+// version. False on the first failure.
+static bool CopyRecords(CDB& db, Db* pdbCopy, const char* pszSkip)
+{
+    static const char VERSION_KEY[] = "\x07version";
+    Dbc* pcursor = db.OpenCursor();
+    if (!pcursor) return true; // an empty handle has nothing to copy
+    bool fSuccess = true;
+    while (fSuccess) {
+        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
+        CDataStream ssValue(WALLET_SER_TYPE, WALLET_SER_VERSION);
+        const int ret1 = db.ReadAtCursor(pcursor, ssKey, ssValue);
+        if (ret1 == DB_NOTFOUND) break;
+        if (ret1 != 0) {
+            fSuccess = false;
+            break;
+        }
+        if (pszSkip) {
+            const size_t nSkip = strlen(pszSkip);
+            if (strncmp(ssKey.data(), pszSkip, std::min(ssKey.size(), nSkip)) == 0) continue;
+        }
+        if (ssKey.size() >= 8 && memcmp(ssKey.data(), VERSION_KEY, 8) == 0) {
+            ssValue.clear();
+            ssValue << CLIENT_VERSION;
+        }
+        Dbt datKey(ssKey.data(), ssKey.size());
+        Dbt datValue(ssValue.data(), ssValue.size());
+        const int ret2 = pdbCopy->put(nullptr, &datKey, &datValue, DB_NOOVERWRITE);
+        if (ret2 > 0) fSuccess = false;
+    }
+    pcursor->close();
+    return fSuccess;
+}
+
+bool CDB::Rewrite(const std::string& strFile, const char* pszSkip)
+{
+    while (true) {
+        {
+            LOCK(bitdb.cs_env);
+            if (!bitdb.mapFileUseCount.count(strFile) || bitdb.mapFileUseCount[strFile] == 0) {
+                // Detach the file, so that it holds every record on its own.
+                bitdb.CloseDb(strFile);
+                bitdb.CheckpointLSN(strFile);
+                bitdb.mapFileUseCount.erase(strFile);
+
+                bool fSuccess = true;
+                LogPrintf("CDB::Rewrite: Rewriting %s...\n", strFile);
+                const std::string strFileRes = RewriteCopyName(strFile);
+                { // the read handle ends before the files are swapped
+                    CDB db(strFile.c_str(), "r");
+                    DbEnv* env = bitdb.Env();
+                    const fs::path home(bitdb.Home());
+                    boost::system::error_code ec;
+
+                    // A copy left by an earlier failed rewrite would merge
+                    // its old records into this one (plain keys after an
+                    // encryption among them): it goes first.
+                    if (!bitdb.IsMockEnv() && fs::exists(home / strFileRes, ec)) {
+                        LogPrintf("CDB::Rewrite: Removing stale %s\n", strFileRes);
+                        if (DbRemoveFile(env, strFileRes) != 0) fs::remove(home / strFileRes, ec);
+                    }
+
+                    std::unique_ptr<Db> pdbCopy(new Db(env, 0));
+                    int ret = pdbCopy->open(nullptr, strFileRes.c_str(), "main", DB_BTREE, DB_CREATE | DB_EXCL, 0600);
+                    if (ret != 0) {
+                        LogPrintf("CDB::Rewrite: Can't create database file %s\n", strFileRes);
+                        fSuccess = false;
+                    } else if (!bitdb.IsMockEnv()) {
+                        FileSetOwnerOnly((home / strFileRes).string().c_str());
+                    }
+
+                    if (fSuccess) fSuccess = CopyRecords(db, pdbCopy.get(), pszSkip);
+                    if (fSuccess) {
+                        db.Close();
+                        bitdb.CloseDb(strFile);
+                        if (pdbCopy->close(0)) fSuccess = false;
+                    } else {
+                        pdbCopy->close(0);
+                    }
+                }
+                if (fSuccess) fSuccess = SwapInRewrittenFile(strFile, strFileRes);
+                if (!fSuccess) LogPrintf("CDB::Rewrite: Failed to rewrite database file %s\n", strFileRes);
+                return fSuccess;
+            }
+        }
+        MilliSleep(100);
+    }
+}
+
+bool CDB::SwapInRewrittenFile(const std::string& strFile, const std::string& strFileRes)
+{
+    // Caller holds cs_env; neither file is attached. The old file is moved
+    // aside, not deleted, until the copy is in its place: a crash at any
+    // step leaves a whole file that the next open puts back in place.
+    DbEnv* env = bitdb.Env();
+    bitdb.CheckpointLSN(strFileRes);
+    bitdb.mapFileUseCount.erase(strFileRes);
+    bitdb.mapOpenDb.erase(strFileRes);
+    const std::string strBackup = RewriteBackupName(strFile);
+    if (DbRenameFile(env, strFile, strBackup) != 0) return false;
+    if (DbRenameFile(env, strFileRes, strFile) != 0) {
+        DbRenameFile(env, strBackup, strFile);
+        return false;
+    }
+    if (DbRemoveFile(env, strBackup) != 0) {
+        // The new file is in place; the next open deletes the old one.
+        LogPrintf("CDB::Rewrite: Can't remove %s\n", strBackup);
+        return false;
+    }
+    return true;
+}

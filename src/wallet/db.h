@@ -1,0 +1,316 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_WALLET_DB_H
+#define VESTRALON_WALLET_DB_H
+
+// The wallet's Berkeley DB layer: the one process-wide environment `bitdb`
+// (transactions, logging, locking, a shared memory pool) and CDB, a
+// short-lived handle on one database file of it.
+//
+// Every Berkeley DB object made here reports failures as return codes
+// (DB_CXX_NO_EXCEPTIONS); the functions below turn them into results.
+//
+// Lock order: a wallet's cs_wallet before cs_env. The flush thread only
+// try-locks cs_env.
+
+#include "clientversion.h"
+#include "serialize.h"
+#include "streams.h"
+#include "support/cleanse.h"
+#include "util/sync.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <db_cxx.h>
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+static const bool DEFAULT_WALLET_PRIVDB = true;
+static const unsigned int DEFAULT_WALLET_DBLOGSIZE = 100;
+
+// Every wallet record is serialized with this type and version.
+static const int WALLET_SER_TYPE = SERTYPE_DISK;
+static const int WALLET_SER_VERSION = CLIENT_VERSION;
+
+class CDBEnv
+{
+private:
+    bool fEnvOpen;
+    bool fMockEnv;
+    std::string strEnvHome;
+    FILE* pErrFile; // "db.log" of the last Open, kept open
+    std::string strErrFile;
+
+public:
+    // Guards mapFileUseCount, mapOpenDb and every opening, closing,
+    // verifying and salvaging of database handles. Recursive.
+    mutable CCriticalSection cs_env;
+
+private:
+    std::unique_ptr<DbEnv> pDbEnv;
+
+    void EnvShutdown();
+
+public:
+    // File name -> number of live CDB handles on it. No entry: the file is
+    // not attached to the environment; 0: attached, not in use.
+    std::map<std::string, int> mapFileUseCount; // guarded by cs_env
+    // File name -> the one open Db of an attached file, shared by all its
+    // handles; null after CloseDb.
+    std::map<std::string, Db*> mapOpenDb; // guarded by cs_env
+
+    CDBEnv();
+    ~CDBEnv();
+    CDBEnv(const CDBEnv&) = delete;
+    CDBEnv& operator=(const CDBEnv&) = delete;
+
+    // Replaces the environment object with a fresh, closed one. Only valid
+    // while no file is attached.
+    void Reset();
+
+    // Opens the environment on `home` (its log folder "database" and error
+    // file "db.log" inside). True when it is open afterwards; a second call
+    // returns true at once whatever the directory. On failure logs the
+    // Berkeley DB error, leaves nothing new behind and may be called again.
+    bool Open(const boost::filesystem::path& home);
+    // Opens a private environment without any file (tests). Throws
+    // std::runtime_error on failure or when already open.
+    void MakeMock();
+    bool IsMockEnv() const { return fMockEnv; }
+    bool IsOpen() const { return fEnvOpen; }
+    const std::string& Home() const { return strEnvHome; }
+    DbEnv* Env() { return pDbEnv.get(); }
+
+    enum DbVerifyResult {
+        DBVERIFY_OK = 0,
+        DBVERIFY_RECOVERED = 1,
+        DBVERIFY_RECOVER_FAILED = 2
+    };
+    typedef bool (*recoverFunc_type)(CDBEnv& dbenv, const std::string& strFile);
+    // Verifies a file that is not attached (asserted). With a damaged file,
+    // runs the recovery function (holding cs_env) when one is given.
+    DbVerifyResult Verify(const std::string& strFile, recoverFunc_type recoverFunc);
+
+    // One record exactly as stored: key bytes, value bytes.
+    typedef std::pair<std::vector<unsigned char>, std::vector<unsigned char> > SalvagedRecord;
+    // Appends every key/value pair Berkeley DB's salvage finds in a file that
+    // is not attached (asserted). True only when the file verified cleanly;
+    // an aggressive salvage of a damaged file appends what it can and still
+    // returns false.
+    bool Salvage(const std::string& strFile, bool fAggressive, std::vector<SalvagedRecord>& vResult);
+    // Parses the salvage dump text (exposed for the fuzz harness and tests):
+    // appends the pairs, returns false when the text ended before DATA=END.
+    static bool ParseSalvageDump(const std::string& strDump, std::vector<SalvagedRecord>& vResult);
+
+    // Checkpoints and, on disk, rewrites the file's page LSNs so that the
+    // file no longer needs the environment's logs.
+    void CheckpointLSN(const std::string& strFile);
+    // Closes the shared Db of the file (if any); the entry stays with null.
+    void CloseDb(const std::string& strFile);
+    bool RemoveDb(const std::string& strFile);
+    // Detaches every file not in use. With fShutdown and no file in use,
+    // also removes old logs, closes the environment and deletes its log
+    // folder.
+    void Flush(bool fShutdown);
+    void Close();
+
+    // A new top-level transaction, or a child of `parent`; null on failure.
+    DbTxn* NewTxn(int flags = DB_TXN_WRITE_NOSYNC, DbTxn* parent = nullptr);
+
+    // Brings a file whose rewrite was cut off back to one complete file:
+    // with the old file moved aside and the finished copy not yet in place,
+    // the copy is moved in; with both in place, the old one is deleted; with
+    // only the old one left, it is moved back. Called before a file is
+    // opened. Caller holds cs_env.
+    void FinishInterruptedRewrite(const std::string& strFile);
+};
+
+// The process-wide wallet environment.
+extern CDBEnv bitdb;
+
+// Name of the copy a rewrite builds, and of the old file while the copy is
+// being moved into its place.
+std::string RewriteCopyName(const std::string& strFile);
+std::string RewriteBackupName(const std::string& strFile);
+
+/**
+ * A handle on one database file of bitdb. Belongs to one thread at a time.
+ * Modes: "r" read only, "r+" read and write, "cr+" also create the file.
+ * Constructing it opens the environment on GetDataDir() when needed and
+ * throws std::runtime_error when the environment or the file cannot be
+ * opened. An empty file name gives a null handle on which every record
+ * operation fails.
+ */
+class CDB
+{
+protected:
+    Db* pDb;
+    std::string strFile;
+    DbTxn* pActiveTxn;
+    bool fReadOnlyHandle;
+    bool fFlushAtClose;
+
+public:
+    explicit CDB(const std::string& strFilename, const char* pszMode = "r+", bool fFlushAtCloseIn = true);
+    ~CDB() { Close(); }
+    CDB(const CDB&) = delete;
+    CDB& operator=(const CDB&) = delete;
+
+    // Ends the handle: aborts an open transaction, gives the use count back
+    // and, with flush-at-close, checkpoints. Idempotent.
+    void Close();
+    void Flush();
+
+    // Copies the file record by record into a fresh file (leaving out the
+    // records whose key starts with pszSkip) and replaces the file with it.
+    // Waits, in 100 ms steps, until no handle on the file is open. At every
+    // moment the file, or its complete copy, exists on disk.
+    static bool Rewrite(const std::string& strFile, const char* pszSkip = nullptr);
+
+protected:
+    // Reads and decodes a value; false when missing or undecodable.
+    template <typename K, typename T>
+    bool Read(const K& key, T& value)
+    {
+        if (!pDb) return false;
+        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
+        ssKey.reserve(1000);
+        ssKey << key;
+        Dbt datKey(ssKey.data(), ssKey.size());
+
+        Dbt datValue;
+        datValue.set_flags(DB_DBT_MALLOC);
+        int ret = pDb->get(pActiveTxn, &datKey, &datValue, 0);
+        memory_cleanse(datKey.get_data(), datKey.get_size());
+        bool success = false;
+        if (datValue.get_data() != nullptr) {
+            try {
+                CDataStream ssValue(static_cast<const char*>(datValue.get_data()),
+                                    static_cast<const char*>(datValue.get_data()) + datValue.get_size(),
+                                    WALLET_SER_TYPE, WALLET_SER_VERSION);
+                ssValue >> value;
+                success = true;
+            } catch (const std::exception&) {
+                // An undecodable value reads as a missing record.
+            }
+            memory_cleanse(datValue.get_data(), datValue.get_size());
+            free(datValue.get_data());
+        }
+        return ret == 0 && success;
+    }
+
+    // Stores a record; without fOverwrite an existing key makes it fail and
+    // stay as it was. A value that cannot be serialized (a field longer than
+    // its reader accepts) fails without writing.
+    template <typename K, typename T>
+    bool Write(const K& key, const T& value, bool fOverwrite = true)
+    {
+        if (!pDb) return false;
+        if (fReadOnlyHandle) assert(!"Write called on database in read-only mode");
+        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
+        CDataStream ssValue(WALLET_SER_TYPE, WALLET_SER_VERSION);
+        try {
+            ssKey.reserve(1000);
+            ssKey << key;
+            ssValue.reserve(10000);
+            ssValue << value;
+        } catch (const std::exception& e) {
+            return WriteRefused(e);
+        }
+        Dbt datKey(ssKey.data(), ssKey.size());
+        Dbt datValue(ssValue.data(), ssValue.size());
+        int ret = pDb->put(pActiveTxn, &datKey, &datValue, (fOverwrite ? 0 : DB_NOOVERWRITE));
+        memory_cleanse(datKey.get_data(), datKey.get_size());
+        memory_cleanse(datValue.get_data(), datValue.get_size());
+        return ret == 0;
+    }
+
+    // True when the record is gone afterwards (also when it was missing).
+    template <typename K>
+    bool Erase(const K& key)
+    {
+        if (!pDb) return false;
+        if (fReadOnlyHandle) assert(!"Erase called on database in read-only mode");
+        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
+        ssKey.reserve(1000);
+        ssKey << key;
+        Dbt datKey(ssKey.data(), ssKey.size());
+        int ret = pDb->del(pActiveTxn, &datKey, 0);
+        memory_cleanse(datKey.get_data(), datKey.get_size());
+        return ret == 0 || ret == DB_NOTFOUND;
+    }
+
+    template <typename K>
+    bool KeyExists(const K& key)
+    {
+        if (!pDb) return false;
+        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
+        ssKey.reserve(1000);
+        ssKey << key;
+        Dbt datKey(ssKey.data(), ssKey.size());
+        int ret = pDb->exists(pActiveTxn, &datKey, 0);
+        memory_cleanse(datKey.get_data(), datKey.get_size());
+        return ret == 0;
+    }
+
+public:
+    // A cursor outside any transaction, or null. The caller closes it.
+    Dbc* OpenCursor();
+    // Reads the next record (or, with fSetRange, the first at or after the
+    // key held in ssKey) into the two streams. 0 on success, DB_NOTFOUND at
+    // the end, READ_CURSOR_NO_DATA when the library returned no buffer, other
+    // Berkeley DB codes on failure.
+    static const int READ_CURSOR_NO_DATA = 99999;
+    int ReadAtCursor(Dbc* pcursor, CDataStream& ssKey, CDataStream& ssValue, bool fSetRange = false);
+
+    // One transaction per handle. While it is open every read, write, erase
+    // and existence test runs inside it; cursors never do.
+    bool BeginTxn();
+    bool CommitTxn();
+    bool AbortTxn();
+    bool IsInTxn() const { return pActiveTxn != nullptr; }
+
+    bool WriteFileVersion(int nVersion) { return Write(std::string("version"), nVersion); }
+
+protected:
+    // Runs `f` inside a transaction of its own (a child of the handle's open
+    // transaction, or a top-level one): committed when `f` returns true,
+    // aborted otherwise, so that a failed compound write leaves nothing.
+    template <typename F>
+    bool WriteAtomically(F f)
+    {
+        if (!pDb) return false;
+        DbTxn* outer = pActiveTxn;
+        DbTxn* txn = bitdb.NewTxn(DB_TXN_WRITE_NOSYNC, outer);
+        if (!txn) return false;
+        pActiveTxn = txn;
+        bool ok = false;
+        try {
+            ok = f();
+        } catch (...) {
+            pActiveTxn = outer;
+            txn->abort();
+            throw;
+        }
+        pActiveTxn = outer;
+        if (!ok) {
+            txn->abort();
+            return false;
+        }
+        return txn->commit(0) == 0;
+    }
+
+private:
+    static bool WriteRefused(const std::exception& e);
+    static bool SwapInRewrittenFile(const std::string& strFile, const std::string& strFileRes);
+};
+
+#endif // VESTRALON_WALLET_DB_H

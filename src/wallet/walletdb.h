@@ -1,0 +1,126 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_WALLET_WALLETDB_H
+#define VESTRALON_WALLET_WALLETDB_H
+
+// The typed records of the wallet file (doc/wallet-file.md) over a CDB
+// handle, the wallet-file update counter and the flush thread.
+//
+// Every key starts with the record type as a string. The record operations
+// take no lock; callers hold cs_wallet while they change wallet state and
+// write it. They return false (never throw) when the handle is not open,
+// Berkeley DB refuses, a no-overwrite write finds the key, or a value
+// cannot be stored in a form its reader accepts.
+
+#include "amount.h"
+#include "key.h"
+#include "primitives/block.h"
+#include "pubkey.h"
+#include "script/script.h"
+#include "wallet/crypter.h"
+#include "wallet/db.h"
+#include "wallet/walletrecords.h"
+
+#include <atomic>
+#include <list>
+#include <string>
+#include <vector>
+
+static const bool DEFAULT_FLUSHWALLET = true;
+
+// The highest "acentry" number seen by the loader or given out by
+// WriteAccountingEntry_Backend; process-wide, changed under cs_wallet.
+extern uint64_t nAccountingEntryNumber;
+
+class CWalletDB : public CDB
+{
+public:
+    CWalletDB(const std::string& strFilename, const char* pszMode = "r+", bool fFlushAtCloseIn = true)
+        : CDB(strFilename, pszMode, fFlushAtCloseIn)
+    {
+    }
+
+    bool WriteName(const std::string& strAddress, const std::string& strName);
+    bool EraseName(const std::string& strAddress);
+    bool WritePurpose(const std::string& strAddress, const std::string& purpose);
+    bool ErasePurpose(const std::string& strAddress);
+    bool WriteDestData(const std::string& address, const std::string& key, const std::string& value);
+    bool EraseDestData(const std::string& address, const std::string& key);
+
+    // Stored under the id of the transaction it holds.
+    bool WriteTx(const CWalletTx& wtx);
+    bool EraseTx(uint256 hash);
+
+    // "keymeta" then "key", neither overwriting: fails when the metadata of
+    // the key already exists.
+    bool WriteKey(const CPubKey& vchPubKey, const CPrivKey& vchPrivKey, const CKeyMetadata& keyMeta);
+    // "keymeta" (overwriting) and "ckey", and the plain "key" and "wkey" of
+    // the same public key erased, all in one transaction: either all of it
+    // or nothing happens.
+    bool WriteCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret,
+                         const CKeyMetadata& keyMeta);
+    bool WriteMasterKey(unsigned int nID, const CMasterKey& kMasterKey);
+
+    bool WriteCScript(const uint160& hash, const CScript& redeemScript);
+
+    bool WriteWatchOnly(const CScript& dest, const CKeyMetadata& keyMeta);
+    bool EraseWatchOnly(const CScript& dest);
+
+    bool WriteBestBlock(const CBlockLocator& locator);
+    bool ReadBestBlock(CBlockLocator& locator);
+
+    bool WriteOrderPosNext(int64_t nOrderPosNext);
+    bool WriteDefaultKey(const CPubKey& vchPubKey);
+
+    bool ReadPool(int64_t nPool, CKeyPool& keypool);
+    bool WritePool(int64_t nPool, const CKeyPool& keypool);
+    bool ErasePool(int64_t nPool);
+
+    bool WriteMinVersion(int nVersion);
+    bool WriteHDChain(const CHDChain& chain);
+
+    // Starts from an invalid public key, so a missing record leaves it so.
+    bool ReadAccount(const std::string& strAccount, CAccount& account);
+    bool WriteAccount(const std::string& strAccount, const CAccount& account);
+
+    // Keyed by (entry's account, nAccEntryNum).
+    bool WriteAccountingEntry(const uint64_t nAccEntryNum, const CAccountingEntry& acentry);
+    // Under the next running number (nAccountingEntryNumber + 1).
+    bool WriteAccountingEntry_Backend(const CAccountingEntry& acentry);
+    // Appends the entries of one account, or of all for "*", in key order.
+    // Throws std::runtime_error "ListAccountCreditDebit: cannot create DB
+    // cursor" or "ListAccountCreditDebit: error scanning DB" (also for an
+    // entry that cannot be decoded).
+    void ListAccountCreditDebit(const std::string& strAccount, std::list<CAccountingEntry>& acentries);
+    CAmount GetAccountCreditDebit(const std::string& strAccount);
+
+    static void IncrementUpdateCounter();
+    static unsigned int GetUpdateCounter();
+};
+
+/**
+ * What the flush thread remembers between its passes. Pass() is one pass:
+ * once the update counter has stood still for 2 seconds since the pass
+ * that first saw its last change, and no handle of the environment is open,
+ * the wallet file is detached (made self-contained). True when it flushed.
+ */
+class CWalletDBFlushState
+{
+public:
+    CWalletDBFlushState();
+    bool Pass(const std::string& strWalletFile);
+
+private:
+    unsigned int nLastSeen;
+    unsigned int nLastFlushed;
+    int64_t nLastWalletUpdate;
+};
+
+// The body of the "wallet" thread: every 500 ms a pass over strWalletFile
+// (the wallet's file name, fixed for the wallet's life), until the thread is
+// interrupted (boost::thread_interrupted leaves it). Only the first start of
+// the process does anything, and nothing with -flushwallet=0.
+void ThreadFlushWalletDB(const std::string& strWalletFile);
+
+#endif // VESTRALON_WALLET_WALLETDB_H
