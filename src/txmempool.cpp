@@ -5,11 +5,21 @@
 
 #include <core_memusage.h>
 #include <policy/fees.h>
+#include <consensus/consensus.h>
+#include <consensus/tx_verify.h>
+#include <memusage.h>
 #include <policy/policy.h>
+#include <random.h>
+#include <streams.h>
+#include <util/logging.h>
+#include <util/moneystr.h>
 #include <util/strformat.h>
 #include <util/time.h>
+#include <clientversion.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 CTxMemPoolEntry::CTxMemPoolEntry(const SharedTransaction& tx, const CAmount& fee, int64_t time, double entryPriority,
                                  uint32_t entryHeight, CAmount inChainInputValueIn, bool spendsCoinbase,
@@ -151,9 +161,12 @@ CTxMemPool::~CTxMemPool()
 void CTxMemPool::_clear()
 {
     mapLinks.clear();
-    mapTx.clear();
+    // Swapped with fresh containers rather than cleared, so that the hash
+    // buckets and the witness list's storage are released and an emptied
+    // pool's memory estimate is what it really holds.
+    indexed_transaction_set().swap(mapTx);
     mapNextTx.clear();
-    vTxWitnessHashes.clear();
+    std::vector<std::pair<uint256, EntryIter>>().swap(vTxWitnessHashes);
     totalTxSize = 0;
     cachedInnerUsage = 0;
     nLastMinFeeDecay = GetTime();
@@ -391,7 +404,8 @@ void CTxMemPool::removeUnchecked(EntryIter it, MemPoolRemovalReason reason)
         vTxWitnessHashes.pop_back();
         if (vTxWitnessHashes.size() * 2 < vTxWitnessHashes.capacity()) vTxWitnessHashes.shrink_to_fit();
     } else {
-        vTxWitnessHashes.clear();
+        // The last entry: release the storage as well.
+        std::vector<std::pair<uint256, EntryIter>>().swap(vTxWitnessHashes);
     }
 
     totalTxSize -= it->GetTxSize();
@@ -577,4 +591,506 @@ bool CTxMemPool::TransactionWithinChainLimit(const uint256& txid, uint64_t chain
     const auto it = mapTx.find(txid);
     return it == mapTx.end() ||
            (it->GetCountWithAncestors() < chainLimit && it->GetCountWithDescendants() < chainLimit);
+}
+
+namespace {
+
+// The memory estimate's fixed cost per element of each container, in bytes.
+const uint64_t ENTRY_USAGE = 336;          // an entry in the five indexes
+const uint64_t NEXT_TX_USAGE = 64;         // an element of mapNextTx
+const uint64_t PRIORITISATION_USAGE = 96;  // an element of mapPrioritisation
+const uint64_t LINKS_USAGE = 160;          // an element of mapLinks
+const uint64_t WITNESS_PAIR_USAGE = 40;    // a slot of vTxWitnessHashes
+
+// Half-life of the rolling minimum fee while the pool uses at least half its
+// limit; halved below half, quartered below a quarter.
+const int64_t MIN_FEE_HALF_LIFE = 60 * 60 * 12;
+// The rolling minimum is decayed only when more than this many seconds
+// passed since the last decay.
+const int64_t MIN_FEE_DECAY_STEP = 10;
+
+// Blocks before a coinbase output may be spent.
+const int POOL_COINBASE_MATURITY = 10;
+
+// Fewer ancestors first, so every parent comes before its children; equal
+// counts by mining score, which breaks every tie by txid.
+struct DepthAndScoreComparator {
+    bool operator()(const CTxMemPool::EntryIter& a, const CTxMemPool::EntryIter& b) const
+    {
+        const uint64_t counta = a->GetCountWithAncestors();
+        const uint64_t countb = b->GetCountWithAncestors();
+        if (counta == countb) return CompareTxMemPoolEntryByScore()(*a, *b);
+        return counta < countb;
+    }
+};
+
+TxMempoolInfo InfoOf(const CTxMemPoolEntry& e)
+{
+    TxMempoolInfo info;
+    info.txRef = e.GetTxRef();
+    info.nEntryTime = e.GetEntryTime();
+    info.feeRate = CFeeRate(e.GetBaseFee(), e.GetTxSize());
+    info.nFeeDelta = e.GetFeeDelta();
+    return info;
+}
+
+} // namespace
+
+void CTxMemPool::PrioritiseTransaction(const uint256& hash, const std::string& strHash, double dPriorityDelta,
+                                       const CAmount& nFeeDelta)
+{
+    {
+        LOCK(cs);
+        std::pair<double, CAmount>& deltas = mapPrioritisation[hash];
+        deltas.first += dPriorityDelta;
+        deltas.second += nFeeDelta;
+        const EntryIter it = mapTx.find(hash);
+        if (it != mapTx.end()) {
+            mapTx.modify(it, update_fee_delta(deltas.second));
+            // The recorded links: the entry is in the pool.
+            EntrySet setAncestors;
+            std::string dummy;
+            CalculateMemPoolAncestors(*it, setAncestors, NO_LIMIT, NO_LIMIT, NO_LIMIT, NO_LIMIT, dummy, false);
+            for (const EntryIter& ancestorIt : setAncestors) {
+                mapTx.modify(ancestorIt, update_descendant_state(0, nFeeDelta, 0));
+            }
+            EntrySet setDescendants;
+            CalculateDescendants(it, setDescendants);
+            setDescendants.erase(it);
+            for (const EntryIter& descendantIt : setDescendants) {
+                mapTx.modify(descendantIt, update_ancestor_state(0, nFeeDelta, 0, 0));
+            }
+        }
+    }
+    LogPrintf("PrioritiseTransaction: %s priority += %f, fee += %s\n", strHash, dPriorityDelta,
+              FormatMoney(nFeeDelta));
+}
+
+void CTxMemPool::ApplyDeltas(const uint256& hash, double& dPriorityDelta, CAmount& nFeeDelta) const
+{
+    LOCK(cs);
+    const auto pos = mapPrioritisation.find(hash);
+    if (pos == mapPrioritisation.end()) return;
+    dPriorityDelta += pos->second.first;
+    nFeeDelta += pos->second.second;
+}
+
+std::vector<CTxMemPool::EntryIter> CTxMemPool::GetSortedDepthAndScore() const
+{
+    std::vector<EntryIter> iters;
+    iters.reserve(mapTx.size());
+    for (EntryIter mi = mapTx.begin(); mi != mapTx.end(); ++mi) iters.push_back(mi);
+    std::sort(iters.begin(), iters.end(), DepthAndScoreComparator());
+    return iters;
+}
+
+TxMempoolInfo CTxMemPool::info(const uint256& hash) const
+{
+    LOCK(cs);
+    const EntryIter it = mapTx.find(hash);
+    if (it == mapTx.end()) return TxMempoolInfo();
+    return InfoOf(*it);
+}
+
+std::vector<TxMempoolInfo> CTxMemPool::infoAll() const
+{
+    LOCK(cs);
+    std::vector<TxMempoolInfo> ret;
+    const std::vector<EntryIter> iters = GetSortedDepthAndScore();
+    ret.reserve(iters.size());
+    for (const EntryIter& it : iters) ret.push_back(InfoOf(*it));
+    return ret;
+}
+
+SharedTransaction CTxMemPool::get(const uint256& hash) const
+{
+    LOCK(cs);
+    const EntryIter it = mapTx.find(hash);
+    if (it == mapTx.end()) return nullptr;
+    return it->GetTxRef();
+}
+
+void CTxMemPool::queryHashes(std::vector<uint256>& vtxid) const
+{
+    LOCK(cs);
+    const std::vector<EntryIter> iters = GetSortedDepthAndScore();
+    vtxid.clear();
+    vtxid.reserve(iters.size());
+    for (const EntryIter& it : iters) vtxid.push_back(it->GetTx().GetHash());
+}
+
+bool CTxMemPool::CompareDepthAndScore(const uint256& hasha, const uint256& hashb) const
+{
+    LOCK(cs);
+    const EntryIter i = mapTx.find(hasha);
+    if (i == mapTx.end()) return false;
+    const EntryIter j = mapTx.find(hashb);
+    if (j == mapTx.end()) return true;
+    return DepthAndScoreComparator()(i, j);
+}
+
+void CTxMemPool::AddTransactionsUpdated(uint32_t n)
+{
+    LOCK(cs);
+    nTransactionsUpdated += n;
+}
+
+bool CTxMemPool::HasNoInputsOf(const CTransaction& tx) const
+{
+    for (const CTxIn& txin : tx.vin) {
+        if (exists(txin.prevout.hash)) return false;
+    }
+    return true;
+}
+
+void CTxMemPool::pruneSpent(const uint256& hash, CCoins& coins) const
+{
+    LOCK(cs);
+    const COutPoint first(hash, 0);
+    for (auto it = mapNextTx.lower_bound(&first); it != mapNextTx.end() && it->first->hash == hash; ++it) {
+        coins.Spend(it->first->n);
+    }
+}
+
+void CTxMemPool::SetCheckRate(double dFrequency)
+{
+    LOCK(cs);
+    nCheckRate = uint32_t(dFrequency * 4294967295.0);
+}
+
+void CTxMemPool::check(const CCoinsViewCache* pcoins) const
+{
+    if (nCheckRate == 0) return;
+    if (GetRand(std::numeric_limits<uint32_t>::max()) >= nCheckRate) return;
+
+    LOCK(cs);
+    LogPrint("mempool", "Checking mempool with %u transactions and %u inputs\n", (unsigned int)mapTx.size(),
+             (unsigned int)mapNextTx.size());
+
+    uint64_t checkTotal = 0;
+    uint64_t innerUsage = 0;
+
+    for (EntryIter it = mapTx.begin(); it != mapTx.end(); ++it) {
+        const CTransaction& tx = it->GetTx();
+        checkTotal += it->GetTxSize();
+        innerUsage += it->GetMemoryUsage();
+        const TxLinksMap::const_iterator linksiter = mapLinks.find(it);
+        assert(linksiter != mapLinks.end());
+        const TxLinks& links = linksiter->second;
+        innerUsage += LINK_USAGE * (links.setParents.size() + links.setChildren.size());
+
+        EntrySet setParentCheck;
+        for (const CTxIn& txin : tx.vin) {
+            const EntryIter it2 = mapTx.find(txin.prevout.hash);
+            if (it2 != mapTx.end()) {
+                const CTransaction& tx2 = it2->GetTx();
+                assert(tx2.vout.size() > txin.prevout.n && !tx2.vout[txin.prevout.n].IsNull());
+                setParentCheck.insert(it2);
+            } else {
+                const CCoins* coins = pcoins->AccessCoins(txin.prevout.hash);
+                assert(coins && coins->IsAvailable(txin.prevout.n));
+            }
+            const auto it3 = mapNextTx.find(&txin.prevout);
+            assert(it3 != mapNextTx.end());
+            assert(it3->first == &txin.prevout);
+            assert(it3->second == &tx);
+        }
+        assert(setParentCheck == GetMemPoolParents(it));
+
+        // The ancestors as the inputs say, against the totals kept.
+        EntrySet setAncestors;
+        std::string dummy;
+        CalculateMemPoolAncestors(*it, setAncestors, NO_LIMIT, NO_LIMIT, NO_LIMIT, NO_LIMIT, dummy);
+        const uint64_t nCountCheck = setAncestors.size() + 1;
+        uint64_t nSizeCheck = it->GetTxSize();
+        CAmount nFeesCheck = it->GetModifiedFee();
+        int64_t nSigOpCheck = it->GetEntrySigOpCost();
+        for (const EntryIter& ancestorIt : setAncestors) {
+            nSizeCheck += ancestorIt->GetTxSize();
+            nFeesCheck += ancestorIt->GetModifiedFee();
+            nSigOpCheck += ancestorIt->GetEntrySigOpCost();
+        }
+        assert(it->GetCountWithAncestors() == nCountCheck);
+        assert(it->GetSizeWithAncestors() == nSizeCheck);
+        assert(it->GetSigOpCostWithAncestors() == nSigOpCheck);
+        assert(it->GetModFeesWithAncestors() == nFeesCheck);
+
+        // The spenders of its outputs, against the children recorded.
+        EntrySet setChildrenCheck;
+        uint64_t childSizes = 0;
+        const COutPoint first(tx.GetHash(), 0);
+        for (auto iter = mapNextTx.lower_bound(&first); iter != mapNextTx.end() && iter->first->hash == tx.GetHash();
+             ++iter) {
+            const EntryIter childit = mapTx.find(iter->second->GetHash());
+            assert(childit != mapTx.end());
+            if (setChildrenCheck.insert(childit).second) childSizes += childit->GetTxSize();
+        }
+        assert(setChildrenCheck == GetMemPoolChildren(it));
+        assert(it->GetSizeWithDescendants() >= childSizes + it->GetTxSize());
+    }
+
+    for (const auto& next : mapNextTx) {
+        const uint256 hash = next.second->GetHash();
+        const EntryIter it2 = mapTx.find(hash);
+        assert(it2 != mapTx.end());
+        const CTransaction& tx = it2->GetTx();
+        assert(&tx == next.second);
+    }
+
+    assert(totalTxSize == checkTotal);
+    assert(innerUsage == cachedInnerUsage);
+}
+
+void CTxMemPool::removeForReorg(const CCoinsViewCache* pcoins, uint32_t nMemPoolHeight, int flags)
+{
+    LOCK(cs);
+    EntrySet toRemove;
+    for (EntryIter it = mapTx.begin(); it != mapTx.end(); ++it) {
+        const CTransaction& tx = it->GetTx();
+        LockPoints lp = it->GetCachedLockPoints();
+        const bool validLP = TestLockPointValidity(&lp);
+        if (!CheckFinalTx(tx, flags) || !CheckSequenceLocks(*this, tx, flags, &lp, validLP)) {
+            // Not final or locked in the next block: it could only be mined
+            // after the chain has grown again.
+            toRemove.insert(it);
+        } else if (it->SpendsCoinbase()) {
+            for (const CTxIn& txin : tx.vin) {
+                if (mapTx.find(txin.prevout.hash) != mapTx.end()) continue;
+                const CCoins* coins = pcoins->AccessCoins(txin.prevout.hash);
+                if (nCheckRate) assert(coins);
+                if (!coins || (coins->IsCoinBase() &&
+                               int(nMemPoolHeight) - coins->nHeight < POOL_COINBASE_MATURITY)) {
+                    toRemove.insert(it);
+                    break;
+                }
+            }
+        }
+        if (!validLP) mapTx.modify(it, update_lock_points(lp));
+    }
+    EntrySet setAllRemoves;
+    for (const EntryIter& it : toRemove) CalculateDescendants(it, setAllRemoves);
+    RemoveStaged(setAllRemoves, false, MemPoolRemovalReason::REMOVAL_REORG);
+}
+
+size_t CTxMemPool::DynamicMemoryUsage() const
+{
+    LOCK(cs);
+    return size_t(ENTRY_USAGE * mapTx.size() + NEXT_TX_USAGE * mapNextTx.size() +
+                  PRIORITISATION_USAGE * mapPrioritisation.size() + LINKS_USAGE * mapLinks.size() +
+                  memusage::MallocUsage(size_t(WITNESS_PAIR_USAGE * vTxWitnessHashes.capacity())) +
+                  cachedInnerUsage);
+}
+
+void CTxMemPool::trackPackageRemoved(const CFeeRate& rate)
+{
+    if (double(rate.GetFee(1000)) > dRollingMinFee) {
+        dRollingMinFee = double(rate.GetFee(1000));
+        fBlockSinceMinFeeBump = false;
+    }
+}
+
+CFeeRate CTxMemPool::GetMinFee(size_t sizelimit) const
+{
+    LOCK(cs);
+    if (!fBlockSinceMinFeeBump || dRollingMinFee == 0) return CFeeRate(CAmount(dRollingMinFee));
+
+    const int64_t time = GetTime();
+    if (time > nLastMinFeeDecay + MIN_FEE_DECAY_STEP) {
+        double halflife = double(MIN_FEE_HALF_LIFE);
+        const size_t usage = DynamicMemoryUsage();
+        if (usage < sizelimit / 4) {
+            halflife /= 4;
+        } else if (usage < sizelimit / 2) {
+            halflife /= 2;
+        }
+        dRollingMinFee = dRollingMinFee / std::pow(2.0, double(time - nLastMinFeeDecay) / halflife);
+        nLastMinFeeDecay = time;
+        if (dRollingMinFee < double(incrementalRelayFee.GetFee(1000)) / 2) {
+            dRollingMinFee = 0;
+            return CFeeRate(0);
+        }
+    }
+    return std::max(CFeeRate(CAmount(dRollingMinFee)), incrementalRelayFee);
+}
+
+void CTxMemPool::TrimToSize(size_t sizelimit, std::vector<uint256>* pvNoSpendsRemaining)
+{
+    LOCK(cs);
+    uint32_t nTxnRemoved = 0;
+    CFeeRate maxFeeRateRemoved(0);
+    while (!mapTx.empty() && DynamicMemoryUsage() > sizelimit) {
+        const auto it = mapTx.get<descendant_score>().begin();
+
+        // The package's own rate, even when the entry was scored by its
+        // individual rate: the rolling minimum must price the whole package
+        // out, plus one increment so a replacement pays for its relay.
+        CFeeRate removed(it->GetModFeesWithDescendants(), it->GetSizeWithDescendants());
+        removed += incrementalRelayFee;
+        trackPackageRemoved(removed);
+        maxFeeRateRemoved = std::max(maxFeeRateRemoved, removed);
+
+        EntrySet stage;
+        CalculateDescendants(mapTx.project<0>(it), stage);
+        nTxnRemoved += stage.size();
+
+        std::vector<SharedTransaction> txn;
+        if (pvNoSpendsRemaining) {
+            txn.reserve(stage.size());
+            for (const EntryIter& iter : stage) txn.push_back(iter->GetTxRef());
+        }
+        RemoveStaged(stage, false, MemPoolRemovalReason::REMOVAL_SIZE_LIMIT);
+        if (pvNoSpendsRemaining) {
+            for (const SharedTransaction& tx : txn) {
+                for (const CTxIn& txin : tx->vin) {
+                    if (exists(txin.prevout.hash)) continue;
+                    const COutPoint first(txin.prevout.hash, 0);
+                    const auto iter = mapNextTx.lower_bound(&first);
+                    if (iter == mapNextTx.end() || iter->first->hash != txin.prevout.hash) {
+                        pvNoSpendsRemaining->push_back(txin.prevout.hash);
+                    }
+                }
+            }
+        }
+    }
+
+    if (maxFeeRateRemoved > CFeeRate(0)) {
+        LogPrint("mempool", "Removed %u txn, rolling minimum fee bumped to %s\n", nTxnRemoved,
+                 maxFeeRateRemoved.ToString());
+    }
+}
+
+int CTxMemPool::Expire(int64_t time)
+{
+    LOCK(cs);
+    EntrySet toremove;
+    for (auto it = mapTx.get<entry_time>().begin();
+         it != mapTx.get<entry_time>().end() && it->GetEntryTime() < time; ++it) {
+        toremove.insert(mapTx.project<0>(it));
+    }
+    EntrySet stage;
+    for (const EntryIter& removeit : toremove) CalculateDescendants(removeit, stage);
+    RemoveStaged(stage, false, MemPoolRemovalReason::REMOVAL_EXPIRY);
+    return int(stage.size());
+}
+
+CFeeRate CTxMemPool::estimateFee(int nBlocks) const
+{
+    LOCK(cs);
+    return feeEstimator->estimateFee(nBlocks);
+}
+
+CFeeRate CTxMemPool::estimateSmartFee(int nBlocks, int* answerFoundAtBlocks) const
+{
+    LOCK(cs);
+    return feeEstimator->estimateSmartFee(nBlocks, answerFoundAtBlocks, *this);
+}
+
+double CTxMemPool::estimatePriority(int nBlocks) const
+{
+    LOCK(cs);
+    return feeEstimator->estimatePriority(nBlocks);
+}
+
+double CTxMemPool::estimateSmartPriority(int nBlocks, int* answerFoundAtBlocks) const
+{
+    LOCK(cs);
+    return feeEstimator->estimateSmartPriority(nBlocks, answerFoundAtBlocks, *this);
+}
+
+bool CTxMemPool::WriteFeeEstimates(CAutoFile& fileout) const
+{
+    try {
+        LOCK(cs);
+        fileout << int32_t(FEE_ESTIMATES_MIN_VERSION);
+        fileout << int32_t(CLIENT_VERSION);
+        feeEstimator->Write(fileout);
+    } catch (const std::exception&) {
+        LogPrintf("CTxMemPool::WriteFeeEstimates(): unable to write policy estimator data (non-fatal)\n");
+        return false;
+    }
+    return true;
+}
+
+bool CTxMemPool::ReadFeeEstimates(CAutoFile& filein)
+{
+    try {
+        int32_t nVersionRequired, nVersionThatWrote;
+        filein >> nVersionRequired >> nVersionThatWrote;
+        if (nVersionRequired > CLIENT_VERSION) {
+            return error("CTxMemPool::ReadFeeEstimates(): up-version (%d) fee estimate file", nVersionRequired);
+        }
+        LOCK(cs);
+        feeEstimator->Read(filein, nVersionThatWrote);
+    } catch (const std::exception&) {
+        LogPrintf("CTxMemPool::ReadFeeEstimates(): unable to read policy estimator data (non-fatal)\n");
+        return false;
+    }
+    return true;
+}
+
+CCoinsViewMemPool::CCoinsViewMemPool(CCoinsView* baseIn, const CTxMemPool& mempoolIn)
+    : CCoinsViewBacked(baseIn), mempool(mempoolIn)
+{
+}
+
+bool CCoinsViewMemPool::GetCoins(const uint256& txid, CCoins& coins) const
+{
+    // The pool first: a pool transaction's outputs are all there, even if
+    // the base holds a pruned record of an earlier transaction with this id.
+    const SharedTransaction ptx = mempool.get(txid);
+    if (ptx) {
+        coins = CCoins(*ptx, POOL_COINS_HEIGHT);
+        return true;
+    }
+    return base->GetCoins(txid, coins) && !coins.IsPruned();
+}
+
+bool CCoinsViewMemPool::HaveCoins(const uint256& txid) const
+{
+    return mempool.exists(txid) || base->HaveCoins(txid);
+}
+
+bool CheckSequenceLocks(const CTxMemPool& pool, const CTransaction& tx, int flags, LockPoints* lp,
+                        bool useExistingLockPoints)
+{
+    LOCK(pool.cs);
+    CBlockIndex* tip = chainActive.Tip();
+    assert(tip != nullptr);
+    // The next block, as far as relative locks see it: its height and its
+    // parent's median time past.
+    CBlockIndex index;
+    index.pprev = tip;
+    index.nHeight = tip->nHeight + 1;
+
+    std::pair<int, int64_t> lockPair;
+    if (useExistingLockPoints) {
+        assert(lp);
+        lockPair.first = lp->height;
+        lockPair.second = lp->time;
+    } else {
+        CCoinsViewMemPool viewMemPool(pcoinsTip, pool);
+        std::vector<int> prevheights;
+        prevheights.resize(tx.vin.size());
+        for (size_t txinIndex = 0; txinIndex < tx.vin.size(); txinIndex++) {
+            const CTxIn& txin = tx.vin[txinIndex];
+            CCoins coins;
+            if (!viewMemPool.GetCoins(txin.prevout.hash, coins)) return error("%s: Missing input", "CheckSequenceLocks");
+            // A pool input counts as confirmed in the next block.
+            prevheights[txinIndex] = coins.nHeight == POOL_COINS_HEIGHT ? tip->nHeight + 1 : coins.nHeight;
+        }
+        lockPair = CalculateSequenceLocks(tx, flags, &prevheights, index);
+        if (lp) {
+            lp->height = lockPair.first;
+            lp->time = lockPair.second;
+            // The lock points hold while the block of the highest confirmed
+            // input that matters stays on the active chain. Pool inputs are
+            // left out: they are not in the chain the points depend on.
+            int maxInputHeight = 0;
+            for (int height : prevheights) {
+                if (height != tip->nHeight + 1) maxInputHeight = std::max(maxInputHeight, height);
+            }
+            lp->highestInputBlock = tip->GetAncestor(maxInputHeight);
+        }
+    }
+    return EvaluateSequenceLocks(index, lockPair);
 }

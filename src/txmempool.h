@@ -50,7 +50,12 @@
 #include <utility>
 #include <vector>
 
+class CAutoFile;
 class CBlockPolicyEstimator;
+
+/** The height CCoinsViewMemPool gives the coins of a pool transaction;
+ * callers treat coins at this height as unconfirmed. */
+static const int POOL_COINS_HEIGHT = 0x7FFFFFFF;
 
 /**
  * One pool transaction with what the pool's orders need cached, so that no
@@ -423,6 +428,112 @@ public:
     void ClearPrioritisation(const uint256& hash);
 
     /**
+     * Adds the operator's deltas for a txid, which need not be in the pool
+     * yet: an entry that arrives later takes the accumulated fee delta. For
+     * an entry in the pool the fee delta moves its modified fee and the
+     * package totals of its ancestors and descendants. The priority delta is
+     * only handed out by ApplyDeltas. Logs the change (after releasing cs).
+     */
+    void PrioritiseTransaction(const uint256& hash, const std::string& strHash, double dPriorityDelta,
+                               const CAmount& nFeeDelta);
+    /** Adds the txid's accumulated deltas, if any, to the arguments. */
+    void ApplyDeltas(const uint256& hash, double& dPriorityDelta, CAmount& nFeeDelta) const;
+
+    /** The entry's summary, or an empty record when the txid is not in the
+     * pool. */
+    TxMempoolInfo info(const uint256& hash) const;
+    /** The summaries of all entries, every parent before its children. */
+    std::vector<TxMempoolInfo> infoAll() const;
+    /** The transaction, or null when the txid is not in the pool. */
+    SharedTransaction get(const uint256& hash) const;
+    /** Replaces vtxid with every pool txid, every parent before its
+     * children. */
+    void queryHashes(std::vector<uint256>& vtxid) const;
+    /** Whether a goes before b in announcements: fewer ancestors first,
+     * then the mining score. False when a is not in the pool, else true
+     * when b is not. */
+    bool CompareDepthAndScore(const uint256& hasha, const uint256& hashb) const;
+
+    /** Raises the change counter by n (wrapping), for changes outside the
+     * pool that block-template long polling must notice. */
+    void AddTransactionsUpdated(uint32_t n);
+
+    /** True when no input of tx spends a pool transaction. */
+    bool HasNoInputsOf(const CTransaction& tx) const;
+
+    /** Marks spent in coins (a copy of confirmed coins of hash) every output
+     * that a pool transaction spends. */
+    void pruneSpent(const uint256& hash, CCoins& coins) const;
+
+    /** The share of check() calls that run, 0 (never) to 1 (always). */
+    void SetCheckRate(double dFrequency);
+
+    /**
+     * In the configured share of calls, checks the whole pool against
+     * pcoins, the coins of the current tip: links, spent outpoints, package
+     * totals and counters, and that every input is either a pool output or
+     * an available coin. A broken invariant stops the process with the
+     * assertion's text; nothing is repaired. Costs time proportional to the
+     * pool times its ancestor sets. The caller holds cs_main.
+     */
+    void check(const CCoinsViewCache* pcoins) const;
+
+    /**
+     * After blocks were disconnected or invalidated: removes, with their
+     * descendants, the entries that are no longer final or whose relative
+     * locks no longer allow the next block (nMemPoolHeight, the tip's
+     * height + 1), and those spending a coinbase that is missing from
+     * pcoins or now immature; refreshes stale lock points. The caller holds
+     * cs_main; pcoinsTip must be set.
+     */
+    void removeForReorg(const CCoinsViewCache* pcoins, uint32_t nMemPoolHeight, int flags);
+
+    /**
+     * The pool's memory estimate in bytes: fixed per-element costs of the
+     * containers plus the entries' and link sets' usage. Constant time; the
+     * size limit and the rolling fee's half-life compare against it.
+     */
+    size_t DynamicMemoryUsage() const;
+
+    /**
+     * The lowest fee rate acceptance takes for a pool limited to sizelimit
+     * bytes: 0 until an eviction raised the rolling minimum; its value,
+     * unchanged, until a block arrives; then decaying by half every 12
+     * hours (6 below half the limit, 3 below a quarter), never below
+     * incrementalRelayFee, and back to 0 once it falls under half of it.
+     * Changes the rolling state, though callers use it as a query.
+     */
+    CFeeRate GetMinFee(size_t sizelimit) const;
+
+    /**
+     * Evicts packages, lowest descendant score first, until the memory
+     * estimate is at most sizelimit (0 empties the pool), raising the
+     * rolling minimum fee to each package's rate plus incrementalRelayFee.
+     * With pvNoSpendsRemaining, appends the txid of every confirmed parent
+     * of an evicted transaction that no pool transaction spends any more
+     * (possibly more than once), for the caller to drop from its coins
+     * cache.
+     */
+    void TrimToSize(size_t sizelimit, std::vector<uint256>* pvNoSpendsRemaining = nullptr);
+
+    /** Removes the entries that entered before time (strictly), with their
+     * descendants; returns how many entries went. */
+    int Expire(int64_t time);
+
+    // The fee estimator, under cs; see policy/fees.h.
+    CFeeRate estimateFee(int nBlocks) const;
+    CFeeRate estimateSmartFee(int nBlocks, int* answerFoundAtBlocks = nullptr) const;
+    double estimatePriority(int nBlocks) const;
+    double estimateSmartPriority(int nBlocks, int* answerFoundAtBlocks = nullptr) const;
+    /** Writes "fee_estimates.dat" (doc/fee_estimates.md). False, with
+     * "(non-fatal)" logged, when the write fails. */
+    bool WriteFeeEstimates(CAutoFile& fileout) const;
+    /** Reads what WriteFeeEstimates writes. False when the file needs a
+     * newer program or is damaged ("(non-fatal)" logged); the estimator
+     * then keeps its statistics. */
+    bool ReadFeeEstimates(CAutoFile& filein);
+
+    /**
      * Adds an entry whose txid is not in the pool (the caller has checked),
      * with its in-pool ancestors as CalculateMemPoolAncestors found them.
      * Links it to its in-pool parents, applies a waiting fee delta, and
@@ -507,6 +618,13 @@ public:
 private:
     // All of these require cs held.
 
+    /** Raises the rolling minimum fee to rate when it is higher, and waits
+     * for the next block before decaying it. */
+    void trackPackageRemoved(const CFeeRate& rate);
+
+    /** Every entry, fewer ancestors first, equal counts by mining score. */
+    std::vector<EntryIter> GetSortedDepthAndScore() const;
+
     /** clear() without taking cs. */
     void _clear();
 
@@ -544,5 +662,35 @@ private:
     void UpdateForDescendants(EntryIter updateIt, DescendantCache& cachedDescendants,
                               const std::set<uint256>& setExclude);
 };
+
+/**
+ * A coins view that shows the outputs of pool transactions as coins at
+ * POOL_COINS_HEIGHT over a base view (not owned). Short-lived: build it for
+ * one operation, with cs_main and the pool's lock held while it is used.
+ */
+class CCoinsViewMemPool : public CCoinsViewBacked
+{
+protected:
+    const CTxMemPool& mempool;
+
+public:
+    CCoinsViewMemPool(CCoinsView* baseIn, const CTxMemPool& mempoolIn);
+    /** A pool transaction whole; else the base's record when it still has
+     * an unspent output. */
+    bool GetCoins(const uint256& txid, CCoins& coins) const override;
+    bool HaveCoins(const uint256& txid) const override;
+};
+
+/**
+ * Whether the relative lock times of tx allow it into the block after the
+ * active tip, with the lock-time flags. Inputs from pool transactions count
+ * as confirmed in that next block. With useExistingLockPoints the given lock
+ * points are evaluated; otherwise they are computed over pool and pcoinsTip
+ * and, when lp is given, stored there (its highest input block then never
+ * null). False, logged, when an input's coins are missing. The caller holds
+ * cs_main and the pool's lock.
+ */
+bool CheckSequenceLocks(const CTxMemPool& pool, const CTransaction& tx, int flags, LockPoints* lp = nullptr,
+                        bool useExistingLockPoints = false);
 
 #endif // VESTRALON_TXMEMPOOL_H
