@@ -42,31 +42,36 @@ bool CScriptCompressor::IsToPubKey(CPubKey& pubkey) const
     return false;
 }
 
+namespace {
+
+// The compressed form of a special kind: its code byte, then the payload.
+void SetSpecial(std::vector<unsigned char>& out, unsigned char kind, const unsigned char* payload, size_t len)
+{
+    out.resize(1 + len);
+    out[0] = kind;
+    std::memcpy(&out[1], payload, len);
+}
+
+} // namespace
+
 bool CScriptCompressor::Compress(std::vector<unsigned char>& out) const
 {
     CKeyID keyID;
     if (IsToKeyID(keyID)) {
-        out.resize(21);
-        out[0] = 0x00;
-        std::memcpy(&out[1], keyID.begin(), 20);
+        SetSpecial(out, 0x00, keyID.begin(), 20);
         return true;
     }
     CScriptID scriptID;
     if (IsToScriptID(scriptID)) {
-        out.resize(21);
-        out[0] = 0x01;
-        std::memcpy(&out[1], scriptID.begin(), 20);
+        SetSpecial(out, 0x01, scriptID.begin(), 20);
         return true;
     }
     CPubKey pubkey;
     if (IsToPubKey(pubkey)) {
-        out.resize(33);
-        std::memcpy(&out[1], pubkey.begin() + 1, 32);
-        if (pubkey[0] == 0x02 || pubkey[0] == 0x03) {
-            out[0] = pubkey[0];
-        } else {
-            out[0] = 0x04 | (pubkey[64] & 0x01);
-        }
+        // x follows the prefix byte in both key forms; the code carries the
+        // prefix, or for an uncompressed key the parity of y.
+        const unsigned char kind = (pubkey[0] == 0x02 || pubkey[0] == 0x03) ? pubkey[0] : (unsigned char)(0x04 | (pubkey[64] & 0x01));
+        SetSpecial(out, kind, pubkey.begin() + 1, 32);
         return true;
     }
     return false;

@@ -38,13 +38,9 @@ bool ChainstateWriteFailed()
 
 uint256 CBlockIndexRecord::ComputeBlockHash() const
 {
-    CBlockHeader block;
-    block.nVersion = nVersion;
+    // A record read from disk has no parent pointer, only its hash.
+    CBlockHeader block = GetBlockHeader();
     block.hashPrevBlock = hashPrev;
-    block.hashMerkleRoot = hashMerkleRoot;
-    block.nTime = nTime;
-    block.nBits = nBits;
-    block.nNonce = nNonce;
     return block.GetHash();
 }
 

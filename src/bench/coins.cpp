@@ -8,6 +8,8 @@
 // memory estimate against what the heap really gave out at 10^6 entries
 // (counters "estimate", "heap" and "ratio").
 
+#include "bench_coins.h"
+
 #include <coins.h>
 #include <compat/memory.h>
 #include <random.h>
@@ -20,39 +22,25 @@
 
 namespace {
 
-uint256 BenchId(uint64_t n)
-{
-    uint256 h;
-    const uint64_t a = n * 0x9E3779B97F4A7C15ULL, b = (n + 1) * 0xC2B2AE3D27D4EB4FULL;
-    std::memcpy(h.begin(), &a, 8);
-    std::memcpy(h.begin() + 8, &b, 8);
-    std::memcpy(h.begin() + 16, &n, 8);
-    return h;
-}
-
-CCoins BenchCoins(uint64_t n)
-{
-    CCoins c;
-    c.nHeight = int(n % 500000);
-    c.nVersion = 1;
-    c.vout.resize(2);
-    CScript s;
-    s << OP_DUP << OP_HASH160 << std::vector<unsigned char>(20, (unsigned char)n) << OP_EQUALVERIFY << OP_CHECKSIG;
-    c.vout[0] = CTxOut(CAmount(n), s);
-    c.vout[1] = CTxOut(CAmount(n + 1), s);
-    return c;
-}
-
 void Fill(CCoinsViewCache& cache, size_t n)
 {
-    for (size_t i = 0; i < n; i++) *cache.ModifyNewCoins(BenchId(i), false) = BenchCoins(i);
+    for (size_t i = 0; i < n; i++) *cache.ModifyNewCoins(BenchTxid(i), false) = BenchCoinsRecord(i);
 }
 
 typedef std::unordered_map<uint256, CCoins, SaltedTxidHasher> PlainMap;
 
 void Fill(PlainMap& map, size_t n)
 {
-    for (size_t i = 0; i < n; i++) map.emplace(BenchId(i), BenchCoins(i));
+    for (size_t i = 0; i < n; i++) map.emplace(BenchTxid(i), BenchCoinsRecord(i));
+}
+
+// Random lookups (hits among the n ids, misses beyond them) through find.
+template <typename Find>
+void Lookups(benchmark::State& state, size_t n, bool hit, Find find)
+{
+    FastRandomContext rng(true);
+    for (auto _ : state) benchmark::DoNotOptimize(find(BenchTxid(rng.NextRand32() % n + (hit ? 0 : n))));
+    state.SetItemsProcessed(state.iterations());
 }
 
 void LookupCache(benchmark::State& state, bool hit)
@@ -61,12 +49,7 @@ void LookupCache(benchmark::State& state, bool hit)
     CCoinsView empty;
     CCoinsViewCache cache(&empty);
     Fill(cache, n);
-    FastRandomContext rng(true);
-    for (auto _ : state) {
-        const uint64_t i = rng.NextRand32() % n + (hit ? 0 : n);
-        benchmark::DoNotOptimize(cache.AccessCoins(BenchId(i)));
-    }
-    state.SetItemsProcessed(state.iterations());
+    Lookups(state, n, hit, [&](const uint256& id) { return cache.AccessCoins(id); });
 }
 
 void LookupMap(benchmark::State& state, bool hit)
@@ -74,13 +57,10 @@ void LookupMap(benchmark::State& state, bool hit)
     const size_t n = size_t(state.range(0));
     PlainMap map;
     Fill(map, n);
-    FastRandomContext rng(true);
-    for (auto _ : state) {
-        const uint64_t i = rng.NextRand32() % n + (hit ? 0 : n);
-        auto it = map.find(BenchId(i));
-        benchmark::DoNotOptimize(it == map.end() ? nullptr : &it->second);
-    }
-    state.SetItemsProcessed(state.iterations());
+    Lookups(state, n, hit, [&](const uint256& id) {
+        auto it = map.find(id);
+        return it == map.end() ? nullptr : &it->second;
+    });
 }
 
 void BM_CoinsCacheLookupHit(benchmark::State& state) { LookupCache(state, true); }
@@ -88,22 +68,32 @@ void BM_CoinsCacheLookupHit_UnorderedMap(benchmark::State& state) { LookupMap(st
 void BM_CoinsCacheLookupMiss(benchmark::State& state) { LookupCache(state, false); }
 void BM_CoinsCacheLookupMiss_UnorderedMap(benchmark::State& state) { LookupMap(state, false); }
 
-// Spend output 0 and give it back, so the entry keeps its size.
+// Spend output 0 of a random record and give it back, so the entry keeps
+// its size; modify(id, change) applies change to the record of id.
+template <typename Modify>
+void ModifySpend(benchmark::State& state, size_t n, Modify modify)
+{
+    FastRandomContext rng(true);
+    for (auto _ : state) {
+        modify(BenchTxid(rng.NextRand32() % n), [](CCoins& c) {
+            const CTxOut out = c.vout[0];
+            c.Spend(0);
+            c.vout[0] = out;
+        });
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_CoinsCacheModifySpend(benchmark::State& state)
 {
     const size_t n = size_t(state.range(0));
     CCoinsView empty;
     CCoinsViewCache cache(&empty);
     Fill(cache, n);
-    FastRandomContext rng(true);
-    for (auto _ : state) {
-        const uint64_t i = rng.NextRand32() % n;
-        CCoinsModifier m = cache.ModifyCoins(BenchId(i));
-        const CTxOut out = m->vout[0];
-        m->Spend(0);
-        m->vout[0] = out;
-    }
-    state.SetItemsProcessed(state.iterations());
+    ModifySpend(state, n, [&](const uint256& id, void (*change)(CCoins&)) {
+        CCoinsModifier m = cache.ModifyCoins(id);
+        change(*m);
+    });
 }
 
 void BM_CoinsCacheModifySpend_UnorderedMap(benchmark::State& state)
@@ -111,15 +101,7 @@ void BM_CoinsCacheModifySpend_UnorderedMap(benchmark::State& state)
     const size_t n = size_t(state.range(0));
     PlainMap map;
     Fill(map, n);
-    FastRandomContext rng(true);
-    for (auto _ : state) {
-        const uint64_t i = rng.NextRand32() % n;
-        CCoins& c = map.find(BenchId(i))->second;
-        const CTxOut out = c.vout[0];
-        c.Spend(0);
-        c.vout[0] = out;
-    }
-    state.SetItemsProcessed(state.iterations());
+    ModifySpend(state, n, [&](const uint256& id, void (*change)(CCoins&)) { change(map.find(id)->second); });
 }
 
 const size_t BATCH = 1000000;

@@ -7,6 +7,8 @@
 // cursor scan over 10^6 coins records beside a raw LevelDB iterator scan,
 // and loading 10^6 block-index records beside a raw scan of the same range.
 
+#include "bench_coins.h"
+
 #include <chainparams.h>
 #include <txdb.h>
 #include <util/args.h>
@@ -46,35 +48,12 @@ const BenchDataDir& DataDir()
     return dir;
 }
 
-uint256 DbId(uint64_t n)
-{
-    uint256 h;
-    const uint64_t a = n * 0x9E3779B97F4A7C15ULL, b = (n + 7) * 0xC2B2AE3D27D4EB4FULL;
-    std::memcpy(h.begin(), &a, 8);
-    std::memcpy(h.begin() + 8, &b, 8);
-    std::memcpy(h.begin() + 16, &n, 8);
-    return h;
-}
-
-CCoins DbCoins(uint64_t n)
-{
-    CCoins c;
-    c.nHeight = int(n % 500000);
-    c.nVersion = 1;
-    c.vout.resize(2);
-    CScript s;
-    s << OP_DUP << OP_HASH160 << std::vector<unsigned char>(20, (unsigned char)n) << OP_EQUALVERIFY << OP_CHECKSIG;
-    c.vout[0] = CTxOut(CAmount(n * 1000), s);
-    c.vout[1] = CTxOut(CAmount(n + 1), s);
-    return c;
-}
-
 void FillMap(CoinsCacheMap& map, size_t n)
 {
     map.reserve(n);
     for (size_t i = 0; i < n; i++) {
-        CCoinsCacheEntry& e = map[DbId(i)];
-        e.coins = DbCoins(i);
+        CCoinsCacheEntry& e = map[BenchTxid(i)];
+        e.coins = BenchCoinsRecord(i);
         e.flags = CCoinsCacheEntry::DIRTY;
     }
 }
@@ -89,7 +68,7 @@ void BM_CoinsViewDBBatchWrite(benchmark::State& state)
         CoinsCacheMap map;
         FillMap(map, n);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(db->BatchWrite(map, DbId(0)));
+        benchmark::DoNotOptimize(db->BatchWrite(map, BenchTxid(0)));
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
@@ -97,8 +76,8 @@ void BM_CoinsViewDBBatchWrite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 
-// The same records, serialized and obfuscated beforehand, put into one
-// LevelDB batch with the wrapper's options.
+// The same records in the same order, serialized and obfuscated
+// beforehand, put into one LevelDB batch and written.
 void BM_CoinsViewDBBatchWrite_RawLevelDB(benchmark::State& state)
 {
     const boost::filesystem::path path = DataDir().path / "raw";
@@ -106,13 +85,17 @@ void BM_CoinsViewDBBatchWrite_RawLevelDB(benchmark::State& state)
     std::vector<std::pair<std::string, std::string>> records;
     records.reserve(n);
     const unsigned char key[8] = {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0};
-    for (size_t i = 0; i < n; i++) {
+    // In the order the cache map hands them to CCoinsViewDB.
+    CoinsCacheMap map;
+    FillMap(map, n);
+    for (const auto& e : map) {
         CDataStream k(SERTYPE_DISK, CLIENT_VERSION), v(SERTYPE_DISK, CLIENT_VERSION);
-        k << std::make_pair('c', DbId(i));
-        v << DbCoins(i);
+        k << std::make_pair('c', e.first);
+        v << e.second.coins;
         v.Xor(std::vector<unsigned char>(key, key + 8));
         records.emplace_back(k.str(), v.str());
     }
+    map.clear();
     for (auto _ : state) {
         state.PauseTiming();
         leveldb::Options options;
@@ -152,7 +135,7 @@ ScanView& ScanDB()
         db.reset(new ScanView(DB_CACHE, false, true));
         CoinsCacheMap map;
         FillMap(map, SCAN);
-        db->BatchWrite(map, DbId(0));
+        db->BatchWrite(map, BenchTxid(0));
     }
     return *db;
 }
@@ -175,18 +158,20 @@ void BM_CoinsViewDBCursorScan(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(SCAN));
 }
 
-// The same scan through a wrapper iterator, bytes only (no decoding).
-void BM_CoinsViewDBCursorScan_RawIterator(benchmark::State& state)
+// A scan of the records of one tag through a wrapper iterator, bytes only
+// (no decoding): the reference of the decoding scans.
+void RawScan(benchmark::State& state, const CDBWrapper& wrapper, char tag, size_t records)
 {
-    CDBWrapper& wrapper = ScanDB().Wrapper();
     for (auto _ : state) {
         std::unique_ptr<CDBIterator> it(wrapper.NewIterator());
         size_t bytes = 0;
-        for (it->Seek('c'); it->Valid(); it->Next()) bytes += it->GetValueSize();
+        for (it->Seek(tag); it->Valid(); it->Next()) bytes += it->GetValueSize();
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(SCAN));
+    state.SetItemsProcessed(state.iterations() * int64_t(records));
 }
+
+void BM_CoinsViewDBCursorScan_RawIterator(benchmark::State& state) { RawScan(state, ScanDB().Wrapper(), 'c', SCAN); }
 
 const size_t INDEX = 1000000;
 
@@ -204,7 +189,7 @@ CBlockTreeDB& IndexDB()
             CBlockHeader h;
             h.nVersion = 4;
             h.hashPrevBlock = i ? hashes[i - 1] : uint256();
-            h.hashMerkleRoot = DbId(i);
+            h.hashMerkleRoot = BenchTxid(i);
             h.nTime = uint32_t(1500000000 + i);
             h.nBits = 0x207fffff;
             h.nNonce = uint32_t(i);
@@ -246,17 +231,7 @@ void BM_BlockTreeLoadBlockIndex(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(INDEX));
 }
 
-void BM_BlockTreeLoadBlockIndex_RawIterator(benchmark::State& state)
-{
-    CBlockTreeDB& db = IndexDB();
-    for (auto _ : state) {
-        std::unique_ptr<CDBIterator> it(db.NewIterator());
-        size_t bytes = 0;
-        for (it->Seek('b'); it->Valid(); it->Next()) bytes += it->GetValueSize();
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(INDEX));
-}
+void BM_BlockTreeLoadBlockIndex_RawIterator(benchmark::State& state) { RawScan(state, IndexDB(), 'b', INDEX); }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // the same files, and damaged files for the failure paths.
 
 #include "dbwrapper.h"
+#include "test/helpers/dberror.h"
 #include "test/helpers/logcapture.h"
 #include "test/helpers/python.h"
 #include "test/helpers/tempdir.h"
@@ -30,16 +31,6 @@ std::vector<std::string> Dump(const fs::path& path) { return SplitLines(RunPytho
 void Put(const fs::path& path, const std::string& lines)
 {
     EXPECT_EQ(RunPython("leveldb_ref.py", lines, {"put", path.string()}), "ok\n");
-}
-
-std::string ExpectDbError(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const dbwrapper_error& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 std::vector<fs::path> TableFiles(const fs::path& dir)
@@ -201,8 +192,9 @@ TEST(DBWrapper, DamagedFilesAreCorruptionAndNothingIsWiped)
     const std::vector<fs::path> tables = TableFiles(path);
     ASSERT_FALSE(tables.empty());
 
-    // One flipped byte in a data block of a table file.
-    const fs::path table = tables.front();
+    // One flipped byte in the first data block of a table file (the newest:
+    // older ones may be left over from a compaction).
+    const fs::path table = tables.back();
     std::string bytes;
     {
         std::ifstream in(table.string(), std::ios::binary);
@@ -212,9 +204,9 @@ TEST(DBWrapper, DamagedFilesAreCorruptionAndNothingIsWiped)
     std::string damaged = bytes;
     damaged[100] ^= 0x40;
     std::ofstream(table.string(), std::ios::binary | std::ios::trunc) << damaged;
-    EXPECT_EQ(ExpectDbError([&] { ReadAll(path); }), "Database corrupted");
+    EXPECT_EQ(DbErrorOf([&] { ReadAll(path); }), "Database corrupted");
     // A full scan meets the damaged block too, and says so instead of ending.
-    EXPECT_EQ(ExpectDbError([&] {
+    EXPECT_EQ(DbErrorOf([&] {
         CDBWrapper db(path, CACHE);
         std::unique_ptr<CDBIterator> it(db.NewIterator());
         for (it->SeekToFirst(); it->Valid(); it->Next()) {
@@ -223,12 +215,13 @@ TEST(DBWrapper, DamagedFilesAreCorruptionAndNothingIsWiped)
     std::ofstream(table.string(), std::ios::binary | std::ios::trunc) << bytes;
     EXPECT_TRUE(ReadAll(path));
 
-    // A missing table file: refused at open. (Opening may have compacted
-    // the tables, so they are listed again.)
-    const fs::path live = TableFiles(path).front();
+    // A missing table file: refused at open. Opening may have compacted the
+    // tables and left obsolete ones behind, so they are listed again and the
+    // newest, which is always live, goes.
+    const fs::path live = TableFiles(path).back();
     const fs::path aside = path.parent_path() / "aside.ldb";
     fs::rename(live, aside);
-    EXPECT_EQ(ExpectDbError([&] { CDBWrapper db(path, CACHE); }), "Database corrupted");
+    EXPECT_EQ(DbErrorOf([&] { CDBWrapper db(path, CACHE); }), "Database corrupted");
     fs::rename(aside, live);
     EXPECT_TRUE(ReadAll(path));
 }
@@ -239,12 +232,12 @@ TEST(DBWrapper, LockAndUnwritableFolderAreIOErrors)
     const fs::path path = fs::path(tmp.Path()) / "db";
     CDBWrapper first(path, CACHE);
     first.Write('k', uint32_t(9));
-    EXPECT_EQ(ExpectDbError([&] { CDBWrapper second(path, CACHE); }), "Database I/O error");
+    EXPECT_EQ(DbErrorOf([&] { CDBWrapper second(path, CACHE); }), "Database I/O error");
     uint32_t v = 0;
     EXPECT_TRUE(first.Read('k', v));
     EXPECT_EQ(v, 9u);
     // /proc refuses new folders to every user, root included.
-    EXPECT_EQ(ExpectDbError([&] { CDBWrapper db("/proc/vestralon-db-test", CACHE); }), "Database I/O error");
+    EXPECT_EQ(DbErrorOf([&] { CDBWrapper db("/proc/vestralon-db-test", CACHE); }), "Database I/O error");
 }
 
 TEST(DBWrapper, WipeOnlyWhenAsked)

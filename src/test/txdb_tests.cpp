@@ -9,6 +9,7 @@
 
 #include "chainparams.h"
 #include "coins.h"
+#include "test/helpers/dberror.h"
 #include "test/helpers/logcapture.h"
 #include "test/helpers/python.h"
 #include "test/helpers/tempdir.h"
@@ -101,16 +102,6 @@ void AddDirty(CoinsCacheMap& map, const uint256& id, const CCoins& coins)
     CCoinsCacheEntry& e = map[id];
     e.coins = coins;
     e.flags = CCoinsCacheEntry::DIRTY;
-}
-
-std::string DbError(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const dbwrapper_error& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 } // namespace
@@ -232,13 +223,13 @@ TEST_F(TxdbTest, UnreadableCoinsRecordIsCorruption)
 
     CCoinsViewDB db(CACHE);
     CCoins c;
-    const std::string log = CaptureLog([&] { EXPECT_EQ(DbError([&] { db.GetCoins(Id(3), c); }), "Database corrupted"); });
+    const std::string log = CaptureLog([&] { EXPECT_EQ(DbErrorOf([&] { db.GetCoins(Id(3), c); }), "Database corrupted"); });
     EXPECT_NE(log.find("Unreadable coins record for " + Id(3).ToString()), std::string::npos) << log;
     EXPECT_TRUE(db.GetCoins(Id(1), c));
     EXPECT_FALSE(db.GetCoins(Id(4), c));
     // Through a cache the error passes unchanged.
     CCoinsViewCache cache(&db);
-    EXPECT_EQ(DbError([&] { cache.AccessCoins(Id(3)); }), "Database corrupted");
+    EXPECT_EQ(DbErrorOf([&] { cache.AccessCoins(Id(3)); }), "Database corrupted");
 }
 
 TEST_F(TxdbTest, BlockIndexRecordsAndLoad)
@@ -402,7 +393,7 @@ TEST_F(TxdbTest, FailedChainstateWriteStopsFurtherWrites)
         for (uint32_t n = 101; n <= 20000; n++) *cache.ModifyNewCoins(Id(n), false) = Coins(n);
         cache.SetBestBlock(Id(5001));
         const unsigned int size = cache.GetCacheSize();
-        EXPECT_EQ(DbError([&] { cache.Flush(); }), "Database I/O error");
+        EXPECT_EQ(DbErrorOf([&] { cache.Flush(); }), "Database I/O error");
         EXPECT_TRUE(ChainstateWriteFailed());
         EXPECT_EQ(cache.GetCacheSize(), size);
         EXPECT_TRUE(cache.HaveCoins(Id(20000)));
