@@ -27,6 +27,7 @@ PACKAGES=(
   util-linux xvfb xauth
   xdotool xclip imagemagick zbar-tools fonts-dejavu-core
   dante-server nftables iproute2
+  wrk
 )
 
 missing=()

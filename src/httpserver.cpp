@@ -1,0 +1,498 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "httpserver.h"
+
+#include "chainparamsbase.h"
+#include "compat/eventthreads.h"
+#include "compat/sockets.h"
+#include "netaddress.h"
+#include "netbase.h"
+#include "ui_interface.h"
+#include "util/args.h"
+#include "util/logging.h"
+#include "util/strformat.h"
+#include "util/tracethread.h"
+
+#include <event2/buffer.h>
+#include <event2/event.h>
+#include <event2/http.h>
+#include <event2/keyvalq_struct.h>
+#include <event2/util.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A request with its handler, queued for a worker.
+class HTTPWorkItem final : public HTTPClosure
+{
+public:
+    HTTPWorkItem(std::unique_ptr<HTTPRequest> reqIn, const std::string& pathIn, const HTTPRequestHandler& funcIn)
+        : req(std::move(reqIn)), path(pathIn), func(funcIn)
+    {
+    }
+    void operator()() override { func(req.get(), path); }
+
+    std::unique_ptr<HTTPRequest> req;
+
+private:
+    std::string path;
+    HTTPRequestHandler func;
+};
+
+struct HTTPPathHandler {
+    HTTPPathHandler(const std::string& prefixIn, bool exactMatchIn, const HTTPRequestHandler& handlerIn)
+        : prefix(prefixIn), exactMatch(exactMatchIn), handler(handlerIn)
+    {
+    }
+    std::string prefix;
+    bool exactMatch;
+    HTTPRequestHandler handler;
+};
+
+struct event_base* eventBase = nullptr;
+struct evhttp* eventHTTP = nullptr;
+std::vector<CSubNet> rpc_allow_subnets;
+std::unique_ptr<WorkQueue<HTTPClosure>> workQueue;
+std::vector<HTTPPathHandler> pathHandlers;
+std::vector<struct evhttp_bound_socket*> boundSockets;
+std::thread threadHTTP;
+std::future<bool> threadResult;
+
+bool ClientAllowed(const CNetAddr& netaddr)
+{
+    if (!netaddr.IsValid()) return false;
+    for (const CSubNet& subnet : rpc_allow_subnets) {
+        if (subnet.Match(netaddr)) return true;
+    }
+    return false;
+}
+
+bool InitHTTPAllowList()
+{
+    rpc_allow_subnets.clear();
+    CNetAddr localv4;
+    CNetAddr localv6;
+    LookupHost("127.0.0.1", localv4, false);
+    LookupHost("::1", localv6, false);
+    rpc_allow_subnets.push_back(CSubNet(localv4, 8)); // always allow IPv4 local subnet
+    rpc_allow_subnets.push_back(CSubNet(localv6));    // always allow IPv6 localhost
+    const auto it = mapMultiArgs.find("-rpcallowip");
+    if (it != mapMultiArgs.end()) {
+        for (const std::string& strAllow : it->second) {
+            CSubNet subnet;
+            LookupSubNet(strAllow.c_str(), subnet);
+            if (!subnet.IsValid()) {
+                uiInterface.ThreadSafeMessageBox(
+                    strprintf("Invalid -rpcallowip subnet specification: %s. Valid are a single IP (e.g. 1.2.3.4), a network/netmask (e.g. 1.2.3.4/255.255.255.0) or a network/CIDR (e.g. 1.2.3.4/24).", strAllow),
+                    "", STYLE_MSG_ERROR);
+                return false;
+            }
+            rpc_allow_subnets.push_back(subnet);
+        }
+    }
+    std::string strAllowed;
+    for (const CSubNet& subnet : rpc_allow_subnets) strAllowed += subnet.ToString() + " ";
+    LogPrint("http", "Allowing HTTP connections from: %s\n", strAllowed);
+    return true;
+}
+
+std::string RequestMethodString(HTTPRequest::RequestMethod m)
+{
+    switch (m) {
+    case HTTPRequest::GET: return "GET";
+    case HTTPRequest::POST: return "POST";
+    case HTTPRequest::HEAD: return "HEAD";
+    case HTTPRequest::PUT: return "PUT";
+    default: return "unknown";
+    }
+}
+
+void http_request_cb(struct evhttp_request* req, void* /* arg */)
+{
+    std::unique_ptr<HTTPRequest> hreq(new HTTPRequest(req));
+
+    LogPrint("http", "Received a %s request for %s from %s\n",
+             RequestMethodString(hreq->GetRequestMethod()), hreq->GetURI(), hreq->GetPeer().ToString());
+
+    if (!ClientAllowed(hreq->GetPeer())) {
+        hreq->WriteReply(403);
+        return;
+    }
+    if (hreq->GetRequestMethod() == HTTPRequest::UNKNOWN) {
+        hreq->WriteReply(405);
+        return;
+    }
+
+    const std::string strURI = hreq->GetURI();
+    std::string path;
+    auto i = pathHandlers.begin();
+    for (; i != pathHandlers.end(); ++i) {
+        bool match = false;
+        if (i->exactMatch) {
+            match = (strURI == i->prefix);
+        } else {
+            match = (strURI.compare(0, i->prefix.size(), i->prefix) == 0);
+        }
+        if (match) {
+            path = strURI.substr(i->prefix.size());
+            break;
+        }
+    }
+    if (i == pathHandlers.end()) {
+        hreq->WriteReply(404);
+        return;
+    }
+
+    assert(workQueue);
+    std::unique_ptr<HTTPWorkItem> item(new HTTPWorkItem(std::move(hreq), path, i->handler));
+    if (workQueue->Enqueue(item.get())) {
+        item.release(); // the queue owns it now
+    } else {
+        LogPrintf("WARNING: request rejected because http work queue depth exceeded, it can be increased with the -rpcworkqueue= setting\n");
+        item->req->WriteReply(500, "Work queue depth exceeded");
+    }
+}
+
+void http_reject_request_cb(struct evhttp_request* req, void*)
+{
+    LogPrint("http", "Rejecting request while shutting down\n");
+    evhttp_send_error(req, HTTP_SERVUNAVAIL, nullptr);
+}
+
+bool ThreadHTTP(struct event_base* base, struct evhttp* /* http */)
+{
+    RenameThread("korvane-http");
+    LogPrint("http", "Entering http event loop\n");
+    event_base_dispatch(base);
+    LogPrint("http", "Exited http event loop\n");
+    return event_base_got_break(base) == 0;
+}
+
+bool HTTPBindAddresses(struct evhttp* http)
+{
+    const int defaultPort = GetArg("-rpcport", BaseParams().RPCPort());
+    const uint16_t port = static_cast<uint16_t>(defaultPort);
+    std::vector<std::pair<std::string, uint16_t>> endpoints;
+
+    if (!IsArgSet("-rpcallowip")) {
+        // Without an allow list only loopback clients may connect, so listen
+        // on loopback only.
+        endpoints.push_back(std::make_pair("::1", port));
+        endpoints.push_back(std::make_pair("127.0.0.1", port));
+        if (IsArgSet("-rpcbind")) {
+            LogPrintf("WARNING: option -rpcbind was ignored because -rpcallowip was not specified, refusing to allow everyone to connect\n");
+        }
+    } else if (mapMultiArgs.count("-rpcbind")) {
+        for (const std::string& strRPCBind : mapMultiArgs.at("-rpcbind")) {
+            int nPort = port;
+            std::string host;
+            SplitHostPort(strRPCBind, nPort, host);
+            endpoints.push_back(std::make_pair(host, static_cast<uint16_t>(nPort)));
+        }
+    } else {
+        endpoints.push_back(std::make_pair("::", port));
+        endpoints.push_back(std::make_pair("0.0.0.0", port));
+    }
+
+    for (const auto& endpoint : endpoints) {
+        LogPrint("http", "Binding RPC on address %s port %i\n", endpoint.first, endpoint.second);
+        struct evhttp_bound_socket* bind_handle =
+            evhttp_bind_socket_with_handle(http, endpoint.first.empty() ? nullptr : endpoint.first.c_str(), endpoint.second);
+        if (bind_handle) {
+            boundSockets.push_back(bind_handle);
+        } else {
+            LogPrintf("Binding RPC on address %s port %i failed.\n", endpoint.first, endpoint.second);
+        }
+    }
+    return !boundSockets.empty();
+}
+
+void HTTPWorkQueueRun(WorkQueue<HTTPClosure>* queue)
+{
+    RenameThread("korvane-httpworker");
+    queue->Run();
+}
+
+void libevent_log_cb(int severity, const char* msg)
+{
+    if (severity >= EVENT_LOG_WARN) {
+        LogPrintf("libevent: %s\n", msg);
+    } else {
+        LogPrint("libevent", "libevent: %s\n", msg);
+    }
+}
+
+void httpevent_callback_fn(evutil_socket_t, short, void* data)
+{
+    HTTPEvent* self = static_cast<HTTPEvent*>(data);
+    if (self->deleteAfterTrigger) {
+        self->handler();
+        delete self;
+    } else {
+        // The function may delete this event (an RPC timer replaced from its
+        // own callback), which would destroy the function while it runs: run
+        // a copy.
+        const std::function<void()> handler = self->handler;
+        handler();
+    }
+}
+
+} // namespace
+
+bool InitHTTPServer()
+{
+    if (!InitHTTPAllowList()) return false;
+
+    if (GetBoolArg("-rpcssl", false)) {
+        uiInterface.ThreadSafeMessageBox("SSL mode for RPC (-rpcssl) is no longer supported.", "", STYLE_MSG_ERROR);
+        return false;
+    }
+
+    IgnoreBrokenPipeSignal();
+
+    event_set_log_callback(&libevent_log_cb);
+    event_enable_debug_logging(LogAcceptCategory("libevent") ? EVENT_DBG_ALL : EVENT_DBG_NONE);
+    if (!UseEventThreads()) {
+        LogPrintf("libevent: thread support could not be enabled\n");
+        return false;
+    }
+
+    struct event_base* base = event_base_new();
+    if (!base) {
+        LogPrintf("Couldn't create an event_base: exiting\n");
+        return false;
+    }
+    struct evhttp* http = evhttp_new(base);
+    if (!http) {
+        LogPrintf("couldn't create evhttp. Exiting.\n");
+        event_base_free(base);
+        return false;
+    }
+
+    evhttp_set_timeout(http, static_cast<int>(GetArg("-rpcservertimeout", DEFAULT_HTTP_SERVER_TIMEOUT)));
+    evhttp_set_max_headers_size(http, MAX_HTTP_HEADERS_SIZE);
+    evhttp_set_max_body_size(http, MAX_HTTP_BODY_SIZE);
+    // Every method libevent knows reaches http_request_cb, which answers
+    // those it does not serve with 405 (libevent alone would answer 501).
+    evhttp_set_allowed_methods(http, EVHTTP_REQ_GET | EVHTTP_REQ_POST | EVHTTP_REQ_HEAD | EVHTTP_REQ_PUT |
+                                         EVHTTP_REQ_DELETE | EVHTTP_REQ_OPTIONS | EVHTTP_REQ_TRACE |
+                                         EVHTTP_REQ_CONNECT | EVHTTP_REQ_PATCH);
+    evhttp_set_gencb(http, http_request_cb, nullptr);
+
+    if (!HTTPBindAddresses(http)) {
+        LogPrintf("Unable to bind any endpoint for RPC server\n");
+        evhttp_free(http);
+        event_base_free(base);
+        return false;
+    }
+
+    LogPrint("http", "Initialized HTTP server\n");
+    int workQueueDepth = std::max(static_cast<int>(GetArg("-rpcworkqueue", DEFAULT_HTTP_WORKQUEUE)), 1);
+    LogPrintf("HTTP: creating work queue of depth %d\n", workQueueDepth);
+
+    workQueue.reset(new WorkQueue<HTTPClosure>(workQueueDepth));
+    eventBase = base;
+    eventHTTP = http;
+    return true;
+}
+
+bool StartHTTPServer()
+{
+    LogPrint("http", "Starting HTTP server\n");
+    const int rpcThreads = std::max(static_cast<int>(GetArg("-rpcthreads", DEFAULT_HTTP_THREADS)), 1);
+    LogPrintf("HTTP: starting %d worker threads\n", rpcThreads);
+    std::packaged_task<bool(event_base*, evhttp*)> task(ThreadHTTP);
+    threadResult = task.get_future();
+    threadHTTP = std::thread(std::move(task), eventBase, eventHTTP);
+
+    for (int i = 0; i < rpcThreads; i++) {
+        std::thread rpc_worker(HTTPWorkQueueRun, workQueue.get());
+        rpc_worker.detach();
+    }
+    return true;
+}
+
+void InterruptHTTPServer()
+{
+    LogPrint("http", "Interrupting HTTP server\n");
+    if (eventHTTP) {
+        // Stop accepting; requests on connections still open get 503.
+        for (evhttp_bound_socket* socket : boundSockets) {
+            evhttp_del_accept_socket(eventHTTP, socket);
+        }
+        evhttp_set_gencb(eventHTTP, http_reject_request_cb, nullptr);
+    }
+    if (workQueue) workQueue->Interrupt();
+}
+
+void StopHTTPServer()
+{
+    LogPrint("http", "Stopping HTTP server\n");
+    if (workQueue) {
+        LogPrint("http", "Waiting for HTTP worker threads to exit\n");
+        workQueue->WaitForWorkers();
+        workQueue.reset();
+    }
+    if (eventBase) {
+        LogPrint("http", "Waiting for HTTP event thread to exit\n");
+        // Give the loop the chance to write the replies the last handlers
+        // queued before breaking it.
+        if (threadResult.valid() &&
+            threadResult.wait_for(std::chrono::milliseconds(2000)) == std::future_status::timeout) {
+            LogPrintf("HTTP event loop did not exit within allotted time, sending loopbreak\n");
+            event_base_loopbreak(eventBase);
+        }
+        if (threadHTTP.joinable()) threadHTTP.join();
+    }
+    if (eventHTTP) {
+        evhttp_free(eventHTTP);
+        eventHTTP = nullptr;
+    }
+    if (eventBase) {
+        event_base_free(eventBase);
+        eventBase = nullptr;
+    }
+    boundSockets.clear();
+    threadResult = std::future<bool>();
+    LogPrint("http", "Stopped HTTP server\n");
+}
+
+struct event_base* EventBase()
+{
+    return eventBase;
+}
+
+void RegisterHTTPHandler(const std::string& prefix, bool exactMatch, const HTTPRequestHandler& handler)
+{
+    LogPrint("http", "Registering HTTP handler for %s (exactmatch %d)\n", prefix, exactMatch ? 1 : 0);
+    pathHandlers.push_back(HTTPPathHandler(prefix, exactMatch, handler));
+}
+
+void UnregisterHTTPHandler(const std::string& prefix, bool exactMatch)
+{
+    for (auto i = pathHandlers.begin(); i != pathHandlers.end(); ++i) {
+        if (i->prefix == prefix && i->exactMatch == exactMatch) {
+            LogPrint("http", "Unregistering HTTP handler for %s (exactmatch %d)\n", prefix, exactMatch ? 1 : 0);
+            pathHandlers.erase(i);
+            return;
+        }
+    }
+}
+
+HTTPEvent::HTTPEvent(struct event_base* base, bool deleteAfterTriggerIn, const std::function<void()>& handlerIn)
+    : deleteAfterTrigger(deleteAfterTriggerIn), handler(handlerIn)
+{
+    ev = event_new(base, -1, 0, httpevent_callback_fn, this);
+    assert(ev);
+}
+
+HTTPEvent::~HTTPEvent()
+{
+    event_free(ev);
+}
+
+void HTTPEvent::trigger(struct timeval* tv)
+{
+    if (tv == nullptr) {
+        event_active(ev, 0, 0); // immediately trigger event in main thread
+    } else {
+        evtimer_add(ev, tv); // trigger after timeval passed
+    }
+}
+
+HTTPRequest::HTTPRequest(struct evhttp_request* reqIn) : req(reqIn), replySent(false)
+{
+}
+
+HTTPRequest::~HTTPRequest()
+{
+    if (!replySent) {
+        // Keep track of whether the reply was sent, to avoid request leaks.
+        LogPrintf("%s: Unhandled request\n", "~HTTPRequest");
+        WriteReply(500, "Unhandled request");
+    }
+}
+
+std::pair<bool, std::string> HTTPRequest::GetHeader(const std::string& hdr)
+{
+    const struct evkeyvalq* headers = evhttp_request_get_input_headers(req);
+    assert(headers);
+    const char* val = evhttp_find_header(headers, hdr.c_str());
+    if (val) return std::make_pair(true, std::string(val));
+    return std::make_pair(false, std::string());
+}
+
+std::string HTTPRequest::ReadBody()
+{
+    struct evbuffer* buf = evhttp_request_get_input_buffer(req);
+    if (!buf) return "";
+    const size_t size = evbuffer_get_length(buf);
+    if (size == 0) return "";
+    // One copy out of libevent's buffer chain, then the buffer is drained.
+    const char* data = reinterpret_cast<const char*>(evbuffer_pullup(buf, size));
+    if (!data) return "";
+    std::string rv(data, size);
+    evbuffer_drain(buf, size);
+    return rv;
+}
+
+void HTTPRequest::WriteHeader(const std::string& hdr, const std::string& value)
+{
+    struct evkeyvalq* headers = evhttp_request_get_output_headers(req);
+    assert(headers);
+    evhttp_add_header(headers, hdr.c_str(), value.c_str());
+}
+
+void HTTPRequest::WriteReply(int nStatus, const std::string& strReply)
+{
+    assert(!replySent && req);
+    // The socket is written by the event thread: hand the send over to it.
+    struct evbuffer* evb = evhttp_request_get_output_buffer(req);
+    assert(evb);
+    evbuffer_add(evb, strReply.data(), strReply.size());
+    struct evhttp_request* req_copy = req;
+    HTTPEvent* ev = new HTTPEvent(eventBase, true, [req_copy, nStatus] {
+        evhttp_send_reply(req_copy, nStatus, nullptr, nullptr);
+    });
+    ev->trigger(nullptr);
+    replySent = true;
+    req = nullptr; // transferred back to the event thread
+}
+
+CService HTTPRequest::GetPeer()
+{
+    evhttp_connection* con = evhttp_request_get_connection(req);
+    CService peer;
+    if (con) {
+        // The text is owned by libevent and must not be freed.
+        char* address = nullptr;
+        uint16_t port = 0;
+        evhttp_connection_get_peer(con, &address, &port);
+        if (address) peer = LookupNumeric(address, port);
+    }
+    return peer;
+}
+
+std::string HTTPRequest::GetURI()
+{
+    return evhttp_request_get_uri(req);
+}
+
+HTTPRequest::RequestMethod HTTPRequest::GetRequestMethod()
+{
+    switch (evhttp_request_get_command(req)) {
+    case EVHTTP_REQ_GET: return GET;
+    case EVHTTP_REQ_POST: return POST;
+    case EVHTTP_REQ_HEAD: return HEAD;
+    case EVHTTP_REQ_PUT: return PUT;
+    default: return UNKNOWN;
+    }
+}

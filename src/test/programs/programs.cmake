@@ -1,0 +1,16 @@
+# Test-only programs, built with the tests and never installed; and the
+# libraries of the test suites that use the HTTP server. Included by
+# src/test/CMakeLists.txt after every <name>_tests program is defined.
+
+add_executable(rpc_test_server ${CMAKE_CURRENT_LIST_DIR}/rpc_test_server.cpp)
+target_link_libraries(rpc_test_server PRIVATE vestralon_http vestralon_common)
+target_compile_options(rpc_test_server PRIVATE ${VESTRALON_WARNINGS})
+
+foreach(suite httpserver_tests httprpc_tests)
+  if(TARGET ${suite})
+    target_link_libraries(${suite} PRIVATE vestralon_http)
+    add_dependencies(${suite} rpc_test_server)
+    target_compile_definitions(${suite} PRIVATE
+      VESTRALON_RPC_TEST_SERVER="$<TARGET_FILE:rpc_test_server>")
+  endif()
+endforeach()
