@@ -1,8 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-// The memory pool's entries, index orders, package limits and the add and
-// remove paths. The main check recomputes every entry's ancestor and
+// The memory pool's entries, index orders, package limits, the add and
+// remove paths, the size limit with its rolling minimum fee, expiry,
+// prioritisation, the queries, the consistency check, the pool coins view
+// and the relative-lock and reorganisation sweep. The main check recomputes every entry's ancestor and
 // descendant totals by brute force from the transactions' inputs and
 // compares them, and the links, counters and witness list, with what the
 // pool keeps incrementally, after every step of random add, remove, block
@@ -10,12 +12,20 @@
 
 #include <txmempool.h>
 
+#include <coins.h>
+#include <consensus/consensus.h>
 #include <core_memusage.h>
+#include <memusage.h>
 #include <policy/policy.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
+#include <util/moneystr.h>
 #include <util/strformat.h>
 #include <util/time.h>
+#include <validation.h>
+
+#include <test/helpers/blockindex.h>
+#include <test/helpers/logcapture.h>
 
 #include <gtest/gtest.h>
 
@@ -655,4 +665,502 @@ TEST(MemPool, RandomGraphsKeepTotals)
         EXPECT_GT(log.Count(MemPoolRemovalReason::REMOVAL_REORG), 0u);
         EXPECT_EQ(log.inserted.size() - log.removed.size(), pool.size());
     }
+}
+
+namespace {
+
+// A transaction of exactly `vsize` virtual bytes spending `in`.
+SharedTransaction TxOfSize(const COutPoint& in, uint64_t vsize)
+{
+    for (size_t pad = 0; pad < 2 * vsize; pad++) {
+        SharedTransaction tx = MakeTx({in}, 1, pad);
+        if (uint64_t(GetVirtualTransactionSize(*tx)) == vsize) return tx;
+    }
+    ADD_FAILURE() << "no padding gives " << vsize;
+    return nullptr;
+}
+
+// The pool's memory estimate recomputed from what it holds.
+size_t ExpectedUsage(const CTxMemPool& pool, size_t nPrioritised)
+{
+    LOCK(pool.cs);
+    size_t inner = 0, links = 0;
+    for (auto it = pool.mapTx.begin(); it != pool.mapTx.end(); ++it) {
+        inner += it->GetMemoryUsage();
+        links += pool.GetMemPoolParents(it).size() + pool.GetMemPoolChildren(it).size();
+    }
+    return 336 * pool.mapTx.size() + 64 * pool.mapNextTx.size() + 96 * nPrioritised + 160 * pool.mapTx.size() +
+           memusage::MallocUsage(40 * pool.vTxWitnessHashes.capacity()) + inner + 64 * links;
+}
+
+struct MockTime {
+    explicit MockTime(int64_t t) { SetMockTime(t); }
+    ~MockTime() { SetMockTime(0); }
+    void Set(int64_t t) { SetMockTime(t); }
+};
+
+} // namespace
+
+TEST(MemPoolLimits, MemoryEstimateAndEmptiedPool)
+{
+    CTxMemPool pool(CFeeRate(1000));
+    SharedTransaction a = MakeTx({Confirmed(1), Confirmed(2)}, 2, 10);
+    SharedTransaction b = MakeTx({COutPoint(a->GetHash(), 0)}, 1);
+    SharedTransaction c = MakeTx({COutPoint(a->GetHash(), 1), COutPoint(b->GetHash(), 0)}, 1);
+    pool.PrioritiseTransaction(Confirmed(9).hash, "x", 0, 5);
+    EXPECT_EQ(pool.DynamicMemoryUsage(), 96u);
+    for (const auto& tx : {a, b, c}) Add(pool, Entry(tx, 1000));
+    EXPECT_EQ(pool.DynamicMemoryUsage(), ExpectedUsage(pool, 1));
+
+    // Emptied by removal or by clear, the pool holds no storage any more:
+    // only the operator's delta is left.
+    pool.removeRecursive(*a, MemPoolRemovalReason::REMOVAL_REORG);
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_EQ(pool.vTxWitnessHashes.capacity(), 0u);
+    EXPECT_EQ(pool.DynamicMemoryUsage(), 96u);
+    for (const auto& tx : {a, b, c}) Add(pool, Entry(tx, 1000));
+    pool.clear();
+    EXPECT_EQ(pool.vTxWitnessHashes.capacity(), 0u);
+    EXPECT_EQ(pool.DynamicMemoryUsage(), 96u);
+}
+
+TEST(MemPoolLimits, RollingMinimumFee)
+{
+    const int64_t T0 = 1600000000;
+    MockTime clock(T0);
+    ASSERT_EQ(incrementalRelayFee, CFeeRate(1000));
+
+    // Evicting a package of fee 1,000 and size 1,000 asks 2,000 per 1,000
+    // bytes, held until a block arrives however long that takes.
+    {
+        CTxMemPool pool(CFeeRate(1000));
+        Add(pool, Entry(TxOfSize(Confirmed(1), 1000), 1000));
+        Add(pool, Entry(TxOfSize(Confirmed(2), 1000), 50000));
+        EXPECT_EQ(pool.GetMinFee(1), CFeeRate(0));
+        pool.TrimToSize(pool.DynamicMemoryUsage() - 1);
+        EXPECT_EQ(pool.size(), 1u);
+        EXPECT_FALSE(pool.exists(TxOfSize(Confirmed(1), 1000)->GetHash()));
+        EXPECT_EQ(pool.GetMinFee(1000000), CFeeRate(2000));
+        clock.Set(T0 + 1000000);
+        EXPECT_EQ(pool.GetMinFee(1000000), CFeeRate(2000));
+        clock.Set(T0);
+    }
+
+    // After a block the minimum halves per half-life, which depends on how
+    // full the pool is: 12 hours from half full, 6 from a quarter, 3 below.
+    // The package evicted pays 100,000 per 1,000 bytes: minimum 101,000.
+    struct Case {
+        size_t limitPerUsage;
+        int64_t halfLife;
+    };
+    for (const Case& c : {Case{1, 43200}, Case{3, 21600}, Case{5, 10800}}) {
+        clock.Set(T0);
+        CTxMemPool pool(CFeeRate(1000));
+        Add(pool, Entry(TxOfSize(Confirmed(1), 1000), 100000));
+        Add(pool, Entry(TxOfSize(Confirmed(2), 1000), 900000));
+        pool.TrimToSize(pool.DynamicMemoryUsage() - 1);
+        ASSERT_EQ(pool.size(), 1u);
+        const size_t limit = pool.DynamicMemoryUsage() * c.limitPerUsage;
+        EXPECT_EQ(pool.GetMinFee(limit), CFeeRate(101000));
+        pool.removeForBlock({}, 1);
+
+        // No decay within 10 seconds, even at exactly 10.
+        clock.Set(T0 + 5);
+        EXPECT_EQ(pool.GetMinFee(limit), CFeeRate(101000));
+        clock.Set(T0 + 10);
+        EXPECT_EQ(pool.GetMinFee(limit), CFeeRate(101000));
+
+        clock.Set(T0 + c.halfLife);
+        EXPECT_EQ(pool.GetMinFee(limit), CFeeRate(50500)) << c.halfLife;
+        clock.Set(T0 + c.halfLife + 7);
+        EXPECT_EQ(pool.GetMinFee(limit), CFeeRate(50500)) << c.halfLife;
+
+        // A later eviction at a lower rate leaves the decaying minimum
+        // alone; the halving goes on: 25,250, 12,625, 6,312, 3,156, 1,578,
+        // then 789, which the floor shows as 1,000; below 500 it is 0.
+        const std::vector<CAmount> expect = {25250, 12625, 6312, 3156, 1578, 1000, 0, 0};
+        int64_t t = T0 + c.halfLife; // the last decay
+        for (size_t k = 0; k < expect.size(); k++) {
+            t += c.halfLife;
+            clock.Set(t);
+            EXPECT_EQ(pool.GetMinFee(limit), CFeeRate(expect[k])) << c.halfLife << " step " << k;
+        }
+    }
+
+    // A higher eviction raises it again and holds it until the next block;
+    // a lower one changes nothing.
+    clock.Set(T0);
+    CTxMemPool pool(CFeeRate(1000));
+    Add(pool, Entry(TxOfSize(Confirmed(1), 1000), 10000));
+    Add(pool, Entry(TxOfSize(Confirmed(2), 1000), 5000));
+    Add(pool, Entry(TxOfSize(Confirmed(3), 1000), 900000));
+    pool.TrimToSize(ExpectedUsage(pool, 0) - 1);
+    EXPECT_EQ(pool.GetMinFee(1), CFeeRate(6000));
+    pool.removeForBlock({}, 1);
+    clock.Set(T0 + 43200);
+    EXPECT_EQ(pool.GetMinFee(1), CFeeRate(3000)); // one half-life at "full"
+    pool.TrimToSize(ExpectedUsage(pool, 0) - 1);  // the 10,000 one: 11,000
+    clock.Set(T0 + 86400);
+    EXPECT_EQ(pool.GetMinFee(1), CFeeRate(11000));
+
+    // Emptying returns to zero.
+    pool.clear();
+    EXPECT_EQ(pool.GetMinFee(1), CFeeRate(0));
+}
+
+TEST(MemPoolLimits, TrimToSize)
+{
+    CTxMemPool pool(CFeeRate(1000));
+    // x has two confirmed outputs spent by a (cheap) and b (dear); y's two
+    // outputs are spent by the cheap package {c, d}.
+    const uint256 x = Confirmed(1).hash, y = Confirmed(2).hash;
+    SharedTransaction a = MakeTx({COutPoint(x, 0)}, 1);
+    SharedTransaction b = MakeTx({COutPoint(x, 1)}, 1);
+    SharedTransaction c = MakeTx({COutPoint(y, 0)}, 1);
+    SharedTransaction d = MakeTx({COutPoint(c->GetHash(), 0), COutPoint(y, 1)}, 1);
+    Add(pool, Entry(a, 5000));
+    Add(pool, Entry(b, 90000));
+    Add(pool, Entry(c, 1));
+    Add(pool, Entry(d, 2000));
+
+    // At the limit nothing goes and nothing is logged.
+    std::string log = CaptureLog([&] { pool.TrimToSize(pool.DynamicMemoryUsage()); });
+    EXPECT_EQ(pool.size(), 4u);
+    EXPECT_EQ(log, "");
+
+    std::vector<uint256> noSpends;
+    pool.TrimToSize(pool.DynamicMemoryUsage() - 1, &noSpends);
+    EXPECT_EQ(pool.size(), 2u);
+    EXPECT_FALSE(pool.exists(c->GetHash()));
+    EXPECT_FALSE(pool.exists(d->GetHash()));
+    // y is reported once per evicted spender, and c (no longer in the pool,
+    // spent by nothing) for d's input.
+    EXPECT_EQ(std::count(noSpends.begin(), noSpends.end(), y), 2);
+    EXPECT_EQ(std::count(noSpends.begin(), noSpends.end(), c->GetHash()), 1);
+    EXPECT_EQ(noSpends.size(), 3u);
+
+    noSpends.clear();
+    pool.TrimToSize(pool.DynamicMemoryUsage() - 1, &noSpends);
+    EXPECT_FALSE(pool.exists(a->GetHash()));
+    // b still spends an output of x.
+    EXPECT_TRUE(noSpends.empty());
+
+    pool.TrimToSize(0, &noSpends);
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_EQ(noSpends, std::vector<uint256>{x});
+    EXPECT_EQ(pool.DynamicMemoryUsage(), 0u);
+    CheckPool(pool);
+}
+
+TEST(MemPoolLimits, ExpireAtTheBoundary)
+{
+    CTxMemPool pool(CFeeRate(1000));
+    SignalLog log(pool);
+    SharedTransaction old = MakeTx({Confirmed(1)}, 1);
+    SharedTransaction child = MakeTx({COutPoint(old->GetHash(), 0)}, 1);
+    SharedTransaction atTime = MakeTx({Confirmed(2)}, 1);
+    Add(pool, Entry(old, 1000, 100));
+    Add(pool, Entry(child, 1000, 300));
+    Add(pool, Entry(atTime, 1000, 200));
+
+    EXPECT_EQ(pool.Expire(100), 0);
+    EXPECT_EQ(pool.Expire(200), 2);
+    EXPECT_TRUE(pool.exists(atTime->GetHash()));
+    EXPECT_FALSE(pool.exists(child->GetHash()));
+    EXPECT_EQ(log.Count(MemPoolRemovalReason::REMOVAL_EXPIRY), 2u);
+    CheckPool(pool);
+}
+
+TEST(MemPoolQueries, PrioritiseTransaction)
+{
+    CTxMemPool pool(CFeeRate(1000));
+    SharedTransaction p = MakeTx({Confirmed(1)}, 1);
+    SharedTransaction c = MakeTx({COutPoint(p->GetHash(), 0)}, 1);
+    SharedTransaction g = MakeTx({COutPoint(c->GetHash(), 0)}, 1);
+    for (const auto& tx : {p, c, g}) Add(pool, Entry(tx, 1000));
+
+    const std::string log = CaptureLog([&] {
+        pool.PrioritiseTransaction(c->GetHash(), c->GetHash().ToString(), 1.5, 1000);
+        pool.PrioritiseTransaction(c->GetHash(), c->GetHash().ToString(), 0, -400);
+    });
+    EXPECT_EQ(log, strprintf("PrioritiseTransaction: %s priority += 1.500000, fee += %s\n"
+                             "PrioritiseTransaction: %s priority += 0.000000, fee += %s\n",
+                             c->GetHash().ToString(), FormatMoney(1000), c->GetHash().ToString(), FormatMoney(-400)));
+    {
+        LOCK(pool.cs);
+        EXPECT_EQ(pool.mapTx.find(c->GetHash())->GetModifiedFee(), 1600);
+        EXPECT_EQ(pool.mapTx.find(p->GetHash())->GetModFeesWithDescendants(), 3600);
+        EXPECT_EQ(pool.mapTx.find(g->GetHash())->GetModFeesWithAncestors(), 3600);
+    }
+    CheckPool(pool);
+    EXPECT_EQ(pool.info(c->GetHash()).nFeeDelta, 600);
+    double dPri = 1;
+    CAmount dFee = 1;
+    pool.ApplyDeltas(c->GetHash(), dPri, dFee);
+    EXPECT_EQ(dPri, 2.5);
+    EXPECT_EQ(dFee, 601);
+
+    // Deltas for a txid not yet in the pool wait for it, also across clear;
+    // the priority delta is only seen through ApplyDeltas.
+    SharedTransaction later = MakeTx({Confirmed(2)}, 1);
+    pool.PrioritiseTransaction(later->GetHash(), "later", 3.0, 700);
+    pool.clear();
+    Add(pool, Entry(later, 1000));
+    EXPECT_EQ(pool.info(later->GetHash()).nFeeDelta, 700);
+    {
+        LOCK(pool.cs);
+        EXPECT_EQ(pool.mapTx.find(later->GetHash())->GetModifiedFee(), 1700);
+    }
+    // A child entering later sees its parent's modified fee.
+    SharedTransaction laterChild = MakeTx({COutPoint(later->GetHash(), 0)}, 1);
+    Add(pool, Entry(laterChild, 1000));
+    CheckPool(pool);
+
+    pool.ClearPrioritisation(later->GetHash());
+    dPri = 0;
+    dFee = 0;
+    pool.ApplyDeltas(later->GetHash(), dPri, dFee);
+    EXPECT_EQ(dPri, 0);
+    EXPECT_EQ(dFee, 0);
+}
+
+TEST(MemPoolQueries, OrderAndLookups)
+{
+    CTxMemPool pool(CFeeRate(1000));
+    SharedTransaction parent = MakeTx({Confirmed(1)}, 2);
+    SharedTransaction child = MakeTx({COutPoint(parent->GetHash(), 0)}, 1);
+    SharedTransaction other = MakeTx({Confirmed(2)}, 1);
+    Add(pool, Entry(parent, 100, 7));
+    Add(pool, Entry(child, 90000));
+    Add(pool, Entry(other, 5000));
+
+    // Parents first, whatever the child pays; equal depth by mining score.
+    std::vector<uint256> hashes{Confirmed(5).hash};
+    pool.queryHashes(hashes);
+    EXPECT_EQ(hashes, (std::vector<uint256>{other->GetHash(), parent->GetHash(), child->GetHash()}));
+    const std::vector<TxMempoolInfo> infos = pool.infoAll();
+    ASSERT_EQ(infos.size(), 3u);
+    for (size_t i = 0; i < 3; i++) EXPECT_EQ(infos[i].txRef->GetHash(), hashes[i]);
+
+    const TxMempoolInfo info = pool.info(parent->GetHash());
+    EXPECT_EQ(info.nEntryTime, 7);
+    EXPECT_EQ(info.feeRate, CFeeRate(100, GetVirtualTransactionSize(*parent)));
+    const TxMempoolInfo none = pool.info(Confirmed(3).hash);
+    EXPECT_EQ(none.txRef, nullptr);
+    EXPECT_EQ(none.nEntryTime, 0);
+    EXPECT_EQ(none.feeRate, CFeeRate(0));
+    EXPECT_EQ(pool.get(child->GetHash()), child);
+    EXPECT_EQ(pool.get(Confirmed(3).hash), nullptr);
+
+    const uint256 unknown = Confirmed(3).hash;
+    EXPECT_FALSE(pool.CompareDepthAndScore(unknown, unknown));
+    EXPECT_FALSE(pool.CompareDepthAndScore(unknown, parent->GetHash()));
+    EXPECT_TRUE(pool.CompareDepthAndScore(parent->GetHash(), unknown));
+    EXPECT_TRUE(pool.CompareDepthAndScore(parent->GetHash(), child->GetHash()));
+    EXPECT_FALSE(pool.CompareDepthAndScore(child->GetHash(), parent->GetHash()));
+    EXPECT_TRUE(pool.CompareDepthAndScore(other->GetHash(), parent->GetHash()));
+
+    const uint32_t n = pool.GetTransactionsUpdated();
+    pool.AddTransactionsUpdated(0xffffffff);
+    EXPECT_EQ(pool.GetTransactionsUpdated(), n - 1);
+
+    EXPECT_TRUE(pool.HasNoInputsOf(CTransaction(CMutableTransaction())));
+    EXPECT_FALSE(pool.HasNoInputsOf(*MakeTx({Confirmed(8), COutPoint(parent->GetHash(), 1)}, 1)));
+    EXPECT_TRUE(pool.HasNoInputsOf(*MakeTx({Confirmed(8)}, 1)));
+
+    // Output 1 of a confirmed transaction spent in the pool.
+    SharedTransaction confirmed = MakeTx({Confirmed(20)}, 2);
+    Add(pool, Entry(MakeTx({COutPoint(confirmed->GetHash(), 1)}, 1), 1000));
+    CCoins coins(*confirmed, 50);
+    pool.pruneSpent(confirmed->GetHash(), coins);
+    EXPECT_TRUE(coins.IsAvailable(0));
+    EXPECT_FALSE(coins.IsAvailable(1));
+}
+
+TEST(MemPoolQueries, CoinsViewOverThePool)
+{
+    CTxMemPool pool(CFeeRate(1000));
+    CCoinsView empty;
+    CCoinsViewCache base(&empty);
+    SharedTransaction spentOut = MakeTx({Confirmed(1)}, 1);
+    SharedTransaction unspent = MakeTx({Confirmed(2)}, 2);
+    {
+        CCoinsModifier m = base.ModifyCoins(spentOut->GetHash());
+        *m = CCoins(*spentOut, 10);
+        m->Spend(0);
+    }
+    {
+        CCoinsModifier m = base.ModifyCoins(unspent->GetHash());
+        *m = CCoins(*unspent, 11);
+    }
+    SharedTransaction inPool = MakeTx({COutPoint(unspent->GetHash(), 0)}, 2);
+    Add(pool, Entry(inPool, 1000));
+
+    CCoinsViewMemPool view(&base, pool);
+    CCoins coins;
+    ASSERT_TRUE(view.GetCoins(inPool->GetHash(), coins));
+    EXPECT_EQ(coins.nHeight, 0x7FFFFFFF);
+    EXPECT_EQ(coins.vout, inPool->vout);
+    EXPECT_FALSE(view.GetCoins(spentOut->GetHash(), coins));
+    ASSERT_TRUE(view.GetCoins(unspent->GetHash(), coins));
+    EXPECT_EQ(coins.nHeight, 11);
+    EXPECT_TRUE(view.HaveCoins(inPool->GetHash()));
+    EXPECT_TRUE(view.HaveCoins(unspent->GetHash()));
+    EXPECT_FALSE(view.HaveCoins(spentOut->GetHash()));
+    EXPECT_FALSE(view.HaveCoins(Confirmed(7).hash));
+}
+
+TEST(MemPoolQueries, ConsistencyCheck)
+{
+    CTxMemPool pool(CFeeRate(1000));
+    CCoinsView empty;
+    CCoinsViewCache coins(&empty);
+    SharedTransaction funding = MakeTx({Confirmed(1)}, 2);
+    {
+        CCoinsModifier m = coins.ModifyCoins(funding->GetHash());
+        *m = CCoins(*funding, 5);
+    }
+    SharedTransaction a = MakeTx({COutPoint(funding->GetHash(), 0)}, 2);
+    SharedTransaction b = MakeTx({COutPoint(a->GetHash(), 0), COutPoint(a->GetHash(), 1)}, 1);
+    Add(pool, Entry(a, 1000));
+    Add(pool, Entry(b, 1000));
+
+    // Off: not even the view is looked at.
+    pool.check(nullptr);
+    // Always: a sound pool passes...
+    pool.SetCheckRate(1.0);
+    pool.check(&coins);
+    // ... and one spending a coin the view lacks stops the process.
+    Add(pool, Entry(MakeTx({COutPoint(funding->GetHash(), 5)}, 1), 1000));
+    EXPECT_DEATH(pool.check(&coins), "coins && coins->IsAvailable");
+}
+
+namespace {
+
+// A 30-block active chain (tip height 29) and a coins cache as pcoinsTip,
+// for the relative-lock and reorganisation tests.
+struct ChainFixture {
+    TestBlockTree tree;
+    CCoinsView empty;
+    CCoinsViewCache tipCoins{&empty};
+    CBlockIndex* tip;
+
+    ChainFixture()
+    {
+        tip = tree.Extend(nullptr, 30, 600);
+        LOCK(cs_main);
+        chainActive.SetTip(tip);
+        pcoinsTip = &tipCoins;
+    }
+    ~ChainFixture()
+    {
+        LOCK(cs_main);
+        chainActive.SetTip(nullptr);
+        pcoinsTip = nullptr;
+    }
+
+    // A confirmed transaction at `height` (a coinbase when coinbase is set).
+    SharedTransaction Confirm(uint32_t n, int height, bool coinbase = false)
+    {
+        CMutableTransaction mtx;
+        if (coinbase) {
+            mtx.vin.emplace_back(COutPoint(), CScript() << Bytes{(unsigned char)n, 1});
+        } else {
+            mtx.vin.emplace_back(Confirmed(n), CScript() << Bytes{1});
+        }
+        mtx.vout.emplace_back(50000, CScript() << OP_TRUE);
+        SharedTransaction tx = MakeSharedTransaction(mtx);
+        CCoinsModifier m = tipCoins.ModifyCoins(tx->GetHash());
+        *m = CCoins(*tx, height);
+        return tx;
+    }
+};
+
+SharedTransaction Spend(const COutPoint& in, uint32_t nSequence, uint32_t nLockTime = 0)
+{
+    CMutableTransaction mtx;
+    mtx.nVersion = 2;
+    mtx.nLockTime = nLockTime;
+    mtx.vin.emplace_back(in, CScript() << Bytes{7}, nSequence);
+    mtx.vout.emplace_back(1000, CScript() << OP_TRUE);
+    return MakeSharedTransaction(mtx);
+}
+
+} // namespace
+
+TEST(MemPoolReorg, SequenceLocksAgainstTheNextBlock)
+{
+    ChainFixture chain;
+    CTxMemPool pool(CFeeRate(1000));
+    LOCK2(cs_main, pool.cs);
+    const int flags = LOCKTIME_VERIFY_SEQUENCE;
+    SharedTransaction k = chain.Confirm(1, 20);
+    SharedTransaction inPool = MakeTx({Confirmed(2)}, 1);
+    Add(pool, Entry(inPool, 1000));
+
+    struct Case {
+        COutPoint in;
+        uint32_t nSequence;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {COutPoint(k->GetHash(), 0), 10, true},      // locked through height 29, the tip
+        {COutPoint(k->GetHash(), 0), 11, false},     // locked through 30, the next block
+        {COutPoint(inPool->GetHash(), 0), 0, true},  // a pool input counts at the next height
+        {COutPoint(inPool->GetHash(), 0), 1, false}, // so any lock on it fails
+    };
+    for (const Case& c : cases) {
+        LockPoints lp;
+        EXPECT_EQ(CheckSequenceLocks(pool, *Spend(c.in, c.nSequence), flags, &lp), c.ok) << c.nSequence;
+        ASSERT_NE(lp.highestInputBlock, nullptr);
+        EXPECT_EQ(lp.highestInputBlock->nHeight, c.in.hash == k->GetHash() ? 20 : 0);
+        // The stored points give the same answer.
+        EXPECT_EQ(CheckSequenceLocks(pool, *Spend(c.in, c.nSequence), flags, &lp, true), c.ok);
+    }
+    // An input nobody has.
+    EXPECT_FALSE(CheckSequenceLocks(pool, *Spend(Confirmed(3), 0), flags));
+}
+
+TEST(MemPoolReorg, RemoveForReorg)
+{
+    ChainFixture chain;
+    CTxMemPool pool(CFeeRate(1000));
+    SignalLog log(pool);
+    LOCK2(cs_main, pool.cs);
+    const int flags = LOCKTIME_VERIFY_SEQUENCE;
+
+    // The next block is at height 30.
+    SharedTransaction cb21 = chain.Confirm(1, 21, true); // 9 blocks deep then: immature
+    SharedTransaction cb20 = chain.Confirm(2, 20, true); // 10: mature
+    SharedTransaction k = chain.Confirm(3, 20);
+
+    auto entry = [](const SharedTransaction& tx, bool spendsCoinbase, const LockPoints& lp) {
+        return CTxMemPoolEntry(tx, 1000, 0, 0.0, 30, 0, spendsCoinbase, 0, lp);
+    };
+    SharedTransaction immature = Spend(COutPoint(cb21->GetHash(), 0), CTxIn::FINAL_SEQUENCE);
+    SharedTransaction immatureChild = MakeTx({COutPoint(immature->GetHash(), 0)}, 1);
+    SharedTransaction mature = Spend(COutPoint(cb20->GetHash(), 0), CTxIn::FINAL_SEQUENCE);
+    SharedTransaction notFinal = Spend(COutPoint(k->GetHash(), 0), 0xfffffffe, 31);
+    Add(pool, entry(immature, true, LockPoints()));
+    Add(pool, entry(immatureChild, false, LockPoints()));
+    Add(pool, entry(mature, true, LockPoints()));
+    Add(pool, entry(notFinal, false, LockPoints()));
+
+    // Lock points computed on a branch that is no longer active are stale
+    // and computed anew: on the active chain this spend is locked (its coin
+    // at height 20, 11 blocks) while the stale points allowed it.
+    SharedTransaction k2 = chain.Confirm(4, 20);
+    SharedTransaction lockedHere = Spend(COutPoint(k2->GetHash(), 0), 11);
+    LockPoints stale;
+    stale.highestInputBlock = chain.tree.Add(chain.tip->pprev, chain.tip->nTime + 1);
+    Add(pool, entry(lockedHere, false, stale));
+
+    pool.removeForReorg(&chain.tipCoins, 30, flags);
+    EXPECT_FALSE(pool.exists(immature->GetHash()));
+    EXPECT_FALSE(pool.exists(immatureChild->GetHash()));
+    EXPECT_TRUE(pool.exists(mature->GetHash()));
+    EXPECT_FALSE(pool.exists(notFinal->GetHash()));
+    EXPECT_FALSE(pool.exists(lockedHere->GetHash()));
+    EXPECT_EQ(log.Count(MemPoolRemovalReason::REMOVAL_REORG), 4u);
+    CheckPool(pool);
 }
