@@ -18,9 +18,11 @@
 #include <amount.h>
 #include <arith_uint256.h>
 #include <chain.h>
+#include <checkqueue.h>
 #include <consensus/consensus.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
+#include <script/script_error.h>
 #include <uint256.h>
 #include <util/sync.h>
 #include <versionbits.h>
@@ -42,6 +44,14 @@ class CBlock;
 class CBlockHeader;
 class CChainParams;
 class CValidationState;
+class CCoins;
+class CCoinsViewCache;
+class CTxInUndo;
+class CTxUndo;
+struct PrecomputedTransactionData;
+namespace boost {
+class thread_group;
+}
 namespace Consensus {
 struct Params;
 }
@@ -305,5 +315,122 @@ public:
 
 /** One cache per signalling bit for WarningBitsConditionChecker; cs_main. */
 extern ThresholdConditionCache warningcache[VERSIONBITS_NUM_BITS];
+
+// ---------------------------------------------------------------------------
+// Input checks, the script-check queue, connecting and disconnecting blocks.
+// Everything below except the script checks themselves runs under cs_main;
+// the checks run on the "scriptch" workers too (see CScriptCheck).
+
+/** Coinbase outputs are spendable this many blocks after their own. */
+static const int COINBASE_MATURITY = 10;
+/** Checks one thread takes from the script-check queue at once. */
+static const unsigned int SCRIPT_CHECK_BATCH_SIZE = 128;
+
+/** One deferred verification of one input's scripts. Holds a copy of the
+ * spent output's script and amount, and pointers (not owned) to the spending
+ * transaction and its precomputed signature-hash data: both must stay alive
+ * and unmoved until the check has run. Moved by swap only. Running it reads
+ * only these and the signature cache (which has its own lock), so it may
+ * run on any thread while the validating thread holds cs_main. */
+class CScriptCheck
+{
+private:
+    CScript scriptPubKey;
+    CAmount amount;
+    const CTransaction* ptxTo;
+    unsigned int nIn;
+    unsigned int nFlags;
+    bool cacheStore;
+    ScriptError scriptError;
+    const PrecomputedTransactionData* txdata;
+
+public:
+    CScriptCheck()
+        : amount(0), ptxTo(nullptr), nIn(0), nFlags(0), cacheStore(false), scriptError(SCRIPT_ERR_UNKNOWN_ERROR),
+          txdata(nullptr)
+    {
+    }
+    /** The check of input nInIn of txToIn, which spends an output of
+     * txFromIn (that output must exist in txFromIn.vout). */
+    CScriptCheck(const CCoins& txFromIn, const CTransaction& txToIn, unsigned int nInIn, unsigned int nFlagsIn,
+                 bool cacheIn, const PrecomputedTransactionData* txdataIn);
+
+    /** Verifies the input; records the script error. */
+    bool operator()();
+
+    void swap(CScriptCheck& check);
+
+    ScriptError GetScriptError() const { return scriptError; }
+};
+
+/** The process-wide script-check queue, batch size SCRIPT_CHECK_BATCH_SIZE;
+ * used by one block connection at a time through a CCheckQueueGuard. */
+extern CCheckQueue<CScriptCheck> scriptcheckqueue;
+
+/** Body of a "scriptch" worker thread: runs the queue's worker loop; ends
+ * only by thread interruption. */
+void ThreadScriptCheck();
+
+/** Start-up's part: sets nScriptCheckThreads from -par (0 or less: add the
+ * number of cores; 1 or less after that: 0, inline checks; above
+ * MAX_SCRIPTCHECK_THREADS: that), logs "Using %u threads for script
+ * verification" and starts nScriptCheckThreads - 1 workers in threadGroup
+ * (none when it is 0 or 1). Returns nScriptCheckThreads. */
+int StartScriptCheckThreads(boost::thread_group& threadGroup);
+
+namespace Consensus {
+/** The script-free input rules of a non-coinbase tx against inputs at
+ * spend height nSpendHeight: inputs present ("Inputs unavailable", code 0,
+ * score 0), coinbase maturity, value ranges and the fee. Fills state and
+ * returns false on the first failure. */
+bool CheckTxInputs(const CTransaction& tx, CValidationState& state, const CCoinsViewCache& inputs, int nSpendHeight);
+} // namespace Consensus
+
+/** The height of the view's best block plus 1. The best block must be in
+ * mapBlockIndex (asserted). Takes cs_main. */
+int GetSpendHeight(const CCoinsViewCache& inputs);
+
+/** Consensus::CheckTxInputs at GetSpendHeight, then (with fScriptChecks) one
+ * script verification per input under flags. With pvChecks the checks are
+ * appended there for the caller to run (nothing runs now); without, they run
+ * at once, and a failure is reported as "mandatory-script-verify-flag-failed
+ * (<error>)" (score 100) or, when the input passes without the
+ * policy-only flags, "non-mandatory-script-verify-flag (<error>)" (score 0,
+ * REJECT_NONSTANDARD). A coinbase returns true without reading the view.
+ * txdata must outlive the appended checks. */
+bool CheckInputs(const CTransaction& tx, CValidationState& state, const CCoinsViewCache& inputs, bool fScriptChecks,
+                 unsigned int flags, bool cacheStore, const PrecomputedTransactionData& txdata,
+                 std::vector<CScriptCheck>* pvChecks = nullptr);
+
+/** Applies tx to inputs at nHeight: spends its inputs (which must be
+ * available: asserted), recording each spent output in txundo, and adds
+ * its own outputs. */
+void UpdateCoins(const CTransaction& tx, CCoinsViewCache& inputs, CTxUndo& txundo, int nHeight);
+/** The same without keeping the undo entries. */
+void UpdateCoins(const CTransaction& tx, CCoinsViewCache& inputs, int nHeight);
+
+/** Puts the output of one undo entry back at out. Always does so; returns
+ * false (logged) when the view did not look as connecting had left it. */
+bool ApplyTxInUndo(const CTxInUndo& undo, CCoinsViewCache& view, const COutPoint& out);
+
+/** Checks block fully against view, whose best block must be the block's
+ * parent (asserted), and unless fJustCheck applies it: spends and adds the
+ * coins, writes the undo record (when the entry has none yet), the
+ * transaction index (with fTxIndex) and makes the block the view's best
+ * block. pindex is the block's entry in mapBlockIndex. On false the view is
+ * partly changed and must be discarded; state tells invalid data from a node
+ * failure (AbortNode). Uses scriptcheckqueue when nScriptCheckThreads is not
+ * 0. */
+bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pindex, CCoinsViewCache& view,
+                  const CChainParams& chainparams, bool fJustCheck = false);
+
+/** Takes block, whose entry pindex must be view's best block (asserted), off
+ * view with its undo record; the parent becomes the best block. Never sets
+ * state. Without pfClean, returns whether everything matched; with it,
+ * stores that there and returns true, or false when the undo data is
+ * missing, unreadable or does not fit the block (the view must then be
+ * discarded). */
+bool DisconnectBlock(const CBlock& block, CValidationState& state, const CBlockIndex* pindex, CCoinsViewCache& view,
+                     bool* pfClean = nullptr);
 
 #endif // VESTRALON_VALIDATION_H
