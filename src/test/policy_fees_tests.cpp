@@ -353,6 +353,8 @@ TEST(FeeEstimatesFile, RoundTripAndIndependentReader)
     RunTraffic(tp, 60, 7, nullptr);
     EstimatesFile file;
     const Bytes first = file.Write(tp.pool);
+    // The size the layout note gives for the default buckets.
+    EXPECT_EQ(first.size(), 11249u);
 
     CTxMemPool fresh{CFeeRate(MIN_RELAY)};
     ASSERT_TRUE(file.Read(fresh, first));
