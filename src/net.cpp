@@ -460,6 +460,9 @@ bool CConnman::Start(CScheduler& scheduler, std::string& strNodeError, Options c
         fMsgProcWake = false;
     }
 
+    threadSocketHandler = std::thread(&TraceThread<std::function<void()>>, "net",
+                                      std::function<void()>(std::bind(&CConnman::ThreadSocketHandler, this)));
+
     threadMessageHandler = std::thread(&TraceThread<std::function<void()>>, "msghand",
                                        std::function<void()>(std::bind(&CConnman::ThreadMessageHandler, this)));
     return true;

@@ -376,6 +376,14 @@ public:
 
     // The name the peer is known by. (Also written by the outbound code.)
     std::string GetAddrName() const;
+    // Sets the name only while it is still empty. Takes cs_addrName.
+    void MaybeSetAddrName(const std::string& addrNameIn);
+
+    // The address the peer says it sees us at (from its "version"). Set
+    // once: a second call keeps the first address and logs an error. Takes
+    // cs_addrLocal.
+    void SetAddrLocal(const CService& addrLocalIn);
+    CService GetAddrLocal() const;
 
     // Queues an address for the peer's next addr message unless it is
     // invalid or known to the peer; with 1000 queued a random one is
@@ -514,7 +522,51 @@ public:
     // disconnected.
     static bool NodeFullyConnected(const CNode* pnode);
 
+    // --- Listening, inbound peers and eviction (net_listen.cpp,
+    // net_sockethandler.cpp) ---
+
+    // Opens, binds and listens on a socket for addrBind and adds it to the
+    // listening sockets; peers accepted on it are whitelisted when
+    // fWhitelisted. On failure strError holds the reason (also logged) and
+    // nothing is left open. Call before Start.
+    bool BindListenPort(const CService& addrBind, std::string& strError, bool fWhitelisted = false);
+
+    // False when an outbound peer still in its handshake sent our nonce:
+    // the inbound peer that presents it is ourselves.
+    bool CheckIncomingNonce(uint64_t nonce);
+
+    // Whether some -whitelist range contains the address.
+    bool IsWhitelistedRange(const CNetAddr& addr);
+    void AddWhitelistedRange(const CSubNet& subnet);
+
+    // Marks one inbound peer for disconnection to make room for a new
+    // one; false when every inbound peer is protected. Takes cs_vNodes.
+    bool AttemptToEvictConnection();
+
+    // The keyed net group of an address: peers of one group share it; the
+    // value depends on the manager's secret keys.
+    uint64_t CalculateKeyedNetGroup(const CAddress& addr) const;
+
+    // The inbound limit: nMaxConnections - (nMaxOutbound + nMaxFeeler).
+    int GetMaxInbound() const { return nMaxConnections - (nMaxOutbound + nMaxFeeler); }
+
+    // The number of peers on the peer list.
+    size_t GetNodeCount();
+
 private:
+    // The body of the "net" thread: polls the listening sockets and every
+    // peer, accepts, reads, writes, applies the time-outs and deletes
+    // disconnected peers. Returns when interruptNet fires.
+    void ThreadSocketHandler();
+    // One pass's deferred removal and deletion of disconnected peers.
+    void DisconnectNodes();
+    // Reads what is waiting on the peer's socket.
+    void ReceiveFromNode(CNode* pnode);
+    // Accepts one connection from a listening socket that poll found ready.
+    void AcceptConnection(const ListenSocket& hListenSocket);
+    // The peer count the UI was last told about; socket thread only.
+    size_t nPrevNodeCount = 0;
+
     void ThreadMessageHandler();
     // Raises FinalizeNode and frees the peer.
     void DeleteNode(CNode* pnode);
@@ -578,6 +630,112 @@ private:
     std::thread threadOpenConnections;
     std::thread threadMessageHandler;
 };
+
+// --- Socket handler time-outs and eviction (net_sockethandler.cpp) ---
+
+// A peer that sent or received nothing this long after connecting, or
+// that has not finished the handshake by then, is dropped (seconds).
+static const int64_t INITIAL_SILENCE_TIMEOUT = 60;
+// Longest silence on either direction of a connection (seconds).
+static const int TIMEOUT_INTERVAL = 20 * 60;
+// Peers of protocol version 60000 or below may stay silent this long
+// (seconds).
+static const int OLD_PEER_RECV_TIMEOUT = 90 * 60;
+// A ping unanswered this long drops the peer (microseconds).
+static const int64_t PING_TIMEOUT_MICROS = 20 * 60 * 1000000LL;
+
+// Which time-out, if any, applies to a peer at `now` (seconds, system
+// clock) and `nowMicros`. The first matching rule in this order wins.
+enum class NodeTimeout { NONE, NO_FIRST_MESSAGE, SEND, RECEIVE, PING, HANDSHAKE };
+NodeTimeout CheckNodeTimeout(const CNode& node, int64_t now, int64_t nowMicros);
+
+// What eviction knows of one inbound candidate.
+struct NodeEvictionCandidate {
+    NodeId id;
+    int64_t nTimeConnected;
+    int64_t nMinPingUsecTime;
+    int64_t nLastBlockTime;
+    int64_t nLastTXTime;
+    bool fRelevantServices;
+    bool fRelayTxes;
+    CAddress addr;
+    uint64_t nKeyedNetGroup;
+};
+
+// The orders of the protection steps: each returns whether a sorts before
+// b, so the protected candidates are the last of each sort.
+bool CompareNetGroupKeyed(const NodeEvictionCandidate& a, const NodeEvictionCandidate& b);
+bool ReverseCompareNodeMinPingTime(const NodeEvictionCandidate& a, const NodeEvictionCandidate& b);
+bool CompareNodeTXTime(const NodeEvictionCandidate& a, const NodeEvictionCandidate& b);
+bool CompareNodeBlockTime(const NodeEvictionCandidate& a, const NodeEvictionCandidate& b);
+bool ReverseCompareNodeTimeConnected(const NodeEvictionCandidate& a, const NodeEvictionCandidate& b);
+
+// The eviction choice over a candidate list (reordered in place): after
+// the protections, the most recently connected peer of the largest net
+// group. False when every candidate is protected.
+bool SelectNodeToEvict(std::vector<NodeEvictionCandidate>& candidates, NodeId& victim);
+
+// --- Local addresses (net_listen.cpp) ---
+
+// Scores of our own addresses, by how they were learnt.
+enum {
+    LOCAL_NONE,   // unknown
+    LOCAL_IF,     // an address of a local interface
+    LOCAL_BIND,   // an address we bound to
+    LOCAL_UPNP,   // the external address of the UPnP gateway
+    LOCAL_MANUAL, // -externalip, or the onion service
+    LOCAL_MAX
+};
+
+struct LocalServiceInfo {
+    int nScore;
+    int nPort;
+};
+
+static const bool DEFAULT_LISTEN = true;
+static const bool DEFAULT_BLOCKSONLY = false;
+
+// Set by start-up before the network starts: -listen, -discover, whether
+// we relay transactions (not -blocksonly), and the user agent we send.
+extern bool fDiscover;
+extern bool fListen;
+extern bool fRelayTxes;
+extern std::string strSubVersion;
+
+// Our own addresses with their scores and ports, and the limited networks.
+// cs_mapLocalHost is innermost: nothing else is locked while it is held.
+extern CCriticalSection cs_mapLocalHost;
+extern std::map<CNetAddr, LocalServiceInfo> mapLocalHost;
+
+// Adds or raises one of our addresses; false when it is not routable, not
+// wanted (discovery off and a score below LOCAL_MANUAL) or on a limited
+// network.
+bool AddLocal(const CService& addr, int nScore = LOCAL_NONE);
+bool AddLocal(const CNetAddr& addr, int nScore = LOCAL_NONE);
+bool RemoveLocal(const CService& addr);
+bool IsLocal(const CService& addr);
+// The best of our addresses for a peer (null: any peer); false when not
+// listening or none is known.
+bool GetLocal(CService& addr, const CNetAddr* paddrPeer = nullptr);
+// Our address for a peer with our services and the adjusted time; the
+// unspecified address with the listen port when none is known.
+CAddress GetLocalAddress(const CNetAddr* paddrPeer, ServiceFlags nLocalServices);
+int GetnScore(const CService& addr);
+// A peer reports seeing us at addr: raises its score when it is ours.
+bool SeenLocal(const CService& addr);
+bool IsPeerAddrLocalGood(CNode* pnode);
+// Queues our address for the peer when it is worth advertising.
+// Message-handler thread.
+void AdvertiseLocal(CNode* pnode);
+void SetLimited(enum Network net, bool fLimited = true);
+bool IsLimited(enum Network net);
+bool IsLimited(const CNetAddr& addr);
+bool IsReachable(enum Network net);
+bool IsReachable(const CNetAddr& addr);
+// Adds the host's interface addresses with LOCAL_IF (when fDiscover).
+void Discover();
+// -port, or the network's default port.
+int GetListenPort();
 
 // Separates the uses of GetDeterministicRandomizer.
 static const uint64_t RANDOMIZER_ID_NETGROUP = 0x6c0edd8036ef4036ULL;

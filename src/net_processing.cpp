@@ -1,0 +1,638 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "net_processing.h"
+
+#include "bloom.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "hash.h"
+#include "netbase.h"
+#include "netmessagemaker.h"
+#include "random.h"
+#include "timedata.h"
+#include "util/args.h"
+#include "util/logging.h"
+#include "util/strencodings.h"
+#include "util/time.h"
+#include "validation.h"
+#include "version.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <ios>
+
+// Built once for this coin; alerts are retired, so no key exists that could
+// sign another one.
+const std::vector<unsigned char> FINAL_ALERT_MESSAGE = ParseHex(
+    "5c01000000ffffffffffffff7fffffffffffffff7fffffff7fffffff7f0000000000ffffff7f00ffffff7f002f555247454e543a20"
+    "416c657274206b657920636f6d70726f6d697365642c2075706772616465207265717569726564004630440220"
+    "5d0105eaf51279d005d6c7819b49de1bc960fd47ca93cd86992cc05e0386152a02200bd452c38785a8261eb3ada8a7e3d44c93a99ad3cb"
+    "9757e48bf4a83803c1ee06");
+
+std::map<NodeId, CNodeState> mapNodeState;
+int nPreferredDownload = 0;
+int nPeersWithValidatedDownloads = 0;
+int nSyncStarted = 0;
+std::map<uint256, std::pair<NodeId, std::list<QueuedBlock>::iterator>> mapBlocksInFlight;
+std::unique_ptr<CRollingBloomFilter> recentRejects;
+
+CNodeState::CNodeState(CService addrIn, std::string addrNameIn)
+    : addrPeer(addrIn),
+      fHandshakeConfirmed(false),
+      nBanScore(0),
+      fBanRequested(false),
+      strPeerName(addrNameIn),
+      pindexPeerBest(nullptr),
+      hashUnknownAnnounced(),
+      pindexCommonAncestor(nullptr),
+      pindexLastHeaderSent(nullptr),
+      nUnconnectingHeaders(0),
+      fHeaderSyncStarted(false),
+      nStallStartTime(0),
+      nDownloadStartTime(0),
+      nInFlightCount(0),
+      nInFlightValidHeaders(0),
+      fPreferredForDownload(false),
+      fWantsHeaderAnnounce(false),
+      fWantsCompactAnnounce(false),
+      fOffersCompactBlocks(false),
+      fWitnessCapable(false),
+      fWantsWitnessCompact(false),
+      fCompactVersionAgreed(false)
+{
+}
+
+CNodeState* State(NodeId pnode)
+{
+    auto it = mapNodeState.find(pnode);
+    if (it == mapNodeState.end()) return nullptr;
+    return &it->second;
+}
+
+void RefreshPreferredDownload(CNode* pnode, CNodeState* state)
+{
+    nPreferredDownload -= state->fPreferredForDownload;
+    // Peers we chose (or trust) serve blocks first; one-shot and
+    // client-only peers never do.
+    state->fPreferredForDownload = (!pnode->fInbound || pnode->fWhitelisted) && !pnode->fOneShot && !pnode->fClient;
+    nPreferredDownload += state->fPreferredForDownload;
+}
+
+void PushNodeVersion(CNode* pnode, CConnman& connman, int64_t nTime)
+{
+    const ServiceFlags nLocalNodeServices = pnode->GetLocalServices();
+    const uint64_t nonce = pnode->GetLocalNonce();
+    const int nNodeStartingHeight = pnode->GetMyStartingHeight();
+    const NodeId nodeid = pnode->GetId();
+    const CAddress addr = pnode->addr;
+
+    const CAddress addrYou = (addr.IsRoutable() && !IsProxy(addr)) ? addr : CAddress(CService(), addr.nServices);
+    const CAddress addrMe = CAddress(CService(), nLocalNodeServices);
+
+    connman.PushMessage(pnode, CNetMsgMaker(INIT_PROTO_VERSION)
+                                   .Make(NetMsgType::VERSION, PROTOCOL_VERSION, static_cast<uint64_t>(nLocalNodeServices),
+                                         nTime, addrYou, addrMe, nonce, strSubVersion, nNodeStartingHeight, ::fRelayTxes));
+
+    if (fLogIPs) {
+        LogPrint("net", "send version message: version %d, blocks=%d, us=%s, them=%s, peer=%d\n", PROTOCOL_VERSION,
+                 nNodeStartingHeight, addrMe.ToString(), addrYou.ToString(), nodeid);
+    } else {
+        LogPrint("net", "send version message: version %d, blocks=%d, us=%s, peer=%d\n", PROTOCOL_VERSION,
+                 nNodeStartingHeight, addrMe.ToString(), nodeid);
+    }
+}
+
+void InitializeNode(CNode* pnode, CConnman& connman)
+{
+    const CAddress addr = pnode->addr;
+    const std::string addrName = pnode->GetAddrName();
+    const NodeId nodeid = pnode->GetId();
+    {
+        LOCK(cs_main);
+        mapNodeState.emplace(std::piecewise_construct, std::forward_as_tuple(nodeid),
+                             std::forward_as_tuple(addr, addrName));
+    }
+    if (!pnode->fInbound) PushNodeVersion(pnode, connman, GetTime());
+}
+
+void FinalizeNode(NodeId nodeid, bool& fUpdateConnectionTime)
+{
+    fUpdateConnectionTime = false;
+    LOCK(cs_main);
+    CNodeState* state = State(nodeid);
+    if (state == nullptr) return;
+
+    if (state->fHeaderSyncStarted) nSyncStarted--;
+
+    // Only a well-behaved peer that we chose and that answered refreshes its
+    // address.
+    if (state->nBanScore == 0 && state->fHandshakeConfirmed) fUpdateConnectionTime = true;
+
+    for (const QueuedBlock& entry : state->listBlocksInFlight) {
+        mapBlocksInFlight.erase(entry.hash);
+    }
+    nPreferredDownload -= state->fPreferredForDownload;
+    nPeersWithValidatedDownloads -= (state->nInFlightValidHeaders != 0);
+    assert(nPeersWithValidatedDownloads >= 0);
+
+    mapNodeState.erase(nodeid);
+
+    if (mapNodeState.empty()) {
+        // The counters are sums over the records: with none left they
+        // must all be back at zero.
+        assert(mapBlocksInFlight.empty());
+        assert(nPreferredDownload == 0);
+        assert(nPeersWithValidatedDownloads == 0);
+    }
+}
+
+bool GetNodeStateStats(NodeId nodeid, CNodeStateStats& stats)
+{
+    LOCK(cs_main);
+    CNodeState* state = State(nodeid);
+    if (state == nullptr) return false;
+    stats.nMisbehavior = state->nBanScore;
+    stats.nSyncHeight = state->pindexPeerBest ? state->pindexPeerBest->nHeight : -1;
+    stats.nCommonHeight = state->pindexCommonAncestor ? state->pindexCommonAncestor->nHeight : -1;
+    for (const QueuedBlock& queue : state->listBlocksInFlight) {
+        if (queue.pindex) stats.vHeightInFlight.push_back(queue.pindex->nHeight);
+    }
+    return true;
+}
+
+void Misbehaving(NodeId pnode, int howmuch)
+{
+    if (howmuch == 0) return;
+    CNodeState* state = State(pnode);
+    if (state == nullptr) return;
+
+    state->nBanScore += howmuch;
+    const int banscore = static_cast<int>(GetArg("-banscore", static_cast<int64_t>(DEFAULT_BANSCORE_THRESHOLD)));
+    if (state->nBanScore >= banscore && state->nBanScore - howmuch < banscore) {
+        LogPrintf("%s: %s peer=%d (%d -> %d) BAN THRESHOLD EXCEEDED\n", "Misbehaving", state->strPeerName, pnode,
+                  state->nBanScore - howmuch, state->nBanScore);
+        state->fBanRequested = true;
+    } else {
+        LogPrintf("%s: %s peer=%d (%d -> %d)\n", "Misbehaving", state->strPeerName, pnode, state->nBanScore - howmuch,
+                  state->nBanScore);
+    }
+}
+
+bool SendRejectsAndCheckIfBanned(CNode* pnode, CConnman& connman)
+{
+    CNodeState& state = *State(pnode->GetId());
+
+    for (const CQueuedBlockReject& reject : state.vPendingRejects) {
+        connman.PushMessage(pnode, CNetMsgMaker(INIT_PROTO_VERSION)
+                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::BLOCK), reject.nCode,
+                                             reject.strReason, reject.hashRejected));
+    }
+    state.vPendingRejects.clear();
+
+    if (!state.fBanRequested) return false;
+    state.fBanRequested = false;
+    if (pnode->fWhitelisted) {
+        LogPrintf("Warning: not punishing whitelisted peer %s!\n", pnode->addr.ToString());
+    } else if (pnode->fAddnode) {
+        LogPrintf("Warning: not punishing addnoded peer %s!\n", pnode->addr.ToString());
+    } else {
+        pnode->fDisconnect = true;
+        if (pnode->addr.IsLocal()) {
+            LogPrintf("Warning: not banning local peer %s!\n", pnode->addr.ToString());
+        }
+        // Other peers are also banned once the ban list exists; until then
+        // the disconnection is the whole punishment.
+    }
+    return true;
+}
+
+//
+// Handlers
+//
+
+static bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv, CConnman& connman)
+{
+    if (pfrom->nVersion != 0) {
+        connman.PushMessage(pfrom, CNetMsgMaker(INIT_PROTO_VERSION)
+                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), REJECT_DUPLICATE,
+                                             std::string("Duplicate version message")));
+        LOCK(cs_main);
+        Misbehaving(pfrom->GetId(), 1);
+        return false;
+    }
+
+    int nVersion;
+    uint64_t nServiceInt;
+    int64_t nTime;
+    CAddress addrMe;
+    CAddress addrFrom;
+    uint64_t nNonce = 1;
+    std::string strSubVer;
+    int nStartingHeight = -1;
+    bool fRelay = true;
+
+    vRecv >> nVersion >> nServiceInt >> nTime >> addrMe;
+    const ServiceFlags nServices = ServiceFlags(nServiceInt);
+    // Each optional field needs the ones before it.
+    if (!vRecv.empty()) vRecv >> addrFrom >> nNonce;
+    if (!vRecv.empty()) vRecv >> LIMITED_STRING(strSubVer, MAX_SUBVERSION_LENGTH);
+    if (!vRecv.empty()) vRecv >> nStartingHeight;
+    if (!vRecv.empty()) vRecv >> fRelay;
+
+    // Recording the announced services of an outbound peer's address
+    // belongs to the address manager.
+
+    if ((pfrom->nServicesExpected & ~nServices) != 0) {
+        LogPrint("net", "peer=%d does not offer the expected services (%08x offered, %08x expected); disconnecting\n",
+                 pfrom->GetId(), static_cast<uint64_t>(nServices), static_cast<uint64_t>(pfrom->nServicesExpected));
+        connman.PushMessage(pfrom, CNetMsgMaker(INIT_PROTO_VERSION)
+                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), REJECT_NONSTANDARD,
+                                             strprintf("Expected to offer services %08x",
+                                                       static_cast<uint64_t>(pfrom->nServicesExpected))));
+        pfrom->fDisconnect = true;
+        return false;
+    }
+
+    if (nVersion < MIN_PEER_PROTO_VERSION) {
+        LogPrintf("peer=%d using obsolete version %i; disconnecting\n", pfrom->GetId(), nVersion);
+        connman.PushMessage(pfrom, CNetMsgMaker(INIT_PROTO_VERSION)
+                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), REJECT_OBSOLETE,
+                                             strprintf("Version must be %d or greater", MIN_PEER_PROTO_VERSION)));
+        pfrom->fDisconnect = true;
+        return false;
+    }
+
+    if (pfrom->fInbound && !connman.CheckIncomingNonce(nNonce)) {
+        LogPrintf("connected to self at %s, disconnecting\n", pfrom->addr.ToString());
+        pfrom->fDisconnect = true;
+        return true;
+    }
+
+    if (pfrom->fInbound && addrMe.IsRoutable()) SeenLocal(addrMe);
+
+    if (pfrom->fInbound) PushNodeVersion(pfrom, connman, GetAdjustedTime());
+
+    connman.PushMessage(pfrom, CNetMsgMaker(INIT_PROTO_VERSION).Make(NetMsgType::VERACK));
+
+    pfrom->nServices = nServices;
+    pfrom->SetAddrLocal(addrMe);
+    {
+        LOCK(pfrom->cs_SubVer);
+        pfrom->strSubVer = strSubVer;
+        pfrom->cleanSubVer = SanitizeString(strSubVer);
+    }
+    pfrom->nStartingHeight = nStartingHeight;
+    pfrom->fClient = !(nServices & NODE_NETWORK);
+    {
+        LOCK(pfrom->cs_filter);
+        pfrom->fRelayTxes = fRelay;
+    }
+    pfrom->SetSendVersion(std::min(nVersion, PROTOCOL_VERSION));
+    pfrom->nVersion = nVersion;
+
+    {
+        LOCK(cs_main);
+        CNodeState* state = State(pfrom->GetId());
+        if (nServices & NODE_WITNESS) state->fWitnessCapable = true;
+        RefreshPreferredDownload(pfrom, state);
+    }
+
+    if (!pfrom->fInbound) {
+        // Advertising our address and marking the peer's address good need
+        // the address manager and the initial-download state; an outbound
+        // peer here is always of a version that gets "getaddr".
+        connman.PushMessage(pfrom, CNetMsgMaker(pfrom->GetSendVersion()).Make(NetMsgType::GETADDR));
+        pfrom->fGetAddr = true;
+    }
+
+    LogPrintf("receive version message: %s: version %d, blocks=%d, us=%s, peer=%d%s\n", SanitizeString(strSubVer),
+              nVersion, nStartingHeight, addrMe.ToString(), pfrom->GetId(),
+              fLogIPs ? (", peeraddr=" + pfrom->addr.ToString()) : std::string());
+
+    const int64_t nTimeOffset = nTime - GetTime();
+    pfrom->nTimeOffset = nTimeOffset;
+    AddTimeData(pfrom->addr, nTimeOffset);
+
+    if (pfrom->nVersion <= FINAL_ALERT_MAX_VERSION) {
+        CSerializedNetMsg alert;
+        alert.command = "alert";
+        alert.data = FINAL_ALERT_MESSAGE;
+        connman.PushMessage(pfrom, std::move(alert));
+    }
+
+    if (pfrom->fFeeler) {
+        assert(pfrom->fInbound == false);
+        pfrom->fDisconnect = true;
+    }
+    return true;
+}
+
+static bool ProcessVerackMessage(CNode* pfrom, const CNetMsgMaker& msgMaker, CConnman& connman)
+{
+    pfrom->SetRecvVersion(std::min(pfrom->nVersion.load(), PROTOCOL_VERSION));
+
+    if (!pfrom->fInbound) {
+        LOCK(cs_main);
+        State(pfrom->GetId())->fHandshakeConfirmed = true;
+    }
+
+    if (pfrom->nVersion >= SENDHEADERS_VERSION) {
+        connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::SENDHEADERS));
+    }
+    if (pfrom->nVersion >= SHORT_IDS_BLOCKS_VERSION) {
+        // Compact blocks are offered in low-bandwidth mode; the witness
+        // form first, when we serve witnesses, as the preferred one.
+        bool fAnnounceUsingCMPCTBLOCK = false;
+        uint64_t nCMPCTBLOCKVersion = 2;
+        if (pfrom->GetLocalServices() & NODE_WITNESS) {
+            connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::SENDCMPCT, fAnnounceUsingCMPCTBLOCK, nCMPCTBLOCKVersion));
+        }
+        nCMPCTBLOCKVersion = 1;
+        connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::SENDCMPCT, fAnnounceUsingCMPCTBLOCK, nCMPCTBLOCKVersion));
+    }
+    pfrom->fSuccessfullyConnected = true;
+    return true;
+}
+
+static void ProcessRejectMessage(CDataStream& vRecv)
+{
+    if (!fDebug) return;
+    try {
+        std::string strMsg;
+        unsigned char ccode;
+        std::string strReason;
+        vRecv >> LIMITED_STRING(strMsg, CMessageHeader::COMMAND_SIZE) >> ccode >>
+            LIMITED_STRING(strReason, MAX_REJECT_MESSAGE_LENGTH);
+
+        std::ostringstream ss;
+        ss << strMsg << " code " << itostr(ccode) << ": " << strReason;
+
+        if (strMsg == NetMsgType::BLOCK || strMsg == NetMsgType::TX) {
+            uint256 hash;
+            vRecv >> hash;
+            ss << ": hash " << hash.ToString();
+        }
+        LogPrint("net", "Reject %s\n", SanitizeString(ss.str()));
+    } catch (const std::ios_base::failure&) {
+        // A malformed reject is not answered: rejects about rejects could
+        // go back and forth for ever.
+        LogPrint("net", "Unparseable reject message received\n");
+    }
+}
+
+static void ProcessPingMessage(CNode* pfrom, CDataStream& vRecv, const CNetMsgMaker& msgMaker, CConnman& connman)
+{
+    // Old peers send pings without a nonce and expect no answer.
+    if (pfrom->nVersion <= BIP0031_VERSION) return;
+    uint64_t nonce = 0;
+    vRecv >> nonce;
+    connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::PONG, nonce));
+}
+
+static void ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeReceived)
+{
+    const int64_t pingUsecEnd = nTimeReceived;
+    uint64_t nonce = 0;
+    const size_t nAvail = vRecv.size();
+    bool bPingFinished = false;
+    std::string sProblem;
+
+    if (nAvail >= sizeof(nonce)) {
+        vRecv >> nonce;
+        if (pfrom->nPingNonceSent != 0) {
+            if (nonce == pfrom->nPingNonceSent) {
+                bPingFinished = true;
+                const int64_t pingUsecTime = pingUsecEnd - pfrom->nPingUsecStart;
+                if (pingUsecTime > 0) {
+                    pfrom->nPingUsecTime = pingUsecTime;
+                    pfrom->nMinPingUsecTime = std::min(pfrom->nMinPingUsecTime.load(), pingUsecTime);
+                } else {
+                    sProblem = "Timing mishap";
+                }
+            } else {
+                // Overlapping pings are normal: the outstanding one stays.
+                sProblem = "Nonce mismatch";
+                if (nonce == 0) {
+                    bPingFinished = true;
+                    sProblem = "Nonce zero";
+                }
+            }
+        } else {
+            sProblem = "Unsolicited pong without ping";
+        }
+    } else {
+        // A short pong still ends the ping, so that the next one can go.
+        bPingFinished = true;
+        sProblem = "Short payload";
+    }
+
+    if (!sProblem.empty()) {
+        LogPrint("net", "pong peer=%d: %s, %x expected, %x received, %u bytes\n", pfrom->GetId(), sProblem,
+                 pfrom->nPingNonceSent.load(), nonce, nAvail);
+    }
+    if (bPingFinished) pfrom->nPingNonceSent = 0;
+}
+
+bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTimeReceived,
+                    const CChainParams& chainparams, CConnman& connman, std::atomic<bool>& interruptMsgProc)
+{
+    (void)chainparams;
+    (void)interruptMsgProc;
+    LogPrint("net", "received: %s (%u bytes) peer=%d\n", SanitizeString(strCommand), vRecv.size(), pfrom->GetId());
+
+    if (IsArgSet("-dropmessagestest") && GetRand(GetArg("-dropmessagestest", int64_t(0))) == 0) {
+        LogPrintf("dropmessagestest DROPPING RECV MESSAGE\n");
+        return true;
+    }
+
+    if (!(pfrom->GetLocalServices() & NODE_BLOOM) &&
+        (strCommand == NetMsgType::FILTERLOAD || strCommand == NetMsgType::FILTERADD)) {
+        if (pfrom->nVersion >= NO_BLOOM_VERSION) {
+            LOCK(cs_main);
+            Misbehaving(pfrom->GetId(), 100);
+            return false;
+        }
+        pfrom->fDisconnect = true;
+        return false;
+    }
+
+    if (strCommand == NetMsgType::REJECT) {
+        ProcessRejectMessage(vRecv);
+    } else if (strCommand == NetMsgType::VERSION) {
+        return ProcessVersionMessage(pfrom, vRecv, connman);
+    } else if (pfrom->nVersion == 0) {
+        // Nothing but "version" means anything before it.
+        LOCK(cs_main);
+        Misbehaving(pfrom->GetId(), 1);
+        return false;
+    }
+
+    // From here on the version is known (a "reject" before "version" is
+    // scored below), and every reply is written in the agreed version.
+    if (strCommand == NetMsgType::VERACK) {
+        return ProcessVerackMessage(pfrom, CNetMsgMaker(pfrom->GetSendVersion()), connman);
+    }
+
+    if (!pfrom->fSuccessfullyConnected) {
+        LOCK(cs_main);
+        Misbehaving(pfrom->GetId(), 1);
+        return false;
+    }
+    const CNetMsgMaker msgMaker(pfrom->GetSendVersion());
+
+    // The handlers of addresses, inventory, transactions, headers, blocks,
+    // compact blocks and filters join this dispatch with their modules;
+    // until then those commands are treated as unknown.
+    if (strCommand == NetMsgType::PING) {
+        ProcessPingMessage(pfrom, vRecv, msgMaker, connman);
+    } else if (strCommand == NetMsgType::PONG) {
+        ProcessPongMessage(pfrom, vRecv, nTimeReceived);
+    } else if (strCommand == NetMsgType::NOTFOUND) {
+        // Nothing waits for a notfound: the request simply times out.
+    } else {
+        LogPrint("net", "Unknown command \"%s\" from peer=%d\n", SanitizeString(strCommand), pfrom->GetId());
+    }
+    return true;
+}
+
+bool ProcessMessages(CNode* pfrom, CConnman& connman, std::atomic<bool>& interruptMsgProc)
+{
+    const CChainParams& chainparams = Params();
+    bool fMoreWork = false;
+
+    if (pfrom->fDisconnect) return false;
+    if (pfrom->fPauseSend) return false;
+
+    std::list<CNetMessage> msgs;
+    {
+        LOCK(pfrom->cs_vProcessMsg);
+        if (pfrom->vProcessMsg.empty()) return false;
+        msgs.splice(msgs.begin(), pfrom->vProcessMsg, pfrom->vProcessMsg.begin());
+        pfrom->nProcessQueueSize -= msgs.front().vRecv.size() + CMessageHeader::HEADER_SIZE;
+        pfrom->fPauseRecv = pfrom->nProcessQueueSize > connman.GetReceiveFloodSize();
+        fMoreWork = !pfrom->vProcessMsg.empty();
+    }
+    CNetMessage& msg(msgs.front());
+
+    msg.SetVersion(pfrom->GetRecvVersion());
+    if (std::memcmp(msg.hdr.pchMessageStart, chainparams.MessageStart(), CMessageHeader::MESSAGE_START_SIZE) != 0) {
+        LogPrintf("PROCESSMESSAGE: INVALID MESSAGESTART %s peer=%d\n", SanitizeString(msg.hdr.GetCommand()),
+                  pfrom->GetId());
+        pfrom->fDisconnect = true;
+        return false;
+    }
+
+    CMessageHeader& hdr = msg.hdr;
+    if (!hdr.IsValid(chainparams.MessageStart())) {
+        LogPrintf("PROCESSMESSAGE: ERRORS IN HEADER %s peer=%d\n", SanitizeString(hdr.GetCommand()), pfrom->GetId());
+        return fMoreWork;
+    }
+    const std::string strCommand = hdr.GetCommand();
+    const unsigned int nMessageSize = hdr.nMessageSize;
+
+    const uint256& hash = msg.GetMessageHash();
+    if (std::memcmp(hash.begin(), hdr.pchChecksum, CMessageHeader::CHECKSUM_SIZE) != 0) {
+        LogPrintf("%s(%s, %u bytes): CHECKSUM ERROR expected %s was %s\n", "ProcessMessages", SanitizeString(strCommand),
+                  nMessageSize, HexStr(hash.begin(), hash.begin() + CMessageHeader::CHECKSUM_SIZE),
+                  HexStr(hdr.pchChecksum, hdr.pchChecksum + CMessageHeader::CHECKSUM_SIZE));
+        return fMoreWork;
+    }
+
+    bool fRet = false;
+    try {
+        fRet = ProcessMessage(pfrom, strCommand, msg.vRecv, msg.nTime, chainparams, connman, interruptMsgProc);
+        if (interruptMsgProc) return false;
+        if (!pfrom->vRecvGetData.empty()) fMoreWork = true;
+    } catch (const std::ios_base::failure& e) {
+        connman.PushMessage(pfrom, CNetMsgMaker(INIT_PROTO_VERSION)
+                                       .Make(NetMsgType::REJECT, strCommand, REJECT_MALFORMED,
+                                             std::string("error parsing message")));
+        const std::string what = e.what();
+        if (what.find("end of data") != std::string::npos) {
+            LogPrintf("%s(%s, %u bytes): Exception '%s' caught, normally caused by a message being shorter than its "
+                      "stated length\n",
+                      "ProcessMessages", SanitizeString(strCommand), nMessageSize, what);
+        } else if (what.find("size too large") != std::string::npos ||
+                   what.find("non-canonical ReadCompactSize()") != std::string::npos) {
+            LogPrintf("%s(%s, %u bytes): Exception '%s' caught\n", "ProcessMessages", SanitizeString(strCommand),
+                      nMessageSize, what);
+        } else {
+            PrintExceptionContinue(&e, "ProcessMessages()");
+        }
+    } catch (const std::exception& e) {
+        PrintExceptionContinue(&e, "ProcessMessages()");
+    } catch (...) {
+        PrintExceptionContinue(nullptr, "ProcessMessages()");
+    }
+
+    if (!fRet) {
+        LogPrintf("%s(%s, %u bytes) FAILED peer=%d\n", "ProcessMessages", SanitizeString(strCommand), nMessageSize,
+                  pfrom->GetId());
+    }
+
+    LOCK(cs_main);
+    SendRejectsAndCheckIfBanned(pfrom, connman);
+
+    return fMoreWork;
+}
+
+bool SendMessages(CNode* pto, CConnman& connman, std::atomic<bool>& interruptMsgProc)
+{
+    (void)interruptMsgProc;
+    if (!pto->fSuccessfullyConnected || pto->fDisconnect) return true;
+
+    const CNetMsgMaker msgMaker(pto->GetSendVersion());
+
+    // Pings go out before cs_main is tried, so that a busy validation
+    // cannot make every peer look dead.
+    bool pingSend = false;
+    if (pto->fPingQueued) pingSend = true;
+    if (pto->nPingNonceSent == 0 && pto->nPingUsecStart + PING_INTERVAL_MICROS < GetTimeMicros()) pingSend = true;
+    if (pingSend) {
+        uint64_t nonce = 0;
+        while (nonce == 0) {
+            GetRandBytes(reinterpret_cast<unsigned char*>(&nonce), sizeof(nonce));
+        }
+        pto->fPingQueued = false;
+        pto->nPingUsecStart = GetTimeMicros();
+        if (pto->nVersion > BIP0031_VERSION) {
+            pto->nPingNonceSent = nonce;
+            connman.PushMessage(pto, msgMaker.Make(NetMsgType::PING, nonce));
+        } else {
+            pto->nPingNonceSent = 0;
+            connman.PushMessage(pto, msgMaker.Make(NetMsgType::PING));
+        }
+    }
+
+    TRY_LOCK(cs_main, lockMain);
+    if (!lockMain) return true;
+
+    if (SendRejectsAndCheckIfBanned(pto, connman)) return true;
+
+    // Address, header, inventory and fee-filter announcements join here
+    // with their modules.
+    return true;
+}
+
+void RegisterNodeSignals(CNodeSignals& nodeSignals)
+{
+    nodeSignals.ProcessMessages.connect(&ProcessMessages);
+    nodeSignals.SendMessages.connect(&SendMessages);
+    nodeSignals.InitializeNode.connect(&InitializeNode);
+    nodeSignals.FinalizeNode.connect(&FinalizeNode);
+}
+
+void UnregisterNodeSignals(CNodeSignals& nodeSignals)
+{
+    nodeSignals.ProcessMessages.disconnect(&ProcessMessages);
+    nodeSignals.SendMessages.disconnect(&SendMessages);
+    nodeSignals.InitializeNode.disconnect(&InitializeNode);
+    nodeSignals.FinalizeNode.disconnect(&FinalizeNode);
+}
+
+PeerLogicValidation::PeerLogicValidation(CConnman* connmanIn) : connman(connmanIn)
+{
+    recentRejects.reset(new CRollingBloomFilter(120000, 0.000001));
+}

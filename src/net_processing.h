@@ -1,0 +1,182 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_NET_PROCESSING_H
+#define VESTRALON_NET_PROCESSING_H
+
+// Peer message processing: the synchronisation record of every peer
+// (CNodeState), misbehaviour scores, the four hooks on the connection
+// manager's CNodeSignals, the dispatch of received messages and the version
+// handshake.
+//
+// Everything here except the per-peer locks of CNode is guarded by cs_main:
+// the records, the counters and mapBlocksInFlight. cs_main comes before
+// every lock of the connection code.
+
+#include "consensus/params.h"
+#include "net.h"
+#include "uint256.h"
+#include "validationinterface.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBlockIndex;
+class CChainParams;
+class CDataStream;
+class CRollingBloomFilter;
+
+// Default of -banscore: the misbehaviour score at which a peer is dropped.
+static const int DEFAULT_BANSCORE_THRESHOLD = 100;
+
+// Protocol versions of the handshake rules.
+static const int MIN_PEER_PROTO_VERSION = 70002;
+static const int SENDHEADERS_VERSION = 70012;
+static const int SHORT_IDS_BLOCKS_VERSION = 70014;
+static const int NO_BLOOM_VERSION = 70011;
+static const int FINAL_ALERT_MAX_VERSION = 70012;
+static const int BIP0031_VERSION = 60000; // pings carry a nonce above it
+static const unsigned int MAX_SUBVERSION_LENGTH = 256;
+static const unsigned int MAX_REJECT_MESSAGE_LENGTH = 111;
+// A ping is sent when none was sent for this long (microseconds).
+static const int64_t PING_INTERVAL_MICROS = 2 * 60 * 1000000LL;
+
+// Reject codes sent by peer processing.
+static const unsigned char REJECT_MALFORMED = 0x01;
+static const unsigned char REJECT_OBSOLETE = 0x11;
+static const unsigned char REJECT_DUPLICATE = 0x12;
+static const unsigned char REJECT_NONSTANDARD = 0x40;
+
+// The retired alert system's final message, sent unchanged to peers of
+// version FINAL_ALERT_MAX_VERSION or below so that they stop waiting for
+// alerts: one length byte and the 92-byte alert, one length byte and its
+// 70-byte signature (164 bytes).
+extern const std::vector<unsigned char> FINAL_ALERT_MESSAGE;
+
+// A block reject to be sent to a peer (queued by the validation listener).
+struct CQueuedBlockReject {
+    unsigned char nCode;
+    std::string strReason;
+    uint256 hashRejected;
+};
+
+// A block requested from a peer and not yet received.
+struct QueuedBlock {
+    uint256 hash;
+    const CBlockIndex* pindex; // may be null when the header is not known yet
+    bool fValidatedHeaders;   // the header was valid when the block was requested
+};
+
+// What we know of one peer's chain and conduct. Created by InitializeNode,
+// destroyed by FinalizeNode; guarded by cs_main.
+struct CNodeState {
+    const CService addrPeer;
+    bool fHandshakeConfirmed;
+    int nBanScore;
+    bool fBanRequested;
+    const std::string strPeerName;
+    std::vector<CQueuedBlockReject> vPendingRejects;
+    const CBlockIndex* pindexPeerBest;
+    uint256 hashUnknownAnnounced;
+    const CBlockIndex* pindexCommonAncestor;
+    const CBlockIndex* pindexLastHeaderSent;
+    int nUnconnectingHeaders;
+    bool fHeaderSyncStarted;
+    int64_t nStallStartTime; // microseconds; 0: not stalling
+    std::list<QueuedBlock> listBlocksInFlight;
+    int64_t nDownloadStartTime; // microseconds
+    int nInFlightCount;
+    int nInFlightValidHeaders;
+    bool fPreferredForDownload;
+    bool fWantsHeaderAnnounce;
+    bool fWantsCompactAnnounce;
+    bool fOffersCompactBlocks;
+    bool fWitnessCapable;
+    bool fWantsWitnessCompact;
+    bool fCompactVersionAgreed;
+
+    CNodeState(CService addrIn, std::string addrNameIn);
+};
+
+// A peer's record for getpeerinfo and the GUI.
+struct CNodeStateStats {
+    int nMisbehavior;
+    int nSyncHeight;
+    int nCommonHeight;
+    std::vector<int> vHeightInFlight;
+};
+
+// The process-wide state of peer processing; all under cs_main.
+extern std::map<NodeId, CNodeState> mapNodeState;
+extern int nPreferredDownload;
+extern int nPeersWithValidatedDownloads;
+extern int nSyncStarted;
+extern std::map<uint256, std::pair<NodeId, std::list<QueuedBlock>::iterator>> mapBlocksInFlight;
+extern std::unique_ptr<CRollingBloomFilter> recentRejects;
+
+// The peer's record, or null. Caller holds cs_main.
+CNodeState* State(NodeId pnode);
+
+// Adds `howmuch` to the peer's score; the first time the score reaches
+// -banscore a ban is requested, carried out by the next
+// SendRejectsAndCheckIfBanned. Unknown peers and 0 are ignored. Caller holds
+// cs_main.
+void Misbehaving(NodeId pnode, int howmuch);
+
+// Sends the peer's queued block rejects and carries out a requested ban:
+// whitelisted and addnode peers are only warned about, others are
+// disconnected (and, unless they are local, banned). True when a ban request
+// was consumed. Caller holds cs_main; the peer must have a record.
+bool SendRejectsAndCheckIfBanned(CNode* pnode, CConnman& connman);
+
+// Fills `stats`; false (stats untouched) for an unknown peer. Takes cs_main.
+bool GetNodeStateStats(NodeId nodeid, CNodeStateStats& stats);
+
+// Recounts whether the peer is a preferred download source. Caller holds
+// cs_main.
+void RefreshPreferredDownload(CNode* pnode, CNodeState* state);
+
+// The CNodeSignals hooks. InitializeNode sends our "version" to outbound
+// peers at once; inbound peers get it in reply to theirs.
+void InitializeNode(CNode* pnode, CConnman& connman);
+void FinalizeNode(NodeId nodeid, bool& fUpdateConnectionTime);
+
+// Processes at most one message of the peer's queue; true when more work is
+// waiting. Message handler thread only.
+bool ProcessMessages(CNode* pfrom, CConnman& connman, std::atomic<bool>& interrupt);
+
+// The handler of one message. False when the message failed (logged by
+// ProcessMessages). Throws the stream's failure for a truncated or malformed
+// payload.
+bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTimeReceived,
+                    const CChainParams& chainparams, CConnman& connman, std::atomic<bool>& interrupt);
+
+// What the node volunteers to the peer on each message-handler pass. Takes
+// cs_main only if free. Always true.
+bool SendMessages(CNode* pto, CConnman& connman, std::atomic<bool>& interrupt);
+
+// Queues our "version" (written with INIT_PROTO_VERSION) with time nTime.
+void PushNodeVersion(CNode* pnode, CConnman& connman, int64_t nTime);
+
+// Connects / disconnects ProcessMessages, SendMessages, InitializeNode and
+// FinalizeNode, in this order.
+void RegisterNodeSignals(CNodeSignals& nodeSignals);
+void UnregisterNodeSignals(CNodeSignals& nodeSignals);
+
+// The validation listener of peer processing. Construction (before the
+// network starts) creates recentRejects.
+class PeerLogicValidation : public CValidationInterface
+{
+public:
+    explicit PeerLogicValidation(CConnman* connmanIn);
+
+private:
+    CConnman* connman;
+};
+
+#endif // VESTRALON_NET_PROCESSING_H

@@ -1,0 +1,14 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_TEST_HELPERS_P2PCHECKS_H
+#define VESTRALON_TEST_HELPERS_P2PCHECKS_H
+
+#include <string>
+
+// Runs one check of src/test/py/p2p_checks.py against the test node program
+// of this build and fails the calling test for every "fail" line it prints
+// (or when it prints no "ok" line at all).
+void RunP2PCheck(const std::string& check);
+
+#endif // VESTRALON_TEST_HELPERS_P2PCHECKS_H

@@ -1,0 +1,151 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// A small node for the network tests: the regression-test network, a chain
+// state of the genesis block alone in a temporary data directory, the
+// connection manager and peer logic listening on loopback. Never installed.
+//
+//   testnode -port=<port> [-maxconnections=<n>] [-debug=net] [other options]
+//
+// Prints "ready <port>" once listening (or "bind failed: <reason>" and
+// exits with 1), logs to standard output, and stops on SIGTERM, SIGINT or
+// a line (or end of file) on standard input.
+
+#include "chain.h"
+#include "chainparams.h"
+#include "chainparamsbase.h"
+#include "clientversion.h"
+#include "coins.h"
+#include "net.h"
+#include "net_processing.h"
+#include "netbase.h"
+#include "random.h"
+#include "test/helpers/tempdir.h"
+#include "txdb.h"
+#include "ui_interface.h"
+#include "util/args.h"
+#include "util/logging.h"
+#include "util/scheduler.h"
+#include "validation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <limits>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+static std::atomic<bool> g_stop(false);
+
+static void HandleStopSignal(int)
+{
+    g_stop = true;
+}
+
+// Puts the genesis block into the block index and makes it the tip, as
+// loading a fresh chain state does.
+static void LoadGenesisIndex()
+{
+    LOCK(cs_main);
+    const CBlock& genesis = Params().GenesisBlock();
+    CBlockIndex* pindex = new CBlockIndex(genesis);
+    auto it = mapBlockIndex.emplace(genesis.GetHash(), pindex).first;
+    pindex->pBlockHash = &it->first;
+    pindex->nHeight = 0;
+    pindex->nChainWork = GetBlockProof(*pindex);
+    pindex->nTx = genesis.vtx.size();
+    pindex->nChainTx = pindex->nTx;
+    pindex->RaiseValidity(BLOCK_VALID_TRANSACTIONS);
+    chainActive.SetTip(pindex);
+    pindexBestHeader = pindex;
+}
+
+int main(int argc, char* argv[])
+{
+    ParseParameters(argc, argv);
+    SelectParams(CBaseChainParams::REGTEST);
+
+    TempDir datadir;
+    ForceSetArg("-datadir", datadir.Path());
+    fPrintToConsole = true;
+    fLogTimestamps = false;
+    fLogIPs = GetBoolArg("-logips", false);
+    fDebug = IsArgSet("-debug");
+    fDiscover = GetBoolArg("-discover", false);
+    fListen = true;
+    strSubVersion = FormatSubVersion(CLIENT_NAME, CLIENT_VERSION, std::vector<std::string>());
+
+    std::signal(SIGTERM, HandleStopSignal);
+    std::signal(SIGINT, HandleStopSignal);
+
+    pblocktree = new CBlockTreeDB(1 << 20, false, true);
+    CCoinsViewDB* pcoinsdbview = new CCoinsViewDB(1 << 20, false, true);
+    pcoinsTip = new CCoinsViewCache(pcoinsdbview);
+    LoadGenesisIndex();
+
+    std::unique_ptr<CConnman> connman(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()),
+                                                   GetRand(std::numeric_limits<uint64_t>::max())));
+    PeerLogicValidation peerLogic(connman.get());
+    RegisterNodeSignals(GetNodeSignals());
+
+    const int port = GetListenPort();
+    int nBound = 0;
+    std::string strError;
+    for (const char* host : {"127.0.0.1", "::1"}) {
+        const CService addr = LookupNumeric(host, port);
+        if (connman->BindListenPort(addr, strError, false)) {
+            nBound++;
+        } else if (addr.IsIPv4()) {
+            // IPv4 loopback is always there; losing it is the failure the
+            // tests look for. ::1 may be missing in a container.
+            std::printf("bind failed: %s\n", strError.c_str());
+            std::fflush(stdout);
+            return 1;
+        }
+    }
+
+    CConnman::Options options;
+    options.nLocalServices = NODE_NETWORK;
+    if (GetBoolArg("-peerbloomfilters", true)) options.nLocalServices = options.nLocalServices | NODE_BLOOM;
+    options.nRelevantServices = NODE_NETWORK;
+    options.nMaxConnections = static_cast<int>(GetArg("-maxconnections", static_cast<int64_t>(DEFAULT_MAX_PEER_CONNECTIONS)));
+    options.nMaxOutbound = std::min(MAX_OUTBOUND_CONNECTIONS, options.nMaxConnections);
+    options.nMaxAddnode = MAX_ADDNODE_CONNECTIONS;
+    options.nMaxFeeler = 1;
+    {
+        LOCK(cs_main);
+        options.nBestHeight = chainActive.Height();
+    }
+    options.uiInterface = &uiInterface;
+    options.nSendBufferMaxSize = 1000 * GetArg("-maxsendbuffer", static_cast<int64_t>(DEFAULT_MAXSENDBUFFER));
+    options.nReceiveFloodSize = 1000 * GetArg("-maxreceivebuffer", static_cast<int64_t>(DEFAULT_MAXRECEIVEBUFFER));
+
+    CScheduler scheduler;
+    std::string strNodeError;
+    connman->Start(scheduler, strNodeError, options);
+    std::printf("ready %d %d\n", port, nBound);
+    std::fflush(stdout);
+
+    while (!g_stop) {
+        const int rc = SocketWait(STDIN_FILENO, SocketEvent::READABLE, 50);
+        if (rc != 0) break; // a line, end of input, or no usable input
+    }
+
+    connman->Interrupt();
+    connman->Stop();
+    UnregisterNodeSignals(GetNodeSignals());
+    connman.reset();
+
+    delete pcoinsTip;
+    pcoinsTip = nullptr;
+    delete pcoinsdbview;
+    delete pblocktree;
+    pblocktree = nullptr;
+    std::printf("stopped\n");
+    std::fflush(stdout);
+    return 0;
+}

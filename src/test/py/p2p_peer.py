@@ -1,0 +1,229 @@
+"""A peer of the regression-test network over loopback, written from the
+message layouts alone: the 24-byte header (start bytes, zero-padded command,
+little-endian payload size, first four bytes of the payload's double
+SHA-256), the "version" payload and the other small payloads. Also starts
+and watches the test node program (its log goes to standard output)."""
+import os
+import socket
+import struct
+import subprocess
+import threading
+import time
+
+from vtlib import Reader, compact_size, dsha256, var_bytes
+
+MAGIC = bytes([0xAA, 0xBB, 0xBC, 0xDD])  # regression-test start bytes
+HEADER_SIZE = 24
+NODE_NETWORK, NODE_BLOOM, NODE_WITNESS = 1, 4, 8
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def frame(command, payload=b"", magic=MAGIC, checksum=None):
+    cmd = command.encode() if isinstance(command, str) else command
+    if checksum is None:
+        checksum = dsha256(payload)[:4]
+    return magic + cmd.ljust(12, b"\0") + struct.pack("<I", len(payload)) + checksum + payload
+
+
+def net_addr(services=0, ip16=bytes(16), port=0):
+    """The 26-byte address of "version": services, 16 address bytes, port
+    in network order."""
+    return struct.pack("<Q", services) + ip16 + struct.pack(">H", port)
+
+
+def version_payload(version=70015, services=NODE_NETWORK, timestamp=None, nonce=0x1122334455667788,
+                    user_agent=b"/p2p-peer:1.0/", height=0, relay=True, fields=9):
+    if timestamp is None:
+        timestamp = int(time.time())
+    parts = [struct.pack("<i", version), struct.pack("<Q", services), struct.pack("<q", timestamp), net_addr()]
+    if fields >= 6:
+        parts += [net_addr(services), struct.pack("<Q", nonce)]
+    if fields >= 7:
+        parts.append(var_bytes(user_agent))
+    if fields >= 8:
+        parts.append(struct.pack("<i", height))
+    if fields >= 9:
+        parts.append(b"\x01" if relay else b"\x00")
+    return b"".join(parts)
+
+
+def parse_version(payload):
+    r = Reader(payload)
+    v = {"version": r.i32(), "services": struct.unpack("<Q", r.take(8))[0], "time": r.i64()}
+    v["addr_recv"] = r.take(26)
+    v["addr_from"] = r.take(26)
+    v["nonce"] = struct.unpack("<Q", r.take(8))[0]
+    v["user_agent"] = r.blob()
+    v["height"] = r.i32()
+    v["relay"] = r.u8()
+    v["rest"] = len(payload) - r.p
+    return v
+
+
+def reject_payload_parse(payload):
+    r = Reader(payload)
+    return r.blob(), r.u8(), r.blob(), payload[r.p:]
+
+
+class Closed(Exception):
+    pass
+
+
+class Peer:
+    def __init__(self, port, host="127.0.0.1", timeout=10):
+        family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        self.sock = socket.socket(family, socket.SOCK_STREAM)
+        self.sock.settimeout(timeout)
+        self.sock.connect((host, port))
+        self.buf = b""
+
+    def send(self, command, payload=b""):
+        self.sock.sendall(frame(command, payload))
+
+    def send_raw(self, data):
+        self.sock.sendall(data)
+
+    def _fill(self, n, deadline):
+        while len(self.buf) < n:
+            left = deadline - time.time()
+            if left <= 0:
+                raise socket.timeout("no message")
+            self.sock.settimeout(left)
+            try:
+                chunk = self.sock.recv(65536)
+            except ConnectionResetError:
+                raise Closed("reset")
+            if not chunk:
+                raise Closed("closed")
+            self.buf += chunk
+
+    def recv_raw_message(self, timeout=10):
+        """The next message's bytes, header included, checked for start
+        bytes and checksum."""
+        deadline = time.time() + timeout
+        self._fill(HEADER_SIZE, deadline)
+        size = struct.unpack("<I", self.buf[16:20])[0]
+        self._fill(HEADER_SIZE + size, deadline)
+        raw, self.buf = self.buf[:HEADER_SIZE + size], self.buf[HEADER_SIZE + size:]
+        assert raw[:4] == MAGIC, "bad start bytes %s" % raw[:4].hex()
+        assert raw[20:24] == dsha256(raw[24:])[:4], "bad checksum"
+        return raw
+
+    def recv(self, timeout=10):
+        raw = self.recv_raw_message(timeout)
+        return raw[4:16].rstrip(b"\0").decode(), raw[24:]
+
+    def recv_until(self, command, timeout=10):
+        """Messages up to and including the first `command`; returns them."""
+        got = []
+        deadline = time.time() + timeout
+        while True:
+            cmd, payload = self.recv(max(0.01, deadline - time.time()))
+            got.append((cmd, payload))
+            if cmd == command:
+                return got
+
+    def expect_closed(self, timeout=10):
+        """True when the node closes the connection within the time-out
+        (messages before the close are skipped)."""
+        deadline = time.time() + timeout
+        try:
+            while True:
+                self.recv(max(0.01, deadline - time.time()))
+        except Closed:
+            return True
+        except socket.timeout:
+            return False
+
+    def handshake(self, **kw):
+        self.send("version", version_payload(**kw))
+        got = self.recv_until("verack")
+        self.send("verack")
+        return got
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+
+class Node:
+    """The test node program, its log lines collected as they arrive."""
+
+    def __init__(self, program, port, args=(), pass_fds=(), preexec_fn=None):
+        self.port = port
+        cmd = [program, "-port=%d" % port, "-debug=net"] + list(args)
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     pass_fds=pass_fds, preexec_fn=preexec_fn)
+        self.lines = []
+        self.cond = threading.Condition()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            with self.cond:
+                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+                self.cond.notify_all()
+        with self.cond:
+            self.lines.append(None)
+            self.cond.notify_all()
+
+    def wait_line(self, text, timeout=10, start=0):
+        """The first log line from index `start` containing `text`, or None."""
+        deadline = time.time() + timeout
+        with self.cond:
+            i = start
+            while True:
+                while i < len(self.lines):
+                    line = self.lines[i]
+                    if line is None:
+                        return None
+                    if text in line:
+                        return line
+                    i += 1
+                left = deadline - time.time()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+
+    def mark(self):
+        with self.cond:
+            return len(self.lines)
+
+    def wait_ready(self, timeout=20):
+        line = self.wait_line("ready ", timeout)
+        return line is not None and line.startswith("ready ")
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def rss_kib(self):
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+    def stop(self):
+        if self.proc.poll() is None:
+            try:
+                self.proc.stdin.write(b"\n")
+                self.proc.stdin.flush()
+            except OSError:
+                pass
+            try:
+                self.proc.wait(15)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.thread.join(5)
+        return self.proc.returncode
