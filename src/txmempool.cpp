@@ -7,6 +7,7 @@
 #include <policy/fees.h>
 #include <consensus/consensus.h>
 #include <consensus/tx_verify.h>
+#include <consensus/validation.h>
 #include <memusage.h>
 #include <policy/policy.h>
 #include <random.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <list>
 
 CTxMemPoolEntry::CTxMemPoolEntry(const SharedTransaction& tx, const CAmount& fee, int64_t time, double entryPriority,
                                  uint32_t entryHeight, CAmount inChainInputValueIn, bool spendsCoinbase,
@@ -758,17 +760,41 @@ void CTxMemPool::SetCheckRate(double dFrequency)
     nCheckRate = uint32_t(dFrequency * 4294967295.0);
 }
 
+namespace {
+
+// The consistency check's step for one pool transaction whose inputs are all
+// in the scratch view: the input rules at the spend height, then its effect
+// on the view. Pool outputs are added at a height no block reaches, so no
+// maturity rule can apply to them.
+void CheckInputsAndApply(const CTransaction& tx, CCoinsViewCache& view, int nSpendHeight)
+{
+    CValidationState state;
+    const bool fCheckResult = tx.IsCoinBase() || Consensus::CheckTxInputs(tx, state, view, nSpendHeight);
+    assert(fCheckResult);
+    UpdateCoins(tx, view, 1000000);
+}
+
+} // namespace
+
 void CTxMemPool::check(const CCoinsViewCache* pcoins) const
 {
     if (nCheckRate == 0) return;
     if (GetRand(std::numeric_limits<uint32_t>::max()) >= nCheckRate) return;
 
+    uint64_t checkTotal = 0;
+    uint64_t innerUsage = 0;
+
+    // Pool transactions are applied to a scratch view in dependency order,
+    // so each one's inputs are checked as a block containing the pool would
+    // check them. The spend height takes cs_main, which comes before cs.
+    CCoinsViewCache mempoolDuplicate(const_cast<CCoinsViewCache*>(pcoins));
+    const int nSpendHeight = GetSpendHeight(mempoolDuplicate);
+
     LOCK(cs);
     LogPrint("mempool", "Checking mempool with %u transactions and %u inputs\n", (unsigned int)mapTx.size(),
              (unsigned int)mapNextTx.size());
 
-    uint64_t checkTotal = 0;
-    uint64_t innerUsage = 0;
+    std::list<const CTxMemPoolEntry*> waitingOnDependants;
 
     for (EntryIter it = mapTx.begin(); it != mapTx.end(); ++it) {
         const CTransaction& tx = it->GetTx();
@@ -780,11 +806,13 @@ void CTxMemPool::check(const CCoinsViewCache* pcoins) const
         innerUsage += LINK_USAGE * (links.setParents.size() + links.setChildren.size());
 
         EntrySet setParentCheck;
+        bool fDependsWait = false;
         for (const CTxIn& txin : tx.vin) {
             const EntryIter it2 = mapTx.find(txin.prevout.hash);
             if (it2 != mapTx.end()) {
                 const CTransaction& tx2 = it2->GetTx();
                 assert(tx2.vout.size() > txin.prevout.n && !tx2.vout[txin.prevout.n].IsNull());
+                fDependsWait = true;
                 setParentCheck.insert(it2);
             } else {
                 const CCoins* coins = pcoins->AccessCoins(txin.prevout.hash);
@@ -827,6 +855,29 @@ void CTxMemPool::check(const CCoinsViewCache* pcoins) const
         }
         assert(setChildrenCheck == GetMemPoolChildren(it));
         assert(it->GetSizeWithDescendants() >= childSizes + it->GetTxSize());
+
+        if (fDependsWait) {
+            waitingOnDependants.push_back(&(*it));
+        } else {
+            CheckInputsAndApply(tx, mempoolDuplicate, nSpendHeight);
+        }
+    }
+
+    // Each round takes the first waiting transaction; one whose pool parents
+    // are not applied yet goes to the back. A full round without progress
+    // would mean a cycle.
+    unsigned int stepsSinceLastRemove = 0;
+    while (!waitingOnDependants.empty()) {
+        const CTxMemPoolEntry* entry = waitingOnDependants.front();
+        waitingOnDependants.pop_front();
+        if (!mempoolDuplicate.HaveInputs(entry->GetTx())) {
+            waitingOnDependants.push_back(entry);
+            stepsSinceLastRemove++;
+            assert(stepsSinceLastRemove < waitingOnDependants.size());
+        } else {
+            CheckInputsAndApply(entry->GetTx(), mempoolDuplicate, nSpendHeight);
+            stepsSinceLastRemove = 0;
+        }
     }
 
     for (const auto& next : mapNextTx) {

@@ -11,6 +11,7 @@
 #include <coins.h>
 #include <policy/policy.h>
 #include <txmempool.h>
+#include <validation.h>
 
 #include <benchmark/benchmark.h>
 
@@ -84,14 +85,25 @@ void MempoolRemovePackagesReference(benchmark::State& state)
 }
 BENCHMARK(MempoolRemovePackagesReference)->Unit(benchmark::kMillisecond);
 
-// The coins every package root spends, for check().
+// The coins every package root spends, for check(), at a block the index
+// knows (the check reads the spend height from it).
 struct CheckedPool {
     CTxMemPool pool{CFeeRate(1000)};
     CCoinsView empty;
     CCoinsViewCache coins{&empty};
+    uint256 tipHash;
+    CBlockIndex tip;
 
     explicit CheckedPool(size_t nEntries)
     {
+        tipHash.begin()[0] = 0x7a;
+        tip.pBlockHash = &tipHash;
+        tip.nHeight = 100;
+        {
+            LOCK(cs_main);
+            mapBlockIndex[tipHash] = &tip;
+        }
+        coins.SetBestBlock(tipHash);
         FillPackages(pool, nEntries / 2);
         LOCK(pool.cs);
         for (const auto& e : pool.mapTx) {
@@ -104,11 +116,17 @@ struct CheckedPool {
         }
         pool.SetCheckRate(1.0);
     }
+    ~CheckedPool()
+    {
+        LOCK(cs_main);
+        mapBlockIndex.erase(tipHash);
+    }
 };
 
 void MempoolCheck(benchmark::State& state)
 {
     CheckedPool p(size_t(state.range(0)));
+    LOCK(cs_main);
     for (auto _ : state) p.pool.check(&p.coins);
     state.SetItemsProcessed(state.iterations() * int64_t(p.pool.size()));
 }

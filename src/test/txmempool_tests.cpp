@@ -1012,27 +1012,63 @@ TEST(MemPoolQueries, CoinsViewOverThePool)
 
 TEST(MemPoolQueries, ConsistencyCheck)
 {
+    // The coins view is at a block the index knows: the check takes the
+    // spend height from it.
+    TestBlockTree tree;
+    CBlockIndex* tip = tree.Extend(nullptr, 10, 600);
+    {
+        LOCK(cs_main);
+        mapBlockIndex[tip->GetBlockHash()] = tip;
+    }
     CTxMemPool pool(CFeeRate(1000));
     CCoinsView empty;
     CCoinsViewCache coins(&empty);
+    coins.SetBestBlock(tip->GetBlockHash());
     SharedTransaction funding = MakeTx({Confirmed(1)}, 2);
     {
         CCoinsModifier m = coins.ModifyCoins(funding->GetHash());
         *m = CCoins(*funding, 5);
     }
-    SharedTransaction a = MakeTx({COutPoint(funding->GetHash(), 0)}, 2);
-    SharedTransaction b = MakeTx({COutPoint(a->GetHash(), 0), COutPoint(a->GetHash(), 1)}, 1);
-    Add(pool, Entry(a, 1000));
+    // b depends on a, so it waits until a is applied to the scratch view.
+    SharedTransaction a = MakeTx({COutPoint(funding->GetHash(), 0)}, 2, 0, 4000);
+    SharedTransaction b = MakeTx({COutPoint(a->GetHash(), 0), COutPoint(a->GetHash(), 1)}, 1, 0, 7000);
+    Add(pool, Entry(a, 2000));
     Add(pool, Entry(b, 1000));
 
     // Off: not even the view is looked at.
     pool.check(nullptr);
-    // Always: a sound pool passes...
+    // Always: a sound pool passes, and the view is left as it was.
     pool.SetCheckRate(1.0);
-    pool.check(&coins);
-    // ... and one spending a coin the view lacks stops the process.
+    {
+        LOCK(cs_main);
+        pool.check(&coins);
+    }
+    EXPECT_FALSE(coins.HaveCoinsInCache(a->GetHash()));
+    EXPECT_TRUE(coins.AccessCoins(funding->GetHash())->IsAvailable(0));
+
+    // A transaction paying out more than it spends is found by the input
+    // rules, one spending a coin the view lacks by the input walk.
+    {
+        CTxMemPool bad(CFeeRate(1000));
+        bad.SetCheckRate(1.0);
+        Add(bad, Entry(MakeTx({COutPoint(funding->GetHash(), 1)}, 1, 0, 10001), 0));
+        EXPECT_DEATH(
+            {
+                LOCK(cs_main);
+                bad.check(&coins);
+            },
+            "fCheckResult");
+    }
     Add(pool, Entry(MakeTx({COutPoint(funding->GetHash(), 5)}, 1), 1000));
-    EXPECT_DEATH(pool.check(&coins), "coins && coins->IsAvailable");
+    EXPECT_DEATH(
+        {
+            LOCK(cs_main);
+            pool.check(&coins);
+        },
+        "coins && coins->IsAvailable");
+
+    LOCK(cs_main);
+    mapBlockIndex.erase(tip->GetBlockHash());
 }
 
 namespace {
