@@ -88,23 +88,26 @@ struct EstimatingPool {
     }
 };
 
-void FeeEstimateSmartFeeAllTargets(benchmark::State& state)
+// One estimate for every target 1 to 25 per iteration.
+template <typename Estimate>
+void AllTargets(benchmark::State& state, Estimate estimate)
 {
     EstimatingPool p;
     for (auto _ : state) {
-        for (int t = 1; t <= 25; t++) benchmark::DoNotOptimize(p.pool.estimateSmartFee(t));
+        for (int t = 1; t <= 25; t++) benchmark::DoNotOptimize(estimate(p.pool, t));
     }
     state.SetItemsProcessed(state.iterations() * 25);
+}
+
+void FeeEstimateSmartFeeAllTargets(benchmark::State& state)
+{
+    AllTargets(state, [](const CTxMemPool& pool, int t) { return pool.estimateSmartFee(t); });
 }
 BENCHMARK(FeeEstimateSmartFeeAllTargets)->Unit(benchmark::kMicrosecond);
 
 void FeeEstimateFeeAllTargetsReference(benchmark::State& state)
 {
-    EstimatingPool p;
-    for (auto _ : state) {
-        for (int t = 1; t <= 25; t++) benchmark::DoNotOptimize(p.pool.estimateFee(t));
-    }
-    state.SetItemsProcessed(state.iterations() * 25);
+    AllTargets(state, [](const CTxMemPool& pool, int t) { return pool.estimateFee(t); });
 }
 BENCHMARK(FeeEstimateFeeAllTargetsReference)->Unit(benchmark::kMicrosecond);
 
