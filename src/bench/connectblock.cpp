@@ -1,0 +1,318 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Connecting blocks, the heart of the node's speed.
+//
+// ConnectBlockSigHeavy/<threads>: a block of 2000 key-hash inputs (400
+// transactions of five) connected on a scratch view with 1, 2, 4, 8 and all
+// cores verifying scripts, the signature cache cold. Reported as
+// transactions and signature checks per second, and as "vs_raw": the
+// signature rate over the single-thread libsecp256k1 verify rate (measured
+// once in the same run) times the thread count; the goal is at least 0.8 at
+// every count. Its reference, RawSecp256k1Verify/threads:<n>, runs that
+// many plain verify loops side by side: the rate the queue can at best
+// reach.
+//
+// ConnectBlockSigHeavyWarmCache: the same block again with every signature
+// in the cache (a trial connection that keeps what it finds).
+//
+// ConnectBlockTypical*: a 1 MB block of typical payments (one signed input,
+// two key-hash outputs) in full, inline, then split into its coin-view work
+// (input rules and coin updates), its script checks and writing its undo
+// record.
+
+#include "bench_ecc.h"
+
+#include <blockstorage.h>
+#include <chainparams.h>
+#include <clientversion.h>
+#include <coins.h>
+#include <consensus/validation.h>
+#include <hash.h>
+#include <key.h>
+#include <pubkey.h>
+#include <script/interpreter.h>
+#include <script/sigcache.h>
+#include <test/helpers/chainbuilder.h>
+#include <undo.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/time.h>
+#include <validation.h>
+
+#include <benchmark/benchmark.h>
+
+#include <boost/thread/thread.hpp>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+struct Fixture {
+    ChainBuilder chain;
+    CBlock sigHeavy, typical;
+    CBlockIndex* pindexSigHeavy = nullptr;
+    CBlockIndex* pindexTypical = nullptr;
+    double rawVerifyPerSecond = 0; // one thread
+
+    Fixture()
+    {
+        chain.MineEmpty(COINBASE_MATURITY + 1);
+        // Funding in two steps, so that no spent transaction has more than
+        // 100 outputs (a coins record is copied and measured whole): 63
+        // transactions of 100 outputs, 2000 for the signature-heavy block
+        // and 4300 for the typical one.
+        const int nSig = 2000, nTypical = 4300, nWide = 100;
+        const int nFunding = (nSig + nTypical) / nWide;
+        const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
+        const CMutableTransaction root = chain.Spend(
+            {chain.CoinbaseOutpoint(1)}, std::vector<CTxOut>(nFunding, CTxOut(value / (nFunding + 1), chain.Script())));
+        chain.Mine({root});
+        std::vector<CMutableTransaction> funding;
+        std::vector<COutPoint> coins;
+        for (int i = 0; i < nFunding; i++) {
+            const COutPoint in(CTransaction(root).GetHash(), uint32_t(i));
+            const CAmount each = (root.vout[i].nValue - 1000) / nWide;
+            funding.push_back(chain.Spend({in}, std::vector<CTxOut>(nWide, CTxOut(each, chain.Script()))));
+            for (int o = 0; o < nWide; o++) coins.emplace_back(CTransaction(funding.back()).GetHash(), uint32_t(o));
+        }
+        chain.Mine(funding);
+
+        std::vector<CMutableTransaction> heavy;
+        for (int t = 0; t < nSig / 5; t++) {
+            const std::vector<COutPoint> ins(coins.begin() + 5 * t, coins.begin() + 5 * t + 5);
+            CAmount v = 0;
+            for (const COutPoint& in : ins) v += chain.OutputFor(in).nValue;
+            heavy.push_back(chain.Spend(ins, {CTxOut(v - 1000, chain.Script())}));
+        }
+        sigHeavy = chain.MakeBlock(heavy);
+        std::vector<CMutableTransaction> txs;
+        for (int t = 0; t < nTypical; t++) {
+            const COutPoint& in = coins[nSig + t];
+            const CAmount v = chain.OutputFor(in).nValue;
+            txs.push_back(chain.Spend({in}, {CTxOut(v / 2, chain.Script()), CTxOut(v / 2 - 500, chain.Script())}));
+        }
+        typical = chain.MakeBlock(txs);
+
+        CValidationState state;
+        pindexSigHeavy = chain.Accept(sigHeavy, state);
+        pindexTypical = chain.Accept(typical, state);
+        if (!pindexSigHeavy || !pindexTypical) throw std::runtime_error("blocks not stored");
+        rawVerifyPerSecond = MeasureRawVerify();
+    }
+
+    // Plain verify calls of one signature over and over, for half a second.
+    static double MeasureRawVerify()
+    {
+        CKey key;
+        key.MakeNewKey(true);
+        const uint256 hash = Hash(key.GetPubKey().begin(), key.GetPubKey().end());
+        std::vector<unsigned char> sig;
+        key.Sign(hash, sig);
+        const CPubKey pub = key.GetPubKey();
+        const int64_t start = GetTimeMicros();
+        int64_t n = 0;
+        while (GetTimeMicros() - start < 500000) {
+            for (int i = 0; i < 100; i++) benchmark::DoNotOptimize(pub.Verify(hash, sig));
+            n += 100;
+        }
+        return n * 1e6 / double(GetTimeMicros() - start);
+    }
+};
+
+Fixture& Setup()
+{
+    static Fixture* fixture = [] {
+        BenchECCStart();
+        InitSignatureCache();
+        Fixture* f = new Fixture();
+        // At exit, before the chain-state objects of validation go.
+        std::atexit([] { delete fixture; });
+        return f;
+    }();
+    // Other benchmarks move -datadir; the block files are under this one.
+    ForceSetArg("-datadir", fixture->chain.DataDir());
+    ClearDatadirCache();
+    return *fixture;
+}
+
+// nThreads script-check threads in all for the scope (1: inline).
+class ScriptThreads
+{
+public:
+    explicit ScriptThreads(int nThreads)
+    {
+        nScriptCheckThreads = nThreads > 1 ? nThreads : 0;
+        for (int i = 0; i < nThreads - 1; i++) group.create_thread(&ThreadScriptCheck);
+    }
+    ~ScriptThreads()
+    {
+        group.interrupt_all();
+        group.join_all();
+        nScriptCheckThreads = 0;
+    }
+
+private:
+    boost::thread_group group;
+};
+
+void Connect(benchmark::State& state, const CBlock& block, CBlockIndex* pindex, bool fJustCheck)
+{
+    LOCK(cs_main);
+    CCoinsViewCache view(pcoinsTip);
+    CValidationState vstate;
+    if (!ConnectBlock(block, vstate, pindex, view, Params(), fJustCheck)) {
+        state.SkipWithError(FormatStateMessage(vstate).c_str());
+    }
+}
+
+unsigned int Inputs(const CBlock& block)
+{
+    unsigned int n = 0;
+    for (size_t i = 1; i < block.vtx.size(); i++) n += block.vtx[i]->vin.size();
+    return n;
+}
+
+void SetRates(benchmark::State& state, const CBlock& block)
+{
+    state.counters["tx/s"] =
+        benchmark::Counter(double(block.vtx.size() - 1) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["sigs/s"] =
+        benchmark::Counter(double(Inputs(block)) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+int AllCores() { return std::max(1, std::min(GetNumCores(), MAX_SCRIPTCHECK_THREADS)); }
+
+void ThreadArgs(benchmark::internal::Benchmark* b)
+{
+    for (int n : {1, 2, 4, 8}) {
+        if (n < AllCores()) b->Arg(n);
+    }
+    b->Arg(AllCores());
+}
+
+} // namespace
+
+static void ConnectBlockSigHeavy(benchmark::State& state)
+{
+    Fixture& f = Setup();
+    const int nThreads = int(state.range(0));
+    ScriptThreads threads(nThreads);
+    // A real connection: the cache is consulted but never filled, so every
+    // iteration verifies every signature.
+    const int64_t start = GetTimeMicros();
+    for (auto _ : state) Connect(state, f.sigHeavy, f.pindexSigHeavy, false);
+    const double seconds = (GetTimeMicros() - start) / 1e6;
+    SetRates(state, f.sigHeavy);
+    state.counters["vs_raw"] =
+        Inputs(f.sigHeavy) * double(state.iterations()) / seconds / (f.rawVerifyPerSecond * nThreads);
+}
+BENCHMARK(ConnectBlockSigHeavy)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void RawSecp256k1Verify(benchmark::State& state)
+{
+    BenchECCStart();
+    CKey key;
+    key.MakeNewKey(true);
+    const uint256 hash = Hash(key.GetPubKey().begin(), key.GetPubKey().end());
+    std::vector<unsigned char> sig;
+    key.Sign(hash, sig);
+    const CPubKey pub = key.GetPubKey();
+    for (auto _ : state) benchmark::DoNotOptimize(pub.Verify(hash, sig));
+    state.counters["verify/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(RawSecp256k1Verify)->ThreadRange(1, 8)->Threads(AllCores())->UseRealTime();
+
+static void ConnectBlockSigHeavyWarmCache(benchmark::State& state)
+{
+    Fixture& f = Setup();
+    Connect(state, f.sigHeavy, f.pindexSigHeavy, true); // fills the cache
+    for (auto _ : state) Connect(state, f.sigHeavy, f.pindexSigHeavy, true);
+    SetRates(state, f.sigHeavy);
+}
+BENCHMARK(ConnectBlockSigHeavyWarmCache)->Unit(benchmark::kMillisecond);
+
+static void ConnectBlockTypicalInline(benchmark::State& state)
+{
+    Fixture& f = Setup();
+    for (auto _ : state) Connect(state, f.typical, f.pindexTypical, false);
+    SetRates(state, f.typical);
+}
+BENCHMARK(ConnectBlockTypicalInline)->Unit(benchmark::kMillisecond);
+
+// The coin-view share: input rules and coin updates, no scripts.
+static void ConnectBlockTypicalCoinView(benchmark::State& state)
+{
+    Fixture& f = Setup();
+    const int nHeight = f.pindexTypical->nHeight;
+    for (auto _ : state) {
+        LOCK(cs_main);
+        CCoinsViewCache view(pcoinsTip);
+        CBlockUndo undo;
+        UpdateCoins(*f.typical.vtx[0], view, nHeight);
+        for (size_t i = 1; i < f.typical.vtx.size(); i++) {
+            const CTransaction& tx = *f.typical.vtx[i];
+            CValidationState vstate;
+            if (!view.HaveInputs(tx) || !Consensus::CheckTxInputs(tx, vstate, view, nHeight)) {
+                state.SkipWithError("inputs refused");
+                break;
+            }
+            undo.vtxundo.emplace_back();
+            UpdateCoins(tx, view, undo.vtxundo.back(), nHeight);
+        }
+    }
+}
+BENCHMARK(ConnectBlockTypicalCoinView)->Unit(benchmark::kMillisecond);
+
+// The script share: every input's check, inline, cold cache.
+static void ConnectBlockTypicalScripts(benchmark::State& state)
+{
+    Fixture& f = Setup();
+    LOCK(cs_main);
+    CCoinsViewCache view(pcoinsTip);
+    std::vector<CScriptCheck> checks;
+    std::vector<PrecomputedTransactionData> txdata;
+    txdata.reserve(f.typical.vtx.size());
+    for (size_t i = 1; i < f.typical.vtx.size(); i++) {
+        const CTransaction& tx = *f.typical.vtx[i];
+        txdata.emplace_back(tx);
+        for (unsigned int n = 0; n < tx.vin.size(); n++) {
+            checks.emplace_back(*view.AccessCoins(tx.vin[n].prevout.hash), tx, n,
+                                SCRIPT_VERIFY_P2SH | SCRIPT_VERIFY_DERSIG | SCRIPT_VERIFY_CHECKLOCKTIMEVERIFY, false,
+                                &txdata.back());
+        }
+    }
+    for (auto _ : state) {
+        for (CScriptCheck& check : checks) {
+            if (!check()) state.SkipWithError("script refused");
+        }
+    }
+}
+BENCHMARK(ConnectBlockTypicalScripts)->Unit(benchmark::kMillisecond);
+
+// The undo share: finding room for the block's undo record and writing it.
+static void ConnectBlockTypicalUndoWrite(benchmark::State& state)
+{
+    Fixture& f = Setup();
+    LOCK(cs_main);
+    CCoinsViewCache view(pcoinsTip);
+    CBlockUndo undo;
+    for (size_t i = 1; i < f.typical.vtx.size(); i++) {
+        undo.vtxundo.emplace_back();
+        UpdateCoins(*f.typical.vtx[i], view, undo.vtxundo.back(), f.pindexTypical->nHeight);
+    }
+    const unsigned int nSize = static_cast<unsigned int>(GetSerializeSize(undo, SERTYPE_DISK, CLIENT_VERSION));
+    for (auto _ : state) {
+        CValidationState vstate;
+        CDiskBlockPos pos;
+        if (!FindUndoPos(vstate, f.pindexTypical->nFile, pos, nSize + 40) ||
+            !UndoWriteToDisk(undo, pos, f.typical.hashPrevBlock, Params().MessageStart())) {
+            state.SkipWithError("undo write failed");
+        }
+    }
+    state.SetBytesProcessed(int64_t(nSize) * state.iterations());
+}
+BENCHMARK(ConnectBlockTypicalUndoWrite)->Unit(benchmark::kMillisecond);
