@@ -68,11 +68,13 @@ std::unique_ptr<HTTPRPCTimerInterface> httpRPCTimerInterface;
 
 void JSONErrorReply(HTTPRequest* req, const UniValue& objError, const UniValue& id)
 {
+    // A thrown value that is not a proper error object (no integer "code")
+    // is answered as a server error, not left to end the worker.
     int nStatus = 500;
-    const int code = find_value(objError, "code").get_int();
-    if (code == RPC_ERR_INVALID_REQUEST) {
+    const UniValue& code = find_value(objError, "code");
+    if (code.isNum() && code.getValStr() == std::to_string(RPC_ERR_INVALID_REQUEST)) {
         nStatus = 400;
-    } else if (code == RPC_ERR_METHOD_NOT_FOUND) {
+    } else if (code.isNum() && code.getValStr() == std::to_string(RPC_ERR_METHOD_NOT_FOUND)) {
         nStatus = 404;
     }
     const std::string strReply = JSONRPCReply(NullUniValue, objError, id);

@@ -174,9 +174,13 @@ public:
     // queue already holds maxDepth items (the caller keeps the item).
     bool Enqueue(WorkItem* item)
     {
-        std::unique_lock<std::mutex> lock(cs);
-        if (queue.size() >= maxDepth) return false;
-        queue.emplace_back(std::unique_ptr<WorkItem>(item));
+        {
+            std::unique_lock<std::mutex> lock(cs);
+            if (queue.size() >= maxDepth) return false;
+            queue.emplace_back(std::unique_ptr<WorkItem>(item));
+        }
+        // Woken after the unlock, the worker does not block on the mutex
+        // the event thread still holds.
         cond.notify_one();
         return true;
     }

@@ -121,6 +121,7 @@ TEST(HTTPRPCTest, StatusTableWithUserAndPassword)
         {"invalid request", req("POST", auth, "{\"id\":7}"), 400, ErrorReply(-32600, "Missing method", "7"), false, true, false},
         {"unknown method", req("POST", auth, "{\"method\":\"nosuch\",\"id\":[1]}"), 404, ErrorReply(-32601, "Method not found", "[1]"), false, true, false},
         {"bad parameter", req("POST", auth, "{\"method\":\"testsleep\",\"params\":{\"nosuch\":1},\"id\":2}"), 500, ErrorReply(-8, "Unknown named parameter nosuch", "2"), false, true, false},
+        {"not an error object", req("POST", auth, "{\"method\":\"testthrow\",\"id\":6}"), 500, "{\"result\":null,\"error\":\"not an error object\",\"id\":6}\n", false, true, false},
         {"empty batch", req("POST", auth, "[]"), 200, "[]\n", false, true, false},
         {"batch", req("POST", auth, "[{\"method\":\"testsleep\",\"params\":[1],\"id\":1},{\"method\":\"nosuch\",\"id\":2},5]"), 200,
          "[{\"result\":1,\"error\":null,\"id\":1},"

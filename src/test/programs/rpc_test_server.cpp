@@ -5,7 +5,8 @@
 // never installed: the HTTP server and JSON-RPC started as the node's
 // start-up starts them, with the command table and one command of its own,
 // "testsleep" (sleeps the given milliseconds on the worker, then returns
-// them), so that tests can keep workers busy.
+// them), so that tests can keep workers busy, and "testthrow" (throws a
+// value that is not an error object).
 //
 // Takes the node's options (-datadir, -regtest, -rpcport, -rpcuser, ...).
 // Logs to debug.log in the network's data directory. Prints "READY" once it
@@ -51,8 +52,15 @@ UniValue testsleep(const JSONRPCRequest& request)
     return UniValue(ms);
 }
 
+// Throws a value that is not an error object, as a faulty command might.
+UniValue testthrow(const JSONRPCRequest&)
+{
+    throw UniValue("not an error object");
+}
+
 const CRPCCommand testCommands[] = {
     {"hidden", "testsleep", &testsleep, true, {"milliseconds"}},
+    {"hidden", "testthrow", &testthrow, true, {}},
 };
 
 void Say(const std::string& line)
