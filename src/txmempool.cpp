@@ -611,9 +611,6 @@ const int64_t MIN_FEE_HALF_LIFE = 60 * 60 * 12;
 // passed since the last decay.
 const int64_t MIN_FEE_DECAY_STEP = 10;
 
-// Blocks before a coinbase output may be spent.
-const int POOL_COINBASE_MATURITY = 10;
-
 // Fewer ancestors first, so every parent comes before its children; equal
 // counts by mining score, which breaks every tie by txid.
 struct DepthAndScoreComparator {
@@ -910,7 +907,7 @@ void CTxMemPool::removeForReorg(const CCoinsViewCache* pcoins, uint32_t nMemPool
                 const CCoins* coins = pcoins->AccessCoins(txin.prevout.hash);
                 if (nCheckRate) assert(coins);
                 if (!coins || (coins->IsCoinBase() &&
-                               int(nMemPoolHeight) - coins->nHeight < POOL_COINBASE_MATURITY)) {
+                               int(nMemPoolHeight) - coins->nHeight < COINBASE_MATURITY)) {
                     toRemove.insert(it);
                     break;
                 }
