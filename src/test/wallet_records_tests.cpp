@@ -303,6 +303,46 @@ TEST_F(WalletRecords, CompoundWriters)
     EXPECT_EQ(entries.front().nEntryNumber, 42u);
 }
 
+// The plain key cannot be erased (another transaction holds its page, and
+// transactions are told not to wait for locks): the encrypted key and its
+// metadata are not written either.
+TEST_F(WalletRecords, EncryptedKeyWriteUndoneWhenPlainKeyStays)
+{
+    const CKey key = NewKey();
+    const CPubKey pub = key.GetPubKey();
+    CWalletDB db("wallet.dat", "cr+");
+    RawWalletDB raw("wallet.dat", "r+");
+    ASSERT_TRUE(db.WriteKey(pub, key.GetPrivKey(), CKeyMetadata(1)));
+    // Records sorting between "key" and "ckey" put the plain key on a page
+    // of its own, away from the pages the other records go to.
+    for (int i = 0; i < 200; i++) ASSERT_TRUE(raw.Write(std::make_pair(std::string("kez"), i), std::string(500, 'z')));
+
+    std::pair<CPrivKey, uint256> plain;
+    ASSERT_TRUE(raw.Read(std::make_pair(std::string("key"), pub), plain));
+    RawWalletDB blocker("wallet.dat", "r+");
+    ASSERT_TRUE(blocker.BeginTxn());
+    ASSERT_TRUE(blocker.Write(std::make_pair(std::string("key"), pub), plain));
+    bitdb.Env()->set_flags(DB_TXN_NOWAIT, 1);
+    // The pages of "ckey" and "keymeta" are free.
+    ASSERT_TRUE(raw.Write(std::make_pair(std::string("keymeta"), std::string("probe")), 1));
+
+    const std::vector<unsigned char> crypted(48, 0x42);
+    EXPECT_FALSE(db.WriteCryptedKey(pub, crypted, CKeyMetadata(2)));
+    bitdb.Env()->set_flags(DB_TXN_NOWAIT, 0);
+    ASSERT_TRUE(blocker.AbortTxn());
+
+    std::vector<unsigned char> ct;
+    EXPECT_FALSE(raw.Read(std::make_pair(std::string("ckey"), pub), ct));
+    CKeyMetadata meta;
+    ASSERT_TRUE(raw.Read(std::make_pair(std::string("keymeta"), pub), meta));
+    EXPECT_EQ(meta.nKeyBirthTime, 1);
+    EXPECT_TRUE(raw.Read(std::make_pair(std::string("key"), pub), plain));
+
+    // Without the blocker it goes through.
+    EXPECT_TRUE(db.WriteCryptedKey(pub, crypted, CKeyMetadata(2)));
+    EXPECT_FALSE(raw.Read(std::make_pair(std::string("key"), pub), plain));
+}
+
 TEST_F(WalletRecords, StringsTheReaderRefusesAreNotWritten)
 {
     CWalletDB db("wallet.dat", "cr+");
