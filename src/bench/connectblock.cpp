@@ -43,13 +43,28 @@
 
 #include <benchmark/benchmark.h>
 
-#include <boost/thread/thread.hpp>
-
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 
 namespace {
+
+// A digest, a signature of it and the key that verifies it.
+struct SignedDigest {
+    CPubKey pub;
+    uint256 hash;
+    std::vector<unsigned char> sig;
+};
+
+SignedDigest MakeSignedDigest()
+{
+    CKey key;
+    key.MakeNewKey(true);
+    SignedDigest d;
+    d.pub = key.GetPubKey();
+    d.hash = Hash(d.pub.begin(), d.pub.end());
+    key.Sign(d.hash, d.sig);
+    return d;
+}
 
 struct Fixture {
     ChainBuilder chain;
@@ -107,16 +122,11 @@ struct Fixture {
     // Plain verify calls of one signature over and over, for half a second.
     static double MeasureRawVerify()
     {
-        CKey key;
-        key.MakeNewKey(true);
-        const uint256 hash = Hash(key.GetPubKey().begin(), key.GetPubKey().end());
-        std::vector<unsigned char> sig;
-        key.Sign(hash, sig);
-        const CPubKey pub = key.GetPubKey();
+        const SignedDigest d = MakeSignedDigest();
         const int64_t start = GetTimeMicros();
         int64_t n = 0;
         while (GetTimeMicros() - start < 500000) {
-            for (int i = 0; i < 100; i++) benchmark::DoNotOptimize(pub.Verify(hash, sig));
+            for (int i = 0; i < 100; i++) benchmark::DoNotOptimize(d.pub.Verify(d.hash, d.sig));
             n += 100;
         }
         return n * 1e6 / double(GetTimeMicros() - start);
@@ -138,26 +148,6 @@ Fixture& Setup()
     ClearDatadirCache();
     return *fixture;
 }
-
-// nThreads script-check threads in all for the scope (1: inline).
-class ScriptThreads
-{
-public:
-    explicit ScriptThreads(int nThreads)
-    {
-        nScriptCheckThreads = nThreads > 1 ? nThreads : 0;
-        for (int i = 0; i < nThreads - 1; i++) group.create_thread(&ThreadScriptCheck);
-    }
-    ~ScriptThreads()
-    {
-        group.interrupt_all();
-        group.join_all();
-        nScriptCheckThreads = 0;
-    }
-
-private:
-    boost::thread_group group;
-};
 
 void Connect(benchmark::State& state, const CBlock& block, CBlockIndex* pindex, bool fJustCheck)
 {
@@ -200,7 +190,7 @@ static void ConnectBlockSigHeavy(benchmark::State& state)
 {
     Fixture& f = Setup();
     const int nThreads = int(state.range(0));
-    ScriptThreads threads(nThreads);
+    ScopedScriptCheckThreads threads(nThreads);
     // A real connection: the cache is consulted but never filled, so every
     // iteration verifies every signature.
     const int64_t start = GetTimeMicros();
@@ -215,13 +205,8 @@ BENCHMARK(ConnectBlockSigHeavy)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond
 static void RawSecp256k1Verify(benchmark::State& state)
 {
     BenchECCStart();
-    CKey key;
-    key.MakeNewKey(true);
-    const uint256 hash = Hash(key.GetPubKey().begin(), key.GetPubKey().end());
-    std::vector<unsigned char> sig;
-    key.Sign(hash, sig);
-    const CPubKey pub = key.GetPubKey();
-    for (auto _ : state) benchmark::DoNotOptimize(pub.Verify(hash, sig));
+    const SignedDigest d = MakeSignedDigest();
+    for (auto _ : state) benchmark::DoNotOptimize(d.pub.Verify(d.hash, d.sig));
     state.counters["verify/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RawSecp256k1Verify)->ThreadRange(1, 8)->Threads(AllCores())->UseRealTime();

@@ -29,7 +29,6 @@
 #include "validationinterface.h"
 
 #include <boost/filesystem.hpp>
-#include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -88,27 +87,6 @@ Verdict Try(ChainBuilder& chain, const CBlock& block)
     return VerdictOf(ok, state);
 }
 
-// nThreads script-check threads in all (the validating thread one of them),
-// for the scope.
-class ScriptThreads
-{
-public:
-    explicit ScriptThreads(int nThreads)
-    {
-        nScriptCheckThreads = nThreads;
-        for (int i = 0; i < nThreads - 1; i++) group.create_thread(&ThreadScriptCheck);
-    }
-    ~ScriptThreads()
-    {
-        group.interrupt_all();
-        group.join_all();
-        nScriptCheckThreads = 0;
-    }
-
-private:
-    boost::thread_group group;
-};
-
 CTxOut Out(CAmount value, const CScript& script) { return CTxOut(value, script); }
 
 // Flips one bit inside the R value of the signature that opens input nIn's
@@ -118,6 +96,16 @@ void BreakSignature(CMutableTransaction& tx, unsigned int nIn)
     std::vector<unsigned char> bytes(tx.vin[nIn].scriptSig.begin(), tx.vin[nIn].scriptSig.end());
     bytes[10] ^= 0x01;
     tx.vin[nIn].scriptSig = CScript(bytes.begin(), bytes.end());
+}
+
+// Matures the chain's first coinbase and returns a transaction (not yet
+// mined) splitting it into nOutputs equal outputs to the builder's key.
+CMutableTransaction SplitFirstCoinbase(ChainBuilder& chain, int nOutputs)
+{
+    chain.MineEmpty(COINBASE_MATURITY + 1);
+    const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
+    return chain.Spend({chain.CoinbaseOutpoint(1)},
+                       std::vector<CTxOut>(nOutputs, Out(value / nOutputs, chain.Script())));
 }
 
 } // namespace
@@ -327,12 +315,10 @@ TEST(ConnectBlock, CoinbaseMaturity)
 TEST(ConnectBlock, DuplicateTransactionRules)
 {
     ChainBuilder chain;
-    chain.MineEmpty(COINBASE_MATURITY + 1);
-    const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
-    const CMutableTransaction split =
-        chain.Spend({chain.CoinbaseOutpoint(1)}, {Out(value / 2, chain.Script()), Out(value / 2, chain.Script())});
+    const CMutableTransaction split = SplitFirstCoinbase(chain, 2);
     chain.Mine({split});
     const uint256 splitId = CTransaction(split).GetHash();
+    const CAmount value = 2 * split.vout[0].nValue;
 
     EXPECT_EQ(Try(chain, chain.MakeBlock({split})), Refused(100, REJECT_INVALID, "bad-txns-QEP30"));
 
@@ -377,12 +363,9 @@ TEST(ConnectBlock, PayToScriptHashFromItsActivationTime)
 TEST(ConnectBlock, ScriptVerdictsAgreeAtEveryThreadCount)
 {
     ChainBuilder chain;
-    chain.MineEmpty(COINBASE_MATURITY + 1);
-    const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
-    const int nOutputs = 60;
-    std::vector<CTxOut> outs(nOutputs, Out(value / nOutputs, chain.Script()));
-    const CMutableTransaction split = chain.Spend({chain.CoinbaseOutpoint(1)}, outs);
+    const CMutableTransaction split = SplitFirstCoinbase(chain, 60);
     chain.Mine({split});
+    const CAmount each = split.vout[0].nValue;
     const uint256 splitId = CTransaction(split).GetHash();
 
     // Twelve transactions of five inputs each.
@@ -390,7 +373,7 @@ TEST(ConnectBlock, ScriptVerdictsAgreeAtEveryThreadCount)
     for (int t = 0; t < 12; t++) {
         std::vector<COutPoint> prevouts;
         for (int i = 0; i < 5; i++) prevouts.emplace_back(splitId, uint32_t(t * 5 + i));
-        good.push_back(chain.Spend(prevouts, {Out(5 * (value / nOutputs) - 1000, chain.Script())}));
+        good.push_back(chain.Spend(prevouts, {Out(5 * each - 1000, chain.Script())}));
     }
     std::vector<std::pair<CBlock, bool>> corpus; // block, whether it is good
     corpus.emplace_back(chain.MakeBlock(good), true);
@@ -407,7 +390,7 @@ TEST(ConnectBlock, ScriptVerdictsAgreeAtEveryThreadCount)
         Refused(100, REJECT_INVALID, "mandatory-script-verify-flag-failed (" + EVAL_FALSE_TEXT + ")");
     const Verdict deferredFailure = Refused(100, 0, "");
     for (int nThreads : {0, 2, 3, 4, 8, 16}) {
-        ScriptThreads threads(nThreads);
+        ScopedScriptCheckThreads threads(nThreads);
         for (size_t n = 0; n < corpus.size(); n++) {
             const Verdict expected = corpus[n].second ? ACCEPTED : nThreads == 0 ? inlineFailure : deferredFailure;
             EXPECT_EQ(Try(chain, corpus[n].first), expected) << nThreads << " threads, block " << n;
@@ -645,11 +628,7 @@ TEST(DisconnectBlock, NegativeVersionsSurviveRestart)
 TEST(DisconnectBlock, InconsistentUndoDataGivesFalse)
 {
     ChainBuilder chain;
-    chain.MineEmpty(COINBASE_MATURITY + 1);
-    const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
-    const CMutableTransaction tx =
-        chain.Spend({chain.CoinbaseOutpoint(1)}, {Out(value / 2, chain.Script()), Out(value / 2, chain.Script())});
-    const CBlock block = chain.Mine({tx});
+    const CBlock block = chain.Mine({SplitFirstCoinbase(chain, 2)});
     CBlockIndex* pindex = chain.Tip();
 
     CBlock moreTxs = block;
@@ -755,7 +734,9 @@ TEST(DisconnectBlock, ApplyTxInUndoReportsUncleanViews)
         bool fClean = false;
         const std::string log = CaptureLog([&] { fClean = ApplyTxInUndo(undo, view, COutPoint(txid, c.n)); });
         EXPECT_EQ(fClean, c.log.empty()) << c.log;
-        if (!c.log.empty()) EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        if (!c.log.empty()) {
+            EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        }
         const CCoins* coins = view.AccessCoins(txid);
         ASSERT_NE(coins, nullptr);
         ASSERT_TRUE(coins->IsAvailable(c.n));

@@ -19,6 +19,8 @@
 #include "util/config.h"
 #include "validation.h"
 
+#include <boost/thread/thread.hpp>
+
 #include <cassert>
 #include <stdexcept>
 
@@ -297,4 +299,17 @@ std::map<uint256, CCoins> ChainBuilder::CoinsSnapshot()
         if (cursor->GetKey(txid) && cursor->GetValue(coins)) snapshot[txid] = coins;
     }
     return snapshot;
+}
+
+ScopedScriptCheckThreads::ScopedScriptCheckThreads(int nThreads) : m_group(new boost::thread_group())
+{
+    nScriptCheckThreads = nThreads > 1 ? nThreads : 0;
+    for (int i = 0; i < nThreads - 1; i++) m_group->create_thread(&ThreadScriptCheck);
+}
+
+ScopedScriptCheckThreads::~ScopedScriptCheckThreads()
+{
+    m_group->interrupt_all();
+    m_group->join_all();
+    nScriptCheckThreads = 0;
 }

@@ -52,6 +52,9 @@ class CBlockIndex;
 class CBlockTreeDB;
 class CCoinsViewDB;
 class CValidationState;
+namespace boost {
+class thread_group;
+}
 
 /** Changes to the block ChainBuilder::MakeBlock assembles. */
 struct BlockOptions {
@@ -140,6 +143,23 @@ private:
     std::map<uint256, CBlock> m_blocks;
     std::map<uint256, SharedTransaction> m_made; // transactions made by Spend
     int64_t m_nExtraNonce = 0;
+};
+
+/** nThreads script-check threads in all for the scope, the validating
+ * thread one of them: nScriptCheckThreads is set (0 for one thread or
+ * fewer, so scripts run inline) and nThreads - 1 workers run on
+ * scriptcheckqueue; they are interrupted and joined, and
+ * nScriptCheckThreads is 0 again, at the end. */
+class ScopedScriptCheckThreads
+{
+public:
+    explicit ScopedScriptCheckThreads(int nThreads);
+    ~ScopedScriptCheckThreads();
+    ScopedScriptCheckThreads(const ScopedScriptCheckThreads&) = delete;
+    ScopedScriptCheckThreads& operator=(const ScopedScriptCheckThreads&) = delete;
+
+private:
+    std::unique_ptr<boost::thread_group> m_group;
 };
 
 #endif // VESTRALON_TEST_HELPERS_CHAINBUILDER_H
