@@ -173,6 +173,20 @@ TEST_F(WalletDB, ShutdownFlushWaitsForFilesInUse)
     fDebug = false;
 }
 
+TEST_F(WalletDB, SharedRegionsAreRemovedAtShutdown)
+{
+    ForceSetArg("-privdb", "0");
+    {
+        TestDB db("wallet.dat", "cr+");
+        EXPECT_TRUE(fs::exists(DataDir() / "__db.001"));
+    }
+    ShutdownEnv();
+    ForceSetArg("-privdb", "1");
+    EXPECT_FALSE(fs::exists(DataDir() / "__db.001"));
+    EXPECT_FALSE(fs::exists(DataDir() / "database"));
+    EXPECT_EQ(RunTool("cd " + DataDir().string() + " && db5.3_verify wallet.dat"), 0);
+}
+
 // Writes records, including key-pool ones and an old "version", and detaches.
 void FillForRewrite()
 {
