@@ -7,6 +7,13 @@
 
 #include "httprpc.h"
 
+#include "chainparamsbase.h"
+#include "httpserver.h"
+#include "rpc/server.h"
+#include "util/args.h"
+#include "util/sync.h"
+#include "util/time.h"
+
 #include "test/helpers/files.h"
 #include "test/helpers/json.h"
 #include "test/helpers/netutil.h"
@@ -20,8 +27,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +309,43 @@ TEST(HTTPRPCTest, CookieThatCannotBeWrittenFailsStartUp)
     EXPECT_EQ(proc.ReadLine(20000), "MESSAGE: Error: A fatal internal error occurred, see debug.log for details");
     EXPECT_EQ(proc.ReadLine(20000), "INIT FAILED");
     EXPECT_EQ(proc.Wait(), 1);
+}
+
+// The timer back-end in this process: deferred calls run on the HTTP event
+// thread; stopping RPC cancels them; once the handler stops, no back-end is
+// left.
+TEST(HTTPRPCTimerTest, DeferredCallsRunOnTheEventThread)
+{
+    SelectBaseParams("regtest");
+    {
+        LOCK(cs_args);
+        mapArgs["-rpcport"] = RunPython("http_driver.py", "", {"freeport"}).substr(0, 5);
+        mapArgs["-rpcpassword"] = "pw";
+    }
+    ASSERT_TRUE(InitHTTPServer());
+    ASSERT_TRUE(StartHTTPRPC());
+    ASSERT_TRUE(StartHTTPServer());
+
+    std::promise<std::thread::id> ran;
+    RPCRunLater("now", [&ran] { ran.set_value(std::this_thread::get_id()); }, 0);
+    auto fut = ran.get_future();
+    ASSERT_EQ(fut.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_NE(fut.get(), std::this_thread::get_id());
+
+    std::atomic<bool> late{false};
+    RPCRunLater("later", [&late] { late = true; }, 1);
+    InterruptHTTPServer();
+    StopHTTPRPC();
+    StopRPC(); // destroys the pending timer
+    try {
+        RPCRunLater("none", [] {}, 0);
+        ADD_FAILURE() << "a back-end is still set";
+    } catch (const UniValue& e) {
+        EXPECT_EQ(e.write(), "{\"code\":-32603,\"message\":\"No timer handler registered for RPC\"}");
+    }
+    MilliSleep(1200);
+    EXPECT_FALSE(late);
+    StopHTTPServer();
 }
 
 TEST(HTTPRPCTest, TimingResistantEqual)
