@@ -357,6 +357,43 @@ TEST(ConnectBlock, PayToScriptHashFromItsActivationTime)
               Refused(100, REJECT_INVALID, "mandatory-script-verify-flag-failed (" + EVAL_FALSE_TEXT + ")"));
 }
 
+// The signature-operation cost of a block, pay-to-script-hash redeem scripts
+// counted, may reach 80,000 and not go past it.
+TEST(ConnectBlock, SigOpCostLimit)
+{
+    ChainBuilder chain;
+    chain.MineEmpty(COINBASE_MATURITY + 1);
+    // Redeem scripts that succeed without running their CHECKSIGs, which
+    // still count (at most 199 of them, within the 201-operation limit).
+    auto redeemWith = [](int nSigOps) {
+        CScript script = CScript() << OP_0 << OP_IF;
+        for (int i = 0; i < nSigOps; i++) script << OP_CHECKSIG;
+        return script << OP_ENDIF << OP_1;
+    };
+    const CScript big = redeemWith(199), last = redeemWith(99), over = redeemWith(100);
+    std::vector<CTxOut> outs(100, Out(1000, GetScriptForDestination(CScriptID(big))));
+    outs.push_back(Out(1000, GetScriptForDestination(CScriptID(last))));
+    outs.push_back(Out(1000, GetScriptForDestination(CScriptID(over))));
+    const CMutableTransaction fund = chain.Spend({chain.CoinbaseOutpoint(1)}, outs);
+    chain.Mine({fund});
+    const uint256 fundId = CTransaction(fund).GetHash();
+
+    auto spending = [&](uint32_t nLast, const CScript& redeem) {
+        CMutableTransaction tx;
+        for (uint32_t i = 0; i < 100; i++) {
+            tx.vin.emplace_back(COutPoint(fundId, i), CScript() << std::vector<unsigned char>(big.begin(), big.end()));
+        }
+        tx.vin.emplace_back(COutPoint(fundId, nLast),
+                            CScript() << std::vector<unsigned char>(redeem.begin(), redeem.end()));
+        tx.vout.push_back(Out(50000, CScript() << OP_TRUE));
+        return tx;
+    };
+    // The coinbase's key-hash output costs 4; 100 x 199 + 99 redeem sigops
+    // at 4 each cost 79,996 more: exactly the limit. One more is over.
+    EXPECT_EQ(Try(chain, chain.MakeBlock({spending(100, last)})), ACCEPTED);
+    EXPECT_EQ(Try(chain, chain.MakeBlock({spending(101, over)})), Refused(100, REJECT_INVALID, "bad-blk-sigops"));
+}
+
 // Blocks with a bad signature at random places and in the very last input
 // get the same verdict inline and at every thread count; inline checks name
 // the script error, deferred ones fail with score 100 and no reason.
