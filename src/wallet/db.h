@@ -176,14 +176,22 @@ public:
     static bool Rewrite(const std::string& strFile, const char* pszSkip = nullptr);
 
 protected:
+    // The serialized key; record buffers are wiped by the caller after use.
+    template <typename K>
+    static CDataStream KeyStream(const K& key)
+    {
+        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
+        ssKey.reserve(1000);
+        ssKey << key;
+        return ssKey;
+    }
+
     // Reads and decodes a value; false when missing or undecodable.
     template <typename K, typename T>
     bool Read(const K& key, T& value)
     {
         if (!pDb) return false;
-        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
-        ssKey.reserve(1000);
-        ssKey << key;
+        CDataStream ssKey = KeyStream(key);
         Dbt datKey(ssKey.data(), ssKey.size());
 
         Dbt datValue;
@@ -218,8 +226,7 @@ protected:
         CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
         CDataStream ssValue(WALLET_SER_TYPE, WALLET_SER_VERSION);
         try {
-            ssKey.reserve(1000);
-            ssKey << key;
+            ssKey = KeyStream(key);
             ssValue.reserve(10000);
             ssValue << value;
         } catch (const std::exception& e) {
@@ -239,9 +246,7 @@ protected:
     {
         if (!pDb) return false;
         if (fReadOnlyHandle) assert(!"Erase called on database in read-only mode");
-        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
-        ssKey.reserve(1000);
-        ssKey << key;
+        CDataStream ssKey = KeyStream(key);
         Dbt datKey(ssKey.data(), ssKey.size());
         int ret = pDb->del(pActiveTxn, &datKey, 0);
         memory_cleanse(datKey.get_data(), datKey.get_size());
@@ -252,9 +257,7 @@ protected:
     bool KeyExists(const K& key)
     {
         if (!pDb) return false;
-        CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
-        ssKey.reserve(1000);
-        ssKey << key;
+        CDataStream ssKey = KeyStream(key);
         Dbt datKey(ssKey.data(), ssKey.size());
         int ret = pDb->exists(pActiveTxn, &datKey, 0);
         memory_cleanse(datKey.get_data(), datKey.get_size());
