@@ -34,6 +34,7 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 
 namespace {
@@ -392,6 +393,37 @@ TEST(ConnectBlock, SigOpCostLimit)
     // at 4 each cost 79,996 more: exactly the limit. One more is over.
     EXPECT_EQ(Try(chain, chain.MakeBlock({spending(100, last)})), ACCEPTED);
     EXPECT_EQ(Try(chain, chain.MakeBlock({spending(101, over)})), Refused(100, REJECT_INVALID, "bad-blk-sigops"));
+}
+
+// Once the relative-lock deployment is active, an input locked for five
+// blocks is final in the block five above its coins, not one earlier.
+TEST(ConnectBlock, SequenceLocksOnceActive)
+{
+    struct Deployment {
+        Deployment() { UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_CSV, 0, std::numeric_limits<int64_t>::max()); }
+        ~Deployment() { UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_CSV, 0, 0); }
+    } deployment;
+    {
+        ChainBuilder chain;
+        const Consensus::Params& consensus = Params().GetConsensus();
+        // Defined, started, locked in, active: three full windows.
+        chain.MineEmpty(3 * int(consensus.nMinerConfirmationWindow) - 1);
+        ASSERT_EQ(VersionBitsTipState(consensus, Consensus::DEPLOYMENT_CSV), THRESHOLD_ACTIVE);
+
+        const CMutableTransaction split = SplitFirstCoinbase(chain, 1);
+        chain.Mine({split});
+        const int nCoinHeight = chain.Tip()->nHeight;
+        const COutPoint prevout(CTransaction(split).GetHash(), 0);
+        CMutableTransaction locked = chain.Spend({prevout}, {Out(split.vout[0].nValue - 1000, chain.Script())});
+        locked.vin[0].nSequence = 5;
+        chain.Sign(locked, 0, split.vout[0]);
+
+        chain.MineEmpty(3); // the next block is at the coins' height + 4
+        ASSERT_EQ(chain.Tip()->nHeight + 1, nCoinHeight + 4);
+        EXPECT_EQ(Try(chain, chain.MakeBlock({locked})), Refused(100, REJECT_INVALID, "bad-txns-nonfinal"));
+        chain.MineEmpty(1);
+        EXPECT_EQ(Try(chain, chain.MakeBlock({locked})), ACCEPTED);
+    }
 }
 
 // Blocks with a bad signature at random places and in the very last input
