@@ -54,6 +54,21 @@ private:
     /** The largest batch one thread takes at once. */
     const unsigned int nBatchSize;
 
+public:
+    explicit CCheckQueue(unsigned int nBatchSizeIn)
+        : nIdle(0), nThreads(0), fAllOk(true), nTodo(0), nBatchSize(nBatchSizeIn)
+    {
+    }
+
+    CCheckQueue(const CCheckQueue&) = delete;
+    CCheckQueue& operator=(const CCheckQueue&) = delete;
+
+    /** With fMaster false, the body of a worker thread: never returns
+     * normally; ends by thread interruption (boost::thread_interrupted
+     * propagates). With fMaster true, the master's part: works off the
+     * queue with the workers and returns, once nothing added is
+     * outstanding, whether every check since the last return succeeded,
+     * resetting that result for the next master. */
     bool Loop(bool fMaster)
     {
         boost::condition_variable& cond = fMaster ? cvMaster : cvWorker;
@@ -112,24 +127,6 @@ private:
         }
     }
 
-public:
-    explicit CCheckQueue(unsigned int nBatchSizeIn)
-        : nIdle(0), nThreads(0), fAllOk(true), nTodo(0), nBatchSize(nBatchSizeIn)
-    {
-    }
-
-    CCheckQueue(const CCheckQueue&) = delete;
-    CCheckQueue& operator=(const CCheckQueue&) = delete;
-
-    /** The body of a worker thread: never returns normally; ends by thread
-     * interruption (boost::thread_interrupted propagates). */
-    void Thread() { Loop(false); }
-
-    /** The master's part: works off the queue with the workers and returns,
-     * once nothing added is outstanding, whether every check since the last
-     * return succeeded. Resets that result for the next master. */
-    bool Wait() { return Loop(true); }
-
     /** Moves the checks of vChecks into the queue (each slot is left as a
      * default check) and wakes one worker for one check, all for more. */
     void Add(std::vector<T>& vChecks)
@@ -187,7 +184,7 @@ public:
     bool Wait()
     {
         if (pqueue == nullptr) return true;
-        const bool fRet = pqueue->Wait();
+        const bool fRet = pqueue->Loop(true);
         fDone = true;
         return fRet;
     }

@@ -59,7 +59,7 @@ void CScriptCheck::swap(CScriptCheck& check)
 void ThreadScriptCheck()
 {
     RenameThread("korvane-scriptch");
-    scriptcheckqueue.Thread();
+    scriptcheckqueue.Loop(false);
 }
 
 int StartScriptCheckThreads(boost::thread_group& threadGroup)

@@ -59,7 +59,7 @@ class Workers
 public:
     Workers(CountingQueue& queue, int nWorkers)
     {
-        for (int i = 0; i < nWorkers; i++) group.create_thread([&queue] { queue.Thread(); });
+        for (int i = 0; i < nWorkers; i++) group.create_thread([&queue] { queue.Loop(false); });
     }
     ~Workers()
     {
@@ -161,7 +161,7 @@ TEST(CheckQueue, GuardDestructorWaitsForAddedChecks)
     };
     CCheckQueue<SlowCheck> queue(4);
     boost::thread_group group;
-    for (int i = 0; i < 2; i++) group.create_thread([&queue] { queue.Thread(); });
+    for (int i = 0; i < 2; i++) group.create_thread([&queue] { queue.Loop(false); });
     std::atomic<int> done(0);
     {
         CCheckQueueGuard<SlowCheck> guard(&queue);
@@ -181,7 +181,7 @@ TEST(CheckQueue, WorkersEndPromptlyWhenInterrupted)
 {
     CountingQueue queue(128);
     boost::thread_group group;
-    for (int i = 0; i < 8; i++) group.create_thread([&queue] { queue.Thread(); });
+    for (int i = 0; i < 8; i++) group.create_thread([&queue] { queue.Loop(false); });
     std::atomic<int> runs(0);
     EXPECT_TRUE(RunChecks(queue, runs, 5000, 500, -1));
     group.interrupt_all();
