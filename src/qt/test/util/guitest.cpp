@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
@@ -84,6 +85,19 @@ QByteArray RunPython(const QString& script, const QStringList& args, const QByte
     if (!good) qWarning("python %s failed: %s", qPrintable(script), proc.readAllStandardError().constData());
     if (ok) *ok = good;
     return proc.readAllStandardOutput();
+}
+
+void OnNextModal(std::function<void(QWidget*)> fn)
+{
+    QTimer* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        fn(modal);
+    });
+    timer->start(10);
 }
 
 } // namespace GuiTest

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QtTest/QtTest>
 
+#include <functional>
+
 namespace GuiTest {
 
 // Before the QApplication exists: makes a fresh temporary tree (removed at
@@ -35,6 +37,11 @@ QString DataDir();
 // is printed with qWarning, so the test log shows why.
 QByteArray RunPython(const QString& script, const QStringList& args = {},
                      const QByteArray& input = {}, bool* ok = nullptr);
+
+// Calls `fn` with the next modal widget as soon as one is shown (polled
+// every 10 ms by a timer of the event loop the modal widget runs). Arm it
+// just before the call that opens the dialog; `fn` answers or closes it.
+void OnNextModal(std::function<void(QWidget*)> fn);
 
 } // namespace GuiTest
 

@@ -1,0 +1,439 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "qt/guiutil.h"
+
+#include "base58.h"
+#include "chainparams.h"
+#include "policy/policy.h"
+#include "primitives/transaction.h"
+#include "qt/korvaneaddressvalidator.h"
+#include "qt/qvalidatedlineedit.h"
+#include "script/standard.h"
+#include "util/config.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDoubleValidator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QRegExp>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QThread>
+#include <QUrl>
+
+#include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// The UTF-8 converter of the two path conversions, made at static
+// initialisation and never changed.
+boost::filesystem::detail::utf8_codecvt_facet utf8;
+
+// A text of the form and length of an address that is not a valid one:
+// the network's key-hash prefix and 24 fixed bytes, Base58 without a
+// checksum, the last byte stepped until the text fails the address check.
+QString DummyAddress(const CChainParams& params)
+{
+    std::vector<unsigned char> sourcedata = params.Base58Prefix(CChainParams::PUBKEY_ADDRESS);
+    const unsigned char dummydata[] = {235, 21, 35, 29, 252, 235, 96, 146, 88, 134, 182, 125,
+                                       6, 82, 153, 146, 89, 21, 174, 177, 114, 192, 102, 71};
+    sourcedata.insert(sourcedata.end(), std::begin(dummydata), std::end(dummydata));
+    for (int i = 0; i < 256; ++i) {
+        const std::string s = EncodeBase58(sourcedata.data(), sourcedata.data() + sourcedata.size());
+        if (!CKorvaneAddress(s).IsValid()) return QString::fromStdString(s);
+        sourcedata.back() += 1;
+    }
+    return QString();
+}
+
+QString DocumentsOr(const QString& dir)
+{
+    return dir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : dir;
+}
+
+} // namespace
+
+namespace GUIUtil {
+
+QString dateTimeStr(const QDateTime& date)
+{
+    return QLocale::system().toString(date.date(), QLocale::ShortFormat) + QString(" ") + date.toString("hh:mm");
+}
+
+QString dateTimeStr(qint64 nTime)
+{
+    return dateTimeStr(QDateTime::fromSecsSinceEpoch(qint64(quint32(nTime))));
+}
+
+QFont fixedPitchFont()
+{
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
+
+void setupAddressWidget(QValidatedLineEdit* widget, QWidget* parent)
+{
+    parent->setFocusProxy(widget);
+    widget->setFont(fixedPitchFont());
+    widget->setPlaceholderText(QObject::tr("Enter a Vestralon address (e.g. %1)").arg(DummyAddress(Params())));
+    widget->setValidator(new KorvaneAddressEntryValidator(parent));
+    widget->setCheckValidator(new KorvaneAddressCheckValidator(parent));
+}
+
+void setupAmountWidget(QLineEdit* widget, QWidget* parent)
+{
+    QDoubleValidator* amountValidator = new QDoubleValidator(parent);
+    amountValidator->setDecimals(8);
+    amountValidator->setBottom(0.0);
+    widget->setValidator(amountValidator);
+    widget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void SubstituteFonts(const QString& language)
+{
+    Q_UNUSED(language);
+}
+
+QString HtmlEscape(const QString& str, bool fMultiLine)
+{
+    QString escaped = str.toHtmlEscaped();
+    if (fMultiLine) escaped = escaped.replace("\n", "<br>\n");
+    return escaped;
+}
+
+QString HtmlEscape(const std::string& str, bool fMultiLine)
+{
+    return HtmlEscape(QString::fromStdString(str), fMultiLine);
+}
+
+QModelIndexList getEntryData(QAbstractItemView* view, int column)
+{
+    if (!view || !view->selectionModel()) return QModelIndexList();
+    return view->selectionModel()->selectedRows(column);
+}
+
+void copyEntryData(QAbstractItemView* view, int column, int role)
+{
+    const QModelIndexList selection = getEntryData(view, column);
+    if (!selection.isEmpty()) setClipboard(selection.at(0).data(role).toString());
+}
+
+void setClipboard(const QString& str)
+{
+    QApplication::clipboard()->setText(str, QClipboard::Clipboard);
+    QApplication::clipboard()->setText(str, QClipboard::Selection);
+}
+
+QString suffixFromFilter(const QString& filter)
+{
+    QRegExp filter_re(".* \\(\\*\\.(.*)[ \\)]");
+    return filter_re.exactMatch(filter) ? filter_re.cap(1) : QString();
+}
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        QString* selectedSuffixOut)
+{
+    QString selectedFilter;
+    QString result = QDir::toNativeSeparators(
+        QFileDialog::getSaveFileName(parent, caption, DocumentsOr(dir), filter, &selectedFilter));
+    const QString selectedSuffix = suffixFromFilter(selectedFilter);
+
+    // A typed name without a suffix of its own gets the filter's.
+    if (!result.isEmpty() && QFileInfo(result).suffix().isEmpty() && !selectedSuffix.isEmpty()) {
+        if (!result.endsWith(".")) result.append(".");
+        result.append(selectedSuffix);
+    }
+    if (selectedSuffixOut) *selectedSuffixOut = selectedSuffix;
+    return result;
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        QString* selectedSuffixOut)
+{
+    QString selectedFilter;
+    const QString result = QDir::toNativeSeparators(
+        QFileDialog::getOpenFileName(parent, caption, DocumentsOr(dir), filter, &selectedFilter));
+    if (selectedSuffixOut) *selectedSuffixOut = suffixFromFilter(selectedFilter);
+    return result;
+}
+
+Qt::ConnectionType blockingGUIThreadConnection()
+{
+    if (QThread::currentThread() != qApp->thread()) return Qt::BlockingQueuedConnection;
+    return Qt::DirectConnection;
+}
+
+bool checkPoint(const QPoint& p, const QWidget* w)
+{
+    QWidget* atW = QApplication::widgetAt(w->mapToGlobal(p));
+    if (!atW) return false;
+    return atW->window() == w;
+}
+
+bool isObscured(QWidget* w)
+{
+    return !(checkPoint(QPoint(0, 0), w) && checkPoint(QPoint(w->width() - 1, 0), w) &&
+             checkPoint(QPoint(0, w->height() - 1), w) && checkPoint(QPoint(w->width() - 1, w->height() - 1), w) &&
+             checkPoint(QPoint(w->width() / 2, w->height() / 2), w));
+}
+
+void openDebugLogfile()
+{
+    const boost::filesystem::path pathDebug = GetDataDir() / "debug.log";
+    if (boost::filesystem::exists(pathDebug)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(boostPathToQString(pathDebug)));
+    }
+}
+
+boost::filesystem::path qstringToBoostPath(const QString& path)
+{
+    return boost::filesystem::path(path.toStdString(), utf8);
+}
+
+QString boostPathToQString(const boost::filesystem::path& path)
+{
+    return QString::fromStdString(path.string(utf8));
+}
+
+QString formatPingTime(double dPingTime)
+{
+    // The peer code reports "no ping yet" as the largest int64 in
+    // microseconds, seen here in seconds.
+    const double noPing = double(std::numeric_limits<int64_t>::max()) / 1e6;
+    return (dPingTime == noPing || dPingTime == 0)
+               ? QObject::tr("N/A")
+               : QObject::tr("%1 ms").arg(QString::number(int(dPingTime * 1000), 10));
+}
+
+QString formatTimeOffset(qint64 nTimeOffset)
+{
+    return QObject::tr("%1 s").arg(QString::number(int(nTimeOffset), 10));
+}
+
+QString formatNiceTimeOffset(qint64 secs)
+{
+    const qint64 HOUR_IN_SECONDS = 60 * 60;
+    const qint64 DAY_IN_SECONDS = 24 * 60 * 60;
+    const qint64 WEEK_IN_SECONDS = 7 * 24 * 60 * 60;
+    // The average Gregorian year: 365.2425 days.
+    const qint64 YEAR_IN_SECONDS = 31556952;
+
+    if (secs < 60) return QObject::tr("%n second(s)", "", int(secs));
+    if (secs < 2 * HOUR_IN_SECONDS) return QObject::tr("%n minute(s)", "", int(secs / 60));
+    if (secs < 2 * DAY_IN_SECONDS) return QObject::tr("%n hour(s)", "", int(secs / HOUR_IN_SECONDS));
+    if (secs < 2 * WEEK_IN_SECONDS) return QObject::tr("%n day(s)", "", int(secs / DAY_IN_SECONDS));
+    if (secs < YEAR_IN_SECONDS) return QObject::tr("%n week(s)", "", int(secs / WEEK_IN_SECONDS));
+    const qint64 years = secs / YEAR_IN_SECONDS;
+    const qint64 remainder = secs % YEAR_IN_SECONDS;
+    return QObject::tr("%1 and %2")
+        .arg(QObject::tr("%n year(s)", "", int(years)))
+        .arg(QObject::tr("%n week(s)", "", int(remainder / WEEK_IN_SECONDS)));
+}
+
+QString formatDurationStr(int secs)
+{
+    QStringList strList;
+    const int days = secs / 86400;
+    const int hours = (secs % 86400) / 3600;
+    const int mins = (secs % 3600) / 60;
+    const int seconds = secs % 60;
+
+    if (days) strList.append(QObject::tr("%1 d").arg(days));
+    if (hours) strList.append(QObject::tr("%1 h").arg(hours));
+    if (mins) strList.append(QObject::tr("%1 m").arg(mins));
+    if (seconds || (!days && !hours && !mins)) strList.append(QObject::tr("%1 s").arg(seconds));
+    return strList.join(" ");
+}
+
+QString formatServicesStr(quint64 mask)
+{
+    QStringList strList;
+    for (int i = 0; i < 8; ++i) {
+        const quint64 check = quint64(1) << i;
+        if (!(mask & check)) continue;
+        switch (check) {
+        case 1: strList.append("NETWORK"); break;
+        case 2: strList.append("GETUTXO"); break;
+        case 4: strList.append("BLOOM"); break;
+        case 8: strList.append("WITNESS"); break;
+        case 16: strList.append("XTHIN"); break;
+        default: strList.append(QString("%1[%2]").arg("UNKNOWN").arg(check));
+        }
+    }
+    if (strList.isEmpty()) return QObject::tr("None");
+    return strList.join(" & ");
+}
+
+bool isDust(const QString& address, const CAmount& amount)
+{
+    const CTxDestination dest = CKorvaneAddress(address.toStdString()).Get();
+    const CScript script = GetScriptForDestination(dest);
+    const CTxOut txOut(amount, script);
+    return IsDust(txOut, dustRelayFee);
+}
+
+void saveWindowGeometry(const QString& strSetting, QWidget* parent)
+{
+    QSettings settings;
+    settings.setValue(strSetting + "Pos", parent->pos());
+    settings.setValue(strSetting + "Size", parent->size());
+}
+
+void restoreWindowGeometry(const QString& strSetting, const QSize& defaultSize, QWidget* parent)
+{
+    QSettings settings;
+    QPoint pos = settings.value(strSetting + "Pos").toPoint();
+    const QSize size = settings.value(strSetting + "Size", defaultSize).toSize();
+    if (pos.x() == 0 && pos.y() == 0) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        pos.setX((screen.width() - size.width()) / 2);
+        pos.setY((screen.height() - size.height()) / 2);
+    }
+    parent->resize(size);
+    parent->move(pos);
+}
+
+ToolTipToRichTextFilter::ToolTipToRichTextFilter(int _size_threshold, QObject* parent)
+    : QObject(parent), size_threshold(_size_threshold)
+{
+}
+
+bool ToolTipToRichTextFilter::eventFilter(QObject* obj, QEvent* evt)
+{
+    if (evt->type() == QEvent::ToolTipChange) {
+        QWidget* widget = static_cast<QWidget*>(obj);
+        const QString tooltip = widget->toolTip();
+        if (tooltip.size() > size_threshold && !tooltip.startsWith("<qt") && !Qt::mightBeRichText(tooltip)) {
+            // Rich text is wrapped by Qt; the replacement raises another
+            // change event, which passes because it now starts with "<qt".
+            widget->setToolTip("<qt>" + HtmlEscape(tooltip, true) + "</qt>");
+            return true;
+        }
+    }
+    return QObject::eventFilter(obj, evt);
+}
+
+TableViewLastColumnResizingFixer::TableViewLastColumnResizingFixer(QTableView* table, int lastColMinimumWidth,
+                                                                   int allColsMinimumWidth, QObject* parent)
+    : QObject(parent),
+      tableView(table),
+      lastColumnMinimumWidth(lastColMinimumWidth),
+      allColumnsMinimumWidth(allColsMinimumWidth)
+{
+    columnCount = tableView->horizontalHeader()->count();
+    lastColumnIndex = columnCount - 1;
+    secondToLastColumnIndex = columnCount - 2;
+    tableView->horizontalHeader()->setMinimumSectionSize(allColumnsMinimumWidth);
+    setViewHeaderResizeMode(secondToLastColumnIndex, QHeaderView::Interactive);
+    setViewHeaderResizeMode(lastColumnIndex, QHeaderView::Interactive);
+}
+
+void TableViewLastColumnResizingFixer::connectViewHeadersSignals()
+{
+    connect(tableView->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &TableViewLastColumnResizingFixer::on_sectionResized);
+    connect(tableView->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            &TableViewLastColumnResizingFixer::on_geometriesChanged);
+}
+
+void TableViewLastColumnResizingFixer::disconnectViewHeadersSignals()
+{
+    disconnect(tableView->horizontalHeader(), &QHeaderView::sectionResized, this,
+               &TableViewLastColumnResizingFixer::on_sectionResized);
+    disconnect(tableView->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+               &TableViewLastColumnResizingFixer::on_geometriesChanged);
+}
+
+void TableViewLastColumnResizingFixer::setViewHeaderResizeMode(int logicalIndex, QHeaderView::ResizeMode resizeMode)
+{
+    tableView->horizontalHeader()->setSectionResizeMode(logicalIndex, resizeMode);
+}
+
+void TableViewLastColumnResizingFixer::resizeColumn(int nColumnIndex, int width)
+{
+    tableView->setColumnWidth(nColumnIndex, width);
+    tableView->horizontalHeader()->resizeSection(nColumnIndex, width);
+}
+
+int TableViewLastColumnResizingFixer::getColumnsWidth()
+{
+    int nColumnsWidthSum = 0;
+    for (int i = 0; i < columnCount; ++i) nColumnsWidthSum += tableView->horizontalHeader()->sectionSize(i);
+    return nColumnsWidthSum;
+}
+
+int TableViewLastColumnResizingFixer::getAvailableWidthForColumn(int column)
+{
+    int nResult = lastColumnMinimumWidth;
+    const int nTableWidth = tableView->horizontalHeader()->width();
+    if (nTableWidth > 0) {
+        const int nOtherColsWidth = getColumnsWidth() - tableView->horizontalHeader()->sectionSize(column);
+        nResult = std::max(nResult, nTableWidth - nOtherColsWidth);
+    }
+    return nResult;
+}
+
+void TableViewLastColumnResizingFixer::adjustTableColumnsWidth()
+{
+    disconnectViewHeadersSignals();
+    resizeColumn(lastColumnIndex, getAvailableWidthForColumn(lastColumnIndex));
+    connectViewHeadersSignals();
+
+    const int nTableWidth = tableView->horizontalHeader()->width();
+    const int nColsWidth = getColumnsWidth();
+    if (nColsWidth > nTableWidth) {
+        resizeColumn(secondToLastColumnIndex, getAvailableWidthForColumn(secondToLastColumnIndex));
+    }
+}
+
+void TableViewLastColumnResizingFixer::stretchColumnWidth(int column)
+{
+    disconnectViewHeadersSignals();
+    resizeColumn(column, getAvailableWidthForColumn(column));
+    connectViewHeadersSignals();
+}
+
+void TableViewLastColumnResizingFixer::on_sectionResized(int logicalIndex, int oldSize, int newSize)
+{
+    Q_UNUSED(oldSize);
+    adjustTableColumnsWidth();
+    const int remainingWidth = getAvailableWidthForColumn(logicalIndex);
+    if (newSize > remainingWidth) resizeColumn(logicalIndex, remainingWidth);
+}
+
+void TableViewLastColumnResizingFixer::on_geometriesChanged()
+{
+    if ((getColumnsWidth() - tableView->horizontalHeader()->width()) != 0) {
+        disconnectViewHeadersSignals();
+        resizeColumn(secondToLastColumnIndex, getAvailableWidthForColumn(secondToLastColumnIndex));
+        connectViewHeadersSignals();
+    }
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    Q_EMIT clicked(event->pos());
+}
+
+void ClickableProgressBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    Q_EMIT clicked(event->pos());
+}
+
+} // namespace GUIUtil

@@ -1,0 +1,216 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_QT_GUIUTIL_H
+#define VESTRALON_QT_GUIUTIL_H
+
+// Small helpers many GUI classes share. Texts are translated in the context
+// "QObject". None of these functions reports errors: a null view, a
+// cancelled dialog, a missing file or an invalid address gives an empty or
+// false result, or nothing happens. All run on the GUI thread except
+// blockingGUIThreadConnection (any thread) and the pure text and path
+// functions (no shared state). The payment URI and start-on-login functions
+// of this namespace are declared in their own headers.
+
+#include "amount.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QObject>
+#include <QProgressBar>
+#include <QString>
+#include <QTableView>
+
+#include <boost/filesystem.hpp>
+
+#include <string>
+
+class QValidatedLineEdit;
+
+QT_BEGIN_NAMESPACE
+class QAbstractItemView;
+class QDateTime;
+class QFont;
+class QLineEdit;
+class QUrl;
+class QWidget;
+QT_END_NAMESPACE
+
+namespace GUIUtil {
+
+// The date in the system locale's short format, a space, the time "hh:mm".
+QString dateTimeStr(const QDateTime& datetime);
+// The same for seconds since 1970 (local time), taken as an unsigned
+// 32-bit count.
+QString dateTimeStr(qint64 nTime);
+
+// The system's fixed-pitch font.
+QFont fixedPitchFont();
+
+// Makes `widget` the focus proxy of `parent`, gives it the fixed-pitch font,
+// a placeholder showing an example of the address form (one that is not a
+// valid address) and the address entry and check validators (owned by
+// `parent`).
+void setupAddressWidget(QValidatedLineEdit* widget, QWidget* parent);
+
+// A non-negative amount with up to 8 decimals, right-aligned.
+void setupAmountWidget(QLineEdit* widget, QWidget* parent);
+
+// Nothing on this platform (fonts need no substitution here).
+void SubstituteFonts(const QString& language);
+
+// `str` with <, >, & and " replaced by entities (single quotes stay); with
+// fMultiLine every line feed then becomes "<br>" plus the line feed.
+QString HtmlEscape(const QString& str, bool fMultiLine = false);
+QString HtmlEscape(const std::string& str, bool fMultiLine = false);
+
+// The selected rows of `view` as indexes in `column`; empty when the view or
+// its selection model is null.
+QModelIndexList getEntryData(QAbstractItemView* view, int column);
+
+// Puts `role` data of the first selected row's index in `column` on the
+// clipboard and the selection; nothing without a selection.
+void copyEntryData(QAbstractItemView* view, int column, int role = Qt::EditRole);
+
+// Sets the clipboard's text, then the selection's.
+void setClipboard(const QString& str);
+
+// The suffix named by a file-dialog filter such as
+// "Comma separated file (*.csv)" ("csv"); empty when the filter has no
+// " (*.x" part.
+QString suffixFromFilter(const QString& filter);
+
+// A save-file dialog in `dir` (the documents folder when empty). The chosen
+// name gets the selected filter's suffix appended when it has none of its
+// own ("export" and "export." become "export.csv"). `selectedSuffixOut`
+// (when given) receives the suffix even when the dialog was cancelled.
+// Returns the path with native separators, empty when cancelled.
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter, QString* selectedSuffixOut);
+
+// An open-file dialog in `dir` (the documents folder when empty); returns
+// the chosen path with native separators (empty when cancelled).
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter, QString* selectedSuffixOut);
+
+// Qt::BlockingQueuedConnection off the GUI thread, Qt::DirectConnection on
+// it: invoke a GUI slot from any thread and wait for its result.
+Qt::ConnectionType blockingGUIThreadConnection();
+
+// Whether the widget on screen at `p` (in `w`'s coordinates) belongs to the
+// top-level window `w`.
+bool checkPoint(const QPoint& p, const QWidget* w);
+
+// True unless the four corners and the centre of `w` are all its own on
+// screen.
+bool isObscured(QWidget* w);
+
+// "debug.log" of the network's data directory, opened with the desktop's
+// associated application; nothing when it does not exist.
+void openDebugLogfile();
+
+// UTF-8 conversions between Qt strings and paths.
+boost::filesystem::path qstringToBoostPath(const QString& path);
+QString boostPathToQString(const boost::filesystem::path& path);
+
+// Text forms for the peer and status views.
+// "N/A" for 0 and for the "no ping" sentinel, else "%1 ms".
+QString formatPingTime(double dPingTime);
+// "%1 s", sign kept.
+QString formatTimeOffset(qint64 nTimeOffset);
+// How far behind: seconds, minutes, hours, days, weeks, or years and weeks.
+QString formatNiceTimeOffset(qint64 secs);
+// "1 d 1 h 1 m 1 s", zero parts left out ("0 s" for 0).
+QString formatDurationStr(int secs);
+// The names of the low 8 service bits joined by " & ", or "None".
+QString formatServicesStr(quint64 mask);
+
+// Whether a payment of `amount` to `address` would be dust under the node's
+// dust relay fee rate (an undecodable address pays to the empty script).
+bool isDust(const QString& address, const CAmount& amount);
+
+// Window position and size under the keys strSetting + "Pos" / "Size" of
+// the default QSettings. A missing or (0, 0) position centres the window on
+// the default screen at the stored (or default) size.
+void saveWindowGeometry(const QString& strSetting, QWidget* parent);
+void restoreWindowGeometry(const QString& strSetting, const QSize& defaultSize, QWidget* parent);
+
+// Turns plain tool tips longer than `size_threshold` characters into rich
+// text, so Qt wraps them instead of drawing one long line.
+class ToolTipToRichTextFilter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ToolTipToRichTextFilter(int size_threshold, QObject* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* evt) override;
+
+private:
+    int size_threshold;
+};
+
+// Keeps the last column of a table view stretched to the view's width while
+// letting the user resize the others; the view calls stretchColumnWidth
+// from its resize event. The header's signals are connected on the first
+// such call.
+class TableViewLastColumnResizingFixer : public QObject
+{
+    Q_OBJECT
+public:
+    TableViewLastColumnResizingFixer(QTableView* table, int lastColMinimumWidth, int allColsMinimumWidth,
+                                     QObject* parent);
+    void stretchColumnWidth(int column);
+
+private:
+    QTableView* tableView;
+    int lastColumnMinimumWidth;
+    int allColumnsMinimumWidth;
+    int lastColumnIndex;
+    int columnCount;
+    int secondToLastColumnIndex;
+
+    void adjustTableColumnsWidth();
+    int getAvailableWidthForColumn(int column);
+    int getColumnsWidth();
+    void connectViewHeadersSignals();
+    void disconnectViewHeadersSignals();
+    void setViewHeaderResizeMode(int logicalIndex, QHeaderView::ResizeMode resizeMode);
+    void resizeColumn(int nColumnIndex, int width);
+
+private Q_SLOTS:
+    void on_sectionResized(int logicalIndex, int oldSize, int newSize);
+    void on_geometriesChanged();
+};
+
+// A label and a progress bar that report a click (release) with its
+// position in widget coordinates.
+class ClickableLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+Q_SIGNALS:
+    void clicked(const QPoint& point);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class ClickableProgressBar : public QProgressBar
+{
+    Q_OBJECT
+public:
+    using QProgressBar::QProgressBar;
+Q_SIGNALS:
+    void clicked(const QPoint& point);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+} // namespace GUIUtil
+
+#endif // VESTRALON_QT_GUIUTIL_H
