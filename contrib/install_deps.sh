@@ -25,7 +25,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography python3-ecdsa python3-plyvel
   util-linux xvfb xauth
-  xdotool xclip imagemagick zbar-tools fonts-dejavu-core
+  xdotool xclip imagemagick zbar-tools fonts-dejavu-core gettext
   dante-server nftables iproute2
   wrk
 )

@@ -93,4 +93,63 @@
             <translation>[regtest]</translation>
         </message>
     </context>
+    <context>
+        <name>korvane-core</name>
+        <message>
+            <source>%s is set very high!</source>
+            <translation>%s is set very high!</translation>
+        </message>
+        <message>
+            <source>Chain selection options:</source>
+            <translation>Chain selection options:</translation>
+        </message>
+        <message>
+            <source>Error: A fatal internal error occurred, see debug.log for details</source>
+            <translation>Error: A fatal internal error occurred, see debug.log for details</translation>
+        </message>
+        <message>
+            <source>Error: Disk space is low!</source>
+            <translation>Error: Disk space is low!</translation>
+        </message>
+        <message>
+            <source>Error: Listening for incoming connections failed (listen returned error %s)</source>
+            <translation>Error: Listening for incoming connections failed (listen returned error %s)</translation>
+        </message>
+        <message>
+            <source>Invalid amount for -%s=&lt;amount&gt;: '%s'</source>
+            <translation>Invalid amount for -%s=&lt;amount&gt;: '%s'</translation>
+        </message>
+        <message>
+            <source>Please check that your computer's date and time are correct! If your clock is wrong, %s will not work properly.</source>
+            <translation>Please check that your computer's date and time are correct! If your clock is wrong, %s will not work properly.</translation>
+        </message>
+        <message>
+            <source>Starting network threads...</source>
+            <translation>Starting network threads...</translation>
+        </message>
+        <message>
+            <source>Unable to bind to %s on this computer (bind returned error %s)</source>
+            <translation>Unable to bind to %s on this computer (bind returned error %s)</translation>
+        </message>
+        <message>
+            <source>Unable to bind to %s on this computer. %s is probably already running.</source>
+            <translation>Unable to bind to %s on this computer. %s is probably already running.</translation>
+        </message>
+        <message>
+            <source>Use the test chain</source>
+            <translation>Use the test chain</translation>
+        </message>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
+        <message>
+            <source>Warning: The network does not appear to fully agree! Some miners appear to be experiencing issues.</source>
+            <translation>Warning: The network does not appear to fully agree! Some miners appear to be experiencing issues.</translation>
+        </message>
+        <message>
+            <source>Warning: We do not appear to fully agree with our peers! You may need to upgrade, or other nodes may need to upgrade.</source>
+            <translation>Warning: We do not appear to fully agree with our peers! You may need to upgrade, or other nodes may need to upgrade.</translation>
+        </message>
+    </context>
 </TS>
