@@ -15,6 +15,7 @@
 #include "util/tracethread.h"
 
 #include <event2/buffer.h>
+#include <event2/bufferevent.h>
 #include <event2/event.h>
 #include <event2/http.h>
 #include <event2/keyvalq_struct.h>
@@ -115,8 +116,19 @@ std::string RequestMethodString(HTTPRequest::RequestMethod m)
     }
 }
 
+// Replies go out in one write each, so Nagle's algorithm only adds delay:
+// a reply longer than one segment would wait for the client's delayed
+// acknowledgement (some 40 ms) before its last segment is sent.
+void DisableNagle(struct evhttp_request* req)
+{
+    struct evhttp_connection* conn = evhttp_request_get_connection(req);
+    struct bufferevent* bev = conn ? evhttp_connection_get_bufferevent(conn) : nullptr;
+    if (bev) SocketSetNoDelay(bufferevent_getfd(bev));
+}
+
 void http_request_cb(struct evhttp_request* req, void* /* arg */)
 {
+    DisableNagle(req);
     std::unique_ptr<HTTPRequest> hreq(new HTTPRequest(req));
 
     LogPrint("http", "Received a %s request for %s from %s\n",
