@@ -284,6 +284,9 @@ TEST_F(WalletDB, InterruptedRewriteIsFinishedOrUndoneAtOpen)
             fs::remove(d / "copy.tmp");
         }
         ASSERT_EQ(fs::exists(d / RewriteCopyName(f)), c.copy);
+        // A start-up check finds the file whole.
+        ASSERT_TRUE(bitdb.Open(d));
+        EXPECT_EQ(bitdb.Verify(f, nullptr), CDBEnv::DBVERIFY_OK);
         {
             TestDB db(f, "r+");
             std::string which;

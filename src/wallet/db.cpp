@@ -214,6 +214,8 @@ CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_ty
 {
     LOCK(cs_env);
     assert(mapFileUseCount.count(strFile) == 0);
+    // A check at start-up comes before any open: the file must be whole first.
+    FinishInterruptedRewrite(strFile);
 
     Db db(pDbEnv.get(), 0);
     const int result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
@@ -266,6 +268,7 @@ bool CDBEnv::Salvage(const std::string& strFile, bool fAggressive, std::vector<S
 {
     LOCK(cs_env);
     assert(mapFileUseCount.count(strFile) == 0);
+    FinishInterruptedRewrite(strFile);
 
     u_int32_t flags = DB_SALVAGE;
     if (fAggressive) flags |= DB_AGGRESSIVE;

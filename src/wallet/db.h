@@ -129,7 +129,7 @@ public:
     // with the old file moved aside and the finished copy not yet in place,
     // the copy is moved in; with both in place, the old one is deleted; with
     // only the old one left, it is moved back. Called before a file is
-    // opened. Caller holds cs_env.
+    // opened, verified or salvaged. Caller holds cs_env.
     void FinishInterruptedRewrite(const std::string& strFile);
 };
 
