@@ -99,6 +99,15 @@ void BreakSignature(CMutableTransaction& tx, unsigned int nIn)
     tx.vin[nIn].scriptSig = CScript(bytes.begin(), bytes.end());
 }
 
+// tx is refused in the next block with `refusal`, and accepted in the block
+// after that.
+void ExpectRefusedThenAcceptedOneBlockLater(ChainBuilder& chain, const CMutableTransaction& tx, const Verdict& refusal)
+{
+    EXPECT_EQ(Try(chain, chain.MakeBlock({tx})), refusal);
+    chain.MineEmpty(1);
+    EXPECT_EQ(Try(chain, chain.MakeBlock({tx})), ACCEPTED);
+}
+
 // Matures the chain's first coinbase and returns a transaction (not yet
 // mined) splitting it into nOutputs equal outputs to the builder's key.
 CMutableTransaction SplitFirstCoinbase(ChainBuilder& chain, int nOutputs)
@@ -305,10 +314,9 @@ TEST(ConnectBlock, CoinbaseMaturity)
     chain.MineEmpty(COINBASE_MATURITY - 1);
     const COutPoint cb1 = chain.CoinbaseOutpoint(1);
     const CMutableTransaction tx = chain.Spend({cb1}, {Out(chain.OutputFor(cb1).nValue, chain.Script())});
-    EXPECT_EQ(Try(chain, chain.MakeBlock({tx})),
-              Refused(0, REJECT_INVALID, "bad-txns-premature-spend-of-coinbase", "tried to spend coinbase at depth 9"));
-    chain.MineEmpty(1);
-    EXPECT_EQ(Try(chain, chain.MakeBlock({tx})), ACCEPTED);
+    ExpectRefusedThenAcceptedOneBlockLater(
+        chain, tx,
+        Refused(0, REJECT_INVALID, "bad-txns-premature-spend-of-coinbase", "tried to spend coinbase at depth 9"));
 }
 
 // A transaction whose id still has unspent coins may not come again; an
@@ -420,9 +428,7 @@ TEST(ConnectBlock, SequenceLocksOnceActive)
 
         chain.MineEmpty(3); // the next block is at the coins' height + 4
         ASSERT_EQ(chain.Tip()->nHeight + 1, nCoinHeight + 4);
-        EXPECT_EQ(Try(chain, chain.MakeBlock({locked})), Refused(100, REJECT_INVALID, "bad-txns-nonfinal"));
-        chain.MineEmpty(1);
-        EXPECT_EQ(Try(chain, chain.MakeBlock({locked})), ACCEPTED);
+        ExpectRefusedThenAcceptedOneBlockLater(chain, locked, Refused(100, REJECT_INVALID, "bad-txns-nonfinal"));
     }
 }
 
