@@ -6,7 +6,8 @@
 // killed with SIGKILL at a random point. Reopened with recovery, every
 // reported transaction is there, no transaction is there by half, nothing
 // past the last possible commit exists, and db5.3_verify accepts the file
-// after a clean close.
+// after a clean close. And a process killed at a random step of a rewrite
+// leaves the whole file behind.
 
 #include "compat/process.h"
 #include "random.h"
@@ -91,6 +92,55 @@ TEST_F(WalletCrash, KilledWriterLosesNoCommittedTransaction)
         const std::string file = (DataDir() / "wallet.dat").string();
         EXPECT_EQ(std::system(("db5.3_verify -q " + file + " >/dev/null 2>&1").c_str()), 0);
         boost::filesystem::remove(DataDir() / "wallet.dat");
+    }
+}
+
+// A process killed while it rewrites the file over and over: reopened, the
+// file is there with every record, whichever step of the copy or the swap
+// the kill hit.
+int Rewriter(int fd)
+{
+    for (uint32_t i = 0;; i++) {
+        if (!CDB::Rewrite("wallet.dat")) return 2;
+        if (!PipeWriteAll(fd, &i, sizeof(i))) return 3;
+    }
+}
+
+TEST_F(WalletCrash, KilledRewriteLeavesAWholeFile)
+{
+    const uint32_t RECORDS = 2000;
+    {
+        TestDB db("wallet.dat", "cr+");
+        ASSERT_TRUE(db.BeginTxn());
+        for (uint32_t i = 0; i < RECORDS; i++) ASSERT_TRUE(db.Write(std::make_pair(std::string("r"), i), std::string(100, 'r')));
+        ASSERT_TRUE(db.CommitTxn());
+    }
+    ShutdownEnv();
+    for (int round = 0; round < 6; round++) {
+        int fd = -1;
+        const int pid = ForkWithPipe(Rewriter, fd);
+        ASSERT_GT(pid, 0);
+        // Let it finish a random number of rewrites, then kill it in the
+        // middle of one after a random delay.
+        const uint32_t after = static_cast<uint32_t>(GetRand(3));
+        uint32_t done = 0;
+        while (done < after) {
+            uint32_t n;
+            if (PipeRead(fd, &n, sizeof(n)) != long(sizeof(n))) break;
+            done++;
+        }
+        MilliSleep(static_cast<int64_t>(GetRand(40)));
+        ASSERT_TRUE(KillProcessHard(pid));
+        PipeClose(fd);
+        EXPECT_EQ(WaitForProcess(pid), 128 + 9);
+
+        {
+            TestDB db("wallet.dat", "r+");
+            EXPECT_EQ(db.All().size(), 1 + size_t(RECORDS)) << "round " << round;
+        }
+        EXPECT_FALSE(boost::filesystem::exists(DataDir() / RewriteBackupName("wallet.dat")));
+        ShutdownEnv();
+        EXPECT_EQ(std::system(("db5.3_verify -q " + (DataDir() / "wallet.dat").string() + " >/dev/null 2>&1").c_str()), 0);
     }
 }
 
