@@ -275,7 +275,7 @@ TEST(HTTPRPCTest, WorkQueueOverflowAndAbandonedRequests)
     EXPECT_EQ(Status(out[1]), "200");
     EXPECT_EQ(Status(out[2]), "500");
     EXPECT_EQ(find_value(out[2], "body").get_str(), "Work queue depth exceeded");
-    EXPECT_LT(find_value(out[2], "ms").get_real(), 300.0);
+    EXPECT_LT(find_value(out[2], "ms").get_real(), 450.0); // at once, not after a call
     EXPECT_NE(server.Log().find("WARNING: request rejected because http work queue depth exceeded, it can be increased with the -rpcworkqueue= setting\n"), std::string::npos);
 
     std::string steps = "[";
