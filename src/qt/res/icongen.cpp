@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 namespace {
@@ -43,6 +44,17 @@ using Draw = std::function<void(QPainter&)>;
 QPen Stroke(const QColor& c, qreal w = 5.0)
 {
     return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A closed outline through the given points.
+QPainterPath Closed(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    for (const QPointF& pt : points) {
+        if (path.elementCount() == 0) path.moveTo(pt); else path.lineTo(pt);
+    }
+    path.closeSubpath();
+    return path;
 }
 
 void Outline(QPainter& p, const QColor& c = INK, qreal w = 5.0)
@@ -86,12 +98,6 @@ void Document(QPainter& p, QRectF r)
     p.drawLine(QPointF(r.right() - fold, r.top() + fold), QPointF(r.right(), r.top() + fold));
 }
 
-void TextLines(QPainter& p, qreal x0, qreal x1, qreal y0, int n, qreal step)
-{
-    p.setPen(Stroke(INK, 3));
-    for (int i = 0; i < n; ++i) p.drawLine(QPointF(x0, y0 + i * step), QPointF(x1, y0 + i * step));
-}
-
 void Check(QPainter& p, QPointF at, qreal s, const QColor& c, qreal w = 6)
 {
     Outline(p, c, w);
@@ -128,6 +134,13 @@ void BarAndDot(QPainter& p, QPointF top, qreal len, bool dotFirst, const QColor&
         p.drawRoundedRect(QRectF(top.x() - w / 2, top.y(), w, len), 2, 2);
         p.drawEllipse(QPointF(top.x(), top.y() + len + 4 + w / 2), w / 2 + 0.5, w / 2 + 0.5);
     }
+}
+
+// An open box seen from the front, for the payment direction icons.
+void Tray(QPainter& p)
+{
+    Outline(p, INK, 5);
+    p.drawPolyline(QPolygonF({QPointF(8, 40), QPointF(8, 56), QPointF(56, 56), QPointF(56, 40)}));
 }
 
 void SignalBars(QPainter& p, int lit)
@@ -229,15 +242,7 @@ void BaseImage(QPainter& p)
     face.setColorAt(1.0, QColor(0x9c, 0xd3, 0xe6));
     p.setBrush(face);
     p.drawEllipse(QPointF(32, 32), 22, 22);
-    QPainterPath v;
-    v.moveTo(19, 19);
-    v.lineTo(26, 19);
-    v.lineTo(32, 37);
-    v.lineTo(38, 19);
-    v.lineTo(45, 19);
-    v.lineTo(35.5, 46);
-    v.lineTo(28.5, 46);
-    v.closeSubpath();
+    const QPainterPath v = Closed({{19, 19}, {26, 19}, {32, 37}, {38, 19}, {45, 19}, {35.5, 46}, {28.5, 46}});
     p.setBrush(QColor(0xd9, 0x6a, 0x1e));
     p.drawPath(v);
     p.setBrush(QColor(255, 255, 255, 110));
@@ -316,11 +321,7 @@ std::map<QString, Draw> Drawings()
         p.rotate(45);
         Fill(p);
         p.drawRect(QRectF(-6, -26, 12, 36));
-        QPainterPath tip;
-        tip.moveTo(-6, 13);
-        tip.lineTo(6, 13);
-        tip.lineTo(0, 25);
-        tip.closeSubpath();
+        const QPainterPath tip = Closed({{-6, 13}, {6, 13}, {0, 25}});
         p.drawPath(tip);
     };
     d["icons/editcopy"] = [](QPainter& p) {
@@ -349,13 +350,7 @@ std::map<QString, Draw> Drawings()
         PlusMinus(p, {50, 50}, 9, false, INK, 5);
     };
     d["icons/filesave"] = [](QPainter& p) {
-        QPainterPath body;
-        body.moveTo(8, 8);
-        body.lineTo(48, 8);
-        body.lineTo(56, 16);
-        body.lineTo(56, 56);
-        body.lineTo(8, 56);
-        body.closeSubpath();
+        const QPainterPath body = Closed({{8, 8}, {48, 8}, {56, 16}, {56, 56}, {8, 56}});
         Fill(p);
         p.drawPath(body);
         Fill(p, Qt::white);
@@ -391,11 +386,7 @@ std::map<QString, Draw> Drawings()
         BarAndDot(p, {32, 12}, 26, true, Qt::white);
     };
     d["icons/warning"] = [](QPainter& p) {
-        QPainterPath tri;
-        tri.moveTo(32, 4);
-        tri.lineTo(60, 56);
-        tri.lineTo(4, 56);
-        tri.closeSubpath();
+        const QPainterPath tri = Closed({{32, 4}, {60, 56}, {4, 56}});
         p.setPen(Stroke(AMBER, 4));
         p.setBrush(AMBER);
         p.drawPath(tri);
@@ -405,22 +396,10 @@ std::map<QString, Draw> Drawings()
     d["icons/lock_closed"] = [](QPainter& p) { Padlock(p, true); };
     d["icons/lock_open"] = [](QPainter& p) { Padlock(p, false); };
     d["icons/open"] = [](QPainter& p) {
-        QPainterPath back;
-        back.moveTo(6, 14);
-        back.lineTo(24, 14);
-        back.lineTo(30, 20);
-        back.lineTo(54, 20);
-        back.lineTo(54, 54);
-        back.lineTo(6, 54);
-        back.closeSubpath();
+        const QPainterPath back = Closed({{6, 14}, {24, 14}, {30, 20}, {54, 20}, {54, 54}, {6, 54}});
         Fill(p);
         p.drawPath(back);
-        QPainterPath front;
-        front.moveTo(14, 28);
-        front.lineTo(62, 28);
-        front.lineTo(54, 54);
-        front.lineTo(6, 54);
-        front.closeSubpath();
+        const QPainterPath front = Closed({{14, 28}, {62, 28}, {54, 54}, {6, 54}});
         p.setPen(Stroke(INK, 3));
         p.setBrush(QColor(0x8a, 0x9a, 0xae));
         p.drawPath(front);
@@ -442,11 +421,7 @@ std::map<QString, Draw> Drawings()
     };
     d["icons/overview"] = [](QPainter& p) {
         Fill(p);
-        QPainterPath roof;
-        roof.moveTo(32, 6);
-        roof.lineTo(60, 32);
-        roof.lineTo(4, 32);
-        roof.closeSubpath();
+        const QPainterPath roof = Closed({{32, 6}, {60, 32}, {4, 32}});
         p.drawPath(roof);
         p.drawRect(QRectF(12, 30, 40, 28));
         Fill(p, Qt::white);
@@ -464,12 +439,7 @@ std::map<QString, Draw> Drawings()
         Arrow(p, {32, 4}, {32, 34}, INK, 5, 11);
     };
     d["icons/send"] = [](QPainter& p) {
-        QPainterPath plane;
-        plane.moveTo(4, 30);
-        plane.lineTo(60, 6);
-        plane.lineTo(44, 58);
-        plane.lineTo(30, 38);
-        plane.closeSubpath();
+        const QPainterPath plane = Closed({{4, 30}, {60, 6}, {44, 58}, {30, 38}});
         Fill(p);
         p.drawPath(plane);
         Outline(p, Qt::white, 3);
@@ -498,13 +468,11 @@ std::map<QString, Draw> Drawings()
         p.drawLine(QPointF(15, 49), QPointF(49, 15));
     };
     d["icons/tx_input"] = [](QPainter& p) {
-        Outline(p, INK, 5);
-        p.drawPolyline(QPolygonF({QPointF(8, 40), QPointF(8, 56), QPointF(56, 56), QPointF(56, 40)}));
+        Tray(p);
         Arrow(p, {54, 6}, {28, 40}, INK, 6, 13);
     };
     d["icons/tx_output"] = [](QPainter& p) {
-        Outline(p, INK, 5);
-        p.drawPolyline(QPolygonF({QPointF(8, 40), QPointF(8, 56), QPointF(56, 56), QPointF(56, 40)}));
+        Tray(p);
         Arrow(p, {26, 42}, {54, 8}, INK, 6, 13);
     };
     d["icons/tx_inout"] = [](QPainter& p) {
