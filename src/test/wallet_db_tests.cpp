@@ -187,6 +187,27 @@ TEST_F(WalletDB, SharedRegionsAreRemovedAtShutdown)
     EXPECT_EQ(RunTool("cd " + DataDir().string() + " && db5.3_verify wallet.dat"), 0);
 }
 
+TEST_F(WalletDB, ShutdownSurvivesALogFolderThatWillNotGo)
+{
+    { TestDB db("wallet.dat", "cr+"); }
+    const fs::path stuck = DataDir() / "database" / "stuck";
+    WriteFile(stuck, "x");
+    // An immutable file: not even root may delete it.
+    if (RunTool("chattr +i '" + stuck.string() + "'") != 0) GTEST_SKIP() << "no immutable files on this file system";
+    std::string log;
+    bool threw = false;
+    try {
+        log = CaptureLog([] { bitdb.Flush(true); });
+    } catch (...) {
+        threw = true;
+    }
+    RunTool("chattr -i '" + stuck.string() + "'");
+    EXPECT_FALSE(threw);
+    EXPECT_NE(log.find("CDBEnv::Flush: Error removing"), std::string::npos) << log;
+    EXPECT_FALSE(bitdb.IsOpen());
+    EXPECT_EQ(RunTool("cd " + DataDir().string() + " && db5.3_verify wallet.dat"), 0);
+}
+
 // Writes records, including key-pool ones and an old "version", and detaches.
 void FillForRewrite()
 {
