@@ -176,7 +176,8 @@ public:
     explicit PeerLogicValidation(CConnman* connmanIn);
 
 private:
-    CConnman* connman;
+    // Used by the listener operations.
+    [[maybe_unused]] CConnman* connman;
 };
 
 #endif // VESTRALON_NET_PROCESSING_H

@@ -1,0 +1,102 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The message dispatcher fed arbitrary message streams on a peer without a
+// socket. The input is a list of messages: a command byte (an index into
+// the protocol's commands, or a garbled name), a flag byte (bad checksum,
+// wrong start bytes), a two-byte payload length and the payload. Every
+// message is framed, received and processed; the peer's queue accounting
+// and score must stay sound and nothing may escape ProcessMessages.
+
+#include <chainparams.h>
+#include <hash.h>
+#include <net.h>
+#include <net_processing.h>
+#include <netbase.h>
+#include <protocol.h>
+#include <util/logging.h>
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+static std::vector<unsigned char> Frame(const std::string& command, const uint8_t* payload, size_t size,
+                                        uint8_t flags)
+{
+    std::vector<unsigned char> out(Params().MessageStart(), Params().MessageStart() + 4);
+    if (flags & 1) out[0] ^= 0xff;
+    char cmd[12] = {};
+    std::memcpy(cmd, command.data(), std::min<size_t>(command.size(), sizeof(cmd)));
+    out.insert(out.end(), cmd, cmd + 12);
+    for (int i = 0; i < 4; ++i) out.push_back((size >> (8 * i)) & 0xff);
+    const uint256 hash = Hash(payload, payload + size);
+    out.insert(out.end(), hash.begin(), hash.begin() + 4);
+    if (flags & 2) out[20] ^= 1;
+    out.insert(out.end(), payload, payload + size);
+    return out;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool init = false;
+    static CConnman* connman = nullptr;
+    if (!init) {
+        // The handlers log unconditionally; held log lines would pile up.
+        fPrintToDebugLog = false;
+        SelectParams("regtest");
+        connman = new CConnman(1, 2);
+        static PeerLogicValidation logic(connman);
+        init = true;
+    }
+    std::vector<std::string> commands = getAllNetMessageTypes();
+    commands.push_back("alert");
+    commands.push_back("vers\x01on");
+
+    const ServiceFlags local = (size > 0 && (data[0] & 1)) ? (NODE_NETWORK | NODE_BLOOM | NODE_WITNESS) : NODE_NETWORK;
+    CNode* node = new CNode(0, local, 0, INVALID_SOCKET, CAddress(LookupNumeric("8.8.8.8", 45156), NODE_NONE), 0, 7,
+                            "", size > 1 && (data[1] & 1));
+    InitializeNode(node, *connman);
+    node->SetRecvVersion(INIT_PROTO_VERSION);
+
+    std::atomic<bool> interrupt(false);
+    size_t pos = 2;
+    while (pos + 4 <= size && !node->fDisconnect) {
+        const std::string& command = commands[data[pos] % commands.size()];
+        const uint8_t flags = data[pos + 1];
+        size_t len = data[pos + 2] | (data[pos + 3] << 8);
+        pos += 4;
+        len = std::min(len, size - pos);
+        const std::vector<unsigned char> bytes = Frame(command, data + pos, len, flags);
+        pos += len;
+
+        bool complete = false;
+        if (!node->ReceiveMsgBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), complete)) break;
+        if (complete) connman->HandOverCompleteMessages(node);
+        while (ProcessMessages(node, *connman, interrupt)) {
+        }
+        {
+            LOCK(node->cs_vProcessMsg);
+            size_t queued = 0;
+            for (const CNetMessage& msg : node->vProcessMsg) queued += msg.vRecv.size() + CMessageHeader::HEADER_SIZE;
+            assert(queued == node->nProcessQueueSize);
+        }
+        {
+            // Nothing is sent without a socket: empty the queue so the
+            // send pause does not hold back the next message.
+            LOCK(node->cs_vSend);
+            node->vSendMsg.clear();
+            node->nSendSize = 0;
+            node->fPauseSend = false;
+        }
+        CNodeStateStats stats;
+        assert(GetNodeStateStats(node->GetId(), stats));
+        assert(stats.nMisbehavior >= 0);
+        assert(node->nVersion == 0 || node->GetSendVersion() <= PROTOCOL_VERSION);
+    }
+
+    bool update = false;
+    FinalizeNode(node->GetId(), update);
+    delete node;
+    return 0;
+}
