@@ -95,6 +95,13 @@ TEST_F(WalletDB, CreateShareCountAndDetach)
     EXPECT_TRUE(bitdb.Open(fs::path(tmp.Path()) / "elsewhere"));
     EXPECT_EQ(bitdb.Home(), DataDir().string());
     EXPECT_THROW(bitdb.MakeMock(), std::runtime_error);
+
+    // Closing a file never opened leaves a null entry; removing one deletes it.
+    bitdb.CloseDb("never.dat");
+    EXPECT_EQ(bitdb.mapOpenDb.count("never.dat"), 1u);
+    EXPECT_TRUE(bitdb.RemoveDb("wallet.dat"));
+    EXPECT_FALSE(fs::exists(DataDir() / "wallet.dat"));
+    EXPECT_FALSE(bitdb.RemoveDb("wallet.dat"));
 }
 
 TEST_F(WalletDB, MissingFileForUpdateIsRefusedAndNotCreated)
