@@ -79,7 +79,8 @@ public:
     // Opens the environment on `home` (its log folder "database" and error
     // file "db.log" inside). True when it is open afterwards; a second call
     // returns true at once whatever the directory. On failure logs the
-    // Berkeley DB error, leaves nothing new behind and may be called again.
+    // error (Berkeley DB's own text also goes to "db.log"), removes the log
+    // folder when it made it, and may be called again.
     bool Open(const boost::filesystem::path& home);
     // Opens a private environment without any file (tests). Throws
     // std::runtime_error on failure or when already open.
