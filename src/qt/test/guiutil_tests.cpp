@@ -61,7 +61,6 @@ private Q_SLOTS:
     {
         QCoreApplication::setOrganizationName("Vestralon");
         QCoreApplication::setApplicationName("Vestralon-Qt-testnet");
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     }
 
     void durationAndOffsetTexts()

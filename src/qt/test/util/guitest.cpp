@@ -55,6 +55,8 @@ void PrepareEnvironment()
     qputenv("TZ", "UTC");
     tzset();
     qputenv("LC_ALL", "C.UTF-8");
+    // Qt's own file dialogs, so tests can drive them (OnNextModal).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 void PrepareNode()
@@ -75,6 +77,10 @@ QByteArray RunPython(const QString& script, const QStringList& args, const QByte
     QString path = QStringLiteral(VESTRALON_QT_TEST_PY_DIR "/") + script;
     if (!QFileInfo::exists(path)) path = QStringLiteral(VESTRALON_TEST_PY_DIR "/") + script;
     QProcess proc;
+    // The node tests' shared helpers (vtlib.py) are importable too.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONPATH", QStringLiteral(VESTRALON_TEST_PY_DIR));
+    proc.setProcessEnvironment(env);
     proc.start(QStringLiteral(VESTRALON_PYTHON), QStringList{path} + args);
     bool good = proc.waitForStarted(10000);
     if (good) {

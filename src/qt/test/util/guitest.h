@@ -20,7 +20,8 @@ namespace GuiTest {
 // Before the QApplication exists: makes a fresh temporary tree (removed at
 // exit) and points HOME and the XDG directories into it, so no test reads or
 // writes the user's settings; sets QT_QPA_PLATFORM=offscreen when unset,
-// TZ=UTC and LC_ALL=C.UTF-8.
+// TZ=UTC and LC_ALL=C.UTF-8, and makes file dialogs Qt's own (never the
+// desktop's), so OnNextModal can drive them.
 void PrepareEnvironment();
 
 // After the QApplication exists: registers the compiled-in resources,
