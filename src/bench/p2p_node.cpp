@@ -7,11 +7,11 @@
 // node, against the same 32 bytes through a plain C echo server.
 
 #include <chainparams.h>
-#include <hash.h>
 #include <net.h>
 #include <net_processing.h>
 #include <netbase.h>
 #include <netmessagemaker.h>
+#include <test/helpers/netframe.h>
 #include <util/logging.h>
 #include <util/scheduler.h>
 #include <version.h>
@@ -30,16 +30,8 @@ static const int CLIENTS = 100;
 
 static std::vector<unsigned char> WireMessage(const std::string& command, const std::vector<unsigned char>& payload)
 {
-    std::vector<unsigned char> out(Params().MessageStart(), Params().MessageStart() + 4);
-    char cmd[12] = {};
-    std::strncpy(cmd, command.c_str(), sizeof(cmd));
-    out.insert(out.end(), cmd, cmd + 12);
-    const uint32_t size = payload.size();
-    for (int i = 0; i < 4; ++i) out.push_back((size >> (8 * i)) & 0xff);
-    const uint256 hash = Hash(payload.begin(), payload.end());
-    out.insert(out.end(), hash.begin(), hash.begin() + 4);
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    static CConnman framer(1, 2);
+    return FrameMessage(framer, command, payload);
 }
 
 static int ConnectLoopback(int port)
@@ -98,6 +90,22 @@ static int FreePort()
     getsockname(s, reinterpret_cast<sockaddr*>(&sin), &len);
     close(s);
     return ntohs(sin.sin_port);
+}
+
+// A plain blocking listener on 127.0.0.1:port.
+static int PlainListener(int port)
+{
+    const int l = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in sin;
+    std::memset(&sin, 0, sizeof(sin));
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sin.sin_port = htons(port);
+    int one = 1;
+    setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    bind(l, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
+    listen(l, SOMAXCONN);
+    return l;
 }
 
 // The node: connection manager and peer logic, listening and running.
@@ -182,16 +190,7 @@ BENCHMARK(BM_Handshakes100Clients)->Unit(benchmark::kMillisecond)->UseRealTime()
 static void BM_Handshakes100Clients_PlainConnect(benchmark::State& state)
 {
     const int port = FreePort();
-    const int l = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in sin;
-    std::memset(&sin, 0, sizeof(sin));
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sin.sin_port = htons(port);
-    int one = 1;
-    setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    bind(l, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
-    listen(l, SOMAXCONN);
+    const int l = PlainListener(port);
     std::thread acceptor([l] {
         for (;;) {
             const int s = accept(l, nullptr, nullptr);
@@ -247,14 +246,7 @@ BENCHMARK(BM_PingRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 static void BM_PingRoundTrip_PlainEcho(benchmark::State& state)
 {
     const int port = FreePort();
-    const int l = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in sin;
-    std::memset(&sin, 0, sizeof(sin));
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sin.sin_port = htons(port);
-    bind(l, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
-    listen(l, 1);
+    const int l = PlainListener(port);
     std::thread echo([l] {
         const int s = accept(l, nullptr, nullptr);
         int one = 1;

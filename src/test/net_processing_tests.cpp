@@ -8,11 +8,11 @@
 #include "net_processing.h"
 
 #include "chainparams.h"
-#include "hash.h"
 #include "netbase.h"
 #include "netmessagemaker.h"
 #include "primitives/block.h"
 #include "test/helpers/logcapture.h"
+#include "test/helpers/netframe.h"
 #include "util/args.h"
 #include "util/strencodings.h"
 #include "validation.h"
@@ -24,23 +24,13 @@
 
 namespace {
 
-// One message as it travels: 24-byte header and payload.
+// `magic` replaces the start bytes.
 std::vector<unsigned char> Frame(const std::string& command, const std::vector<unsigned char>& payload,
                                  const unsigned char* magic = nullptr)
 {
-    CSerializedNetMsg msg;
-    msg.command = command;
-    msg.data = payload;
-    std::vector<unsigned char> out(magic ? magic : Params().MessageStart(),
-                                   (magic ? magic : Params().MessageStart()) + 4);
-    char cmd[12] = {};
-    std::strncpy(cmd, command.c_str(), sizeof(cmd));
-    out.insert(out.end(), cmd, cmd + 12);
-    const uint32_t size = payload.size();
-    for (int i = 0; i < 4; ++i) out.push_back((size >> (8 * i)) & 0xff);
-    const uint256 hash = Hash(payload.begin(), payload.end());
-    out.insert(out.end(), hash.begin(), hash.begin() + 4);
-    out.insert(out.end(), payload.begin(), payload.end());
+    static CConnman framer(3, 4);
+    std::vector<unsigned char> out = FrameMessage(framer, command, payload);
+    if (magic) std::copy(magic, magic + 4, out.begin());
     return out;
 }
 

@@ -9,11 +9,11 @@
 // and score must stay sound and nothing may escape ProcessMessages.
 
 #include <chainparams.h>
-#include <hash.h>
 #include <net.h>
 #include <net_processing.h>
 #include <netbase.h>
 #include <protocol.h>
+#include <test/helpers/netframe.h>
 #include <util/logging.h>
 
 #include <cassert>
@@ -21,19 +21,13 @@
 #include <cstdint>
 #include <cstring>
 
-static std::vector<unsigned char> Frame(const std::string& command, const uint8_t* payload, size_t size,
-                                        uint8_t flags)
+// Framed by the node's own send path, then spoilt as the flags ask.
+static std::vector<unsigned char> Frame(CConnman& connman, const std::string& command, const uint8_t* payload,
+                                        size_t size, uint8_t flags)
 {
-    std::vector<unsigned char> out(Params().MessageStart(), Params().MessageStart() + 4);
+    std::vector<unsigned char> out = FrameMessage(connman, command, std::vector<unsigned char>(payload, payload + size));
     if (flags & 1) out[0] ^= 0xff;
-    char cmd[12] = {};
-    std::memcpy(cmd, command.data(), std::min<size_t>(command.size(), sizeof(cmd)));
-    out.insert(out.end(), cmd, cmd + 12);
-    for (int i = 0; i < 4; ++i) out.push_back((size >> (8 * i)) & 0xff);
-    const uint256 hash = Hash(payload, payload + size);
-    out.insert(out.end(), hash.begin(), hash.begin() + 4);
     if (flags & 2) out[20] ^= 1;
-    out.insert(out.end(), payload, payload + size);
     return out;
 }
 
@@ -67,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t len = data[pos + 2] | (data[pos + 3] << 8);
         pos += 4;
         len = std::min(len, size - pos);
-        const std::vector<unsigned char> bytes = Frame(command, data + pos, len, flags);
+        const std::vector<unsigned char> bytes = Frame(*connman, command, data + pos, len, flags);
         pos += len;
 
         bool complete = false;
