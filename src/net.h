@@ -447,8 +447,10 @@ public:
     CConnman(const CConnman&) = delete;
     CConnman& operator=(const CConnman&) = delete;
 
-    // Starts the network threads. Always returns true; a thread that cannot
-    // be created throws the platform's error (std::system_error).
+    // Starts the network threads: the socket handler ("net"), then the
+    // message handler ("msghand"). Bind the listening sockets first. Always
+    // returns true; a thread that cannot be created throws the platform's
+    // error (std::system_error).
     bool Start(CScheduler& scheduler, std::string& strNodeError, Options options);
     // Makes every network thread leave its loop and pending SOCKS5
     // handshakes give up. Joins nothing; may be called more than once.

@@ -110,11 +110,11 @@ bool CConnman::AttemptToEvictConnection()
     std::vector<NodeEvictionCandidate> vEvictionCandidates;
     {
         LOCK(cs_vNodes);
-        for (const CNode* node : vNodes) {
+        for (CNode* node : vNodes) {
             if (node->fWhitelisted || !node->fInbound || node->fDisconnect) continue;
             bool fRelayTxes;
             {
-                LOCK(const_cast<CNode*>(node)->cs_filter);
+                LOCK(node->cs_filter);
                 fRelayTxes = node->fRelayTxes;
             }
             NodeEvictionCandidate candidate = {node->GetId(), node->nTimeConnected, node->nMinPingUsecTime,
