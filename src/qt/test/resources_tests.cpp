@@ -9,8 +9,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -54,6 +57,61 @@ QSet<QString> Present(const QString& folder)
     QDirIterator it(folder);
     while (it.hasNext()) found << it.next();
     return found;
+}
+
+struct CatalogueEntry {
+    QString context;
+    QString source;
+    bool numerus = false;
+    bool finished = false; // every form has text and none is "unfinished"
+};
+
+// The messages of a .ts catalogue.
+QList<CatalogueEntry> ReadCatalogue(const QString& path)
+{
+    QList<CatalogueEntry> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    QXmlStreamReader xml(&f);
+    QString context;
+    CatalogueEntry cur;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        const QStringRef name = xml.name();
+        if (name == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (name == QLatin1String("message")) {
+            cur = CatalogueEntry();
+            cur.context = context;
+            cur.numerus = xml.attributes().value("numerus") == QLatin1String("yes");
+        } else if (name == QLatin1String("source")) {
+            cur.source = xml.readElementText();
+        } else if (name == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value("type") == QLatin1String("unfinished");
+            bool filled = true;
+            if (cur.numerus) {
+                int forms = 0;
+                while (xml.readNextStartElement()) {
+                    ++forms;
+                    filled = filled && !xml.readElementText().isEmpty();
+                }
+                filled = filled && forms > 0;
+            } else {
+                filled = !xml.readElementText().isEmpty();
+            }
+            cur.finished = filled && !unfinished;
+            out << cur;
+        }
+    }
+    return out;
+}
+
+QSet<QString> Keys(const QList<CatalogueEntry>& entries)
+{
+    QSet<QString> keys;
+    for (const CatalogueEntry& e : entries) keys << e.context + "|" + e.source;
+    return keys;
 }
 
 } // namespace
@@ -113,6 +171,47 @@ private Q_SLOTS:
         }
         QVERIFY2(missing.isEmpty(), qPrintable("missing: " + missing.join(", ")));
         QVERIFY2(found.isEmpty(), qPrintable("unlisted: " + QStringList(found.values()).join(", ")));
+    }
+
+    void catalogues()
+    {
+        // English is complete; every other language is present with the
+        // same messages and no translated text yet.
+        const QString dir = QStringLiteral(VESTRALON_QT_SOURCE_DIR "/locale/");
+        const QList<CatalogueEntry> en = ReadCatalogue(dir + "vestralon_en.ts");
+        QVERIFY(en.size() > 10);
+        for (const CatalogueEntry& e : en) QVERIFY2(e.finished, qPrintable("English lacks: " + e.source));
+        for (const char* lang : LANGUAGES) {
+            if (QString(lang) == "en") continue;
+            const QList<CatalogueEntry> other = ReadCatalogue(dir + "vestralon_" + lang + ".ts");
+            QVERIFY2(Keys(other) == Keys(en), lang);
+            for (const CatalogueEntry& e : other) QVERIFY2(!e.finished, qPrintable(QString(lang) + " translates " + e.source));
+        }
+    }
+
+    void catalogueIsCurrent()
+    {
+        // The GUI's translatable texts as lupdate finds them now must all be
+        // in the English catalogue (run the vestralon_qt_lupdate target when
+        // this fails). The node's own texts are gathered separately.
+        QTemporaryDir tmp;
+        const QString fresh = tmp.path() + "/fresh.ts";
+        QStringList args{"-silent", "-no-obsolete", "-locations", "none"};
+        QDirIterator it(QStringLiteral(VESTRALON_QT_SOURCE_DIR), {"*.cpp", "*.h"}, QDir::Files);
+        QStringList sources;
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (!f.endsWith("/vestralonstrings.cpp")) sources << f;
+        }
+        QVERIFY(!sources.isEmpty());
+        QProcess lupdate;
+        lupdate.start(QStringLiteral(VESTRALON_LUPDATE), args + sources + QStringList{"-ts", fresh});
+        QVERIFY(lupdate.waitForFinished(60000));
+        QCOMPARE(lupdate.exitCode(), 0);
+        const QSet<QString> now = Keys(ReadCatalogue(fresh));
+        QVERIFY(!now.isEmpty());
+        QSet<QString> missing = now - Keys(ReadCatalogue(QStringLiteral(VESTRALON_QT_SOURCE_DIR "/locale/vestralon_en.ts")));
+        QVERIFY2(missing.isEmpty(), qPrintable("not in the catalogue: " + QStringList(missing.values()).join(", ")));
     }
 };
 
