@@ -438,6 +438,15 @@ public:
                                const CAmount& nFeeDelta);
     /** Adds the txid's accumulated deltas, if any, to the arguments. */
     void ApplyDeltas(const uint256& hash, double& dPriorityDelta, CAmount& nFeeDelta) const;
+    /** The fee part of every txid's accumulated deltas, in or out of the
+     * pool, by txid (the saved pool writes them). */
+    std::map<uint256, CAmount> GetFeeDeltas() const
+    {
+        LOCK(cs);
+        std::map<uint256, CAmount> result;
+        for (const auto& delta : mapPrioritisation) result[delta.first] = delta.second.second;
+        return result;
+    }
 
     /** The entry's summary, or an empty record when the txid is not in the
      * pool. */

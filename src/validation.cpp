@@ -3,6 +3,8 @@
 
 #include <validation.h>
 
+#include <txmempool.h>
+
 #include <limits>
 
 // The chain-state objects are defined here, in one file, so that their
@@ -20,6 +22,7 @@ std::mutex csBestBlock;
 std::condition_variable cvBlockChange;
 uint256 hashAssumeValid;
 CFeeRate minRelayTxFee(100000);
+CTxMemPool mempool(::minRelayTxFee);
 CScript COINBASE_FLAGS;
 std::set<CBlockIndex*, CBlockIndexWorkComparator> setBlockIndexCandidates;
 std::multimap<CBlockIndex*, CBlockIndex*> mapBlocksUnlinked;

@@ -32,7 +32,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -432,5 +434,251 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
  * discarded). */
 bool DisconnectBlock(const CBlock& block, CValidationState& state, const CBlockIndex* pindex, CCoinsViewCache& view,
                      bool* pfClean = nullptr);
+
+// ---------------------------------------------------------------------------
+// The memory pool of this process and its relative-lock check.
+
+class CTxMemPool;
+
+/** The memory pool. Built right after minRelayTxFee, which it keeps a
+ * reference to; its own lock `cs` is taken after cs_main. */
+extern CTxMemPool mempool;
+
+/** CheckSequenceLocks(mempool, tx, flags, lp, useExistingLockPoints) (see
+ * txmempool.h): whether tx's relative lock times allow it into the block
+ * after the active tip. The caller holds cs_main and mempool.cs. */
+bool CheckSequenceLocks(const CTransaction& tx, int flags, LockPoints* lp = nullptr,
+                        bool useExistingLockPoints = false);
+
+// ---------------------------------------------------------------------------
+// Flushing the chain state and pruning block files.
+//
+// FlushStateToDisk writes, in this order: the open blk and rev files, then
+// the block-index entries and file records that point into them (one synced
+// block-tree batch), then deletes pruned file pairs, then the coins cache,
+// and last announces the best chain to the wallet. A later step never runs
+// when an earlier one failed, so the best block on disk never runs ahead of
+// what the block-tree database records. It takes cs_main and then
+// cs_LastBlockFile; the pool's memory use is read before either.
+
+/** How urgent a flush is. */
+enum class FlushStateMode {
+    None = 0,     //!< write only what pruning requires
+    IfNeeded = 1, //!< also everything when the coins cache is over its budget
+    Periodic = 2, //!< also when the cache is large or an interval has passed
+    Always = 3,   //!< write everything
+};
+
+/** Blocks and index are written at least this often in periodic mode. */
+static const int64_t DATABASE_WRITE_INTERVAL = 60 * 60;
+/** The coins cache is flushed at least this often in periodic mode. */
+static const int64_t DATABASE_FLUSH_INTERVAL = 24 * 60 * 60;
+/** Pruning starts when the files come within this of the target: one blk
+ * chunk and one rev chunk. */
+static const uint64_t PRUNE_BUFFER_SIZE = 17825792;
+/** Free disk space demanded per cached coins record before a flush. */
+static const uint64_t FLUSH_DISK_BYTES_PER_ENTRY = 512;
+
+/** What one call of FlushStateToDisk does, from its mode and the clock. */
+struct FlushDecision {
+    bool fCacheLarge = false;
+    bool fCacheCritical = false;
+    bool fPeriodicWrite = false;
+    bool fPeriodicFlush = false;
+    /** Everything: the blocks, the index and the coins cache. */
+    bool fDoFullFlush = false;
+    /** The blocks and the index (full flush or periodic write). */
+    bool fWriteIndex = false;
+    /** SetBestChain is raised. */
+    bool fNotify = false;
+};
+
+/** The decision table of FlushStateToDisk. Times in microseconds; the
+ * budget is nCoinCacheUsageIn plus what the pool (limit nPoolLimit bytes,
+ * nPoolUsage in use) leaves unused; cacheUsage is the coins cache's own
+ * DynamicMemoryUsage (doubled here for its peak). fPruneFlush: pruning chose
+ * files. Pure: reads no global. */
+FlushDecision DecideFlush(FlushStateMode mode, int64_t nNow, int64_t nLastWrite, int64_t nLastFlush,
+                          int64_t nLastSetChain, size_t cacheUsage, size_t nCoinCacheUsageIn, int64_t nPoolLimit,
+                          int64_t nPoolUsage, bool fPruneFlush);
+
+/** Flushes by mode (see above); nManualPruneHeight > 0 prunes the files up
+ * to that height in prune mode. False on a disk or database failure: state
+ * is then an error ("out of disk space") or the node has been aborted
+ * ("Failed to write to block index database", "Failed to write to coin
+ * database", "System error while flushing: ..."). */
+bool FlushStateToDisk(CValidationState& state, FlushStateMode mode, int nManualPruneHeight = 0);
+/** Always mode; a failure shows only through AbortNode. */
+void FlushStateToDisk();
+/** Start-up in prune mode: sets fCheckForPruning, then mode None. */
+void PruneAndFlush();
+/** The prune command: mode None with a manual prune height (0 or less
+ * prunes nothing by height). */
+void PruneBlockFilesManual(int nManualPruneHeight);
+
+/** Bytes of all blk files plus all rev files, from vinfoBlockFile. Caller
+ * holds cs_main. */
+uint64_t CalculateCurrentUsage();
+
+/** Chooses old file pairs so that the files fall below nPruneTarget with
+ * PRUNE_BUFFER_SIZE to spare, never the last file nor one holding a block
+ * within MIN_BLOCKS_TO_KEEP of the tip, and prunes their entries
+ * (PruneOneBlockFile); the files themselves are deleted later by the flush.
+ * Nothing happens on an empty chain, without a target, or up to
+ * nPruneAfterHeight. Caller holds cs_main and cs_LastBlockFile. */
+void FindFilesToPrune(std::set<int>& setFilesToPrune, uint64_t nPruneAfterHeight);
+/** The same without the target: every file whose blocks are all at or
+ * below min(nManualPruneHeight, tip - MIN_BLOCKS_TO_KEEP). Requires prune
+ * mode and a height above 0 (asserted). */
+void FindFilesToPruneManual(std::set<int>& setFilesToPrune, int nManualPruneHeight);
+/** Forgets file fileNumber: every index entry in it loses its data and undo
+ * flags and positions (and is marked dirty), its unlinked pairs go, and its
+ * file record is zeroed (and marked dirty). Caller holds cs_main and
+ * cs_LastBlockFile. */
+void PruneOneBlockFile(int fileNumber);
+/** Deletes the blk and rev files of the given numbers. A missing file is no
+ * error; one that cannot be deleted throws the file-system error. */
+void UnlinkPrunedFiles(const std::set<int>& setFilesToPrune);
+
+// ---------------------------------------------------------------------------
+// Memory-pool acceptance. Callers hold cs_main.
+
+/** Priority above which a free transaction counts as high priority. */
+static const double ALLOW_FREE_PRIORITY_THRESHOLD = 57600000.0;
+/** Most pool transactions one replacement may evict. */
+static const uint64_t MAX_REPLACEMENT_CANDIDATES = 100;
+/** Default of -prematurewitness. */
+static const bool DEFAULT_PREMATURE_WITNESS = false;
+
+/** Whether tx enters pool, fills state with the first rule it breaks. With
+ * fLimitFree a transaction paying less than the relay fee passes only the
+ * free-relay limiter (-limitfreerelay). Missing inputs leave state valid and
+ * set *pfMissingInputs. Replaced pool transactions are appended to
+ * plTxnReplaced. fOverrideMempoolLimit skips the trim to -maxmempool;
+ * nAbsurdFee (0: none) refuses higher fees. Entry time: GetTime(). */
+bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const SharedTransaction& tx, bool fLimitFree,
+                        bool* pfMissingInputs, std::list<SharedTransaction>* plTxnReplaced = nullptr,
+                        bool fOverrideMempoolLimit = false, CAmount nAbsurdFee = 0);
+/** The same with the entry time given (disconnected blocks, mempool.dat). */
+bool AcceptToMemoryPoolWithTime(CTxMemPool& pool, CValidationState& state, const SharedTransaction& tx,
+                                bool fLimitFree, bool* pfMissingInputs, int64_t nAcceptTime,
+                                std::list<SharedTransaction>* plTxnReplaced = nullptr,
+                                bool fOverrideMempoolLimit = false, CAmount nAbsurdFee = 0);
+
+/** Expires the entries older than age seconds, trims the pool to limit
+ * bytes and drops from pcoinsTip the coins nothing in the pool needs any
+ * more. */
+void LimitMempoolSize(CTxMemPool& pool, size_t limit, unsigned long age);
+
+// ---------------------------------------------------------------------------
+// The saved memory pool, mempool.dat in the data directory (format in
+// doc/mempool-dat.md). Both work on `mempool`.
+
+/** Writes the pool's transactions (parents first) with their entry times
+ * and fee deltas, and the other fee deltas, to "mempool.dat.new", commits
+ * it and renames it over "mempool.dat". Returns false, logged, when the
+ * file cannot be opened, written or renamed; "mempool.dat" is then as
+ * before. */
+bool DumpMempool();
+
+/** Reads "mempool.dat", restores the fee deltas and offers each unexpired
+ * transaction to the pool with its saved entry time (taking cs_main around
+ * each). True when the whole file was read; false for a missing file, a
+ * version other than 1 (nothing loaded), a shutdown request, or a damaged
+ * file (the records before the damage stay). */
+bool LoadMempool();
+
+// ---------------------------------------------------------------------------
+// Tip updates, chain activation, and invalidating, reconsidering and
+// preferring blocks.
+//
+// Every function here needs cs_main held by the caller, except
+// IsInitialBlockDownload and PreciousBlock (which take it themselves),
+// AlertNotify (no lock) and ActivateBestChain (see there).
+
+struct ChainTxData;
+
+/** Makes pindexNew (possibly the old tip's parent) the tip of chainActive,
+ * tells the pool, wakes the cvBlockChange waiters, raises the unknown-rules
+ * and unknown-version warnings (outside initial download) and logs the
+ * "UpdateTip: new best=..." line. */
+void UpdateTip(CBlockIndex* pindexNew, const CChainParams& chainParams);
+
+/** Records pindexNew as pindexBestInvalid when it has more work, logs it and
+ * the tip (which must exist), and runs CheckForkWarningConditions. */
+void InvalidChainFound(CBlockIndex* pindexNew);
+
+/** Sets or clears the warnings service's large-work-fork and
+ * large-work-invalid-chain flags from pindexBestForkTip and
+ * pindexBestInvalid; nothing during initial download. A fork 72 or more
+ * blocks behind the tip is forgotten. */
+void CheckForkWarningConditions();
+
+/** Remembers pindexNewForkTip as the best large fork when it is recent, has
+ * more than seven blocks' worth of work above its fork point and is higher
+ * than the one remembered; then CheckForkWarningConditions. */
+void CheckForkWarningConditionsOnNewFork(CBlockIndex* pindexNewForkTip);
+
+/** Raises uiInterface.NotifyAlertChanged and, with -alertnotify set, runs
+ * that command on a detached thread with every "%s" replaced by the
+ * sanitized message in single quotes. Needs no lock, never throws (a thread
+ * that cannot be started is logged). */
+void AlertNotify(const std::string& strMessage);
+
+/** Whether the node is still catching up: importing, reindexing, no tip, too
+ * little work, or a tip older than nMaxTipAge. Once false it stays false for
+ * the life of the process (read without a lock from then on). Takes cs_main
+ * until then. */
+bool IsInitialBlockDownload();
+
+/** The share (about 0 to 1) of all transactions up to now that the chain up
+ * to pindex holds, estimated from the chain parameters' data; 0.0 for null. */
+double GuessVerificationProgress(const ChainTxData& data, const CBlockIndex* pindex);
+
+/** The first locator entry that chain contains or whose ancestor at the
+ * chain's height is the tip (then the tip); else the chain's genesis entry
+ * (null for an empty chain). */
+CBlockIndex* FindForkInGlobalIndex(const CChain& chain, const CBlockLocator& locator);
+
+/** Moves chainActive to the valid chain with the most work among the blocks
+ * whose data are held, in steps: each step takes cs_main, disconnects back
+ * to the fork point and connects blocks until the chain has gained work,
+ * keeps `mempool` in line, announces the transactions (SyncTransaction),
+ * and after releasing cs_main raises UpdatedBlockTip and the UI tip signal.
+ * A caller that holds cs_main keeps it across all of it. pblock is the block
+ * just received (may be null); it spares a disk read when it is the block
+ * being aimed at. Invalid blocks met on the way are marked failed and
+ * skipped; their verdict reaches listeners only through BlockChecked, and
+ * the result is then still true. False (state in error) on a system error:
+ * blocks connected earlier in that step stay connected and are still
+ * announced. Ends with CheckBlockIndex and a periodic flush. */
+bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
+                       std::shared_ptr<const CBlock> pblock = std::shared_ptr<const CBlock>());
+
+/** Takes the tip off the chain state (its undo data) and, unless fBare,
+ * offers its transactions back to the pool; the parent becomes the tip.
+ * False when the block or its undo data cannot be read or the flush fails
+ * (state then says why). */
+bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, bool fBare = false);
+
+/** Drops from setBlockIndexCandidates every entry that sorts before the tip. */
+void PruneBlockIndexCandidates();
+
+/** Marks pindex failed and disconnects the active chain down to its parent;
+ * the caller runs ActivateBestChain afterwards while state is valid. The
+ * genesis block cannot be invalidated: refused (state invalid, reason
+ * "cannot invalidate the genesis block"), nothing changed. False also when a disconnection failed
+ * (the blocks taken off so far stay off, pindex stays failed). */
+bool InvalidateBlock(CValidationState& state, const CChainParams& chainparams, CBlockIndex* pindex);
+
+/** Clears the failure flags of pindex, its descendants and its ancestors and
+ * makes the entries that qualify candidates again. Always true. */
+bool ResetBlockFailureFlags(CBlockIndex* pindex);
+
+/** Makes pindex win the tie against the other tips of equal work (a
+ * negative sequence id, smaller at every call while the tip's work stays),
+ * then ActivateBestChain. True at once when pindex has less work than the
+ * tip. Takes cs_main itself. */
+bool PreciousBlock(CValidationState& state, const CChainParams& params, CBlockIndex* pindex);
 
 #endif // VESTRALON_VALIDATION_H

@@ -57,6 +57,10 @@ static const CAmount DUST_RELAY_TX_FEE = 100000;
  * displaces. */
 static const CAmount DEFAULT_INCREMENTAL_RELAY_FEE = 1000;
 
+/** Lock-time rules of the pool: relative lock times, against the median
+ * time past (LOCKTIME_VERIFY_SEQUENCE | LOCKTIME_MEDIAN_TIME_PAST). */
+static const unsigned int STANDARD_LOCKTIME_VERIFY_FLAGS = 3;
+
 /** Script checks that a failure of is a consensus failure (P2SH only). */
 static const unsigned int MANDATORY_SCRIPT_VERIFY_FLAGS = SCRIPT_VERIFY_P2SH;
 
