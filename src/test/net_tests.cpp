@@ -461,8 +461,9 @@ TEST(NetHooks, LimitedMapDropsTheSmallestValue)
 }
 
 // The message handler over the hooks: every listed peer gets both hooks in
-// each pass, marked peers none; a peer with more work makes the handler
-// spin unless its send queue is paused.
+// each pass, marked peers none (the socket handler soon deletes them); a
+// peer with more work makes the handler spin unless its send queue is
+// paused.
 TEST_F(NetTest, MessageHandlerLoop)
 {
     std::atomic<int> processCalls{0}, sendCalls{0}, initialized{0}, finalized{0};
@@ -539,15 +540,16 @@ TEST_F(NetTest, MessageHandlerLoop)
     MilliSleep(60);
     EXPECT_GE(processCalls, settled + 2);
 
+    // The socket handler has taken the marked peer off the list and
+    // deleted it.
     std::vector<CNodeStats> stats;
     connman->GetNodeStats(stats);
-    ASSERT_EQ(stats.size(), 3u); // the marked peer too
-    EXPECT_EQ(stats[2].addrName, "named");
-    EXPECT_TRUE(stats[2].fInbound);
+    ASSERT_EQ(stats.size(), 2u);
+    EXPECT_EQ(stats[1].nodeid, p1->GetId());
+    EXPECT_EQ(finalized, 1);
 
     int fully = 0;
     p1->fSuccessfullyConnected = true;
-    p2->fSuccessfullyConnected = true;
     connman->ForEachConnectedNode([&](CNode* pnode) {
         EXPECT_EQ(pnode, p1);
         ++fully;
@@ -560,7 +562,7 @@ TEST_F(NetTest, MessageHandlerLoop)
     connman->Stop();
     EXPECT_LT(GetTimeMillis() - start, 500);
     EXPECT_EQ(finalized, 3);
-    EXPECT_EQ(finalizedIds, (std::vector<NodeId>{0, 1, 2}));
+    EXPECT_EQ(finalizedIds, (std::vector<NodeId>{2, 0, 1}));
     for (auto& c : conns) c.disconnect();
 }
 
