@@ -45,36 +45,38 @@ bool CScriptCompressor::IsToPubKey(CPubKey& pubkey) const
 namespace {
 
 // The compressed form of a special kind: its code byte, then the payload.
-void SetSpecial(std::vector<unsigned char>& out, unsigned char kind, const unsigned char* payload, size_t len)
+unsigned int SetSpecial(unsigned char* out, unsigned char kind, const unsigned char* payload, unsigned int len)
 {
-    out.resize(1 + len);
     out[0] = kind;
-    std::memcpy(&out[1], payload, len);
+    std::memcpy(out + 1, payload, len);
+    return 1 + len;
 }
 
 } // namespace
 
-bool CScriptCompressor::Compress(std::vector<unsigned char>& out) const
+unsigned int CScriptCompressor::CompressTo(unsigned char* out) const
 {
     CKeyID keyID;
-    if (IsToKeyID(keyID)) {
-        SetSpecial(out, 0x00, keyID.begin(), 20);
-        return true;
-    }
+    if (IsToKeyID(keyID)) return SetSpecial(out, 0x00, keyID.begin(), 20);
     CScriptID scriptID;
-    if (IsToScriptID(scriptID)) {
-        SetSpecial(out, 0x01, scriptID.begin(), 20);
-        return true;
-    }
+    if (IsToScriptID(scriptID)) return SetSpecial(out, 0x01, scriptID.begin(), 20);
     CPubKey pubkey;
     if (IsToPubKey(pubkey)) {
         // x follows the prefix byte in both key forms; the code carries the
         // prefix, or for an uncompressed key the parity of y.
         const unsigned char kind = (pubkey[0] == 0x02 || pubkey[0] == 0x03) ? pubkey[0] : (unsigned char)(0x04 | (pubkey[64] & 0x01));
-        SetSpecial(out, kind, pubkey.begin() + 1, 32);
-        return true;
+        return SetSpecial(out, kind, pubkey.begin() + 1, 32);
     }
-    return false;
+    return 0;
+}
+
+bool CScriptCompressor::Compress(std::vector<unsigned char>& out) const
+{
+    unsigned char buf[33];
+    const unsigned int n = CompressTo(buf);
+    if (n == 0) return false;
+    out.assign(buf, buf + n);
+    return true;
 }
 
 unsigned int CScriptCompressor::GetSpecialSize(unsigned int nSize)

@@ -56,6 +56,11 @@ public:
      * special shape; false, and out untouched, otherwise. */
     bool Compress(std::vector<unsigned char>& out) const;
 
+    /** The same into a buffer of at least 33 bytes; returns the length
+     * written, 0 when the script has no special shape. Serialize uses this
+     * to stay free of allocations. */
+    unsigned int CompressTo(unsigned char* out) const;
+
     /** Payload bytes of a special kind code: 20, 32, or 0 for any other. */
     static unsigned int GetSpecialSize(unsigned int nSize);
 
@@ -68,9 +73,9 @@ public:
     template <typename Stream>
     void Serialize(Stream& s) const
     {
-        std::vector<unsigned char> compr;
-        if (Compress(compr)) {
-            s.write(reinterpret_cast<const char*>(compr.data()), compr.size());
+        unsigned char compr[33];
+        if (const unsigned int nCompr = CompressTo(compr)) {
+            s.write(reinterpret_cast<const char*>(compr), nCompr);
             return;
         }
         const unsigned int nSize = script.size() + nSpecialScripts;

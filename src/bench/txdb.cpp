@@ -18,7 +18,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <leveldb/cache.h>
 #include <leveldb/db.h>
+#include <leveldb/filter_policy.h>
 #include <leveldb/write_batch.h>
 
 #include <memory>
@@ -58,26 +60,49 @@ void FillMap(CoinsCacheMap& map, size_t n)
     }
 }
 
+// Runs round(timing) once untimed, then once per iteration. The first
+// large write of a process pays for fresh heap pages; the untimed round
+// leaves the wrapper and the raw reference the same warm heap, whichever
+// runs first. round pauses the clock (timing, when not null) around its
+// set-up and tear-down.
+template <typename Round>
+void WriteRounds(benchmark::State& state, size_t n, Round round)
+{
+    round(nullptr);
+    for (auto _ : state) round(&state);
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+
+void Pause(benchmark::State* timing)
+{
+    if (timing) timing->PauseTiming();
+}
+
+void Resume(benchmark::State* timing)
+{
+    if (timing) timing->ResumeTiming();
+}
+
 void BM_CoinsViewDBBatchWrite(benchmark::State& state)
 {
     DataDir();
     const size_t n = size_t(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
+    WriteRounds(state, n, [&](benchmark::State* timing) {
+        Pause(timing);
         std::unique_ptr<CCoinsViewDB> db(new CCoinsViewDB(DB_CACHE, false, true));
         CoinsCacheMap map;
         FillMap(map, n);
-        state.ResumeTiming();
+        Resume(timing);
         benchmark::DoNotOptimize(db->BatchWrite(map, BenchTxid(0)));
-        state.PauseTiming();
+        Pause(timing);
         db.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(n));
+        Resume(timing);
+    });
 }
 
 // The same records in the same order, serialized and obfuscated
-// beforehand, put into one LevelDB batch and written.
+// beforehand, put into one LevelDB batch and written to a database opened
+// with the same options.
 void BM_CoinsViewDBBatchWrite_RawLevelDB(benchmark::State& state)
 {
     const boost::filesystem::path path = DataDir().path / "raw";
@@ -96,24 +121,34 @@ void BM_CoinsViewDBBatchWrite_RawLevelDB(benchmark::State& state)
         records.emplace_back(k.str(), v.str());
     }
     map.clear();
-    for (auto _ : state) {
-        state.PauseTiming();
+    WriteRounds(state, n, [&](benchmark::State* timing) {
+        Pause(timing);
+        // The options CDBWrapper gives every database.
         leveldb::Options options;
-        options.create_if_missing = true;
-        options.compression = leveldb::kNoCompression;
+        options.block_cache = leveldb::NewLRUCache(DB_CACHE / 2);
         options.write_buffer_size = DB_CACHE / 4;
+        options.filter_policy = leveldb::NewBloomFilterPolicy(10);
+        options.compression = leveldb::kNoCompression;
+        options.max_open_files = 64;
+        options.paranoid_checks = true;
+        options.create_if_missing = true;
         leveldb::DestroyDB(path.string(), options);
         leveldb::DB* pdb = nullptr;
         leveldb::DB::Open(options, path.string(), &pdb);
-        state.ResumeTiming();
+        // The state a chain-state database is in before its first batch:
+        // it holds its obfuscation-key record. (LevelDB writes a large
+        // batch into a fresh, never-touched database markedly faster.)
+        pdb->Put(leveldb::WriteOptions(), leveldb::Slice("\x0e\x00obfuscate_key", 15), leveldb::Slice("\x08\x12\x34\x56\x78\x9a\xbc\xde\xf0", 9));
+        Resume(timing);
         leveldb::WriteBatch batch;
         for (const auto& r : records) batch.Put(r.first, r.second);
         benchmark::DoNotOptimize(pdb->Write(leveldb::WriteOptions(), &batch).ok());
-        state.PauseTiming();
+        Pause(timing);
         delete pdb;
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(n));
+        delete options.filter_policy;
+        delete options.block_cache;
+        Resume(timing);
+    });
 }
 
 const size_t SCAN = 1000000;
