@@ -575,11 +575,13 @@ TEST_F(NetTest, NetworkSwitchAndRestart)
     const CAddress addr(LookupNumeric("127.0.0.1", 45156), NODE_NONE);
     CNode* node = new CNode(connman->GetNewNodeId(), NODE_NETWORK, 0, a, addr, 0, 0);
     connman->AddNode(node);
+    node->AddRef(); // keeps the socket handler from deleting it while we look
 
     connman->SetNetworkActive(false);
     EXPECT_FALSE(connman->GetNetworkActive());
     EXPECT_TRUE(node->fDisconnect);
     EXPECT_EQ(node->hSocket, INVALID_SOCKET);
+    node->Release();
     EXPECT_EQ(ReadAvailable(b, 1, 1000), ""); // the far end sees the close
     connman->SetNetworkActive(true);
     EXPECT_TRUE(connman->GetNetworkActive());
