@@ -53,6 +53,13 @@ enum MessageBoxStyle : uint32_t {
     STYLE_MSG_ERROR = STYLE_ICON_ERROR | STYLE_BUTTON_OK | STYLE_MODAL,
 };
 
+// The kind of change a wallet notification reports.
+enum ChangeType {
+    CHANGE_NEW = 0,
+    CHANGE_UPDATED = 1,
+    CHANGE_DELETED = 2,
+};
+
 // The signals a front end may handle. The two boxes answer with the value
 // of the last handler called and throw boost::signals2::no_slots_error when
 // nothing is connected (the main window connects both before the node

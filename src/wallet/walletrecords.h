@@ -18,16 +18,22 @@
 #include "key.h"
 #include "primitives/transaction.h"
 #include "pubkey.h"
+#include "script/ismine.h"
 #include "serialize.h"
 #include "streamfailure.h"
 #include "uint256.h"
 
+#include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+class CBlockIndex;
+class CValidationState;
 class CWallet;
+struct COutputEntry;
 
 static const size_t WALLET_STRING_LIMIT = 65536;
 
@@ -214,6 +220,30 @@ public:
 
     const uint256& GetHash() const { return tx->GetHash(); }
     bool IsAbandoned() const { return hashContainingBlock == ABANDON_HASH; }
+    // No block known: zero or the abandon marker.
+    bool hashUnset() const { return hashContainingBlock.IsNull() || hashContainingBlock == ABANDON_HASH; }
+    bool IsCoinBase() const { return tx->IsCoinBase(); }
+
+    // The behaviour below reads chainActive and mapBlockIndex: the caller
+    // holds cs_main.
+
+    void SetMerkleBranch(const CBlockIndex* pindex, int posInBlock);
+    // Blocks from the containing block to the tip, 1 in the tip; negative
+    // when marked conflicting with a block transaction (nPosInBlock -1);
+    // 0 when unconfirmed, abandoned, or the block is unknown or off the
+    // active chain. pindexRet is written only for a nonzero depth.
+    int GetDepthInMainChain(const CBlockIndex*& pindexRet) const;
+    int GetDepthInMainChain() const
+    {
+        const CBlockIndex* pindexRet;
+        return GetDepthInMainChain(pindexRet);
+    }
+    bool IsInMainChain() const { return GetDepthInMainChain() > 0; }
+    // Blocks until a coinbase is spendable; 0 for any other transaction.
+    int GetBlocksToMaturity() const;
+    // Submits tx to the process-wide pool with free-transaction limiting and
+    // nAbsurdFee as the fee cap.
+    bool AcceptToMemoryPool(const CAmount& nAbsurdFee, CValidationState& state);
 
     template <typename Stream>
     void Serialize(Stream& s) const
@@ -289,6 +319,39 @@ public:
         pwallet = pwalletIn;
         MarkDirty();
     }
+
+    // nSmartTime when computed, else nReceivedTime.
+    int64_t GetTxTime() const;
+
+    // Amounts as seen by the attached wallet. The caller holds cs_main (for
+    // the depth-dependent ones) and the wallet's cs_wallet; the caches are
+    // written under those. Range failures throw std::runtime_error, leaving
+    // the cache flag clear.
+    CAmount GetDebit(const isminefilter& filter) const;
+    CAmount GetCredit(const isminefilter& filter) const;
+    CAmount GetImmatureCredit(bool fUseCache = true) const;
+    CAmount GetImmatureWatchOnlyCredit(const bool& fUseCache = true) const;
+    CAmount GetAvailableCredit(bool fUseCache = true) const;
+    CAmount GetAvailableWatchOnlyCredit(const bool& fUseCache = true) const;
+    CAmount GetChange() const;
+
+    // The outputs received (matching filter) and sent (every output of a
+    // transaction that debits the wallet, change left out), the fee when the
+    // wallet paid, and the sending account.
+    void GetAmounts(std::list<COutputEntry>& listReceived, std::list<COutputEntry>& listSent, CAmount& nFee,
+                    std::string& strSentAccount, const isminefilter& filter) const;
+
+    bool IsFromMe(const isminefilter& filter) const { return GetDebit(filter) > 0; }
+    // Whether the outputs may be counted and spent before confirmation.
+    bool IsTrusted() const;
+    // Takes the pool's lock.
+    bool InMempool() const;
+    // The same payment: equal ids once every unlocking script is emptied.
+    bool IsEquivalentTo(const CWalletTx& other) const;
+    // Other wallet transactions spending one of the same outputs.
+    std::set<uint256> GetConflicts() const;
+    // -1 when never tracked; takes cs_wallet.
+    int GetRequestCount() const;
 
     // The stored form of mapValue: the in-memory map with the folded fields
     // added. After writing, the in-memory map loses the folded keys and

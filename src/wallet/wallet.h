@@ -1,0 +1,358 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_WALLET_WALLET_H
+#define VESTRALON_WALLET_WALLET_H
+
+// CWallet: the user's keys (through the encrypted key store it derives
+// from), the transactions, address book and key pool that concern them, and
+// a listener of the validation signals. The process holds at most one,
+// pwalletMain.
+//
+// Lock order: cs_main, then cs_wallet, then the memory pool's lock;
+// cs_wallet before the database environment's cs_env and before the key
+// store's own lock, which is innermost. cs_wallet guards the maps, sets,
+// counters and versions below; the key maps are guarded inside the key
+// store.
+//
+// Storage failures that would leave memory and file out of step throw
+// std::runtime_error "<operation>: <reason>"; amounts that leave the money
+// range throw std::runtime_error "<operation>: value out of range".
+//
+// The operations are spread over several sources: wallet.cpp (the object,
+// versions, address book, scripts, watch-only), wallet_keys.cpp (keys, HD
+// chain, key pool), wallet_tx.cpp (wallet transactions and ownership) and
+// wallet_options.cpp (help text and option rules).
+
+#include "amount.h"
+#include "key.h"
+#include "primitives/transaction.h"
+#include "pubkey.h"
+#include "script/ismine.h"
+#include "script/script.h"
+#include "script/standard.h"
+#include "ui_interface.h"
+#include "util/sync.h"
+#include "validationinterface.h"
+#include "wallet/crypter.h"
+#include "wallet/walletdb.h"
+#include "wallet/walletrecords.h"
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/signal.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CWallet;
+
+extern CWallet* pwalletMain;
+
+// Process-wide settings of the wallet, written by CWallet::ParameterInteraction.
+extern CFeeRate payTxFee;           // 0: estimate the fee
+extern unsigned int nTxConfirmTarget;
+extern bool bSpendZeroConfChange;
+extern bool fSendFreeTransactions;
+extern bool fWalletRbf;
+
+static const unsigned int DEFAULT_KEYPOOL_SIZE = 100;
+static const CAmount DEFAULT_FALLBACK_FEE = 2000000;
+static const CAmount DEFAULT_TRANSACTION_MINFEE = 100000;
+static const unsigned int DEFAULT_TX_CONFIRM_TARGET = 6;
+static const bool DEFAULT_SPEND_ZEROCONF_CHANGE = true;
+static const bool DEFAULT_SEND_FREE_TRANSACTIONS = false;
+static const bool DEFAULT_WALLET_RBF = false;
+static const bool DEFAULT_WALLETBROADCAST = true;
+static const bool DEFAULT_WALLET_REJECT_LONG_CHAINS = false;
+static const bool DEFAULT_USE_HD_WALLET = true;
+static const bool DEFAULT_DISABLE_WALLET = false;
+// Above these, a fee rate option (per 1000 bytes) and -maxtxfee earn a warning.
+static const CAmount HIGH_TX_FEE_PER_KB = 1000000;
+static const CAmount HIGH_MAX_TX_FEE = 100000000;
+// One more than the node's coinbase maturity: a coinbase is mature from
+// this depth on.
+static const int COINBASE_MATURITY_DEPTH = 11;
+
+extern const char* DEFAULT_WALLET_DAT;
+
+/** Feature versions of the wallet file ("minversion"). */
+enum WalletFeature {
+    WALLETFEATURE_BASE = 10500,
+    WALLETFEATURE_ENCRYPTION = 40000,
+    WALLETFEATURE_COMPRESSED_KEYS = 60000,
+    WALLETFEATURE_LATEST = 60000,
+    WALLETFEATURE_HD = 130000,
+};
+
+/** One address-book entry. */
+class CAddressBookData
+{
+public:
+    std::string name;
+    std::string purpose;
+    typedef std::map<std::string, std::string> StringMap;
+    StringMap destdata;
+
+    CAddressBookData() : purpose("unknown") {}
+};
+
+/** One output as CWalletTx::GetAmounts reports it. */
+struct COutputEntry {
+    CTxDestination destination; // CNoDestination when none can be extracted
+    CAmount amount;
+    int outputIndex;
+};
+
+/**
+ * Collects the key ids of keystore that a script pays to, following redeem
+ * scripts the store holds.
+ */
+class CAffectedKeysVisitor : public boost::static_visitor<void>
+{
+private:
+    const CKeyStore& keystore;
+    std::vector<CKeyID>& vKeys;
+
+public:
+    CAffectedKeysVisitor(const CKeyStore& keystoreIn, std::vector<CKeyID>& vKeysIn)
+        : keystore(keystoreIn), vKeys(vKeysIn)
+    {
+    }
+    void Process(const CScript& script);
+    void operator()(const CKeyID& keyId);
+    void operator()(const CScriptID& scriptId);
+    void operator()(const CNoDestination&) {}
+};
+
+class CWallet : public CCryptoKeyStore, public CValidationInterface
+{
+public:
+    // The open handle whose transaction collects the records of a running
+    // encryption; null at all other times. Owned.
+    CWalletDB* pwalletdbEncryption;
+
+    int nFeatureVersion;    // guarded by cs_wallet; the file's "minversion"
+    int nMaxFeatureVersion; // guarded by cs_wallet; features up to this may be used
+
+    int64_t nNextResendTime;
+    int64_t nLastResendTime;
+    bool fBroadcastEnabled;
+
+    // For every output spent by a wallet transaction, the spenders' ids.
+    typedef std::multimap<COutPoint, uint256> TxSpends;
+    TxSpends mapOutpointSpends; // guarded by cs_wallet
+
+    CHDChain hdChainState; // guarded by cs_wallet
+
+    // False for a scratch wallet: record writes then only change memory.
+    bool fHasFile;
+
+    // Pool indexes not handed out; each has a "pool" record. Guarded by cs_wallet.
+    std::set<int64_t> setKeyPool;
+    // Oldest key or watch-only birth; 0 none seen, 1 unknown. Guarded by cs_wallet.
+    int64_t nFirstKeyTime;
+
+    mutable CCriticalSection cs_wallet;
+
+    const std::string strWalletFileName;
+
+    std::map<CTxDestination, CKeyMetadata> mapKeyMeta; // guarded by cs_wallet
+
+    typedef std::map<unsigned int, CMasterKey> MasterKeyMap;
+    MasterKeyMap mapMasterKeyRecords;
+    unsigned int nLastMasterKeyId;
+
+    std::map<uint256, CWalletTx> mapWallet; // guarded by cs_wallet
+
+    std::list<CAccountingEntry> listAccountingEntries;
+    typedef std::pair<CWalletTx*, CAccountingEntry*> TxPair;
+    typedef std::multimap<int64_t, TxPair> TxItems;
+    TxItems mapOrderedTxItems;
+    int64_t nNextOrderPos;
+
+    std::map<uint256, int> mapRequestCounts; // guarded by cs_wallet
+
+    std::map<CTxDestination, CAddressBookData> mapAddressBook; // guarded by cs_wallet
+
+    CPubKey pubkeyDefault;
+
+    std::set<COutPoint> setLockedOutpoints; // memory only
+
+    // Raised after the operation released its own hold of cs_wallet.
+    boost::signals2::signal<void(CWallet* wallet, const CTxDestination& address, const std::string& label,
+                                 bool isMine, const std::string& purpose, ChangeType status)>
+        NotifyAddressBookChanged;
+    // Raised with cs_wallet held.
+    boost::signals2::signal<void(CWallet* wallet, const uint256& hashTx, ChangeType status)>
+        NotifyTransactionChanged;
+    boost::signals2::signal<void(const std::string& title, int nProgress)> ShowProgress;
+    boost::signals2::signal<void(bool fHaveWatchOnly)> NotifyWatchonlyChanged;
+
+    static CFeeRate minTxFee;
+    static CFeeRate fallbackFee;
+    static std::atomic<bool> fFlushThreadRunning;
+
+    // A wallet on the file strWalletFileIn of the data directory; nothing is
+    // read or opened yet.
+    explicit CWallet(const std::string& strWalletFileIn);
+    // A scratch wallet without a file.
+    CWallet();
+    // Drops a running encryption's handle uncommitted. Neither flushes nor
+    // unregisters from the validation hub.
+    ~CWallet();
+    CWallet(const CWallet&) = delete;
+    CWallet& operator=(const CWallet&) = delete;
+
+    // Flushes the whole database environment bitdb (CDBEnv::Flush).
+    void Flush(bool fShutdown);
+
+    // The help text of the wallet options; the debugging ones with showDebug.
+    static std::string GetWalletHelpString(bool showDebug);
+    // Start-up rules of the wallet options: soft-sets implied options, parses
+    // the fee options into the wallet's settings and reads its flags. False
+    // after reporting an error through InitError; warnings go through
+    // InitWarning. Settings made before an error keep their new values.
+    static bool ParameterInteraction();
+
+    bool GetBroadcastTransactions() const { return fBroadcastEnabled; }
+    bool IsHDEnabled() const;
+    const std::string& GetName() const { return strWalletFileName; }
+    unsigned int GetKeyPoolSize() const
+    {
+        LOCK(cs_wallet);
+        return setKeyPool.size();
+    }
+
+    // A time of 1 or less sets nFirstKeyTime to 1 (birth unknown); any other
+    // lowers it. Caller holds cs_wallet.
+    void UpdateTimeFirstKey(int64_t nCreateTime);
+
+    // ---- versions (take cs_wallet) ----
+    // Raises nFeatureVersion (and nMaxFeatureVersion with it); an explicit
+    // request above the maximum becomes WALLETFEATURE_LATEST. Above 40000 it
+    // writes "minversion" through pwalletdbIn, or a handle of its own. True.
+    bool SetMinVersion(enum WalletFeature nVersion, CWalletDB* pwalletdbIn = nullptr, bool fExplicit = false);
+    // False (no downgrade) when nFeatureVersion is above nVersion.
+    bool SetMaxVersion(int nVersion);
+    bool CanSupportFeature(enum WalletFeature wf) const
+    {
+        return nMaxFeatureVersion >= wf;
+    }
+
+    // ---- address book (take cs_wallet; notify after releasing it) ----
+    // Memory changes first; false when a record write fails (memory stays)
+    // and, without a file, always.
+    bool SetAddressBook(const CTxDestination& address, const std::string& strName, const std::string& purpose);
+    bool DelAddressBook(const CTxDestination& address);
+
+    // ---- destination data (caller holds cs_wallet) ----
+    bool AddDestData(const CTxDestination& dest, const std::string& key, const std::string& value);
+    bool EraseDestData(const CTxDestination& dest, const std::string& key);
+    bool LoadDestData(const CTxDestination& dest, const std::string& key, const std::string& value);
+    // Creates no entry; value may be null.
+    bool GetDestData(const CTxDestination& dest, const std::string& key, std::string* value) const;
+
+    // ---- redeem scripts and watch-only scripts (caller holds cs_wallet) ----
+    // Refuses a script over 520 bytes.
+    bool AddCScript(const CScript& redeemScript) override;
+    // Skips a script over 520 bytes with a logged warning and returns true.
+    bool LoadCScript(const CScript& redeemScript);
+    bool AddWatchOnly(const CScript& dest, int64_t nCreateTime);
+    bool AddWatchOnly(const CScript& dest) override;
+    bool RemoveWatchOnly(const CScript& dest) override;
+    bool LoadWatchOnly(const CScript& dest);
+
+    // ---- keys (wallet_keys.cpp) ----
+    // Caller holds cs_wallet. Throws "GenerateNewKey: AddKey failed".
+    CPubKey GenerateNewKey();
+    // Caller holds cs_wallet. Throws "DeriveNewChildKey: Master key not
+    // found" or "DeriveNewChildKey: Writing HD chain model failed".
+    void DeriveNewChildKey(CKeyMetadata& metadata, CKey& secret);
+    CPubKey GenerateNewHDMasterKey();
+    bool SetHDMasterKey(const CPubKey& key);
+    // Writes "hdchain" unless fMemoryOnly; throws "SetHDChain: writing chain
+    // failed", keeping the old state.
+    bool SetHDChain(const CHDChain& chain, bool fMemoryOnly);
+
+    bool AddKeyPubKey(const CKey& key, const CPubKey& pubkey) override;
+    bool AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret) override;
+    bool LoadCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret);
+    bool LoadKeyMetadata(const CTxDestination& dest, const CKeyMetadata& metadata);
+    bool SetDefaultKey(const CPubKey& vchPubKey);
+
+    // ---- key pool (wallet_keys.cpp; take cs_wallet) ----
+    // Replaces the pool by -keypool fresh keys under indexes 1..n. False for
+    // a locked wallet (after the old pool is gone). Throws "NewKeyPool:
+    // writing generated key failed" when a record cannot be written.
+    bool NewKeyPool();
+    // Fills the pool to the target (nSize when above 0, else -keypool) plus
+    // one. False for a locked wallet. Throws "TopUpKeyPool: writing
+    // generated key failed".
+    bool TopUpKeyPool(unsigned int nSize = 0);
+    // Takes the smallest index out of the pool; nIndex -1 when the pool is
+    // empty. Throws on a record that cannot be read, holds an invalid key or
+    // a key the store lacks (the index stays out of the pool).
+    void ReserveKeyFromKeyPool(int64_t& nIndex, CKeyPool& keypool);
+    // Erases the reserved entry's record; takes no lock.
+    void KeepKey(int64_t nIndex);
+    void ReturnKey(int64_t nIndex);
+    // A pooled key, or a fresh one when the pool is empty and the wallet is
+    // unlocked; false otherwise.
+    bool GetKeyFromPool(CPubKey& key);
+    int64_t GetOldestKeyPoolTime();
+    // Takes cs_main, then cs_wallet.
+    void GetAllReserveKeys(std::set<CKeyID>& setAddress) const;
+
+    // Caller holds cs_main and cs_wallet.
+    void GetKeyBirthTimes(std::map<CTxDestination, int64_t>& mapKeyBirth) const;
+
+    void GetScriptForMining(boost::shared_ptr<CReserveScript>& script) override;
+
+    // ---- transactions and ownership (wallet_tx.cpp) ----
+    isminetype IsMine(const CTxIn& txin) const;
+    isminetype IsMine(const CTxOut& txout) const;
+    bool IsMine(const CTransaction& tx) const;
+    CAmount GetDebit(const CTxIn& txin, const isminefilter& filter) const;
+    CAmount GetCredit(const CTxOut& txout, const isminefilter& filter) const;
+    bool IsChange(const CTxOut& txout) const;
+    CAmount GetChange(const CTxOut& txout) const;
+    bool IsFromMe(const CTransaction& tx) const;
+    CAmount GetDebit(const CTransaction& tx, const isminefilter& filter) const;
+    bool IsAllFromMe(const CTransaction& tx, const isminefilter& filter) const;
+    CAmount GetCredit(const CTransaction& tx, const isminefilter& filter) const;
+    CAmount GetChange(const CTransaction& tx) const;
+    // Caller holds cs_main and cs_wallet.
+    bool IsSpent(const uint256& hash, unsigned int n) const;
+    std::set<uint256> GetConflicts(const uint256& txid) const;
+    const CWalletTx* GetWalletTx(const uint256& hash) const;
+};
+
+/** A key-pool entry reserved for one use; returned to the pool unless kept. */
+class CReserveKey : public CReserveScript
+{
+protected:
+    CWallet* pwallet;
+    int64_t nIndex;
+    CPubKey vchPubKey;
+
+public:
+    explicit CReserveKey(CWallet* pwalletIn) : pwallet(pwalletIn), nIndex(-1) {}
+    CReserveKey(const CReserveKey&) = delete;
+    CReserveKey& operator=(const CReserveKey&) = delete;
+    ~CReserveKey() override { ReturnKey(); }
+
+    // Reserves on the first call, then returns the same key. Never falls back
+    // to a fresh key: false when the pool has nothing.
+    bool GetReservedKey(CPubKey& pubkey);
+    void KeepKey();
+    void ReturnKey();
+    void KeepScript() override { KeepKey(); }
+};
+
+#endif // VESTRALON_WALLET_WALLET_H
