@@ -225,6 +225,7 @@ TEST_F(AcceptTest, RejectTableOneCasePerRule)
         return tx;
     };
 
+    std::string spendsConflictDebug; // known once its case has made the transaction
     std::vector<Case> cases = {
         {"CheckTransaction", [&] { CMutableTransaction tx = Pay(Coin(), FEE); tx.vout.clear(); return tx; },
          Refused(10, REJECT_INVALID, "bad-txns-vout-empty")},
@@ -291,6 +292,18 @@ TEST_F(AcceptTest, RejectTableOneCasePerRule)
          },
          Refused(0, REJECT_NONSTANDARD, "too-long-mempool-chain", "too many unconfirmed parents [limit: 1]"),
          {{"-limitancestorcount", "1"}}},
+        {"spends what it replaces",
+         [&] {
+             const COutPoint op = Coin();
+             const CMutableTransaction replaced = Pay(op, FEE, 0xfffffffd);
+             EXPECT_EQ(Accept(replaced), ACCEPTED);
+             const COutPoint out(replaced.GetHash(), 0);
+             CMutableTransaction tx = Make({op, out}, {ValueOf(op) + ValueOf(out) - 4 * FEE});
+             spendsConflictDebug = strprintf("%s spends conflicting transaction %s", tx.GetHash().ToString(),
+                                             replaced.GetHash().ToString());
+             return tx;
+         },
+         Refused(10, REJECT_INVALID, "bad-txns-spends-conflicting-tx", "")},
         {"script",
          [&] {
              CMutableTransaction tx = Pay(Coin(), FEE);
@@ -319,7 +332,9 @@ TEST_F(AcceptTest, RejectTableOneCasePerRule)
         const CMutableTransaction tx = c.make();
         const unsigned long nBefore = mempool.size();
         const bool fWasIn = mempool.exists(tx.GetHash());
-        EXPECT_EQ(Accept(tx, c.fLimitFree, c.nAbsurdFee), c.expected);
+        Verdict expected = c.expected;
+        if (expected.reason == "bad-txns-spends-conflicting-tx") expected.debug = spendsConflictDebug;
+        EXPECT_EQ(Accept(tx, c.fLimitFree, c.nAbsurdFee), expected);
         EXPECT_EQ(mempool.exists(tx.GetHash()), fWasIn);
         if (c.expected.reason != "mempool full") EXPECT_EQ(mempool.size(), nBefore);
     }
@@ -344,7 +359,7 @@ TEST_F(AcceptTest, MissingInputsLeaveTheStateValid)
 
 TEST_F(AcceptTest, MinimumFeeOfAFullPool)
 {
-    const CMutableTransaction first = Pay(Coin(), FEE);
+    const CMutableTransaction first = Pay(Coin(), 2 * FEE);
     MustAccept(first);
     {
         LOCK(mempool.cs);
