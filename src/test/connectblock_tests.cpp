@@ -73,12 +73,13 @@ Verdict Refused(int nDoS, unsigned int code, const std::string& reason, const st
 }
 const Verdict ACCEPTED = {true, 0, 0, "", ""};
 
-// Submits block; an accepted one is disconnected again (cleanly) so that
-// the next attempt starts from the same tip.
+// Connects block directly (a refused block may be tried again, which chain
+// activation would not do); an accepted one is disconnected again (cleanly)
+// so that the next attempt starts from the same tip.
 Verdict Try(ChainBuilder& chain, const CBlock& block)
 {
     CValidationState state;
-    const bool ok = chain.Submit(block, state);
+    const bool ok = chain.SubmitDirect(block, state);
     if (ok) {
         CValidationState dstate;
         bool fClean = false;

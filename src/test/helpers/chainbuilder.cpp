@@ -17,7 +17,9 @@
 #include "txdb.h"
 #include "util/args.h"
 #include "util/config.h"
+#include "txmempool.h"
 #include "validation.h"
+#include "validationinterface.h"
 
 #include <boost/thread/thread.hpp>
 
@@ -34,9 +36,18 @@ void ResetChainState()
     for (const auto& entry : mapBlockIndex) delete entry.second;
     mapBlockIndex.clear();
     pindexBestHeader = nullptr;
+    pindexBestInvalid = nullptr;
+    pindexBestForkTip = nullptr;
+    pindexBestForkBase = nullptr;
     setDirtyBlockIndex.clear();
     setBlockIndexCandidates.clear();
+    mapBlocksUnlinked.clear();
+    nBlockSequenceId = 1;
+    nBlockReverseSequenceId = -1;
+    nLastPreciousChainwork = arith_uint256();
     versionbitscache.Clear();
+    for (ThresholdConditionCache& cache : warningcache) cache.clear();
+    mempool.clear();
     {
         LOCK(cs_LastBlockFile);
         vinfoBlockFile.clear();
@@ -158,7 +169,59 @@ CBlockIndex* ChainBuilder::Accept(const CBlock& block, CValidationState& state)
     return pindex;
 }
 
+namespace {
+
+// Keeps the verdict BlockChecked gives one block: chain activation reports
+// an invalid block only there.
+class BlockVerdictCatcher : public CValidationInterface
+{
+public:
+    explicit BlockVerdictCatcher(const uint256& hash) : m_hash(hash) { RegisterValidationInterface(this); }
+    ~BlockVerdictCatcher() { UnregisterValidationInterface(this); }
+    BlockVerdictCatcher(const BlockVerdictCatcher&) = delete;
+    BlockVerdictCatcher& operator=(const BlockVerdictCatcher&) = delete;
+
+    void BlockChecked(const CBlock& block, const CValidationState& state) override
+    {
+        if (block.GetHash() != m_hash) return;
+        m_found = true;
+        m_state = state;
+    }
+
+    bool m_found = false;
+    CValidationState m_state;
+
+private:
+    const uint256 m_hash;
+};
+
+} // namespace
+
 bool ChainBuilder::Submit(const CBlock& block, CValidationState& state)
+{
+    CBlockIndex* pindex;
+    {
+        LOCK(cs_main);
+        pindex = Accept(block, state);
+        if (pindex == nullptr) return false;
+        // A block whose chain has all its data and at least the tip's work
+        // can become the tip.
+        if (pindex->nChainTx != 0 && pindex->IsValid(BLOCK_VALID_TRANSACTIONS) &&
+            (chainActive.Tip() == nullptr || !setBlockIndexCandidates.value_comp()(pindex, chainActive.Tip())))
+            setBlockIndexCandidates.insert(pindex);
+    }
+
+    BlockVerdictCatcher catcher(block.GetHash());
+    if (!ActivateBestChain(state, Params(), std::make_shared<const CBlock>(block))) return false;
+    if (catcher.m_found && !catcher.m_state.IsValid()) {
+        state = catcher.m_state;
+        return false;
+    }
+    LOCK(cs_main);
+    return !(pindex->nStatus & BLOCK_FAILED_MASK);
+}
+
+bool ChainBuilder::SubmitDirect(const CBlock& block, CValidationState& state)
 {
     LOCK(cs_main);
     if (chainActive.Tip() != nullptr && block.hashPrevBlock != chainActive.Tip()->GetBlockHash()) {
@@ -203,6 +266,10 @@ bool ChainBuilder::Disconnect(CValidationState& state, bool* pfClean)
     if (!DisconnectBlock(block, state, pindex, view, pfClean)) return false;
     view.Flush();
     chainActive.SetTip(pindex->pprev);
+    // The block leaves the candidates, so that the next Submit does not
+    // connect it again; its parent, the tip, is one.
+    setBlockIndexCandidates.erase(pindex);
+    if (pindex->pprev) setBlockIndexCandidates.insert(pindex->pprev);
     return true;
 }
 
@@ -217,7 +284,7 @@ CBlock ChainBuilder::MakeBlockFrom(const std::vector<SharedTransaction>& txs, co
 {
     LOCK(cs_main);
     const Consensus::Params& consensus = Params().GetConsensus();
-    const CBlockIndex* prev = chainActive.Tip();
+    const CBlockIndex* prev = opts.pprev != nullptr ? opts.pprev : chainActive.Tip();
     const int nHeight = prev->nHeight + 1;
 
     CBlock block;

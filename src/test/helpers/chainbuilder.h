@@ -23,7 +23,8 @@
 // -datadir (block and undo files under regtest/blocks), pblocktree and the
 // chain-state database (in memory, or in the data directory with
 // fMemory = false, which Restart() closes and reopens), pcoinsTip over it,
-// mapBlockIndex, chainActive, pindexBestHeader and the block-file
+// mapBlockIndex, chainActive, pindexBestHeader, the candidates, the
+// best-invalid and fork pointers, the memory pool and the block-file
 // bookkeeping. The elliptic-curve context must be running (tests include
 // test/helpers/ecc.h).
 //
@@ -32,7 +33,8 @@
 // "<height> <counter>" paying the subsidy plus the fees to Script(), the
 // merkle root, and a nonce ground until the scrypt hash meets the target
 // (about two tries on regtest). Every block reaches the chain through
-// Submit, the one place that will become ProcessNewBlock.
+// Submit, which runs chain activation (ActivateBestChain) as block
+// acceptance does.
 
 #include "amount.h"
 #include "coins.h"
@@ -61,6 +63,8 @@ struct BlockOptions {
     int64_t nTime = 0;         // 0: the parent's median time past + 1
     CAmount coinbaseExtra = 0; // added to the coinbase's fair value
     int32_t nVersion = 0;      // 0: ComputeBlockVersion
+    const CBlockIndex* pprev = nullptr; // the parent; null: the tip (a fork's
+                                        // fees are counted against the tip's coins)
 };
 
 class ChainBuilder
@@ -81,11 +85,20 @@ public:
      * be the tip. For tests that call ConnectBlock themselves. */
     CBlockIndex* Accept(const CBlock& block, CValidationState& state);
 
-    /** Accept, then connects the block on the tip through a scratch view
-     * over pcoinsTip, which takes the changes only on success. The block's
-     * parent must be the tip. On failure the entry stays in the index,
-     * marked failed when the state says invalid. */
+    /** Accept, then hands the block to ActivateBestChain, as a block from a
+     * peer arrives: it becomes the tip when its chain has the most work
+     * (reorganising if need be), or is kept as a side branch. False when
+     * the block (state: the verdict BlockChecked gave it) or activation
+     * failed; the entry then stays in the index, marked failed when invalid.
+     * Blocks of any parent in the index may be submitted. */
     bool Submit(const CBlock& block, CValidationState& state);
+
+    /** The connection without chain activation: Accept, then ConnectBlock on
+     * the tip through a scratch view over pcoinsTip, which takes the changes
+     * only on success, and the tip moves. The block's parent must be the
+     * tip. Touches neither the candidates nor the pool, raises no tip
+     * signals. */
+    bool SubmitDirect(const CBlock& block, CValidationState& state);
 
     /** MakeBlock and Submit; throws std::runtime_error with the state's
      * message when the block is refused. */
@@ -93,8 +106,10 @@ public:
     void MineEmpty(int nBlocks);
 
     /** Takes the tip off through DisconnectBlock (block read back from its
-     * file); on success pcoinsTip takes the change and the parent becomes
-     * the tip. pfClean as in DisconnectBlock. */
+     * file), bypassing chain activation and the pool; on success pcoinsTip
+     * takes the change, the parent becomes the tip and the block leaves the
+     * candidates (a later Submit does not bring it back unless it has the
+     * most work). pfClean as in DisconnectBlock. */
     bool Disconnect(CValidationState& state, bool* pfClean = nullptr);
 
     /** A transaction spending prevouts (outputs of the chain, or of

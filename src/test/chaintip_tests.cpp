@@ -1,0 +1,323 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Around every tip change: the "UpdateTip" log line, the initial-download
+// latch, the unknown-version and unknown-rules warnings with the
+// -alertnotify command run once and quoted safely, the invalid-chain
+// warning, and the chain-state queries.
+//
+// The latch and the once-only alert are process-wide one-way switches: the
+// tests of this program rely on their order of definition.
+
+#include "chain.h"
+#include "chainparams.h"
+#include "coins.h"
+#include "consensus/validation.h"
+#include "test/helpers/chainbuilder.h"
+#include "test/helpers/ecc.h"
+#include "test/helpers/logcapture.h"
+#include "util/args.h"
+#include "util/strformat.h"
+#include "util/time.h"
+#include "validation.h"
+#include "warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+const int64_t GENESIS_TIME = 1705940498;
+
+// The lines of text that start with prefix.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+    return lines;
+}
+
+std::string UtcText(int64_t nTime)
+{
+    const std::time_t t = std::time_t(nTime);
+    std::tm tm;
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// The records a -alertnotify script wrote: per run, its argument count and
+// each argument on a line of its own.
+std::vector<std::vector<std::string>> ReadAlertRuns(const std::string& path)
+{
+    std::vector<std::vector<std::string>> runs;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const int n = std::stoi(line);
+        std::vector<std::string> args;
+        for (int i = 0; i < n && std::getline(in, line); i++) args.push_back(line);
+        runs.push_back(args);
+    }
+    return runs;
+}
+
+std::vector<std::vector<std::string>> WaitForAlertRuns(const std::string& path, size_t n)
+{
+    for (int i = 0; i < 500; i++) {
+        const auto runs = ReadAlertRuns(path);
+        if (runs.size() >= n) return runs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ReadAlertRuns(path);
+}
+
+// Points -alertnotify at a shell script that appends its arguments to a
+// file in the builder's data directory.
+std::string InstallAlertScript(const ChainBuilder& chain)
+{
+    const std::string script = chain.DataDir() + "/alert.sh";
+    const std::string out = chain.DataDir() + "/alerts.txt";
+    std::ofstream(script) << "printf '%s\\n' \"$#\" >> \"" << out << "\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \""
+                          << out << "\"; done\n";
+    ForceSetArg("-alertnotify", "/bin/sh " + script + " %s");
+    return out;
+}
+
+// The version of a block after tip that signals bit on top of what this
+// node signals itself.
+int32_t VersionWithBit(int bit)
+{
+    return ComputeBlockVersion(chainActive.Tip(), Params().GetConsensus()) | (int32_t(1) << bit);
+}
+
+struct MockTimeScope {
+    explicit MockTimeScope(int64_t t) { SetMockTime(t); }
+    ~MockTimeScope() { SetMockTime(0); }
+};
+
+} // namespace
+
+// Must run first: the latch can only be seen closing once per process.
+TEST(ChainTip, InitialDownloadLatchesToFalse)
+{
+    ChainBuilder chain;
+    chain.MineEmpty(3);
+    const int64_t tipTime = chain.Tip()->GetBlockTime();
+
+    SetMockTime(tipTime + DEFAULT_MAX_TIP_AGE + 1000); // the tip is over a year old
+    EXPECT_TRUE(IsInitialBlockDownload());
+    fImporting = true;
+    SetMockTime(tipTime + 60);
+    EXPECT_TRUE(IsInitialBlockDownload()); // importing
+    fImporting = false;
+    EXPECT_FALSE(IsInitialBlockDownload()); // recent tip: latched
+    SetMockTime(tipTime + 2 * DEFAULT_MAX_TIP_AGE);
+    EXPECT_FALSE(IsInitialBlockDownload()); // stays so when the tip ages
+    fReindex = true;
+    EXPECT_FALSE(IsInitialBlockDownload());
+    fReindex = false;
+    SetMockTime(0);
+}
+
+TEST(ChainTip, UpdateTipLine)
+{
+    ChainBuilder chain;
+    MockTimeScope mock(GENESIS_TIME + 3600);
+    chain.MineEmpty(COINBASE_MATURITY + 1);
+    const CMutableTransaction tx =
+        chain.Spend({chain.CoinbaseOutpoint(1)}, {CTxOut(GetBlockSubsidy(1, Params().GetConsensus()) - 100000,
+                                                        chain.Script())});
+    CBlock block;
+    const std::string log = CaptureLog([&] { block = chain.Mine({tx}); });
+    const std::vector<std::string> lines = LinesStartingWith(log, "UpdateTip: ");
+    ASSERT_EQ(lines.size(), 1u) << log;
+
+    // Regtest blocks carry two units of work each; the chain holds one
+    // transaction per block plus the spend; regtest has no transaction
+    // data, so the progress is 1.
+    const int height = COINBASE_MATURITY + 2;
+    const std::string expectedHead = strprintf(
+        "UpdateTip: new best=%s height=%d version=0x%08x log2_work=%.8g tx=%d date='%s' progress=1.000000 cache=",
+        block.GetHash().GetHex(), height, block.nVersion, std::log2(2.0 * (height + 1)), height + 2,
+        UtcText(block.GetBlockTime()));
+    EXPECT_EQ(lines[0].substr(0, expectedHead.size()), expectedHead);
+    EXPECT_TRUE(std::regex_match(lines[0].substr(expectedHead.size()), std::regex("[0-9]+\\.[0-9]MiB\\([0-9]+tx\\)")))
+        << lines[0];
+    EXPECT_EQ(lines[0].find(" warning="), std::string::npos); // nothing unexpected in the versions
+}
+
+TEST(ChainTip, UnknownVersionWarningAndAlertOnce)
+{
+    ChainBuilder chain;
+    MockTimeScope mock(GENESIS_TIME + 3600);
+    const std::string alerts = InstallAlertScript(chain);
+    const int bit = 20;
+
+    // Up to 50 of the last 100 blocks: the line says so, nothing is set.
+    for (int i = 1; i <= 50; i++) {
+        BlockOptions opts;
+        opts.nVersion = VersionWithBit(bit);
+        const std::string log = CaptureLog([&] { chain.Mine({}, opts); });
+        const std::vector<std::string> lines = LinesStartingWith(log, "UpdateTip: ");
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string tail = strprintf(" warning='%d of last 100 blocks have unexpected version'", i);
+        ASSERT_GE(lines[0].size(), tail.size());
+        EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail) << lines[0];
+    }
+    EXPECT_EQ(GetWarnings("statusbar"), "");
+
+    // The 51st sets the warning and runs the command; later ones do not run
+    // it again.
+    const std::string warning =
+        "Warning: Unknown block versions being mined! It's possible unknown rules are in effect";
+    for (int i = 0; i < 3; i++) {
+        BlockOptions opts;
+        opts.nVersion = VersionWithBit(bit);
+        chain.Mine({}, opts);
+        EXPECT_EQ(GetWarnings("statusbar"), warning);
+    }
+
+    // A message with a quote and shell syntax reaches the command as one
+    // argument, sanitized and quoted; its run also shows that no second
+    // unknown-version run was queued before it.
+    AlertNotify("it's a \"test\"; $(touch pwned) `id` & done");
+    const auto runs = WaitForAlertRuns(alerts, 2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], std::vector<std::string>({"Warning: Unknown block versions being mined Its possible unknown "
+                                                 "rules are in effect"}));
+    EXPECT_EQ(runs[1], std::vector<std::string>({"its a test; (touch pwned) id  done"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ReadAlertRuns(alerts).size(), 2u);
+    ForceSetArg("-alertnotify", "");
+}
+
+// A version bit that reaches lock-in and activation without this node
+// knowing its rules: first a log warning, then the miscellaneous warning
+// (the process has alerted before, so no command runs).
+TEST(ChainTip, UnknownRulesLockedInThenActive)
+{
+    ChainBuilder chain;
+    MockTimeScope mock(GENESIS_TIME + 3600);
+    const std::string alerts = InstallAlertScript(chain);
+    const int bit = 21;
+    const int window = int(Params().GetConsensus().nMinerConfirmationWindow);
+
+    std::string lastLine;
+    bool sawLockedIn = false;
+    while (chain.Tip()->nHeight < 3 * window - 1) {
+        BlockOptions opts;
+        opts.nVersion = VersionWithBit(bit);
+        const std::string log = CaptureLog([&] { chain.Mine({}, opts); });
+        const std::vector<std::string> lines = LinesStartingWith(log, "UpdateTip: ");
+        ASSERT_EQ(lines.size(), 1u);
+        lastLine = lines[0];
+        if (lastLine.find("unknown new rules are about to activate (versionbit 21)") != std::string::npos)
+            sawLockedIn = true;
+    }
+    EXPECT_TRUE(sawLockedIn);
+    EXPECT_EQ(lastLine.find("about to activate"), std::string::npos) << lastLine;
+    // While most recent blocks carry the bit, the unknown-version text is
+    // set after the rules text at every tip; once they have gone the rules
+    // text stays.
+    EXPECT_EQ(GetWarnings("statusbar"),
+              "Warning: Unknown block versions being mined! It's possible unknown rules are in effect");
+    chain.MineEmpty(100);
+    EXPECT_EQ(GetWarnings("statusbar"), "Warning: unknown new rules activated (versionbit 21)");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(ReadAlertRuns(alerts).empty());
+    ForceSetArg("-alertnotify", "");
+}
+
+// An invalid branch more than six blocks' work longer than the active chain
+// raises the invalid-chain warning at the next step.
+TEST(ChainTip, LongInvalidChainWarns)
+{
+    ChainBuilder chain;
+    MockTimeScope mock(GENESIS_TIME + 3600);
+    chain.MineEmpty(3);
+    const CBlockIndex* fork = chain.Tip();
+    chain.Mine();
+
+    // A side branch whose first block pays itself too much.
+    CValidationState state;
+    BlockOptions opts;
+    opts.pprev = fork;
+    opts.coinbaseExtra = 1;
+    CBlock bad = chain.MakeBlock({}, opts);
+    EXPECT_TRUE(chain.Submit(bad, state)); // equal work: stored, not tried yet
+    EXPECT_EQ(chain.Tip()->nHeight, 4);
+    const CBlockIndex* sideTip = mapBlockIndex.at(bad.GetHash());
+    for (int i = 0; i < 10; i++) {
+        BlockOptions next;
+        next.pprev = sideTip;
+        const CBlock block = chain.MakeBlock({}, next);
+        CValidationState s;
+        chain.Submit(block, s);
+        sideTip = mapBlockIndex.at(block.GetHash());
+    }
+    EXPECT_TRUE(mapBlockIndex.at(bad.GetHash())->nStatus & BLOCK_FAILED_VALID);
+    EXPECT_EQ(pindexBestInvalid, sideTip);
+    EXPECT_EQ(chain.Tip()->nHeight, 4);
+
+    const std::string log = CaptureLog([&] { chain.Mine(); });
+    EXPECT_NE(log.find("CheckForkWarningConditions: Warning: Found invalid chain at least ~6 blocks longer than our "
+                       "best chain.\nChain state database corruption likely.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(GetfLargeWorkInvalidChainFound());
+    EXPECT_FALSE(GetfLargeWorkForkFound());
+
+    // Catching up past it clears the flag again.
+    chain.MineEmpty(8);
+    EXPECT_FALSE(GetfLargeWorkInvalidChainFound());
+}
+
+TEST(ChainTip, Queries)
+{
+    ChainBuilder chain;
+    chain.MineEmpty(5);
+
+    // Verification progress: below the data point the data's count and
+    // rate estimate the total, above it the entry's own.
+    {
+        MockTimeScope mock(1100);
+        const ChainTxData data = {1000, 100, 0.5};
+        CBlockIndex below, above;
+        below.nChainTx = 50;
+        below.nTime = 900;
+        above.nChainTx = 200;
+        above.nTime = 1000;
+        EXPECT_DOUBLE_EQ(GuessVerificationProgress(data, &below), 50.0 / 150.0);
+        EXPECT_DOUBLE_EQ(GuessVerificationProgress(data, &above), 200.0 / 250.0);
+        EXPECT_EQ(GuessVerificationProgress(data, nullptr), 0.0);
+    }
+
+    LOCK(cs_main);
+    // Locator forks: unknown hashes are skipped, an entry of the chain is
+    // returned, one ahead of the tip on its branch gives the tip, nothing
+    // known gives the genesis entry, an empty chain null.
+    CBlockLocator unknown;
+    unknown.vHashes = {uint256S("01"), uint256S("02")};
+    EXPECT_EQ(FindForkInGlobalIndex(chainActive, unknown), chainActive.Genesis());
+    CBlockLocator known;
+    known.vHashes = {uint256S("01"), chainActive[3]->GetBlockHash(), chainActive[1]->GetBlockHash()};
+    EXPECT_EQ(FindForkInGlobalIndex(chainActive, known), chainActive[3]);
+    CChain shorter;
+    shorter.SetTip(chainActive[2]);
+    CBlockLocator ahead;
+    ahead.vHashes = {chainActive.Tip()->GetBlockHash()};
+    EXPECT_EQ(FindForkInGlobalIndex(shorter, ahead), chainActive[2]);
+    EXPECT_EQ(FindForkInGlobalIndex(CChain(), ahead), nullptr);
+}

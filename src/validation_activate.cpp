@@ -1,0 +1,398 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Chain activation: moving chainActive to the valid chain with the most work,
+// one block connection or disconnection at a time, keeping the memory pool
+// consistent and announcing every change to the listeners.
+
+#include <validation.h>
+
+#include <abortnode.h>
+#include <blockstorage.h>
+#include <chainparams.h>
+#include <coins.h>
+#include <consensus/validation.h>
+#include <policy/policy.h>
+#include <primitives/block.h>
+#include <txmempool.h>
+#include <ui_interface.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/shutdown.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <validationinterface.h>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Time spent in the parts of connecting blocks, over the process (bench log).
+int64_t nTimeReadFromDisk = 0;
+int64_t nTimeConnectTotal = 0;
+int64_t nTimeFlush = 0;
+int64_t nTimeChainState = 0;
+int64_t nTimePostConnect = 0;
+int64_t nTimeTotal = 0;
+
+double Millis(int64_t nMicros) { return 0.001 * nMicros; }
+double Seconds(int64_t nMicros) { return 0.000001 * nMicros; }
+
+// The blocks one step connected, in connection order. The shared pointer
+// keeps a block read from disk alive until its transactions are announced.
+typedef std::vector<std::pair<CBlockIndex*, std::shared_ptr<const CBlock>>> ConnectedBlocks;
+
+// Collects the pool transactions that a step removes as conflicts of the
+// blocks it connects, and announces them when the step is over, before the
+// connected blocks' own transactions.
+class MemPoolConflictRemovalTracker
+{
+public:
+    explicit MemPoolConflictRemovalTracker(CTxMemPool& pool)
+    {
+        m_connection = pool.NotifyEntryRemoved.connect(
+            [this](SharedTransaction tx, MemPoolRemovalReason reason) { NotifyEntryRemoved(tx, reason); });
+    }
+    MemPoolConflictRemovalTracker(const MemPoolConflictRemovalTracker&) = delete;
+    MemPoolConflictRemovalTracker& operator=(const MemPoolConflictRemovalTracker&) = delete;
+
+    void NotifyEntryRemoved(const SharedTransaction& txRemoved, MemPoolRemovalReason reason)
+    {
+        if (reason == MemPoolRemovalReason::REMOVAL_CONFLICT) m_conflicted.push_back(txRemoved);
+    }
+
+    ~MemPoolConflictRemovalTracker()
+    {
+        m_connection.disconnect();
+        for (const SharedTransaction& tx : m_conflicted) GetMainSignals().SyncTransaction(*tx, nullptr, -1);
+    }
+
+private:
+    boost::signals2::connection m_connection;
+    std::vector<SharedTransaction> m_conflicted;
+};
+
+// After a reorganisation: drops what the new chain makes final-invalid or
+// immature, then keeps the pool within its limits.
+void TrimPoolAfterReorg()
+{
+    mempool.removeForReorg(pcoinsTip, uint32_t(chainActive.Tip()->nHeight + 1), STANDARD_LOCKTIME_VERIFY_FLAGS);
+    LimitMempoolSize(mempool, size_t(GetArg("-maxmempool", DEFAULT_MAX_MEMPOOL_SIZE)) * 1000000,
+                     (unsigned long)(GetArg("-mempoolexpiry", DEFAULT_MEMPOOL_EXPIRY) * 60 * 60));
+}
+
+// Connects pindexNew, whose parent must be the tip, to the chain state.
+// pblock is its block when the caller has it (else it is read from disk).
+// On success the pair is appended to connected.
+bool ConnectTip(CValidationState& state, const CChainParams& chainparams, CBlockIndex* pindexNew,
+                const std::shared_ptr<const CBlock>& pblock, ConnectedBlocks& connected)
+{
+    assert(pindexNew->pprev == chainActive.Tip() && "pindexNew->pprev == chainActive.Tip()");
+    int64_t nTime1 = GetTimeMicros();
+    std::shared_ptr<const CBlock> pthisBlock = pblock;
+    if (!pthisBlock) {
+        std::shared_ptr<CBlock> pblockNew = std::make_shared<CBlock>();
+        if (!ReadBlockFromDisk(*pblockNew, pindexNew, chainparams.GetConsensus()))
+            return AbortNode(state, "Failed to read block");
+        pthisBlock = pblockNew;
+    }
+    const CBlock& blockConnecting = *pthisBlock;
+
+    int64_t nTime2 = GetTimeMicros();
+    nTimeReadFromDisk += nTime2 - nTime1;
+    LogPrint("bench", "  - Load block from disk: %.2fms [%.2fs]\n", Millis(nTime2 - nTime1),
+             Seconds(nTimeReadFromDisk));
+    int64_t nTime3;
+    {
+        CCoinsViewCache view(pcoinsTip);
+        const bool rv = ConnectBlock(blockConnecting, state, pindexNew, view, chainparams);
+        GetMainSignals().BlockChecked(blockConnecting, state);
+        if (!rv) {
+            if (state.IsInvalid() && !state.CorruptionPossible()) {
+                pindexNew->nStatus |= BLOCK_FAILED_VALID;
+                setDirtyBlockIndex.insert(pindexNew);
+                setBlockIndexCandidates.erase(pindexNew);
+                InvalidChainFound(pindexNew);
+            }
+            return error("ConnectTip(): ConnectBlock %s failed", pindexNew->GetBlockHash().ToString());
+        }
+        nTime3 = GetTimeMicros();
+        nTimeConnectTotal += nTime3 - nTime2;
+        LogPrint("bench", "  - Connect total: %.2fms [%.2fs]\n", Millis(nTime3 - nTime2),
+                 Seconds(nTimeConnectTotal));
+        const bool flushed = view.Flush();
+        assert(flushed && "flushed");
+    }
+    int64_t nTime4 = GetTimeMicros();
+    nTimeFlush += nTime4 - nTime3;
+    LogPrint("bench", "  - Flush: %.2fms [%.2fs]\n", Millis(nTime4 - nTime3), Seconds(nTimeFlush));
+
+    if (!FlushStateToDisk(state, FlushStateMode::IfNeeded)) return false;
+    int64_t nTime5 = GetTimeMicros();
+    nTimeChainState += nTime5 - nTime4;
+    LogPrint("bench", "  - Writing chainstate: %.2fms [%.2fs]\n", Millis(nTime5 - nTime4),
+             Seconds(nTimeChainState));
+
+    // The block's transactions leave the pool, and so do their conflicts
+    // (which the step's tracker collects).
+    mempool.removeForBlock(blockConnecting.vtx, uint32_t(pindexNew->nHeight));
+    UpdateTip(pindexNew, chainparams);
+
+    int64_t nTime6 = GetTimeMicros();
+    nTimePostConnect += nTime6 - nTime5;
+    nTimeTotal += nTime6 - nTime1;
+    LogPrint("bench", "  - Connect postprocess: %.2fms [%.2fs]\n", Millis(nTime6 - nTime5),
+             Seconds(nTimePostConnect));
+    LogPrint("bench", "- Connect block: %.2fms [%.2fs]\n", Millis(nTime6 - nTime1), Seconds(nTimeTotal));
+    connected.emplace_back(pindexNew, std::move(pthisBlock));
+    return true;
+}
+
+// The best candidate whose whole chain down to the active chain has its data
+// and no failure; candidates that fail that test are dropped on the way.
+CBlockIndex* FindMostWorkChain()
+{
+    do {
+        CBlockIndex* pindexNew = nullptr;
+
+        {
+            std::set<CBlockIndex*, CBlockIndexWorkComparator>::reverse_iterator it = setBlockIndexCandidates.rbegin();
+            if (it == setBlockIndexCandidates.rend()) return nullptr;
+            pindexNew = *it;
+        }
+
+        // Every entry between the candidate and the active chain must be
+        // usable; the first one that is not takes the candidate down with it.
+        CBlockIndex* pindexTest = pindexNew;
+        bool fInvalidAncestor = false;
+        while (pindexTest && !chainActive.Contains(pindexTest)) {
+            assert((pindexTest->nChainTx || pindexTest->nHeight == 0) &&
+                   "pindexTest->nChainTx || pindexTest->nHeight == 0");
+
+            const bool fFailedChain = pindexTest->nStatus & BLOCK_FAILED_MASK;
+            const bool fMissingData = !(pindexTest->nStatus & BLOCK_HAVE_DATA);
+            if (fFailedChain || fMissingData) {
+                if (fFailedChain && (pindexBestInvalid == nullptr || pindexNew->nChainWork > pindexBestInvalid->nChainWork))
+                    pindexBestInvalid = pindexNew;
+                CBlockIndex* pindexFailed = pindexNew;
+                while (pindexTest != pindexFailed) {
+                    if (fFailedChain) {
+                        pindexFailed->nStatus |= BLOCK_FAILED_CHILD;
+                    } else if (fMissingData) {
+                        // Block acceptance links them back in when the
+                        // missing data arrive.
+                        mapBlocksUnlinked.insert(std::make_pair(pindexFailed->pprev, pindexFailed));
+                    }
+                    setBlockIndexCandidates.erase(pindexFailed);
+                    pindexFailed = pindexFailed->pprev;
+                }
+                setBlockIndexCandidates.erase(pindexTest);
+                fInvalidAncestor = true;
+                break;
+            }
+            pindexTest = pindexTest->pprev;
+        }
+        if (!fInvalidAncestor) return pindexNew;
+    } while (true);
+}
+
+// One step towards pindexMostWork (known, not the tip): back to the fork
+// point, then forwards until the chain has more work than at the start.
+// fInvalidFound tells that a block on the way failed its checks (the step
+// itself then still succeeds). False on a system error.
+bool ActivateBestChainStep(CValidationState& state, const CChainParams& chainparams, CBlockIndex* pindexMostWork,
+                           const std::shared_ptr<const CBlock>& pblock, bool& fInvalidFound,
+                           ConnectedBlocks& connected)
+{
+    const CBlockIndex* pindexOldTip = chainActive.Tip();
+    const CBlockIndex* pindexFork = chainActive.FindFork(pindexMostWork);
+
+    bool fBlocksDisconnected = false;
+    while (chainActive.Tip() && chainActive.Tip() != pindexFork) {
+        if (!DisconnectTip(state, chainparams)) return false;
+        fBlocksDisconnected = true;
+    }
+
+    std::vector<CBlockIndex*> vpindexToConnect;
+    bool fContinue = true;
+    int nHeight = pindexFork ? pindexFork->nHeight : -1;
+    while (fContinue && nHeight != pindexMostWork->nHeight) {
+        // At most 32 ancestors at a time: a long catch-up need not walk the
+        // whole way to its target before connecting the first block.
+        const int nTargetHeight = std::min(nHeight + 32, pindexMostWork->nHeight);
+        vpindexToConnect.clear();
+        vpindexToConnect.reserve(size_t(nTargetHeight - nHeight));
+        CBlockIndex* pindexIter = pindexMostWork->GetAncestor(nTargetHeight);
+        while (pindexIter && pindexIter->nHeight != nHeight) {
+            vpindexToConnect.push_back(pindexIter);
+            pindexIter = pindexIter->pprev;
+        }
+        nHeight = nTargetHeight;
+
+        for (auto it = vpindexToConnect.rbegin(); it != vpindexToConnect.rend(); ++it) {
+            CBlockIndex* pindexConnect = *it;
+            const std::shared_ptr<const CBlock> pconnect =
+                pindexConnect == pindexMostWork ? pblock : std::shared_ptr<const CBlock>();
+            if (!ConnectTip(state, chainparams, pindexConnect, pconnect, connected)) {
+                if (state.IsInvalid()) {
+                    // The block is bad: the chain stays at the last good
+                    // block and the next step looks for another candidate.
+                    if (!state.CorruptionPossible()) InvalidChainFound(vpindexToConnect.back());
+                    state = CValidationState();
+                    fInvalidFound = true;
+                    fContinue = false;
+                    break;
+                }
+                // A system error: the node cannot go on.
+                return false;
+            }
+            PruneBlockIndexCandidates();
+            if (!pindexOldTip || chainActive.Tip()->nChainWork > pindexOldTip->nChainWork) {
+                // The chain has gained work: let other threads and the
+                // listeners in before going on.
+                fContinue = false;
+                break;
+            }
+        }
+    }
+
+    if (fBlocksDisconnected) TrimPoolAfterReorg();
+    mempool.check(pcoinsTip);
+
+    if (fInvalidFound)
+        CheckForkWarningConditionsOnNewFork(vpindexToConnect.back());
+    else
+        CheckForkWarningConditions();
+
+    return true;
+}
+
+// Tells the listeners about one step: the connected blocks' transactions
+// with their positions (under cs_main; the tracker has announced the
+// conflicts already).
+void AnnounceConnectedBlocks(const ConnectedBlocks& connected)
+{
+    for (const auto& pair : connected) {
+        const CBlock& block = *pair.second;
+        for (unsigned int i = 0; i < block.vtx.size(); i++)
+            GetMainSignals().SyncTransaction(*block.vtx[i], pair.first, int(i));
+    }
+}
+
+} // namespace
+
+void PruneBlockIndexCandidates()
+{
+    // Everything before the tip has less work, or equal work and arrived
+    // later: it can never become the tip without the tip leaving first.
+    auto it = setBlockIndexCandidates.begin();
+    while (it != setBlockIndexCandidates.end() && setBlockIndexCandidates.value_comp()(*it, chainActive.Tip())) {
+        setBlockIndexCandidates.erase(it++);
+    }
+    assert(!setBlockIndexCandidates.empty() && "!setBlockIndexCandidates.empty()");
+}
+
+bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, bool fBare)
+{
+    CBlockIndex* pindexDelete = chainActive.Tip();
+    assert(pindexDelete && "pindexDelete");
+    std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
+    CBlock& block = *pblock;
+    if (!ReadBlockFromDisk(block, pindexDelete, chainparams.GetConsensus()))
+        return AbortNode(state, "Failed to read block");
+
+    int64_t nStart = GetTimeMicros();
+    {
+        CCoinsViewCache view(pcoinsTip);
+        if (!DisconnectBlock(block, state, pindexDelete, view))
+            return error("DisconnectTip(): DisconnectBlock %s failed", pindexDelete->GetBlockHash().ToString());
+        const bool flushed = view.Flush();
+        assert(flushed && "flushed");
+    }
+    LogPrint("bench", "- Disconnect block: %.2fms\n", Millis(GetTimeMicros() - nStart));
+
+    if (!FlushStateToDisk(state, FlushStateMode::IfNeeded)) return false;
+
+    if (!fBare) {
+        // The block's transactions go back to the pool where they still fit;
+        // the rest (and everything in the pool spending them) go.
+        std::vector<uint256> vHashUpdate;
+        for (const SharedTransaction& tx : block.vtx) {
+            CValidationState stateDummy;
+            if (tx->IsCoinBase() ||
+                !AcceptToMemoryPoolWithTime(mempool, stateDummy, tx, false, nullptr, GetTime(), nullptr, true, 0)) {
+                mempool.removeRecursive(*tx, MemPoolRemovalReason::REMOVAL_REORG);
+            } else if (mempool.exists(tx->GetHash())) {
+                vHashUpdate.push_back(tx->GetHash());
+            }
+        }
+        // Pool transactions that spend the returned ones were accepted while
+        // these were in a block: link them as their descendants now.
+        mempool.UpdateTransactionsFromBlock(vHashUpdate);
+    }
+
+    UpdateTip(pindexDelete->pprev, chainparams);
+    for (const SharedTransaction& tx : block.vtx) GetMainSignals().SyncTransaction(*tx, pindexDelete->pprev, -1);
+    return true;
+}
+
+bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams, std::shared_ptr<const CBlock> pblock)
+{
+    CBlockIndex* pindexMostWork = nullptr;
+    CBlockIndex* pindexNewTip = nullptr;
+    do {
+        boost::this_thread::interruption_point();
+        if (ShutdownRequested()) break;
+
+        const CBlockIndex* pindexFork;
+        bool fInitialDownload;
+        bool fStepFailed = false;
+        {
+            LOCK(cs_main);
+            ConnectedBlocks connected;
+            {
+                MemPoolConflictRemovalTracker tracker(mempool);
+                CBlockIndex* pindexOldTip = chainActive.Tip();
+                if (pindexMostWork == nullptr) pindexMostWork = FindMostWorkChain();
+
+                // Nothing better to do.
+                if (pindexMostWork == nullptr || pindexMostWork == pindexOldTip) return true;
+
+                bool fInvalidFound = false;
+                const std::shared_ptr<const CBlock> pblockStep =
+                    (pblock && pblock->GetHash() == pindexMostWork->GetBlockHash()) ? pblock
+                                                                                  : std::shared_ptr<const CBlock>();
+                if (!ActivateBestChainStep(state, chainparams, pindexMostWork, pblockStep, fInvalidFound,
+                                           connected)) {
+                    // Whatever the step changed before the failure is real:
+                    // the listeners still hear of it below, or a wallet would
+                    // miss those transactions for good.
+                    fStepFailed = true;
+                    if (connected.empty() && chainActive.Tip() == pindexOldTip) return false;
+                }
+
+                if (fInvalidFound) pindexMostWork = nullptr;
+                pindexNewTip = chainActive.Tip();
+                pindexFork = chainActive.FindFork(pindexOldTip);
+                fInitialDownload = IsInitialBlockDownload();
+            } // the tracker announces the conflicts here
+            AnnounceConnectedBlocks(connected);
+        }
+
+        GetMainSignals().UpdatedBlockTip(pindexNewTip, pindexFork, fInitialDownload);
+        if (pindexFork != pindexNewTip) uiInterface.BlockTipUpdated(fInitialDownload, pindexNewTip);
+        if (fStepFailed) return false;
+    } while (pindexNewTip != pindexMostWork);
+
+    CheckBlockIndex(chainparams.GetConsensus());
+
+    if (!FlushStateToDisk(state, FlushStateMode::Periodic)) return false;
+    return true;
+}
