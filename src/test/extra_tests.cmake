@@ -24,3 +24,14 @@ if(TARGET txdb_tests)
     ENVIRONMENT "VESTRALON_EXPECT_FSIZE_LIMIT=1"
     FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
 endif()
+
+# A flush whose block-tree batch fails on a full disk (file-size limit as
+# above): the dirty sets and the coins cache stay for a later flush.
+if(TARGET flush_tests)
+  add_test(NAME flush_index_write_failure
+    COMMAND sh -c "trap '' XFSZ; exec prlimit --fsize=524288:524288 \"$@\"" sh
+      $<TARGET_FILE:flush_tests> --gtest_filter=FlushState.FailedIndexWriteKeepsTheDirtySetsAndTheCoins)
+  set_tests_properties(flush_index_write_failure PROPERTIES
+    ENVIRONMENT "VESTRALON_EXPECT_FSIZE_LIMIT=1"
+    FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+endif()

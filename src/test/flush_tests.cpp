@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -138,6 +139,39 @@ TEST(FlushState, ByMode)
         EXPECT_EQ(info.nBlocks, 1u);
     }
     UnregisterValidationInterface(&counter);
+}
+
+// Run by ctest under a file-size limit (extra_tests.cmake, SIGXFSZ ignored),
+// so that a block-tree batch past the limit fails as on a full disk. The
+// failed write keeps the dirty entries for a later flush, and the coins are
+// not flushed over an index that did not reach the disk.
+TEST(FlushState, FailedIndexWriteKeepsTheDirtySetsAndTheCoins)
+{
+    if (!std::getenv("VESTRALON_EXPECT_FSIZE_LIMIT")) GTEST_SKIP() << "needs the file-size limit of its ctest entry";
+    ChainBuilder chain(false);
+    chain.MineEmpty(3);
+    TestBlockTree tree;
+    size_t nDirty, nCoins;
+    {
+        LOCK(cs_main);
+        for (CBlockIndex* p = tree.Extend(nullptr, 20000, 60); p; p = p->pprev) setDirtyBlockIndex.insert(p);
+        nDirty = setDirtyBlockIndex.size();
+        nCoins = pcoinsTip->GetCacheSize();
+        ASSERT_GT(nCoins, 0u);
+    }
+    BestChainCounter counter;
+    RegisterValidationInterface(&counter);
+    CValidationState state;
+    EXPECT_FALSE(FlushStateToDisk(state, FlushStateMode::Always));
+    EXPECT_TRUE(state.IsError());
+    EXPECT_EQ(state.GetRejectReason(), "Failed to write to block index database");
+    EXPECT_EQ(counter.count, 0);
+    UnregisterValidationInterface(&counter);
+    LOCK(cs_main);
+    EXPECT_EQ(setDirtyBlockIndex.size(), nDirty);
+    EXPECT_EQ(pcoinsTip->GetCacheSize(), nCoins);
+    EXPECT_FALSE(ChainstateWriteFailed());
+    setDirtyBlockIndex.clear();
 }
 
 // A synthetic chain of 1,501 entries in six file pairs of 10 + 1 MiB each,
