@@ -81,6 +81,10 @@
             <source>None</source>
             <translation>None</translation>
         </message>
+        <message>
+            <source>Amount</source>
+            <translation>Amount</translation>
+        </message>
     </context>
     <context>
         <name>SplashScreen</name>
