@@ -144,6 +144,12 @@ protected:
                                          keyEvent->isAutoRepeat(), keyEvent->count());
                 return QAbstractSpinBox::event(&periodKeyEvent);
             }
+            if (event->type() == QEvent::KeyPress && (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)) {
+                // Return finishes editing as leaving the field does; the
+                // base class only runs the fix-up on focus loss.
+                QString text = lineEdit()->text();
+                fixup(text);
+            }
         }
         return QAbstractSpinBox::event(event);
     }

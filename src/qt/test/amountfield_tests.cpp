@@ -185,7 +185,15 @@ private Q_SLOTS:
             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
             QApplication::sendEvent(f.spin, &out);
             QCOMPARE(f.text(), c.want);
+            f.spin->setFocus();
+            f.type(c.keys);
+            QTest::keyClick(f.spin, Qt::Key_Return);
+            QCOMPARE(f.text(), c.want);
         }
+        // An invalid text is left as it is.
+        f.edit->setText("-1");
+        QTest::keyClick(f.spin, Qt::Key_Return);
+        QCOMPARE(f.text(), QString("-1"));
     }
 
     void stepsAndTheirLimits()
