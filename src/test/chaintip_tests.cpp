@@ -13,6 +13,7 @@
 #include "chainparams.h"
 #include "coins.h"
 #include "consensus/validation.h"
+#include "ui_interface.h"
 #include "test/helpers/chainbuilder.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/logcapture.h"
@@ -282,6 +283,54 @@ TEST(ChainTip, LongInvalidChainWarns)
     // Catching up past it clears the flag again.
     chain.MineEmpty(8);
     EXPECT_FALSE(GetfLargeWorkInvalidChainFound());
+}
+
+// A valid branch with more than seven blocks of its own work, met within
+// 72 blocks of the tip, is a large fork: alerted and flagged until the tip
+// has moved 72 blocks past its top.
+TEST(ChainTip, LargeValidForkUntil72BlocksBehind)
+{
+    ChainBuilder chain;
+    MockTimeScope mock(GENESIS_TIME + 3600);
+    chain.MineEmpty(3);
+    const CBlockIndex* fork = chain.Tip();
+    chain.MineEmpty(9);
+    CBlockIndex* sideTip = const_cast<CBlockIndex*>(fork);
+    for (int i = 0; i < 8; i++) {
+        BlockOptions opts;
+        opts.pprev = sideTip;
+        const CBlock block = chain.MakeBlock({}, opts);
+        CValidationState state;
+        ASSERT_TRUE(chain.Submit(block, state));
+        sideTip = mapBlockIndex.at(block.GetHash());
+    }
+    ASSERT_EQ(chain.Tip()->nHeight, 12);
+
+    int alerts = 0;
+    boost::signals2::scoped_connection counting = uiInterface.NotifyAlertChanged.connect([&] { alerts++; });
+    std::string log;
+    {
+        LOCK(cs_main);
+        log = CaptureLog([&] { CheckForkWarningConditionsOnNewFork(sideTip); });
+    }
+    EXPECT_EQ(pindexBestForkTip, sideTip);
+    EXPECT_EQ(pindexBestForkBase, fork);
+    EXPECT_EQ(alerts, 1);
+    EXPECT_NE(log.find(strprintf("CheckForkWarningConditions: Warning: Large valid fork found\n  forking the chain at "
+                                 "height 3 (%s)\n  lasting to height 11 (%s).\nChain state database corruption "
+                                 "likely.\n",
+                                 fork->GetBlockHash().ToString(), sideTip->GetBlockHash().ToString())),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(GetfLargeWorkForkFound());
+
+    // Still reported at 71 blocks behind, forgotten at 72.
+    chain.MineEmpty(11 + 71 - 12);
+    EXPECT_TRUE(GetfLargeWorkForkFound());
+    chain.Mine();
+    EXPECT_FALSE(GetfLargeWorkForkFound());
+    EXPECT_EQ(pindexBestForkTip, nullptr);
+    EXPECT_EQ(alerts, 1);
 }
 
 TEST(ChainTip, Queries)
