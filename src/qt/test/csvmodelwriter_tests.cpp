@@ -25,6 +25,21 @@ QByteArray ReadAll(const QString& path)
     return f.readAll();
 }
 
+struct Col {
+    QString title;
+    int column;
+    int role;
+};
+
+// One export of `model` (may be null) with the given columns.
+bool Write(const QString& path, const QAbstractItemModel* model, const QList<Col>& cols)
+{
+    CSVModelWriter writer(path);
+    if (model) writer.setModel(model);
+    for (const Col& c : cols) writer.addColumn(c.title, c.column, c.role);
+    return writer.write();
+}
+
 } // namespace
 
 class CSVModelWriterTests : public QObject
@@ -37,21 +52,11 @@ private Q_SLOTS:
     {
         QStandardItemModel empty(0, 2);
         const QString path = dir.filePath("header.csv");
-        {
-            CSVModelWriter writer(path);
-            writer.setModel(&empty);
-            writer.addColumn("Label", 0, Qt::EditRole);
-            writer.addColumn("Address", 1, Qt::EditRole);
-            QVERIFY(writer.write());
-        }
+        QVERIFY(Write(path, &empty, {{"Label", 0, Qt::EditRole}, {"Address", 1, Qt::EditRole}}));
         QCOMPARE(ReadAll(path), QByteArray("\"Label\",\"Address\"\n"));
 
         // Without a model: the header alone. An existing file is truncated.
-        {
-            CSVModelWriter writer(path);
-            writer.addColumn("Only", 0, Qt::EditRole);
-            QVERIFY(writer.write());
-        }
+        QVERIFY(Write(path, nullptr, {{"Only", 0, Qt::EditRole}}));
         QCOMPARE(ReadAll(path), QByteArray("\"Only\"\n"));
 
         // One double quote becomes four; numbers and empty values are
@@ -62,14 +67,9 @@ private Q_SLOTS:
         model.setData(model.index(0, 2), "");
         model.setData(model.index(1, 0), "x");
         model.setData(model.index(1, 0), "tip", Qt::ToolTipRole);
-        CSVModelWriter writer(path);
-        writer.setModel(&model);
-        writer.addColumn("a\"b", 0, Qt::EditRole);
-        writer.addColumn("n", 1, Qt::DisplayRole);
-        writer.addColumn("e", 2, Qt::EditRole);
-        writer.addColumn("t", 0, Qt::ToolTipRole);
-        writer.addColumn("beyond", 9, Qt::EditRole);
-        QVERIFY(writer.write());
+        QVERIFY(Write(path, &model,
+                      {{"a\"b", 0, Qt::EditRole}, {"n", 1, Qt::DisplayRole}, {"e", 2, Qt::EditRole},
+                       {"t", 0, Qt::ToolTipRole}, {"beyond", 9, Qt::EditRole}}));
         QCOMPARE(ReadAll(path), QByteArray("\"a\"\"b\",\"n\",\"e\",\"t\",\"beyond\"\n"
                                            "\"\"\"\",\"42\",\"\",\"\",\"\"\n"
                                            "\"x\",\"\",\"\",\"tip\",\"\"\n"));
@@ -90,11 +90,7 @@ private Q_SLOTS:
         sorted.setSourceModel(&model);
         sorted.sort(0);
         const QString path = dir.filePath("values.csv");
-        CSVModelWriter writer(path);
-        writer.setModel(&sorted);
-        writer.addColumn("First, \"one\"", 0, Qt::EditRole);
-        writer.addColumn("Second", 1, Qt::EditRole);
-        QVERIFY(writer.write());
+        QVERIFY(Write(path, &sorted, {{"First, \"one\"", 0, Qt::EditRole}, {"Second", 1, Qt::EditRole}}));
 
         bool ok = false;
         const QByteArray json = GuiTest::RunPython("csv_read.py", {path}, {}, &ok);
@@ -119,10 +115,7 @@ private Q_SLOTS:
         plain.close();
         const QString underFile = dir.filePath("plain/out.csv");
         for (const QString& path : {missingFolder, underFile, dir.path(), QString()}) {
-            CSVModelWriter writer(path);
-            writer.setModel(&model);
-            writer.addColumn("c", 0, Qt::EditRole);
-            QVERIFY2(!writer.write(), qPrintable(path));
+            QVERIFY2(!Write(path, &model, {{"c", 0, Qt::EditRole}}), qPrintable(path));
         }
         QVERIFY(!QFile::exists(missingFolder));
         QVERIFY(!QDir(dir.filePath("no")).exists());
@@ -130,12 +123,7 @@ private Q_SLOTS:
 
         // A device that takes nothing (a full disk): the write is reported
         // as failed, not as done.
-        if (QFile::exists("/dev/full")) {
-            CSVModelWriter writer("/dev/full");
-            writer.setModel(&model);
-            writer.addColumn("c", 0, Qt::EditRole);
-            QVERIFY(!writer.write());
-        }
+        if (QFile::exists("/dev/full")) QVERIFY(!Write("/dev/full", &model, {{"c", 0, Qt::EditRole}}));
     }
 };
 
