@@ -293,7 +293,8 @@ public:
     bool NewKeyPool();
     // Fills the pool to the target (nSize when above 0, else -keypool) plus
     // one. False for a locked wallet. Throws "TopUpKeyPool: writing
-    // generated key failed".
+    // generated key failed" (always on a wallet without a file, which
+    // cannot keep pool records).
     bool TopUpKeyPool(unsigned int nSize = 0);
     // Takes the smallest index out of the pool; nIndex -1 when the pool is
     // empty. Throws on a record that cannot be read, holds an invalid key or
