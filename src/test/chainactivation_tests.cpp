@@ -145,6 +145,35 @@ bool SubmitOk(ChainBuilder& chain, const CBlock& block)
     return ok;
 }
 
+// Three blocks after genesis (the last is the fork point), then x1 on it
+// (active) and y1 beside it: two tips of equal work, x1's data first.
+struct EqualTips {
+    CBlock fork, x1, y1;
+};
+
+EqualTips MakeEqualTips(ChainBuilder& chain)
+{
+    EqualTips tips;
+    chain.MineEmpty(3);
+    tips.fork = chain.Block(chain.Tip()->GetBlockHash());
+    tips.x1 = chain.Mine();
+    tips.y1 = MakeOn(chain, tips.fork);
+    EXPECT_TRUE(SubmitOk(chain, tips.y1));
+    EXPECT_EQ(chain.Tip()->GetBlockHash(), tips.x1.GetHash());
+    return tips;
+}
+
+// The consistency check on, and two equal tips on a fresh chain.
+class EqualTipsTest : public ::testing::Test
+{
+protected:
+    CheckIndexScope check;
+    ChainBuilder chain;
+    const EqualTips tips = MakeEqualTips(chain);
+    const CBlock& x1 = tips.x1;
+    const CBlock& y1 = tips.y1;
+};
+
 } // namespace
 
 // Node A sees chain X, then a longer chain Y that conflicts with it; node B
@@ -255,15 +284,8 @@ TEST(ChainActivation, EventOrderAcrossReorganisation)
 
 // An invalid block inside a longer candidate chain: the good blocks before
 // it are tried, it is marked failed, and the best remaining chain wins.
-TEST(ChainActivation, InvalidBlockInCandidateChain)
+TEST_F(EqualTipsTest, InvalidBlockInCandidateChain)
 {
-    CheckIndexScope check;
-    ChainBuilder chain;
-    chain.MineEmpty(3);
-    const CBlock fork = chain.Block(chain.Tip()->GetBlockHash());
-    const CBlock x1 = chain.Mine();
-    const CBlock y1 = MakeOn(chain, fork);
-    ASSERT_TRUE(SubmitOk(chain, y1));
     const CBlock y2 = MakeOn(chain, y1, {}, 1); // pays itself one dorniel too many
     CValidationState state;
     EXPECT_FALSE(chain.Submit(y2, state));
@@ -283,16 +305,8 @@ TEST(ChainActivation, InvalidBlockInCandidateChain)
 // Preferring flips between two tips of equal work; the sequence ids count
 // down while the tip's work stays and start again once it grows; a block of
 // less work changes nothing.
-TEST(ChainActivation, PreciousBlockFlipsTips)
+TEST_F(EqualTipsTest, PreciousBlockFlipsTips)
 {
-    CheckIndexScope check;
-    ChainBuilder chain;
-    chain.MineEmpty(3);
-    const CBlock fork = chain.Block(chain.Tip()->GetBlockHash());
-    const CBlock x1 = chain.Mine();
-    const CBlock y1 = MakeOn(chain, fork);
-    ASSERT_TRUE(SubmitOk(chain, y1));
-    ASSERT_EQ(chain.Tip()->GetBlockHash(), x1.GetHash());
 
     const struct {
         const CBlock& block;
