@@ -27,9 +27,6 @@
 #include <string>
 #include <vector>
 
-// Defined with the tip updates; not yet in validation.h.
-bool IsInitialBlockDownload();
-
 bool CheckSequenceLocks(const CTransaction& tx, int flags, LockPoints* lp, bool useExistingLockPoints)
 {
     return CheckSequenceLocks(mempool, tx, flags, lp, useExistingLockPoints);
