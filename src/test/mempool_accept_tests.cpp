@@ -185,7 +185,8 @@ TEST_F(AcceptTest, RejectTableOneCasePerRule)
     };
     const std::map<std::string, std::string> defaults = {{"-limitancestorcount", "25"},
                                                          {"-relaypriority", "1"},
-                                                         {"-maxmempool", "5"}};
+                                                         {"-maxmempool", "5"},
+                                                         {"-prematurewitness", "0"}};
 
     // A confirmed transaction with two outputs (1 VT and the rest), a
     // confirmed anyone-can-spend output, and an output confirmed in the
@@ -277,6 +278,15 @@ TEST_F(AcceptTest, RejectTableOneCasePerRule)
              return tx;
          },
          Refused(0, REJECT_NONSTANDARD, "bad-txns-nonstandard-inputs")},
+        {"witness standard",
+         [&] {
+             // A key-hash spend carries no witness; the check runs once the
+             // witness itself is let through early.
+             CMutableTransaction tx = Pay(Coin(), FEE);
+             tx.vin[0].scriptWitness.stack.push_back({1});
+             return tx;
+         },
+         Refused(0, REJECT_NONSTANDARD, "bad-witness-nonstandard", "", true), {{"-prematurewitness", "1"}}},
         {"sigops", [&] { return sigopHeavy(200, false); },
          Refused(0, REJECT_NONSTANDARD, "bad-txns-too-many-sigops", "16004")},
         {"priority", [&] { return Pay(small, 0); }, Refused(0, REJECT_INSUFFICIENTFEE, "insufficient priority")},
