@@ -6,7 +6,9 @@
 #include "chainparams.h"
 #include "netbase.h"
 #include "ui_interface.h"
+#include "util/args.h"
 #include "util/logging.h"
+#include "util/scheduler.h"
 #include "util/strencodings.h"
 #include "util/time.h"
 #include "util/tracethread.h"
@@ -376,6 +378,7 @@ CConnman::CConnman(uint64_t nSeed0In, uint64_t nSeed1In)
       nSendBufferMaxSize(0),
       nReceiveFloodSize(0),
       fNetworkActive(true),
+      fAddressesInitialized(false),
       nLastNodeId(0),
       nLocalServices(NODE_NONE),
       nRelevantServices(NODE_NONE),
@@ -390,7 +393,8 @@ CConnman::CConnman(uint64_t nSeed0In, uint64_t nSeed1In)
       nSeed0(nSeed0In),
       nSeed1(nSeed1In),
       fMsgProcWake(false),
-      flagInterruptMsgProc(false)
+      flagInterruptMsgProc(false),
+      setBannedIsDirty(false)
 {
 }
 
@@ -441,6 +445,10 @@ bool CConnman::Start(CScheduler& scheduler, std::string& strNodeError, Options c
 
     clientInterface = connOptions.uiInterface;
 
+    // The address and ban files, before any thread may use them.
+    LoadAddressAndBanFiles();
+    fAddressesInitialized = true;
+
     uiInterface.InitMessage(_("Starting network threads..."));
 
     if (semOutbound == nullptr) {
@@ -463,8 +471,23 @@ bool CConnman::Start(CScheduler& scheduler, std::string& strNodeError, Options c
     threadSocketHandler = std::thread(&TraceThread<std::function<void()>>, "net",
                                       std::function<void()>(std::bind(&CConnman::ThreadSocketHandler, this)));
 
+    // Outbound connections, unless -connect is exactly "0".
+    {
+        const auto itConnect = mapMultiArgs.find("-connect");
+        const bool fNoConnect = itConnect != mapMultiArgs.end() && itConnect->second.size() == 1 &&
+                                itConnect->second[0] == "0";
+        if (!fNoConnect) {
+            threadOpenConnections =
+                std::thread(&TraceThread<std::function<void()>>, "opencon",
+                            std::function<void()>(std::bind(&CConnman::ThreadOpenConnections, this)));
+        }
+    }
+
     threadMessageHandler = std::thread(&TraceThread<std::function<void()>>, "msghand",
                                        std::function<void()>(std::bind(&CConnman::ThreadMessageHandler, this)));
+
+    // Write the address and ban files now and then.
+    scheduler.scheduleEvery(std::bind(&CConnman::DumpData, this), DUMP_ADDRESSES_INTERVAL);
     return true;
 }
 
@@ -499,6 +522,11 @@ void CConnman::Stop()
     if (threadOpenAddedConnections.joinable()) threadOpenAddedConnections.join();
     if (threadDNSAddressSeed.joinable()) threadDNSAddressSeed.join();
     if (threadSocketHandler.joinable()) threadSocketHandler.join();
+
+    if (fAddressesInitialized) {
+        DumpData();
+        fAddressesInitialized = false;
+    }
 
     // The threads are gone: nothing else touches the lists now.
     for (CNode* pnode : vNodes) {
@@ -537,6 +565,7 @@ void CConnman::DeleteNode(CNode* pnode)
     assert(pnode);
     bool fUpdateConnectionTime = false;
     GetNodeSignals().FinalizeNode(pnode->GetId(), fUpdateConnectionTime);
+    if (fUpdateConnectionTime) addrman.Connected(pnode->addr);
     delete pnode;
 }
 

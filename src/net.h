@@ -19,6 +19,8 @@
 // cs_feeFilter, cs_SubVer, cs_addrName, cs_addrLocal) are otherwise taken one
 // at a time. CConnman::mutexMsgProc is a leaf, never held while calling out.
 
+#include "addrdb.h"
+#include "addrman.h"
 #include "amount.h"
 #include "bloom.h"
 #include "compat/sockets.h"
@@ -36,6 +38,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -75,6 +78,10 @@ static const unsigned int SETASKFOR_MAX_SZ = 2 * MAPASKFOR_MAX_SZ;
 static const unsigned int MAX_INV_SZ = 50000;
 // Default of -dnsseed.
 static const bool DEFAULT_DNSSEED = true;
+// Mean interval between feeler connections, in seconds.
+static const int FEELER_INTERVAL = 120;
+// Default of -bantime, in seconds.
+static const unsigned int DEFAULT_MISBEHAVING_BANTIME = 60 * 60 * 24;
 
 // The per-command counters put every command the node does not know here.
 extern const char* const NET_MESSAGE_COMMAND_OTHER;
@@ -524,6 +531,126 @@ public:
     // disconnected.
     static bool NodeFullyConnected(const CNode* pnode);
 
+    // --- Outbound connections and the address manager's forwarders
+    // (net_outbound.cpp) ---
+
+    // The one gate for every outbound attempt. Refuses (false, no effect)
+    // while interrupted or switched off, a local, banned or already connected
+    // address (without pszDest), or a name already connected (with pszDest).
+    // A grant given is moved into the new peer. Any thread but the socket
+    // thread; no lock held while connecting.
+    bool OpenNetworkConnection(const CAddress& addrConnect, bool fCountFailure, CSemaphoreGrant* grantOutbound = nullptr,
+                               const char* pszDest = nullptr, bool fOneShot = false, bool fFeeler = false,
+                               bool fAddnode = false);
+    // Queues a destination to connect to once, to learn addresses.
+    void AddOneShot(const std::string& strDest);
+
+    enum NumConnections {
+        CONNECTIONS_NONE = 0,
+        CONNECTIONS_IN = (1U << 0),
+        CONNECTIONS_OUT = (1U << 1),
+        CONNECTIONS_ALL = (CONNECTIONS_IN | CONNECTIONS_OUT),
+    };
+    size_t GetNodeCount(NumConnections flags);
+
+    // Peer lookups under cs_vNodes; the pointer is only safe while the
+    // caller keeps the peer alive (cs_vNodes or a reference).
+    CNode* FindNode(const std::string& addrName);
+    CNode* FindNode(const CService& addr);
+    CNode* FindNode(const CNetAddr& ip);
+    CNode* FindNode(const CSubNet& subNet);
+    bool DisconnectNode(NodeId id);
+    bool DisconnectNode(const std::string& strNode);
+    // Runs func with cs_vNodes held on the fully connected peer of that id;
+    // false when there is none.
+    bool ForNode(NodeId id, std::function<bool(CNode* pnode)> func);
+
+    void MarkAddressGood(const CAddress& addr);
+    void SetServices(const CService& addr, ServiceFlags nServices);
+    std::vector<CAddress> GetAddresses();
+    size_t GetAddressCount() const;
+    void AddNewAddresses(const std::vector<CAddress>& vAddr, const CAddress& addrFrom, int64_t nTimePenalty = 0);
+    void AddNewAddress(const CAddress& addr, const CAddress& addrFrom, int64_t nTimePenalty = 0);
+
+    // One pass of the "opencon" loop after its one-shot step: waits for an
+    // outbound slot, adds the fixed seeds when due, picks a regular or feeler
+    // address and opens it. nStart is the thread's start time (seconds);
+    // nNextFeeler the feeler timer (microseconds), advanced when a feeler is
+    // due. Public so that tests can drive it with a dial observer.
+    void OpenConnectionsPass(int64_t nStart, int64_t& nNextFeeler);
+    // The selection loop of a pass: the address to connect to, or an
+    // invalid one. nTriesOut receives the tries used.
+    CAddress SelectAddressToConnect(bool fFeeler, const std::set<std::vector<unsigned char>>& setConnected,
+                                    int nOutbound, int nOutboundRelevant, int* nTriesOut = nullptr);
+    // Takes one queued one-shot and tries it.
+    void ProcessOneShot();
+
+    // Test seam: when set, OpenNetworkConnection reports each destination
+    // that passed its refusals here (address, destination name or "",
+    // feeler, one-shot) and dials only when it returns true. Set before Start; tests never dial anything but
+    // loopback.
+    std::function<bool(const CAddress&, const std::string&, bool, bool)> dialObserver;
+
+    // The address manager, for start-up and tests; its own lock guards it.
+    CAddrMan& GetAddrMan() { return addrman; }
+
+    // --- Bans and the upload target (net_bans.cpp) ---
+
+    // Bans a subnet (or one address) until bantimeoffset seconds from now,
+    // or until that absolute time with sinceUnixEpoch; 0 or less means
+    // -bantime from now. The expiry is clamped to the 64-bit range. A longer
+    // existing ban is left alone. Disconnects the matching peers; a manual
+    // ban writes banlist.dat at once. Takes cs_setBanned, then cs_vNodes
+    // (never both).
+    void Ban(const CNetAddr& netAddr, const BanReason& reason, int64_t bantimeoffset = 0, bool sinceUnixEpoch = false);
+    void Ban(const CSubNet& subNet, const BanReason& reason, int64_t bantimeoffset = 0, bool sinceUnixEpoch = false);
+    void ClearBanned(); // RPC clearbanned; writes banlist.dat
+    // The exact subnet is listed and not run out.
+    bool IsBanned(const CSubNet& subnet);
+    // Some listed subnet not run out contains the address.
+    bool IsBanned(const CNetAddr& ip);
+    // Removes the exact subnet (not a wider one); false when absent.
+    bool Unban(const CNetAddr& ip);
+    bool Unban(const CSubNet& ip);
+    // A copy of the list, run-out entries not yet swept included.
+    void GetBanned(banmap_t& banmap);
+    void SetBanned(const banmap_t& banmap);
+    void SetBannedSetDirty(bool dirty = true);
+    bool BannedSetIsDirty();
+    // Removes run-out entries.
+    void SweepBanned();
+    // Writers of peers.dat and banlist.dat; DumpData does both (the
+    // scheduler every 900 s, and Stop).
+    void DumpBanlist();
+    void DumpAddresses();
+    void DumpData();
+
+    void SetMaxOutboundTarget(uint64_t limit);
+    uint64_t GetMaxOutboundTarget();
+    void SetMaxOutboundTimeframe(uint64_t timeframe);
+    uint64_t GetMaxOutboundTimeframe();
+    // Whether the upload target of the cycle is reached; with
+    // historicalBlockServingLimit, room is kept for one largest block per
+    // 600 s left in the cycle.
+    bool OutboundTargetReached(bool historicalBlockServingLimit);
+    uint64_t GetOutboundTargetBytesLeft();
+    uint64_t GetMaxOutboundTimeLeftInCycle();
+
+private:
+    // --- Outbound connections (net_outbound.cpp) ---
+    void ThreadOpenConnections();
+    CNode* ConnectNode(CAddress addrConnect, const char* pszDest, bool fCountFailure);
+    // Loads peers.dat and banlist.dat (recreating what cannot be read).
+    void LoadAddressAndBanFiles();
+
+    CAddrMan addrman;
+
+    // --- Bans (net_bans.cpp) ---
+    banmap_t setBanned;    // cs_setBanned
+    CCriticalSection cs_setBanned;
+    bool setBannedIsDirty; // cs_setBanned: the list differs from banlist.dat
+
+public:
     // --- Listening, inbound peers and eviction (net_listen.cpp,
     // net_sockethandler.cpp) ---
 
@@ -743,6 +870,12 @@ int GetListenPort();
 static const uint64_t RANDOMIZER_ID_NETGROUP = 0x6c0edd8036ef4036ULL;
 static const uint64_t RANDOMIZER_ID_LOCALHOSTNONCE = 0xd93e69e2bbfa5735ULL;
 static const uint64_t RANDOMIZER_ID_ADDRESS_RELAY = 0x3cac0035b5866b90ULL;
+
+// --- Outbound timers (net_outbound.cpp) ---
+
+// nNow (microseconds) plus an exponentially distributed delay with a mean of
+// average_interval_seconds: the feeler timer and the per-peer send timers.
+int64_t PoissonNextSend(int64_t nNow, int average_interval_seconds);
 
 // The one connection manager of the node; null before start-up creates it.
 extern std::unique_ptr<CConnman> g_connman;

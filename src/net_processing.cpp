@@ -201,9 +201,9 @@ bool SendRejectsAndCheckIfBanned(CNode* pnode, CConnman& connman)
         pnode->fDisconnect = true;
         if (pnode->addr.IsLocal()) {
             LogPrintf("Warning: not banning local peer %s!\n", pnode->addr.ToString());
+        } else {
+            connman.Ban(pnode->addr, BanReasonNodeMisbehaving);
         }
-        // Other peers are also banned once the ban list exists; until then
-        // the disconnection is the whole punishment.
     }
     return true;
 }

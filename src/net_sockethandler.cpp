@@ -215,8 +215,11 @@ void CConnman::AcceptConnection(const ListenSocket& hListenSocket)
 
     SocketSetNoDelay(hSocket);
 
-    // Banned addresses are refused here once the ban list exists; until
-    // then every address is admitted.
+    if (!whitelisted && IsBanned(addr)) {
+        LogPrint("net", "connection from %s dropped (banned)\n", addr.ToString());
+        CloseSocket(hSocket);
+        return;
+    }
 
     if (nInbound >= GetMaxInbound()) {
         if (!AttemptToEvictConnection()) {
