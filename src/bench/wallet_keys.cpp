@@ -11,6 +11,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "test/helpers/chainbuilder.h"
+#include "test/helpers/tempdir.h"
 #include "util/args.h"
 #include "util/config.h"
 #include "validation.h"
@@ -18,21 +19,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <boost/filesystem.hpp>
-
-namespace fs = boost::filesystem;
-
 namespace {
 
-// A data directory of its own with the wallet environment on it; shut down
-// and removed at the end.
-class BenchWalletDir
-{
-public:
-    BenchWalletDir() : path(fs::temp_directory_path() / fs::unique_path("vestralon-bench-wkeys-%%%%%%%%"))
+// The wallet environment on a temporary data directory, shut down at the
+// end (the directory goes with TempDir).
+struct BenchWalletDir {
+    TempDir tmp;
+    BenchWalletDir()
     {
-        fs::create_directories(path);
-        ForceSetArg("-datadir", path.string());
+        ForceSetArg("-datadir", tmp.Path());
         ClearDatadirCache();
         SelectParams("regtest");
     }
@@ -43,12 +38,7 @@ public:
         bitdb.mapFileUseCount.clear();
         bitdb.Reset();
         ClearDatadirCache();
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
     }
-
-private:
-    fs::path path;
 };
 
 void BM_WalletTopUpKeyPool1000(benchmark::State& state)
