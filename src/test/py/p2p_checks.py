@@ -279,6 +279,7 @@ def check_flood():
         flooders = [Peer(node.port) for _ in range(10)]
         for p in flooders:
             p.handshake()
+        rss0 = node.rss_kib()
         stop = threading.Event()
 
         def flood(p):
@@ -314,8 +315,13 @@ def check_flood():
                "%d pongs" % len(pongs))
         time.sleep(3)
         rss2 = node.rss_kib()
+        # Each flooder may hold its receive and send limits (200 + 50 kB)
+        # plus the bookkeeping of the messages in them and the kernel's
+        # buffers; without the pause flags the first seconds alone take
+        # hundreds of megabytes.
+        report("memory bounded while flooded", rss1 - rss0 < 64 * 1024, "%d -> %d KiB" % (rss0, rss1))
         report("memory flat while flooded", rss2 - rss1 < 16 * 1024, "%d -> %d KiB" % (rss1, rss2))
-        print("# rss %d -> %d KiB" % (rss1, rss2))
+        print("# rss %d -> %d -> %d KiB" % (rss0, rss1, rss2))
         stop.set()
         for t in threads:
             t.join(2)

@@ -161,8 +161,13 @@ class Node:
     def __init__(self, program, port, args=(), pass_fds=(), preexec_fn=None):
         self.port = port
         cmd = [program, "-port=%d" % port, "-debug=net"] + list(args)
+        # Under AddressSanitizer freed memory is held back for a while,
+        # which would read as growth; a node built without it ignores this.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
+                                                      "thread_local_quarantine_size_kb=0"]))
         self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     pass_fds=pass_fds, preexec_fn=preexec_fn)
+                                     pass_fds=pass_fds, preexec_fn=preexec_fn, env=env)
         self.lines = []
         self.cond = threading.Condition()
         self.thread = threading.Thread(target=self._read, daemon=True)
