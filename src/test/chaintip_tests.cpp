@@ -25,10 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -58,18 +60,22 @@ std::string UtcText(int64_t nTime)
     return buf;
 }
 
-// The records a -alertnotify script wrote: per run, its argument count and
-// each argument on a line of its own.
+// The records a -alertnotify script wrote: per run one line, its argument
+// count and then each argument, every field ended by '|' (not a character
+// the sanitized message can hold). A line still being written is not read.
 std::vector<std::vector<std::string>> ReadAlertRuns(const std::string& path)
 {
     std::vector<std::vector<std::string>> runs;
     std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const int n = std::stoi(line);
-        std::vector<std::string> args;
-        for (int i = 0; i < n && std::getline(in, line); i++) args.push_back(line);
-        runs.push_back(args);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0, end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        std::vector<std::string> fields;
+        std::istringstream line(text.substr(start, end - start));
+        std::string field;
+        while (std::getline(line, field, '|')) fields.push_back(field);
+        if (!fields.empty()) runs.emplace_back(fields.begin() + 1, fields.end());
+        start = end + 1;
     }
     return runs;
 }
@@ -90,8 +96,8 @@ std::string InstallAlertScript(const ChainBuilder& chain)
 {
     const std::string script = chain.DataDir() + "/alert.sh";
     const std::string out = chain.DataDir() + "/alerts.txt";
-    std::ofstream(script) << "printf '%s\\n' \"$#\" >> \"" << out << "\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \""
-                          << out << "\"; done\n";
+    // One write per run, so that runs at the same time do not interleave.
+    std::ofstream(script) << "line=$(printf '%s|' \"$#\" \"$@\")\nprintf '%s\\n' \"$line\" >> \"" << out << "\"\n";
     ForceSetArg("-alertnotify", "/bin/sh " + script + " %s");
     return out;
 }
@@ -191,14 +197,15 @@ TEST(ChainTip, UnknownVersionWarningAndAlertOnce)
     }
 
     // A message with a quote and shell syntax reaches the command as one
-    // argument, sanitized and quoted; its run also shows that no second
-    // unknown-version run was queued before it.
+    // argument, sanitized and quoted. Once both runs are in, and a while
+    // after, there is no second unknown-version run.
     AlertNotify("it's a \"test\"; $(touch pwned) `id` & done");
-    const auto runs = WaitForAlertRuns(alerts, 2);
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0], std::vector<std::string>({"Warning: Unknown block versions being mined Its possible unknown "
-                                                 "rules are in effect"}));
-    EXPECT_EQ(runs[1], std::vector<std::string>({"its a test; (touch pwned) id  done"}));
+    // The commands run on threads of their own: in either order.
+    auto runs = WaitForAlertRuns(alerts, 2);
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, std::vector<std::vector<std::string>>(
+                        {{"Warning: Unknown block versions being mined Its possible unknown rules are in effect"},
+                         {"its a test; (touch pwned) id  done"}}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(ReadAlertRuns(alerts).size(), 2u);
     ForceSetArg("-alertnotify", "");
