@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <list>
 #include <map>
@@ -680,5 +681,90 @@ bool ResetBlockFailureFlags(CBlockIndex* pindex);
  * then ActivateBestChain. True at once when pindex has less work than the
  * tip. Takes cs_main itself. */
 bool PreciousBlock(CValidationState& state, const CChainParams& params, CBlockIndex* pindex);
+
+// ---------------------------------------------------------------------------
+// Header and block acceptance, and block-file import.
+//
+// Headers and blocks from outside (peers, the submission and mining
+// commands, block files) enter the block index and the block files here.
+// A header that fails its own checks never gets an entry; a block whose data
+// is at fault (state invalid, corruption flag clear) marks its entry
+// BLOCK_FAILED_VALID, one that may have been altered in transit does not, so
+// the right data can still be accepted for it. Storage failures go through
+// AbortNode (state in error mode).
+
+
+/** The best header last announced by NotifyHeaderTip (null at first). */
+extern CBlockIndex* pindexHeaderOld;
+
+/** Takes one block. Caller must not hold cs_main. fForceProcessing: the
+ * caller asked for it (or it comes from RPC), which lifts the limits on
+ * unrequested blocks. *fNewBlock (may be null) tells whether the block was
+ * new and processed. False when the block was refused or could not be
+ * stored (the verdict reaches listeners through BlockChecked), or when chain
+ * activation failed; a block kept on a side branch gives true. */
+bool ProcessNewBlock(const CChainParams& chainparams, const std::shared_ptr<const CBlock> pblock,
+                     bool fForceProcessing, bool* fNewBlock);
+
+/** Takes a batch of headers in order; stops at the first one refused
+ * (state says why; no header-tip notice is sent then). On success *ppindex
+ * (if given) is the entry of the last header. Caller must not hold cs_main. */
+bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, CValidationState& state,
+                            const CChainParams& chainparams, const CBlockIndex** ppindex = nullptr);
+
+/** A full dry run of block on top of pindexPrev, which must be the active
+ * tip (asserted): contextual header checks, block checks (proof of work and
+ * merkle root as asked) and a connection against a scratch view. Stores
+ * nothing, changes neither the index nor pcoinsTip. Caller holds cs_main. */
+bool TestBlockValidity(CValidationState& state, const CChainParams& chainparams, const CBlock& block,
+                       CBlockIndex* pindexPrev, bool fCheckPOW = true, bool fCheckMerkleRoot = true);
+
+/** Checks a header and gives it an index entry (or returns the one it has);
+ * *ppindex (may be null) receives it, also for a known header marked failed
+ * ("duplicate", score 0). Caller holds cs_main. */
+bool AcceptBlockHeader(const CBlockHeader& block, CValidationState& state, const CChainParams& chainparams,
+                       CBlockIndex** ppindex);
+
+/** Checks a block and stores it: in a new blk record, or with dbp (import of
+ * the node's own block files) at the place where it already lies. Without
+ * fRequested a block is skipped (true, nothing stored) unless it has more
+ * work than the tip, has never had data and lies at most
+ * MIN_BLOCKS_TO_KEEP above the tip. Caller holds cs_main. */
+bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, CValidationState& state,
+                 const CChainParams& chainparams, CBlockIndex** ppindex, bool fRequested,
+                 const CDiskBlockPos* dbp, bool* fNewBlock);
+
+/** The entry of header's hash, new (at BLOCK_VALID_TREE, linked to its
+ * parent when known, made pindexBestHeader when it has strictly more work)
+ * or the existing one unchanged. Caller holds cs_main. */
+CBlockIndex* AddToBlockIndex(const CBlockHeader& block);
+
+/** Records that pindexNew's block (stored at pos) has its data. When every
+ * ancestor has data too, it and the descendants waiting in
+ * mapBlocksUnlinked get nChainTx and sequence ids (parents first) and
+ * become candidates; otherwise it waits in mapBlocksUnlinked. Caller holds
+ * cs_main. */
+bool ReceivedBlockTransactions(const CBlock& block, CValidationState& state, CBlockIndex* pindexNew,
+                               const CDiskBlockPos& pos);
+
+/** Raises uiInterface.HeaderTipUpdated when pindexBestHeader changed since
+ * the last call. Caller must not hold cs_main. */
+void NotifyHeaderTip();
+
+/** Blocks met before their parent while importing the node's own block
+ * files (parent hash -> position); lives across files and calls. Used by
+ * the import thread only. */
+extern std::multimap<uint256, CDiskBlockPos> mapBlocksUnknownParent;
+
+/** Reads a file of blk records (taking ownership of fileIn, which is closed
+ * on every path) and accepts every block in it, skipping garbage, records
+ * of impossible size and blocks that do not parse. dbp null: an outside
+ * file, accepted blocks are written anew and blocks with an unknown parent
+ * are skipped. dbp given (reindex): its nFile is the file's number, blocks
+ * are accepted where they lie and blocks before their parent wait in
+ * mapBlocksUnknownParent until it is accepted. True when at least one block
+ * was loaded. Caller must not hold cs_main; an interruption point of the
+ * import thread. */
+bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp = nullptr);
 
 #endif // VESTRALON_VALIDATION_H

@@ -17,6 +17,9 @@ static const unsigned int MAX_BLOCK_WEIGHT = 4000000;
 /** Largest serialized size without witness data, of a block and of a
  * transaction. */
 static const unsigned int MAX_BLOCK_BASE_SIZE = 1000000;
+/** Largest serialized size of a block with its witness data (the weight
+ * limit in bytes). */
+static const unsigned int MAX_BLOCK_SERIALIZED_SIZE = 4000000;
 /** Largest signature-operation cost of a block (a legacy sigop costs four). */
 static const int64_t MAX_BLOCK_SIGOPS_COST = 80000;
 

@@ -1,0 +1,163 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Block-file import: reads files of blk records (the node's own block files
+// when re-indexing, or outside files) and feeds their blocks to block
+// acceptance.
+
+#include <validation.h>
+
+#include <abortnode.h>
+#include <blockstorage.h>
+#include <chainparams.h>
+#include <clientversion.h>
+#include <consensus/consensus.h>
+#include <consensus/validation.h>
+#include <primitives/block.h>
+#include <serialize.h>
+#include <streams.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/time.h>
+
+#include <boost/thread/thread.hpp>
+
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+std::multimap<uint256, CDiskBlockPos> mapBlocksUnknownParent;
+
+namespace {
+
+/** Smallest size field a record may carry: one block header. */
+const unsigned int MIN_BLOCK_RECORD_SIZE = 80;
+
+/** Accepts, parents first, every remembered block that waited for hash (and
+ * then for those blocks); each entry is dropped whether or not its block
+ * could be read and accepted. Returns how many were accepted. */
+int ProcessWaitingChildren(const CChainParams& chainparams, const uint256& hash)
+{
+    int nLoaded = 0;
+    std::deque<uint256> queue;
+    queue.push_back(hash);
+    while (!queue.empty()) {
+        const uint256 head = queue.front();
+        queue.pop_front();
+        std::pair<std::multimap<uint256, CDiskBlockPos>::iterator, std::multimap<uint256, CDiskBlockPos>::iterator>
+            range = mapBlocksUnknownParent.equal_range(head);
+        while (range.first != range.second) {
+            std::multimap<uint256, CDiskBlockPos>::iterator it = range.first;
+            std::shared_ptr<CBlock> pblockrecursive = std::make_shared<CBlock>();
+            if (ReadBlockFromDisk(*pblockrecursive, it->second, chainparams.GetConsensus())) {
+                LogPrint("reindex", "%s: Processing out of order child %s of %s\n", "LoadExternalBlockFile",
+                         pblockrecursive->GetHash().ToString(), head.ToString());
+                LOCK(cs_main);
+                CValidationState dummy;
+                if (AcceptBlock(pblockrecursive, dummy, chainparams, nullptr, true, &it->second, nullptr)) {
+                    nLoaded++;
+                    queue.push_back(pblockrecursive->GetHash());
+                }
+            }
+            range.first = mapBlocksUnknownParent.erase(it);
+            NotifyHeaderTip();
+        }
+    }
+    return nLoaded;
+}
+
+} // namespace
+
+bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp)
+{
+    const int64_t nStart = GetTimeMillis();
+    int nLoaded = 0;
+    try {
+        // Two largest blocks fit the buffer; the rewind window holds a whole
+        // largest record with its header, so a failed candidate is searched
+        // again without touching the file.
+        CBufferedFile blkdat(fileIn, 2 * MAX_BLOCK_SERIALIZED_SIZE, MAX_BLOCK_SERIALIZED_SIZE + 8, SERTYPE_DISK,
+                             CLIENT_VERSION);
+        uint64_t nRewind = blkdat.GetPos();
+        const unsigned char* pchMessageStart = chainparams.MessageStart();
+        while (!blkdat.eof()) {
+            boost::this_thread::interruption_point();
+
+            blkdat.SetPos(nRewind);
+            blkdat.SetLimit(); // clear the limit of the last block
+            unsigned int nSize = 0;
+            try {
+                // Find a record header: the message start, then a plausible
+                // size.
+                unsigned char buf[4];
+                blkdat.FindByte(static_cast<char>(pchMessageStart[0]));
+                nRewind = blkdat.GetPos() + 1;
+                blkdat.read(reinterpret_cast<char*>(buf), sizeof(buf));
+                if (std::memcmp(buf, pchMessageStart, sizeof(buf)) != 0) continue;
+                blkdat >> nSize;
+                if (nSize < MIN_BLOCK_RECORD_SIZE || nSize > MAX_BLOCK_SERIALIZED_SIZE) continue;
+            } catch (const std::exception&) {
+                // Normally the end of the file.
+                break;
+            }
+            try {
+                const uint64_t nBlockPos = blkdat.GetPos();
+                if (dbp) dbp->nPos = static_cast<unsigned int>(nBlockPos);
+                blkdat.SetLimit(nBlockPos + nSize);
+                std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
+                CBlock& block = *pblock;
+                blkdat >> block;
+                nRewind = blkdat.GetPos();
+
+                const uint256 hash = block.GetHash();
+                const bool fGenesis = hash == chainparams.GetConsensus().hashGenesisBlock;
+                bool fParentKnown = fGenesis;
+                if (!fGenesis) {
+                    // Peers and RPC change the index between blocks.
+                    LOCK(cs_main);
+                    fParentKnown = mapBlockIndex.count(block.hashPrevBlock) != 0;
+                }
+                if (!fParentKnown) {
+                    LogPrint("reindex", "%s: Out of order block %s, parent %s not known\n", "LoadExternalBlockFile",
+                             hash.ToString(), block.hashPrevBlock.ToString());
+                    if (dbp) mapBlocksUnknownParent.insert(std::make_pair(block.hashPrevBlock, *dbp));
+                    continue;
+                }
+
+                bool fHaveData;
+                {
+                    LOCK(cs_main);
+                    const BlockMap::iterator mi = mapBlockIndex.find(hash);
+                    fHaveData = mi != mapBlockIndex.end() && (mi->second->nStatus & BLOCK_HAVE_DATA);
+                    if (!fHaveData) {
+                        CValidationState state;
+                        if (AcceptBlock(pblock, state, chainparams, nullptr, true, dbp, nullptr)) nLoaded++;
+                        if (state.IsError()) break;
+                    } else if (!fGenesis && mi->second->nHeight % 1000 == 0) {
+                        LogPrint("reindex", "Block Import: already had block %s at height %d\n", hash.ToString(),
+                                 mi->second->nHeight);
+                    }
+                }
+
+                // The genesis block becomes the tip at once, so that the
+                // blocks after it connect as they come.
+                if (fGenesis) {
+                    CValidationState state;
+                    if (!ActivateBestChain(state, chainparams)) break;
+                }
+
+                NotifyHeaderTip();
+
+                nLoaded += ProcessWaitingChildren(chainparams, hash);
+            } catch (const std::exception& e) {
+                LogPrintf("%s: Deserialize or I/O error - %s\n", "LoadExternalBlockFile", e.what());
+            }
+        }
+    } catch (const std::runtime_error& e) {
+        AbortNode(std::string("System error: ") + e.what());
+    }
+    if (nLoaded > 0) LogPrintf("Loaded %i blocks from external file in %dms\n", nLoaded, GetTimeMillis() - nStart);
+    return nLoaded > 0;
+}
