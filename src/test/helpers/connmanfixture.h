@@ -1,0 +1,29 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_TEST_HELPERS_CONNMANFIXTURE_H
+#define VESTRALON_TEST_HELPERS_CONNMANFIXTURE_H
+
+// A connection manager started on the selected network with a temporary
+// data directory and no outbound thread (-connect=0), so that tests drive
+// outbound passes and bans themselves.
+
+#include "net.h"
+#include "test/helpers/tempdir.h"
+#include "util/scheduler.h"
+
+#include <memory>
+#include <string>
+
+struct StartedConnman {
+    TempDir datadir;
+    CScheduler scheduler;
+    std::unique_ptr<CConnman> connman;
+
+    // Sets -datadir and -connect=0 and starts the manager; listen binds
+    // first when valid.
+    explicit StartedConnman(const CService& listen = CService(), bool startThreads = true);
+    ~StartedConnman();
+};
+
+#endif // VESTRALON_TEST_HELPERS_CONNMANFIXTURE_H
