@@ -12,6 +12,9 @@
 #include <netbase.h>
 #include <netmessagemaker.h>
 #include <test/helpers/netframe.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/config.h>
 #include <util/logging.h>
 #include <util/scheduler.h>
 #include <version.h>
@@ -109,7 +112,10 @@ static int PlainListener(int port)
 }
 
 // The node: connection manager and peer logic, listening and running.
+// The address and ban files go to a temporary data directory, and no
+// outbound connection is made.
 struct BenchNode {
+    TempDir datadir;
     CScheduler scheduler;
     CConnman connman{11, 22};
     PeerLogicValidation logic{&connman};
@@ -118,6 +124,10 @@ struct BenchNode {
     BenchNode()
     {
         fPrintToDebugLog = false;
+        const std::string datadirArg = "-datadir=" + datadir.Path();
+        const char* argv[] = {"bench", "-connect=0", datadirArg.c_str()};
+        ParseParameters(3, argv);
+        ClearDatadirCache();
         SelectParams("regtest");
         RegisterNodeSignals(GetNodeSignals());
         port = FreePort();

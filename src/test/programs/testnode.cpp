@@ -7,6 +7,7 @@
 //
 //   testnode -port=<port> [-maxconnections=<n>] [-debug=net] [other options]
 //
+// Without -connect it makes no outbound connections (-connect=0).
 // Prints "ready <port>" once listening (or "bind failed: <reason>" and
 // exits with 1), logs to standard output, and stops on SIGTERM, SIGINT or
 // a line (or end of file) on standard input.
@@ -66,7 +67,15 @@ static void LoadGenesisIndex()
 
 int main(int argc, char* argv[])
 {
-    ParseParameters(argc, argv);
+    // No outbound connections unless the test asks for some: nothing may
+    // reach beyond this machine.
+    std::vector<const char*> args(argv, argv + argc);
+    bool fConnectGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind("-connect", 0) == 0) fConnectGiven = true;
+    }
+    if (!fConnectGiven) args.insert(args.begin() + 1, "-connect=0");
+    ParseParameters(static_cast<int>(args.size()), args.data());
     SelectParams(CBaseChainParams::REGTEST);
 
     TempDir datadir;
