@@ -60,43 +60,66 @@ public:
 
 TEST_F(WalletKeys, HdChainMatchesReferenceAndSkipsPresentChildren)
 {
-    LOCK(wallet->cs_wallet);
-    const CPubKey master = wallet->GenerateNewHDMasterKey();
-    ASSERT_TRUE(wallet->SetHDMasterKey(master));
-    EXPECT_TRUE(wallet->IsHDEnabled());
-    EXPECT_EQ(wallet->nFeatureVersion, WALLETFEATURE_HD);
-    const CKeyMetadata& mmeta = wallet->mapKeyMeta[master.GetID()];
-    EXPECT_EQ(mmeta.strHDPath, "m");
-    EXPECT_EQ(mmeta.idHDMaster, master.GetID());
-
-    CKey masterKey;
-    ASSERT_TRUE(wallet->GetKey(master.GetID(), masterKey));
-    const std::string strSecret = HexStr(masterKey.begin(), masterKey.end());
-
-    // Child 5 is already held (imported), so generation passes it by.
+    std::vector<std::string> expected;
+    CPubKey master;
     const int nKeys = 40;
-    std::vector<std::string> table = SplitLines(RunPython("wallet_hd_ref.py", strSecret + " table 6\n"));
-    ASSERT_EQ(table.size(), 6u);
-    std::istringstream row5(table[5]);
-    std::string idx, childHex, pubHex;
-    row5 >> idx >> childHex >> pubHex;
-    const std::vector<unsigned char> childSecret = ParseHex(childHex);
-    CKey child5;
-    child5.Set(childSecret.begin(), childSecret.end(), true);
-    ASSERT_EQ(HexStr(child5.GetPubKey()), pubHex);
-    ASSERT_TRUE(wallet->AddKeyPubKey(child5, child5.GetPubKey()));
+    {
+        LOCK(wallet->cs_wallet);
+        master = wallet->GenerateNewHDMasterKey();
+        ASSERT_TRUE(wallet->SetHDMasterKey(master));
+        EXPECT_TRUE(wallet->IsHDEnabled());
+        EXPECT_EQ(wallet->nFeatureVersion, WALLETFEATURE_HD);
+        const CKeyMetadata& mmeta = wallet->mapKeyMeta[master.GetID()];
+        EXPECT_EQ(mmeta.strHDPath, "m");
+        EXPECT_EQ(mmeta.idHDMaster, master.GetID());
 
-    std::vector<std::string> expected =
-        SplitLines(RunPython("wallet_hd_ref.py", strprintf("%s wallet %d 5\n", strSecret, nKeys)));
-    ASSERT_EQ(expected.size(), size_t(nKeys) + 1);
-    for (int i = 0; i < nKeys; i++) {
-        const CPubKey pub = wallet->GenerateNewKey();
-        const CKeyMetadata& meta = wallet->mapKeyMeta[pub.GetID()];
-        EXPECT_EQ(meta.strHDPath + " " + HexStr(pub), expected[i]) << "key " << i;
-        EXPECT_EQ(meta.idHDMaster, master.GetID());
-        EXPECT_TRUE(pub.IsCompressed());
+        CKey masterKey;
+        ASSERT_TRUE(wallet->GetKey(master.GetID(), masterKey));
+        const std::string strSecret = HexStr(masterKey.begin(), masterKey.end());
+
+        // Child 5 is already held (imported), so generation passes it by.
+        std::vector<std::string> table = SplitLines(RunPython("wallet_hd_ref.py", strSecret + " table 6\n"));
+        ASSERT_EQ(table.size(), 6u);
+        std::istringstream row5(table[5]);
+        std::string idx, childHex, pubHex;
+        row5 >> idx >> childHex >> pubHex;
+        const std::vector<unsigned char> childSecret = ParseHex(childHex);
+        CKey child5;
+        child5.Set(childSecret.begin(), childSecret.end(), true);
+        ASSERT_EQ(HexStr(child5.GetPubKey()), pubHex);
+        ASSERT_TRUE(wallet->AddKeyPubKey(child5, child5.GetPubKey()));
+
+        expected = SplitLines(RunPython("wallet_hd_ref.py", strprintf("%s wallet %d 5\n", strSecret, nKeys)));
+        ASSERT_EQ(expected.size(), size_t(nKeys) + 1);
+        for (int i = 0; i < nKeys; i++) {
+            const CPubKey pub = wallet->GenerateNewKey();
+            const CKeyMetadata& meta = wallet->mapKeyMeta[pub.GetID()];
+            EXPECT_EQ(meta.strHDPath + " " + HexStr(pub), expected[i]) << "key " << i;
+            EXPECT_EQ(meta.idHDMaster, master.GetID());
+            EXPECT_TRUE(pub.IsCompressed());
+        }
+        EXPECT_EQ(strprintf("next %u", wallet->hdChainState.nNextChildIndex), expected[nKeys]);
     }
-    EXPECT_EQ(strprintf("next %u", wallet->hdChainState.nNextChildIndex), expected[nKeys]);
+
+    // The file, read by the independent record reader, holds the same paths,
+    // master id and counter.
+    wallet.reset();
+    ShutdownEnv();
+    const std::string strId = HexStr(master.GetID());
+    std::map<std::string, std::string> meta; // public key hex -> metadata text
+    std::string strChain;
+    for (const std::string& line :
+         SplitLines(RunPython("wallet_dump.py", "", {(DataDir() / "wallet.dat").string()}))) {
+        if (line.rfind("keymeta ", 0) == 0) meta[line.substr(8, line.find(' ', 8) - 8)] = line;
+        if (line.rfind("hdchain ", 0) == 0) strChain = line;
+    }
+    EXPECT_NE(meta[HexStr(master)].find(" path=m id=" + strId), std::string::npos) << meta[HexStr(master)];
+    for (int i = 0; i < nKeys; i++) {
+        const std::string strPath = expected[i].substr(0, expected[i].find(' '));
+        const std::string strPub = expected[i].substr(expected[i].find(' ') + 1);
+        EXPECT_NE(meta[strPub].find(" path=" + strPath + " id=" + strId), std::string::npos) << meta[strPub];
+    }
+    EXPECT_EQ(strChain, "hdchain : chain v1 next=" + expected[nKeys].substr(5) + " id=" + strId);
 }
 
 TEST_F(WalletKeys, PoolSizes)
