@@ -302,6 +302,37 @@ TEST_F(EqualTipsTest, InvalidBlockInCandidateChain)
     EXPECT_EQ(pindexBestInvalid, IndexOf(y3));
 }
 
+// A candidate above a block whose data are gone (pruned) is dropped and
+// waits in mapBlocksUnlinked for the data; the tip stays.
+TEST_F(EqualTipsTest, CandidateAboveMissingDataIsUnlinked)
+{
+    const CBlock y2 = MakeOn(chain, y1);
+    CBlockIndex* p1 = IndexOf(y1);
+    CBlockIndex* p2;
+    {
+        LOCK(cs_main);
+        CValidationState state;
+        p2 = chain.Accept(y2, state);
+        ASSERT_NE(p2, nullptr);
+        setBlockIndexCandidates.insert(p2);
+        fHavePruned = true;
+        p1->nStatus &= ~BLOCK_HAVE_DATA;
+    }
+    CValidationState state;
+    EXPECT_TRUE(ActivateBestChain(state, Params()));
+    {
+        LOCK(cs_main);
+        EXPECT_EQ(chainActive.Tip()->GetBlockHash(), x1.GetHash());
+        EXPECT_EQ(setBlockIndexCandidates.count(p1) + setBlockIndexCandidates.count(p2), 0u);
+        const auto range = mapBlocksUnlinked.equal_range(p1);
+        ASSERT_EQ(std::distance(range.first, range.second), 1);
+        EXPECT_EQ(range.first->second, p2);
+        EXPECT_EQ(pindexBestInvalid, nullptr); // missing data is no failure
+    }
+    CheckIndex();
+    fHavePruned = false;
+}
+
 // Preferring flips between two tips of equal work; the sequence ids count
 // down while the tip's work stays and start again once it grows; a block of
 // less work changes nothing.
