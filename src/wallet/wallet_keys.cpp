@@ -13,6 +13,9 @@
 #include "util/time.h"
 #include "validation.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 // Children of the external chain m/0'/0' are always hardened.
@@ -160,10 +163,11 @@ bool CWallet::SetDefaultKey(const CPubKey& vchPubKey)
     return true;
 }
 
-// -keypool, negative counting as 0.
+// -keypool, negative counting as 0 (and held to 32 bits).
 static unsigned int KeyPoolOption()
 {
-    return static_cast<unsigned int>(std::max<int64_t>(GetArg("-keypool", DEFAULT_KEYPOOL_SIZE), 0));
+    const int64_t n = GetArg("-keypool", DEFAULT_KEYPOOL_SIZE);
+    return static_cast<unsigned int>(std::min<int64_t>(std::max<int64_t>(n, 0), std::numeric_limits<unsigned int>::max()));
 }
 
 // Makes a key and stores it as pool entry nIndex. The index enters the pool
