@@ -36,6 +36,7 @@ void ResetChainState()
     for (const auto& entry : mapBlockIndex) delete entry.second;
     mapBlockIndex.clear();
     pindexBestHeader = nullptr;
+    pindexHeaderOld = nullptr;
     pindexBestInvalid = nullptr;
     pindexBestForkTip = nullptr;
     pindexBestForkBase = nullptr;
@@ -124,25 +125,7 @@ CBlockIndex* ChainBuilder::Tip() const
 CBlockIndex* ChainBuilder::AddToIndex(const CBlockHeader& header)
 {
     LOCK(cs_main);
-    const uint256 hash = header.GetHash();
-    const BlockMap::iterator found = mapBlockIndex.find(hash);
-    if (found != mapBlockIndex.end()) return found->second;
-
-    CBlockIndex* pindex = new CBlockIndex(header);
-    const BlockMap::iterator it = mapBlockIndex.insert(std::make_pair(hash, pindex)).first;
-    pindex->pBlockHash = &it->first;
-    const BlockMap::iterator prev = mapBlockIndex.find(header.hashPrevBlock);
-    if (prev != mapBlockIndex.end()) {
-        pindex->pprev = prev->second;
-        pindex->nHeight = pindex->pprev->nHeight + 1;
-        pindex->BuildSkip();
-    }
-    pindex->nChainWork = (pindex->pprev ? pindex->pprev->nChainWork : arith_uint256()) + GetBlockProof(*pindex);
-    pindex->nChainTimeMax = std::max(pindex->pprev ? pindex->pprev->nChainTimeMax : 0u, pindex->nTime);
-    pindex->RaiseValidity(BLOCK_VALID_TREE);
-    if (pindexBestHeader == nullptr || pindexBestHeader->nChainWork < pindex->nChainWork) pindexBestHeader = pindex;
-    setDirtyBlockIndex.insert(pindex);
-    return pindex;
+    return AddToBlockIndex(header);
 }
 
 CBlockIndex* ChainBuilder::Accept(const CBlock& block, CValidationState& state)
@@ -199,26 +182,42 @@ private:
 
 bool ChainBuilder::Submit(const CBlock& block, CValidationState& state)
 {
-    CBlockIndex* pindex;
+    const uint256 hash = block.GetHash();
+    bool fParentFailed;
     {
         LOCK(cs_main);
-        pindex = Accept(block, state);
-        if (pindex == nullptr) return false;
-        // A block whose chain has all its data and at least the tip's work
-        // can become the tip.
-        if (pindex->nChainTx != 0 && pindex->IsValid(BLOCK_VALID_TRANSACTIONS) &&
+        m_blocks[hash] = block;
+        const BlockMap::iterator prev = mapBlockIndex.find(block.hashPrevBlock);
+        fParentFailed = prev != mapBlockIndex.end() && (prev->second->nStatus & BLOCK_FAILED_MASK);
+        // Acceptance refuses the header of a failed block's child; such a
+        // block is stored unchecked, so that activation meets it.
+        CBlockIndex* pindex = nullptr;
+        if (fParentFailed) {
+            pindex = Accept(block, state);
+            if (pindex == nullptr) return false;
+        } else {
+            const BlockMap::iterator it = mapBlockIndex.find(hash);
+            if (it != mapBlockIndex.end()) pindex = it->second;
+        }
+        // A block stored already (one that Disconnect took off) is left
+        // alone by acceptance: it becomes a candidate again here.
+        if (pindex != nullptr && pindex->nChainTx != 0 && pindex->IsValid(BLOCK_VALID_TRANSACTIONS) &&
             (chainActive.Tip() == nullptr || !setBlockIndexCandidates.value_comp()(pindex, chainActive.Tip())))
             setBlockIndexCandidates.insert(pindex);
     }
 
-    BlockVerdictCatcher catcher(block.GetHash());
-    if (!ActivateBestChain(state, Params(), std::make_shared<const CBlock>(block))) return false;
+    BlockVerdictCatcher catcher(hash);
+    const std::shared_ptr<const CBlock> pblock = std::make_shared<const CBlock>(block);
+    const bool fProcessed =
+        fParentFailed ? ActivateBestChain(state, Params(), pblock) : ProcessNewBlock(Params(), pblock, true, nullptr);
     if (catcher.m_found && !catcher.m_state.IsValid()) {
         state = catcher.m_state;
         return false;
     }
+    if (!fProcessed) return state.IsValid() ? state.Error("block processing failed") : false;
     LOCK(cs_main);
-    return !(pindex->nStatus & BLOCK_FAILED_MASK);
+    const BlockMap::iterator it = mapBlockIndex.find(hash);
+    return it != mapBlockIndex.end() && !(it->second->nStatus & BLOCK_FAILED_MASK);
 }
 
 bool ChainBuilder::SubmitDirect(const CBlock& block, CValidationState& state)

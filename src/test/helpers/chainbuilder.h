@@ -33,8 +33,8 @@
 // "<height> <counter>" paying the subsidy plus the fees to Script(), the
 // merkle root, and a nonce ground until the scrypt hash meets the target
 // (about two tries on regtest). Every block reaches the chain through
-// Submit, which runs chain activation (ActivateBestChain) as block
-// acceptance does.
+// Submit, which hands it to block acceptance (ProcessNewBlock) as a block
+// from a peer or the submission command arrives.
 
 #include "amount.h"
 #include "coins.h"
@@ -85,12 +85,16 @@ public:
      * be the tip. For tests that call ConnectBlock themselves. */
     CBlockIndex* Accept(const CBlock& block, CValidationState& state);
 
-    /** Accept, then hands the block to ActivateBestChain, as a block from a
-     * peer arrives: it becomes the tip when its chain has the most work
-     * (reorganising if need be), or is kept as a side branch. False when
-     * the block (state: the verdict BlockChecked gave it) or activation
-     * failed; the entry then stays in the index, marked failed when invalid.
-     * Blocks of any parent in the index may be submitted. */
+    /** ProcessNewBlock (as requested), as a block from a peer arrives: it
+     * becomes the tip when its chain has the most work (reorganising if
+     * need be), or is kept as a side branch. False when the block (state:
+     * the verdict BlockChecked gave it) or activation failed; a block that
+     * fails its own checks gets no stored data, one that fails in context
+     * or on connection stays in the index marked failed. Blocks of any
+     * parent in the index may be submitted: a child of a failed block,
+     * whose header acceptance refuses, is stored unchecked (Accept) and
+     * handed to ActivateBestChain. A block that Disconnect took off becomes
+     * a candidate again. */
     bool Submit(const CBlock& block, CValidationState& state);
 
     /** The connection without chain activation: Accept, then ConnectBlock on
