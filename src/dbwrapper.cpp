@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace {
+namespace dbwrapper_private {
 
 leveldb::Options GetOptions(size_t nCacheSize)
 {
@@ -31,10 +31,6 @@ leveldb::Options GetOptions(size_t nCacheSize)
     options.create_if_missing = true;
     return options;
 }
-
-} // namespace
-
-namespace dbwrapper_private {
 
 void HandleError(const leveldb::Status& status)
 {
@@ -64,7 +60,7 @@ CDBWrapper::CDBWrapper(const boost::filesystem::path& path, size_t nCacheSize, b
     iteroptions.verify_checksums = true;
     iteroptions.fill_cache = false;
     syncoptions.sync = true;
-    options = GetOptions(nCacheSize);
+    options = dbwrapper_private::GetOptions(nCacheSize);
     try {
         if (fMemory) {
             penv = leveldb::NewMemEnv(leveldb::Env::Default());

@@ -49,6 +49,12 @@ namespace dbwrapper_private {
  * throws dbwrapper_error with the message of its kind. */
 void HandleError(const leveldb::Status& status);
 
+/** The options every database is opened with, for a cache of nCacheSize
+ * bytes (half block cache, a quarter write buffer, Bloom filters, no
+ * compression, paranoid checks). The caller owns and must delete
+ * block_cache and filter_policy after the database. */
+leveldb::Options GetOptions(size_t nCacheSize);
+
 /** The XOR key the wrapper applies to values (8 zero bytes when the
  * database is not obfuscated). */
 const std::vector<unsigned char>& GetObfuscateKey(const CDBWrapper& w);

@@ -123,15 +123,7 @@ void BM_CoinsViewDBBatchWrite_RawLevelDB(benchmark::State& state)
     map.clear();
     WriteRounds(state, n, [&](benchmark::State* timing) {
         Pause(timing);
-        // The options CDBWrapper gives every database.
-        leveldb::Options options;
-        options.block_cache = leveldb::NewLRUCache(DB_CACHE / 2);
-        options.write_buffer_size = DB_CACHE / 4;
-        options.filter_policy = leveldb::NewBloomFilterPolicy(10);
-        options.compression = leveldb::kNoCompression;
-        options.max_open_files = 64;
-        options.paranoid_checks = true;
-        options.create_if_missing = true;
+        leveldb::Options options = dbwrapper_private::GetOptions(DB_CACHE);
         leveldb::DestroyDB(path.string(), options);
         leveldb::DB* pdb = nullptr;
         leveldb::DB::Open(options, path.string(), &pdb);
