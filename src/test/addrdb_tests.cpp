@@ -252,3 +252,17 @@ TEST_F(AddrDBTest, FailedRenameIsReported)
     EXPECT_NE(log.find("ERROR: Write: Rename-into-place failed"), std::string::npos) << log;
     EXPECT_TRUE(boost::filesystem::is_directory(GetDataDir() / "banlist.dat" / "keep"));
 }
+
+TEST_F(AddrDBTest, BanListKnownAnswer)
+{
+    // The worked example of doc/peers-banlist.md, byte for byte.
+    banmap_t bans;
+    CBanEntry e(1767000000);
+    e.nBanUntil = 1767086400;
+    e.banReason = BanReasonNodeMisbehaving;
+    bans[CSubNet(S("198.19.0.2"))] = e;
+    ASSERT_TRUE(CBanDB().Write(bans));
+    EXPECT_EQ(HexStr(ReadAll("banlist.dat")),
+              "aabbbcdd0100000000000000000000ffffc6130002ffffffffffffffffffffffffffffffff0101000000c04752690000000040"
+              "995369000000000186c460656e87911e50e524c7a0c6724c04ae15ed17dd3955f293be65ed832cb6");
+}
