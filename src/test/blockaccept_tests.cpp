@@ -18,8 +18,11 @@
 #include "test/helpers/chainbuilder.h"
 #include "test/helpers/ecc.h"
 #include "ui_interface.h"
+#include "util/shutdown.h"
 #include "validation.h"
 #include "validationinterface.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +367,34 @@ TEST_F(BlockAcceptTest, TestBlockValidityStoresNothing)
     EXPECT_EQ(GetBlockFileInfo(0)->nSize, nFileSize);
     EXPECT_EQ(pcoinsTip->GetBestBlock(), best);
     EXPECT_EQ(pcoinsTip->GetCacheSize(), nCoins);
+}
+
+TEST_F(BlockAcceptTest, StorageFailureAbortsAndIndexesNothingHalfWay)
+{
+    const std::vector<CBlock> blocks = MakeChain(1);
+    ChainBuilder node;
+    // The block file cannot be opened for writing: a directory has its name.
+    const boost::filesystem::path blk = boost::filesystem::path(node.DataDir()) / "regtest" / "blocks" / "blk00000.dat";
+    boost::filesystem::remove(blk);
+    boost::filesystem::create_directory(blk);
+
+    CValidationState state;
+    {
+        LOCK(cs_main);
+        EXPECT_FALSE(AcceptBlock(std::make_shared<const CBlock>(blocks[0]), state, Params(), nullptr, true, nullptr,
+                                 nullptr));
+    }
+    EXPECT_TRUE(state.IsError());
+    EXPECT_EQ(state.GetRejectReason(), "Failed to write block");
+    EXPECT_TRUE(fRequestShutdown.load());
+    fRequestShutdown = false;
+    const CBlockIndex* pindex = Lookup(blocks[0].GetHash());
+    ASSERT_NE(pindex, nullptr); // the header is good
+    LOCK(cs_main);
+    EXPECT_EQ(pindex->nStatus & (BLOCK_HAVE_DATA | BLOCK_FAILED_MASK), 0u);
+    EXPECT_EQ(pindex->nTx, 0u);
+    EXPECT_EQ(setBlockIndexCandidates.count(const_cast<CBlockIndex*>(pindex)), 0u);
+    boost::filesystem::remove(blk);
 }
 
 } // namespace
