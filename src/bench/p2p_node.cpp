@@ -37,14 +37,21 @@ static std::vector<unsigned char> WireMessage(const std::string& command, const 
     return FrameMessage(framer, command, payload);
 }
 
-static int ConnectLoopback(int port)
+// 127.0.0.1:port as a socket address.
+static struct sockaddr_in LoopbackAddress(int port)
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in sin;
     std::memset(&sin, 0, sizeof(sin));
     sin.sin_family = AF_INET;
     sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     sin.sin_port = htons(port);
+    return sin;
+}
+
+static int ConnectLoopback(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in sin = LoopbackAddress(port);
     if (connect(s, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) != 0) {
         close(s);
         return -1;
@@ -84,10 +91,7 @@ static bool ReadUntil(int s, const std::string& command, std::vector<unsigned ch
 static int FreePort()
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in sin;
-    std::memset(&sin, 0, sizeof(sin));
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct sockaddr_in sin = LoopbackAddress(0);
     socklen_t len = sizeof(sin);
     bind(s, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
     getsockname(s, reinterpret_cast<sockaddr*>(&sin), &len);
@@ -99,11 +103,7 @@ static int FreePort()
 static int PlainListener(int port)
 {
     const int l = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in sin;
-    std::memset(&sin, 0, sizeof(sin));
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sin.sin_port = htons(port);
+    struct sockaddr_in sin = LoopbackAddress(port);
     int one = 1;
     setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     bind(l, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
