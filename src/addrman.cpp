@@ -522,7 +522,7 @@ bool CAddrMan::CheckConsistency() const
         if (info.nRandomIndex < 0 || size_t(info.nRandomIndex) >= vRandom.size() || vRandom[info.nRandomIndex] != n) {
             return false;
         }
-        if (info.nLastTryTime < 0 || info.nLastSuccessTime < 0) return false;
+        if (info.nLastTryTime < 0) return false;
     }
     if (setTried.size() != size_t(nTried) || mapNew.size() != size_t(nNew)) return false;
 

@@ -305,6 +305,7 @@ static bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv, CConnman& co
         // peer here is always of a version that gets "getaddr".
         connman.PushMessage(pfrom, CNetMsgMaker(pfrom->GetSendVersion()).Make(NetMsgType::GETADDR));
         pfrom->fGetAddr = true;
+        connman.MarkAddressGood(pfrom->addr);
     }
 
     LogPrintf("receive version message: %s: version %d, blocks=%d, us=%s, peer=%d%s\n", SanitizeString(strSubVer),
