@@ -81,8 +81,7 @@ const ReindexData& Data()
             chain.Mine(txs);
         }
         chain.MineEmpty(1);
-        for (const CBlockIndex* p = chain.Tip(); p && p->pprev; p = p->pprev)
-            d->blocks.insert(d->blocks.begin(), chain.Block(p->GetBlockHash()));
+        d->blocks = chain.ActiveBlocks();
         // Cut to its records, as a finished file is: no pre-allocated tail.
         if (!FlushBlockFile(true)) throw std::runtime_error("block file flush failed");
         const boost::filesystem::path blk = boost::filesystem::path(chain.DataDir()) / "regtest" / "blocks" / "blk00000.dat";

@@ -31,20 +31,12 @@
 
 namespace {
 
-// The active chain of a builder, genesis left out, parents first.
-std::vector<CBlock> ActiveBlocks(const ChainBuilder& chain)
-{
-    std::vector<CBlock> blocks;
-    for (const CBlockIndex* p = chain.Tip(); p && p->pprev; p = p->pprev) blocks.insert(blocks.begin(), chain.Block(p->GetBlockHash()));
-    return blocks;
-}
-
 // n blocks on the regtest genesis, made by a builder that is gone again.
 std::vector<CBlock> MakeChain(int n)
 {
     ChainBuilder maker;
     maker.MineEmpty(n);
-    return ActiveBlocks(maker);
+    return maker.ActiveBlocks();
 }
 
 void Solve(CBlock& block)

@@ -40,13 +40,6 @@ namespace {
 
 const CAmount FEE = 100000;
 
-std::vector<CBlock> ActiveBlocks(const ChainBuilder& chain)
-{
-    std::vector<CBlock> blocks;
-    for (const CBlockIndex* p = chain.Tip(); p && p->pprev; p = p->pprev) blocks.insert(blocks.begin(), chain.Block(p->GetBlockHash()));
-    return blocks;
-}
-
 std::string BlockHex(const CBlock& block)
 {
     CDataStream ss(SERTYPE_DISK, CLIENT_VERSION);
@@ -112,7 +105,7 @@ TEST_F(BlockImportTest, OutsideFileWithDamage)
     {
         ChainBuilder maker;
         maker.MineEmpty(5);
-        b = ActiveBlocks(maker);
+        b = maker.ActiveBlocks();
     }
     ChainBuilder node;
     const boost::filesystem::path file = boost::filesystem::path(node.DataDir()) / "outside.dat";
@@ -184,7 +177,7 @@ TEST_F(BlockImportTest, ReindexEndsOnTheSameTipAndCoins)
             chain.Spend({COutPoint(CTransaction(t1).GetHash(), 0)}, {CTxOut(value / 2 - FEE, chain.Script())});
         chain.Mine({t2});
         chain.MineEmpty(2);
-        b = ActiveBlocks(chain);
+        b = chain.ActiveBlocks();
         tipBefore = chain.Tip()->GetBlockHash();
         coinsBefore = CoinsHash(chain.CoinsSnapshot());
     }

@@ -43,6 +43,7 @@ void ResetChainState()
     setDirtyBlockIndex.clear();
     setBlockIndexCandidates.clear();
     mapBlocksUnlinked.clear();
+    mapBlocksUnknownParent.clear();
     nBlockSequenceId = 1;
     nBlockReverseSequenceId = -1;
     nLastPreciousChainwork = arith_uint256();
@@ -120,6 +121,14 @@ CBlockIndex* ChainBuilder::Tip() const
 {
     LOCK(cs_main);
     return chainActive.Tip();
+}
+
+std::vector<CBlock> ChainBuilder::ActiveBlocks() const
+{
+    std::vector<CBlock> blocks;
+    for (const CBlockIndex* p = Tip(); p != nullptr && p->pprev != nullptr; p = p->pprev)
+        blocks.push_back(Block(p->GetBlockHash()));
+    return std::vector<CBlock>(blocks.rbegin(), blocks.rend());
 }
 
 CBlockIndex* ChainBuilder::AddToIndex(const CBlockHeader& header)

@@ -131,6 +131,9 @@ public:
     COutPoint CoinbaseOutpoint(int nHeight) const;
     /** A block this builder made, by hash (throws std::out_of_range). */
     const CBlock& Block(const uint256& hash) const { return m_blocks.at(hash); }
+    /** The blocks of the active chain after genesis, parents first (all
+     * made by this builder). */
+    std::vector<CBlock> ActiveBlocks() const;
 
     /** Every coins record of the chain state, after flushing pcoinsTip. */
     std::map<uint256, CCoins> CoinsSnapshot();
