@@ -310,32 +310,22 @@ CAddrInfo CAddrMan::Select_(bool newOnly)
     if (size() == 0) return CAddrInfo();
     if (newOnly && nNew == 0) return CAddrInfo();
 
-    if (!newOnly && (nTried > 0 && (nNew == 0 || RandomInt(2) == 0))) {
-        double fChanceFactor = 1.0;
-        while (true) {
-            int nKBucket = RandomInt(ADDRMAN_TRIED_BUCKET_COUNT);
-            int nKBucketPos = RandomInt(ADDRMAN_BUCKET_SIZE);
-            while (vvTried[nKBucket][nKBucketPos] == -1) {
-                nKBucket = (uint32_t(nKBucket) + insecure_rand.NextRand32()) % ADDRMAN_TRIED_BUCKET_COUNT;
-                nKBucketPos = (uint32_t(nKBucketPos) + insecure_rand.NextRand32()) % ADDRMAN_BUCKET_SIZE;
-            }
-            const CAddrInfo& info = mapInfo[vvTried[nKBucket][nKBucketPos]];
-            if (RandomInt(1 << 30) < fChanceFactor * info.GetChance() * (1 << 30)) return info;
-            fChanceFactor *= 1.2;
+    // Either table, each with probability one half when both hold entries.
+    const bool fTried = !newOnly && (nTried > 0 && (nNew == 0 || RandomInt(2) == 0));
+    const int nBucketCount = fTried ? ADDRMAN_TRIED_BUCKET_COUNT : ADDRMAN_NEW_BUCKET_COUNT;
+    auto Slot = [&](int bucket, int pos) { return fTried ? vvTried[bucket][pos] : vvNew[bucket][pos]; };
+
+    double fChanceFactor = 1.0;
+    while (true) {
+        int nBucket = RandomInt(nBucketCount);
+        int nBucketPos = RandomInt(ADDRMAN_BUCKET_SIZE);
+        while (Slot(nBucket, nBucketPos) == -1) {
+            nBucket = (uint32_t(nBucket) + insecure_rand.NextRand32()) % nBucketCount;
+            nBucketPos = (uint32_t(nBucketPos) + insecure_rand.NextRand32()) % ADDRMAN_BUCKET_SIZE;
         }
-    } else {
-        double fChanceFactor = 1.0;
-        while (true) {
-            int nUBucket = RandomInt(ADDRMAN_NEW_BUCKET_COUNT);
-            int nUBucketPos = RandomInt(ADDRMAN_BUCKET_SIZE);
-            while (vvNew[nUBucket][nUBucketPos] == -1) {
-                nUBucket = (uint32_t(nUBucket) + insecure_rand.NextRand32()) % ADDRMAN_NEW_BUCKET_COUNT;
-                nUBucketPos = (uint32_t(nUBucketPos) + insecure_rand.NextRand32()) % ADDRMAN_BUCKET_SIZE;
-            }
-            const CAddrInfo& info = mapInfo[vvNew[nUBucket][nUBucketPos]];
-            if (RandomInt(1 << 30) < fChanceFactor * info.GetChance() * (1 << 30)) return info;
-            fChanceFactor *= 1.2;
-        }
+        const CAddrInfo& info = mapInfo[Slot(nBucket, nBucketPos)];
+        if (RandomInt(1 << 30) < fChanceFactor * info.GetChance() * (1 << 30)) return info;
+        fChanceFactor *= 1.2;
     }
 }
 

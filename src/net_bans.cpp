@@ -180,7 +180,7 @@ void CConnman::DumpData()
 
 void CConnman::LoadAddressAndBanFiles()
 {
-    uiInterface.InitMessage(_("Loading addresses..."));
+    if (clientInterface) clientInterface->InitMessage(_("Loading addresses..."));
     {
         const int64_t nStart = GetTimeMillis();
         CAddrDB adb;
@@ -192,7 +192,7 @@ void CConnman::LoadAddressAndBanFiles()
             DumpAddresses();
         }
     }
-    uiInterface.InitMessage(_("Loading banlist..."));
+    if (clientInterface) clientInterface->InitMessage(_("Loading banlist..."));
     {
         const int64_t nStart = GetTimeMillis();
         CBanDB bandb;
