@@ -587,8 +587,8 @@ public:
 
     // Test seam: when set, OpenNetworkConnection reports each destination
     // that passed its refusals here (address, destination name or "",
-    // feeler, one-shot) and dials only when it returns true. Set before Start; tests never dial anything but
-    // loopback.
+    // feeler, one-shot) and dials only when it returns true. Set it while
+    // no thread opens connections (before Start, or with -connect=0).
     std::function<bool(const CAddress&, const std::string&, bool, bool)> dialObserver;
 
     // The address manager, for start-up and tests; its own lock guards it.

@@ -216,7 +216,7 @@ void CConnman::AcceptConnection(const ListenSocket& hListenSocket)
     SocketSetNoDelay(hSocket);
 
     if (!whitelisted && IsBanned(addr)) {
-        LogPrint("net", "connection from %s dropped (banned)\n", addr.ToString());
+        LogPrintf("connection from %s dropped (banned)\n", addr.ToString());
         CloseSocket(hSocket);
         return;
     }

@@ -172,6 +172,45 @@ TEST_F(Outbound, PassDialsThroughTheGateAndFallsBackToFixedSeeds)
     c.SetNetworkActive(true);
 }
 
+TEST_F(Outbound, FeelersOnlyWhenSlotsAreFullAndTheTimerRanOut)
+{
+    StartedConnman node;
+    CConnman& c = *node.connman;
+    DialLog log;
+    log.Attach(c);
+    const int port = Params().GetDefaultPort();
+
+    // Eight regular outbound peers of distinct groups, without sockets.
+    for (int i = 0; i < MAX_OUTBOUND_CONNECTIONS; i++) {
+        const CAddress a = A(strprintf("%d.1.1.1", 80 + i), port);
+        c.AddNode(new CNode(c.GetNewNodeId(), NODE_NETWORK, 0, INVALID_SOCKET, a, c.CalculateKeyedNetGroup(a), 0, "",
+                            false));
+    }
+    // One tried and one new candidate.
+    c.GetAddrMan().Add(A("90.1.1.1", port), S("50.1.1.1", 0));
+    c.GetAddrMan().Good(S("90.1.1.1", port));
+    c.GetAddrMan().Add(A("91.1.1.1", port), S("50.1.1.1", 0));
+
+    // Timer not run out: nothing.
+    int64_t nNextFeeler = GetTimeMicros() + 60 * 1000000LL;
+    const int64_t before = nNextFeeler;
+    c.OpenConnectionsPass(GetTime(), nNextFeeler);
+    EXPECT_TRUE(log.dials.empty());
+    EXPECT_EQ(nNextFeeler, before);
+
+    // Run out: one feeler, to the new-table address, and the timer moves on.
+    for (int i = 0; i < 2; i++) {
+        nNextFeeler = 0;
+        c.OpenConnectionsPass(GetTime(), nNextFeeler);
+        EXPECT_GT(nNextFeeler, GetTimeMicros() - 1000000);
+    }
+    ASSERT_EQ(log.dials.size(), 2u);
+    for (const Dial& d : log.dials) {
+        EXPECT_TRUE(d.feeler);
+        EXPECT_EQ(static_cast<CService>(d.addr), S("91.1.1.1", port));
+    }
+}
+
 TEST_F(Outbound, OneShotsRequeueOnlyWhenRefused)
 {
     StartedConnman node;
