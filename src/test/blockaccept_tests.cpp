@@ -316,6 +316,10 @@ TEST_F(BlockAcceptTest, UnrequestedBlockWithoutMoreWorkIsIgnored)
     CValidationState state;
     ASSERT_TRUE(ProcessNewBlockHeaders(Headers(other), state, Params()));
     CBlockIndex* pother = Lookup(other[0].GetHash());
+    {
+        LOCK(cs_main);
+        EXPECT_EQ(pindexBestHeader->GetBlockHash(), mine[0].GetHash()); // ties keep the first header
+    }
 
     bool fNew = true;
     EXPECT_TRUE(Process(other[0], false, &fNew));
