@@ -49,6 +49,7 @@ class CChainParams;
 class CValidationState;
 class CCoins;
 class CCoinsViewCache;
+class CCoinsView;
 class CTxInUndo;
 class CTxUndo;
 struct PrecomputedTransactionData;
@@ -766,5 +767,67 @@ extern std::multimap<uint256, CDiskBlockPos> mapBlocksUnknownParent;
  * was loaded. Caller must not hold cs_main; an interruption point of the
  * import thread. */
 bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp = nullptr);
+
+// ---------------------------------------------------------------------------
+// Loading the block index at start-up, and start-up chain verification.
+//
+// Start-up calls, in this order (and again from the start after the user
+// agrees to a rebuild): UnloadBlockIndex, LoadBlockIndex, InitBlockIndex,
+// RewindBlockIndex (not during a reindex), then CVerifyDB::VerifyDB. The
+// databases (pblocktree, pcoinsTip) must be open.
+
+/** Rebuilds the in-memory index from the block-tree database: the derived
+ * fields (chain work, transaction counts, skip pointers), the candidates,
+ * the best header and best invalid entry, the block-file records, the
+ * pruned, reindex and txindex flags, and makes the coins database's best
+ * block the active tip (an unknown best block leaves the chain empty, which
+ * is no error). With fReindex set it loads nothing. False when the database
+ * cannot be read or a blk file holding the data of an entry is missing.
+ * Takes no lock: runs before any other thread uses the index. */
+bool LoadBlockIndex(const CChainParams& chainparams);
+
+/** The entry for hash, created with every field zero when new (its
+ * pBlockHash pointing at the map's key); null for the zero hash. The
+ * insert callback of CBlockTreeDB::LoadBlockIndexGuts. Caller holds cs_main
+ * or runs before other threads. */
+CBlockIndex* InsertBlockIndex(const uint256& hash);
+
+/** Empties everything LoadBlockIndex filled, frees every entry, clears the
+ * memory pool, the version-bits and warning caches, and resets the file
+ * bookkeeping and nBlockSequenceId. Takes cs_main. */
+void UnloadBlockIndex();
+
+/** On a fresh data directory (no genesis entry) outside a reindex: records
+ * -txindex as the database flag and writes the genesis block to the block
+ * files and the index, then flushes everything. The genesis block is not
+ * connected here; the first chain activation does that. True when there was
+ * nothing to do. Takes cs_main. */
+bool InitBlockIndex(const CChainParams& chainparams);
+
+/** Forgets blocks accepted before segregated witness was enforced whose
+ * witness data were never checked: disconnects them from the active chain
+ * and reduces their entries to headers, so they are downloaded again. On
+ * networks where the deployment is not active it only refills the
+ * candidates, checks the index and flushes. Takes cs_main. */
+bool RewindBlockIndex(const CChainParams& chainparams);
+
+/** Checks the newest blocks of the active chain against the block files and
+ * the coins database. Its lifetime brackets a progress display (the
+ * "Verifying blocks..." signal at 0 and the empty title at 100). */
+class CVerifyDB
+{
+public:
+    CVerifyDB();
+    ~CVerifyDB();
+    CVerifyDB(const CVerifyDB&) = delete;
+    CVerifyDB& operator=(const CVerifyDB&) = delete;
+
+    /** The last nCheckDepth blocks (0 or less: all, down to height 1) at
+     * nCheckLevel (clamped to 0..4): 0 read, 1 CheckBlock, 2 undo read, 3
+     * disconnect from a scratch view over coinsview, 4 connect them again.
+     * Nothing is written. True when nothing was wrong or a shutdown was
+     * requested; false with the first problem logged. Takes cs_main. */
+    bool VerifyDB(const CChainParams& chainparams, CCoinsView* coinsview, int nCheckLevel, int nCheckDepth);
+};
 
 #endif // VESTRALON_VALIDATION_H
