@@ -16,29 +16,29 @@ static uint64_t Low64(const uint256& hash)
     return ReadLE64(hash.begin());
 }
 
-int CAddrInfo::GetTriedBucket(const uint256& nKey) const
+int CAddrInfo::GetTriedBucket(const uint256& nBucketKey) const
 {
-    const uint64_t hash1 = Low64((CHashWriter(SERTYPE_HASH, 0) << nKey << GetKey()).GetHash());
+    const uint64_t hash1 = Low64((CHashWriter(SERTYPE_HASH, 0) << nBucketKey << GetKey()).GetHash());
     const uint64_t hash2 = Low64(
-        (CHashWriter(SERTYPE_HASH, 0) << nKey << GetGroup() << (hash1 % ADDRMAN_TRIED_BUCKETS_PER_GROUP)).GetHash());
-    return hash2 % ADDRMAN_TRIED_BUCKET_COUNT;
+        (CHashWriter(SERTYPE_HASH, 0) << nBucketKey << GetGroup() << (hash1 % TRIED_BUCKETS_PER_GROUP)).GetHash());
+    return hash2 % TRIED_BUCKETS;
 }
 
-int CAddrInfo::GetNewBucket(const uint256& nKey, const CNetAddr& src) const
+int CAddrInfo::GetNewBucket(const uint256& nBucketKey, const CNetAddr& src) const
 {
     const std::vector<unsigned char> vchSourceGroupKey = src.GetGroup();
-    const uint64_t hash1 = Low64((CHashWriter(SERTYPE_HASH, 0) << nKey << GetGroup() << vchSourceGroupKey).GetHash());
+    const uint64_t hash1 = Low64((CHashWriter(SERTYPE_HASH, 0) << nBucketKey << GetGroup() << vchSourceGroupKey).GetHash());
     const uint64_t hash2 =
-        Low64((CHashWriter(SERTYPE_HASH, 0) << nKey << vchSourceGroupKey << (hash1 % ADDRMAN_NEW_BUCKETS_PER_SOURCE_GROUP))
+        Low64((CHashWriter(SERTYPE_HASH, 0) << nBucketKey << vchSourceGroupKey << (hash1 % NEW_BUCKETS_PER_SOURCE_GROUP))
                   .GetHash());
-    return hash2 % ADDRMAN_NEW_BUCKET_COUNT;
+    return hash2 % NEW_BUCKETS;
 }
 
-int CAddrInfo::GetBucketPosition(const uint256& nKey, bool fNew, int nBucket) const
+int CAddrInfo::GetBucketPosition(const uint256& nBucketKey, bool fNew, int nBucket) const
 {
     const uint64_t hash1 =
-        Low64((CHashWriter(SERTYPE_HASH, 0) << nKey << (fNew ? 'N' : 'K') << uint32_t(nBucket) << GetKey()).GetHash());
-    return hash1 % ADDRMAN_BUCKET_SIZE;
+        Low64((CHashWriter(SERTYPE_HASH, 0) << nBucketKey << (fNew ? 'N' : 'K') << uint32_t(nBucket) << GetKey()).GetHash());
+    return hash1 % BUCKET_SLOTS;
 }
 
 bool CAddrInfo::IsTerrible(int64_t nNow) const
@@ -46,9 +46,9 @@ bool CAddrInfo::IsTerrible(int64_t nNow) const
     if (nLastTryTime && nLastTryTime >= nNow - 60) return false; // tried in the last minute
     if (int64_t(nTime) > nNow + 10 * 60) return true;             // came in a flying DeLorean
     if (nTime == 0) return true;                                  // never seen
-    if (nNow - int64_t(nTime) > ADDRMAN_HORIZON_DAYS * 24 * 60 * 60) return true;
-    if (nLastSuccessTime == 0 && nTryCount >= ADDRMAN_RETRIES) return true;
-    if (nNow - nLastSuccessTime > ADDRMAN_MIN_FAIL_DAYS * 24 * 60 * 60 && nTryCount >= ADDRMAN_MAX_FAILURES) return true;
+    if (nNow - int64_t(nTime) > HORIZON_DAYS * 24 * 60 * 60) return true;
+    if (nLastSuccessTime == 0 && nTryCount >= MAX_TRIES_NEVER_GOOD) return true;
+    if (nNow - nLastSuccessTime > MIN_FAIL_DAYS * 24 * 60 * 60 && nTryCount >= MAX_FAILURES) return true;
     return false;
 }
 
@@ -70,7 +70,7 @@ CAddrMan::CAddrMan()
 
 CAddrMan::~CAddrMan()
 {
-    nKey.SetNull();
+    nBucketKey.SetNull();
 }
 
 int CAddrMan::RandomInt(int nMax)
@@ -81,25 +81,25 @@ int CAddrMan::RandomInt(int nMax)
 void CAddrMan::Clear()
 {
     std::vector<int>().swap(vRandom);
-    nKey = GetRandHash();
-    for (size_t bucket = 0; bucket < ADDRMAN_NEW_BUCKET_COUNT; bucket++) {
-        for (size_t entry = 0; entry < ADDRMAN_BUCKET_SIZE; entry++) vvNew[bucket][entry] = -1;
+    nBucketKey = GetRandHash();
+    for (size_t bucket = 0; bucket < NEW_BUCKETS; bucket++) {
+        for (size_t entry = 0; entry < BUCKET_SLOTS; entry++) vvNew[bucket][entry] = -1;
     }
-    for (size_t bucket = 0; bucket < ADDRMAN_TRIED_BUCKET_COUNT; bucket++) {
-        for (size_t entry = 0; entry < ADDRMAN_BUCKET_SIZE; entry++) vvTried[bucket][entry] = -1;
+    for (size_t bucket = 0; bucket < TRIED_BUCKETS; bucket++) {
+        for (size_t entry = 0; entry < BUCKET_SLOTS; entry++) vvTried[bucket][entry] = -1;
     }
-    nIdCount = 0;
+    nNextId = 0;
     nTried = 0;
     nNew = 0;
-    nLastGood = 1; // so that the first counted attempt always counts
+    nLastGoodTime = 1; // so that the first counted attempt always counts
     mapInfo.clear();
-    mapAddr.clear();
+    mapIdByAddr.clear();
 }
 
 CAddrInfo* CAddrMan::Find(const CNetAddr& addr, int* pnId)
 {
-    auto it = mapAddr.find(addr);
-    if (it == mapAddr.end()) return nullptr;
+    auto it = mapIdByAddr.find(addr);
+    if (it == mapIdByAddr.end()) return nullptr;
     if (pnId) *pnId = it->second;
     auto it2 = mapInfo.find(it->second);
     if (it2 != mapInfo.end()) return &it2->second;
@@ -108,9 +108,9 @@ CAddrInfo* CAddrMan::Find(const CNetAddr& addr, int* pnId)
 
 CAddrInfo* CAddrMan::Create(const CAddress& addr, const CNetAddr& addrSource, int* pnId)
 {
-    const int nId = nIdCount++;
+    const int nId = nNextId++;
     mapInfo[nId] = CAddrInfo(addr, addrSource);
-    mapAddr[addr] = nId;
+    mapIdByAddr[addr] = nId;
     mapInfo[nId].nRandomIndex = vRandom.size();
     vRandom.push_back(nId);
     if (pnId) *pnId = nId;
@@ -142,7 +142,7 @@ void CAddrMan::Delete(int nId)
 
     SwapRandom(info.nRandomIndex, vRandom.size() - 1);
     vRandom.pop_back();
-    mapAddr.erase(info);
+    mapIdByAddr.erase(info);
     mapInfo.erase(nId);
     nNew--;
 }
@@ -161,8 +161,8 @@ void CAddrMan::ClearNew(int nUBucket, int nUBucketPos)
 void CAddrMan::MakeTried(CAddrInfo& info, int nId)
 {
     // Drop every new-table reference.
-    for (int bucket = 0; bucket < ADDRMAN_NEW_BUCKET_COUNT; bucket++) {
-        const int pos = info.GetBucketPosition(nKey, true, bucket);
+    for (int bucket = 0; bucket < NEW_BUCKETS; bucket++) {
+        const int pos = info.GetBucketPosition(nBucketKey, true, bucket);
         if (vvNew[bucket][pos] == nId) {
             vvNew[bucket][pos] = -1;
             info.nRefCount--;
@@ -171,8 +171,8 @@ void CAddrMan::MakeTried(CAddrInfo& info, int nId)
     nNew--;
     assert(info.nRefCount == 0);
 
-    const int nKBucket = info.GetTriedBucket(nKey);
-    const int nKBucketPos = info.GetBucketPosition(nKey, false, nKBucket);
+    const int nKBucket = info.GetTriedBucket(nBucketKey);
+    const int nKBucketPos = info.GetBucketPosition(nBucketKey, false, nKBucket);
 
     if (vvTried[nKBucket][nKBucketPos] != -1) {
         // Evict the occupant back to the new table.
@@ -184,8 +184,8 @@ void CAddrMan::MakeTried(CAddrInfo& info, int nId)
         vvTried[nKBucket][nKBucketPos] = -1;
         nTried--;
 
-        const int nUBucket = infoOld.GetNewBucket(nKey);
-        const int nUBucketPos = infoOld.GetBucketPosition(nKey, true, nUBucket);
+        const int nUBucket = infoOld.GetNewBucket(nBucketKey);
+        const int nUBucketPos = infoOld.GetBucketPosition(nBucketKey, true, nUBucket);
         ClearNew(nUBucket, nUBucketPos);
         assert(vvNew[nUBucket][nUBucketPos] == -1);
 
@@ -203,7 +203,7 @@ void CAddrMan::MakeTried(CAddrInfo& info, int nId)
 void CAddrMan::Good_(const CService& addr, int64_t nTime)
 {
     int nId;
-    nLastGood = nTime;
+    nLastGoodTime = nTime;
 
     CAddrInfo* pinfo = Find(addr, &nId);
     if (!pinfo) return;
@@ -218,11 +218,11 @@ void CAddrMan::Good_(const CService& addr, int64_t nTime)
     if (info.fInTried) return;
 
     // Find a new bucket holding the entry, starting at a random one.
-    const int nRnd = RandomInt(ADDRMAN_NEW_BUCKET_COUNT);
+    const int nRnd = RandomInt(NEW_BUCKETS);
     int nUBucket = -1;
-    for (unsigned int n = 0; n < ADDRMAN_NEW_BUCKET_COUNT; n++) {
-        const int nB = (n + nRnd) % ADDRMAN_NEW_BUCKET_COUNT;
-        const int nBpos = info.GetBucketPosition(nKey, true, nB);
+    for (unsigned int n = 0; n < NEW_BUCKETS; n++) {
+        const int nB = (n + nRnd) % NEW_BUCKETS;
+        const int nBpos = info.GetBucketPosition(nBucketKey, true, nB);
         if (vvNew[nB][nBpos] == nId) {
             nUBucket = nB;
             break;
@@ -257,7 +257,7 @@ bool CAddrMan::Add_(const CAddress& addr, const CNetAddr& source, int64_t nTimeP
 
         if (!addr.nTime || (pinfo->nTime && addr.nTime <= pinfo->nTime)) return false;
         if (pinfo->fInTried) return false;
-        if (pinfo->nRefCount == ADDRMAN_NEW_BUCKETS_PER_ADDRESS) return false;
+        if (pinfo->nRefCount == MAX_NEW_REFS) return false;
 
         // Each further reference is half as likely as the one before.
         int nFactor = 1;
@@ -270,8 +270,8 @@ bool CAddrMan::Add_(const CAddress& addr, const CNetAddr& source, int64_t nTimeP
         fNew = true;
     }
 
-    const int nUBucket = pinfo->GetNewBucket(nKey, source);
-    const int nUBucketPos = pinfo->GetBucketPosition(nKey, true, nUBucket);
+    const int nUBucket = pinfo->GetNewBucket(nBucketKey, source);
+    const int nUBucketPos = pinfo->GetBucketPosition(nBucketKey, true, nUBucket);
     if (vvNew[nUBucket][nUBucketPos] != nId) {
         bool fInsert = vvNew[nUBucket][nUBucketPos] == -1;
         if (!fInsert) {
@@ -299,7 +299,7 @@ void CAddrMan::Attempt_(const CService& addr, bool fCountFailure, int64_t nTime)
     if (info != addr) return;
 
     info.nLastTryTime = nTime;
-    if (fCountFailure && info.nLastCountedTry < nLastGood) {
+    if (fCountFailure && info.nLastCountedTry < nLastGoodTime) {
         info.nLastCountedTry = nTime;
         info.nTryCount++;
     }
@@ -312,16 +312,16 @@ CAddrInfo CAddrMan::Select_(bool newOnly)
 
     // Either table, each with probability one half when both hold entries.
     const bool fTried = !newOnly && (nTried > 0 && (nNew == 0 || RandomInt(2) == 0));
-    const int nBucketCount = fTried ? ADDRMAN_TRIED_BUCKET_COUNT : ADDRMAN_NEW_BUCKET_COUNT;
+    const int nBucketCount = fTried ? TRIED_BUCKETS : NEW_BUCKETS;
     auto Slot = [&](int bucket, int pos) { return fTried ? vvTried[bucket][pos] : vvNew[bucket][pos]; };
 
     double fChanceFactor = 1.0;
     while (true) {
         int nBucket = RandomInt(nBucketCount);
-        int nBucketPos = RandomInt(ADDRMAN_BUCKET_SIZE);
+        int nBucketPos = RandomInt(BUCKET_SLOTS);
         while (Slot(nBucket, nBucketPos) == -1) {
-            nBucket = (uint32_t(nBucket) + insecure_rand.NextRand32()) % nBucketCount;
-            nBucketPos = (uint32_t(nBucketPos) + insecure_rand.NextRand32()) % ADDRMAN_BUCKET_SIZE;
+            nBucket = (uint32_t(nBucket) + fastRand.NextRand32()) % nBucketCount;
+            nBucketPos = (uint32_t(nBucketPos) + fastRand.NextRand32()) % BUCKET_SLOTS;
         }
         const CAddrInfo& info = mapInfo[Slot(nBucket, nBucketPos)];
         if (RandomInt(1 << 30) < fChanceFactor * info.GetChance() * (1 << 30)) return info;
@@ -331,8 +331,8 @@ CAddrInfo CAddrMan::Select_(bool newOnly)
 
 void CAddrMan::GetAddr_(std::vector<CAddress>& vAddr)
 {
-    unsigned int nNodes = ADDRMAN_GETADDR_MAX_PCT * vRandom.size() / 100;
-    if (nNodes > ADDRMAN_GETADDR_MAX) nNodes = ADDRMAN_GETADDR_MAX;
+    unsigned int nNodes = GETADDR_MAX_PCT * vRandom.size() / 100;
+    if (nNodes > GETADDR_MAX) nNodes = GETADDR_MAX;
 
     // A partial Fisher-Yates shuffle; worthless entries use up positions.
     for (unsigned int n = 0; n < vRandom.size(); n++) {
@@ -450,7 +450,7 @@ void CAddrMan::SetServices(const CService& addr, ServiceFlags nServices)
 uint256 CAddrMan::GetBucketKey() const
 {
     LOCK(cs_addrTables);
-    return nKey;
+    return nBucketKey;
 }
 
 size_t CAddrMan::NewCount() const
@@ -469,19 +469,19 @@ bool CAddrMan::GetPlacement(const CNetAddr& addr, bool& fInTried, std::vector<st
 {
     LOCK(cs_addrTables);
     slots.clear();
-    auto it = mapAddr.find(addr);
-    if (it == mapAddr.end()) return false;
+    auto it = mapIdByAddr.find(addr);
+    if (it == mapIdByAddr.end()) return false;
     const int nId = it->second;
     fInTried = mapInfo.at(nId).fInTried;
     if (fInTried) {
-        for (int b = 0; b < ADDRMAN_TRIED_BUCKET_COUNT; b++) {
-            for (int i = 0; i < ADDRMAN_BUCKET_SIZE; i++) {
+        for (int b = 0; b < TRIED_BUCKETS; b++) {
+            for (int i = 0; i < BUCKET_SLOTS; i++) {
                 if (vvTried[b][i] == nId) slots.emplace_back(b, i);
             }
         }
     } else {
-        for (int b = 0; b < ADDRMAN_NEW_BUCKET_COUNT; b++) {
-            for (int i = 0; i < ADDRMAN_BUCKET_SIZE; i++) {
+        for (int b = 0; b < NEW_BUCKETS; b++) {
+            for (int i = 0; i < BUCKET_SLOTS; i++) {
                 if (vvNew[b][i] == nId) slots.emplace_back(b, i);
             }
         }
@@ -495,7 +495,7 @@ bool CAddrMan::CheckConsistency() const
     std::set<int> setTried;
     std::map<int, int> mapNew;
     if (vRandom.size() != size_t(nTried + nNew)) return false;
-    if (mapInfo.size() != vRandom.size() || mapAddr.size() != vRandom.size()) return false;
+    if (mapInfo.size() != vRandom.size() || mapIdByAddr.size() != vRandom.size()) return false;
 
     for (const auto& entry : mapInfo) {
         const int n = entry.first;
@@ -504,11 +504,11 @@ bool CAddrMan::CheckConsistency() const
             if (info.nRefCount) return false;
             setTried.insert(n);
         } else {
-            if (info.nRefCount < 1 || info.nRefCount > ADDRMAN_NEW_BUCKETS_PER_ADDRESS) return false;
+            if (info.nRefCount < 1 || info.nRefCount > MAX_NEW_REFS) return false;
             mapNew[n] = info.nRefCount;
         }
-        auto it = mapAddr.find(info);
-        if (it == mapAddr.end() || it->second != n) return false;
+        auto it = mapIdByAddr.find(info);
+        if (it == mapIdByAddr.end() || it->second != n) return false;
         if (info.nRandomIndex < 0 || size_t(info.nRandomIndex) >= vRandom.size() || vRandom[info.nRandomIndex] != n) {
             return false;
         }
@@ -516,20 +516,20 @@ bool CAddrMan::CheckConsistency() const
     }
     if (setTried.size() != size_t(nTried) || mapNew.size() != size_t(nNew)) return false;
 
-    for (int n = 0; n < ADDRMAN_TRIED_BUCKET_COUNT; n++) {
-        for (int i = 0; i < ADDRMAN_BUCKET_SIZE; i++) {
+    for (int n = 0; n < TRIED_BUCKETS; n++) {
+        for (int i = 0; i < BUCKET_SLOTS; i++) {
             if (vvTried[n][i] == -1) continue;
             if (!setTried.count(vvTried[n][i])) return false;
             const CAddrInfo& info = mapInfo.at(vvTried[n][i]);
-            if (info.GetTriedBucket(nKey) != n || info.GetBucketPosition(nKey, false, n) != i) return false;
+            if (info.GetTriedBucket(nBucketKey) != n || info.GetBucketPosition(nBucketKey, false, n) != i) return false;
             setTried.erase(vvTried[n][i]);
         }
     }
-    for (int n = 0; n < ADDRMAN_NEW_BUCKET_COUNT; n++) {
-        for (int i = 0; i < ADDRMAN_BUCKET_SIZE; i++) {
+    for (int n = 0; n < NEW_BUCKETS; n++) {
+        for (int i = 0; i < BUCKET_SLOTS; i++) {
             if (vvNew[n][i] == -1) continue;
             if (!mapNew.count(vvNew[n][i])) return false;
-            if (mapInfo.at(vvNew[n][i]).GetBucketPosition(nKey, true, n) != i) return false;
+            if (mapInfo.at(vvNew[n][i]).GetBucketPosition(nBucketKey, true, n) != i) return false;
             if (--mapNew[vvNew[n][i]] == 0) mapNew.erase(vvNew[n][i]);
         }
     }

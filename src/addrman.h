@@ -67,13 +67,13 @@ public:
     }
 
     // The tried bucket (0..255) of this address under the key.
-    int GetTriedBucket(const uint256& nKey) const;
+    int GetTriedBucket(const uint256& nBucketKey) const;
     // The new bucket (0..1023) of this address when reported by src.
-    int GetNewBucket(const uint256& nKey, const CNetAddr& src) const;
+    int GetNewBucket(const uint256& nBucketKey, const CNetAddr& src) const;
     // The new bucket for the entry's own source.
-    int GetNewBucket(const uint256& nKey) const { return GetNewBucket(nKey, sourceAddr); }
+    int GetNewBucket(const uint256& nBucketKey) const { return GetNewBucket(nBucketKey, sourceAddr); }
     // The slot (0..63) of this address within bucket nBucket of a table.
-    int GetBucketPosition(const uint256& nKey, bool fNew, int nBucket) const;
+    int GetBucketPosition(const uint256& nBucketKey, bool fNew, int nBucket) const;
 
     // Whether the entry is worthless at nNow (seconds); see the rules in
     // the source.
@@ -95,39 +95,36 @@ private:
 };
 
 // Tables and their limits.
-#define ADDRMAN_TRIED_BUCKET_COUNT_LOG2 8
-#define ADDRMAN_NEW_BUCKET_COUNT_LOG2 10
-#define ADDRMAN_BUCKET_SIZE_LOG2 6
-static const int ADDRMAN_TRIED_BUCKET_COUNT = 1 << ADDRMAN_TRIED_BUCKET_COUNT_LOG2; // TRIED_BUCKETS
-static const int ADDRMAN_NEW_BUCKET_COUNT = 1 << ADDRMAN_NEW_BUCKET_COUNT_LOG2;     // NEW_BUCKETS
-static const int ADDRMAN_BUCKET_SIZE = 1 << ADDRMAN_BUCKET_SIZE_LOG2;               // BUCKET_SLOTS
-static const int ADDRMAN_TRIED_BUCKETS_PER_GROUP = 8;
-static const int ADDRMAN_NEW_BUCKETS_PER_SOURCE_GROUP = 64;
-static const int ADDRMAN_NEW_BUCKETS_PER_ADDRESS = 8; // MAX_NEW_REFS
-static const int64_t ADDRMAN_HORIZON_DAYS = 30;
-static const int ADDRMAN_RETRIES = 3;     // MAX_TRIES_NEVER_GOOD
-static const int ADDRMAN_MAX_FAILURES = 10;
-static const int64_t ADDRMAN_MIN_FAIL_DAYS = 7;
-static const int ADDRMAN_GETADDR_MAX_PCT = 23;
-static const int ADDRMAN_GETADDR_MAX = 2500; // GETADDR_MAX
+static const int TRIED_BUCKETS = 256;               // buckets of the tried table
+static const int NEW_BUCKETS = 1024;                // buckets of the new table
+static const int BUCKET_SLOTS = 64;                 // slots per bucket, both tables
+static const int TRIED_BUCKETS_PER_GROUP = 8;       // tried buckets one network group reaches
+static const int NEW_BUCKETS_PER_SOURCE_GROUP = 64; // new buckets one source group reaches
+static const int MAX_NEW_REFS = 8;                  // new-table slots one address may hold
+static const int64_t HORIZON_DAYS = 30;             // not seen for longer: worthless
+static const int MAX_TRIES_NEVER_GOOD = 3;          // failures that make a never-good address worthless
+static const int MAX_FAILURES = 10;                 // failures that, a week after a success, do the same
+static const int64_t MIN_FAIL_DAYS = 7;
+static const int GETADDR_MAX_PCT = 23; // share of all entries in a sample, percent
+static const int GETADDR_MAX = 2500;   // upper bound on a sample
 
 class CAddrMan
 {
 protected:
     mutable CCriticalSection cs_addrTables;
 
-    int nIdCount; // nNextId
+    int nNextId; // the id of the next created entry
     std::map<int, CAddrInfo> mapInfo;     // id -> entry, walked in ascending id order by Serialize
-    std::map<CNetAddr, int> mapAddr;      // mapIdByAddr: network address -> id
+    std::map<CNetAddr, int> mapIdByAddr;  // network address (port not part of the key) -> id
     std::vector<int> vRandom;
     int nTried;
-    int vvTried[ADDRMAN_TRIED_BUCKET_COUNT][ADDRMAN_BUCKET_SIZE];
+    int vvTried[TRIED_BUCKETS][BUCKET_SLOTS];
     int nNew;
-    int vvNew[ADDRMAN_NEW_BUCKET_COUNT][ADDRMAN_BUCKET_SIZE];
-    int64_t nLastGood; // nLastGoodTime
+    int vvNew[NEW_BUCKETS][BUCKET_SLOTS];
+    int64_t nLastGoodTime; // seconds, last good-marking of any address (memory only)
 
-    uint256 nKey; // nBucketKey
-    FastRandomContext insecure_rand; // fastRand: only the empty-slot walk of selection
+    uint256 nBucketKey; // key of every bucket hash
+    FastRandomContext fastRand; // only the empty-slot walk of selection
 
     CAddrInfo* Find(const CNetAddr& addr, int* pnId = nullptr);
     CAddrInfo* Create(const CAddress& addr, const CNetAddr& addrSource, int* pnId = nullptr);
@@ -211,7 +208,7 @@ public:
 // Format version written in the payload's first byte.
 static const unsigned char ADDRMAN_FORMAT_VERSION = 1;
 // The bucket-count field: the new bucket count XOR 2^30.
-static const int ADDRMAN_BUCKET_COUNT_FIELD = ADDRMAN_NEW_BUCKET_COUNT ^ (1 << 30);
+static const int ADDRMAN_BUCKET_COUNT_FIELD = NEW_BUCKETS ^ (1 << 30);
 
 template <typename Stream>
 void CAddrMan::Serialize(Stream& s) const
@@ -221,7 +218,7 @@ void CAddrMan::Serialize(Stream& s) const
     unsigned char nVersion = ADDRMAN_FORMAT_VERSION;
     s << nVersion;
     s << ((unsigned char)32);
-    s << nKey;
+    s << nBucketKey;
     s << nNew;
     s << nTried;
     int nUBuckets = ADDRMAN_BUCKET_COUNT_FIELD;
@@ -247,13 +244,13 @@ void CAddrMan::Serialize(Stream& s) const
             nIds++;
         }
     }
-    for (int bucket = 0; bucket < ADDRMAN_NEW_BUCKET_COUNT; bucket++) {
+    for (int bucket = 0; bucket < NEW_BUCKETS; bucket++) {
         int nSize = 0;
-        for (int i = 0; i < ADDRMAN_BUCKET_SIZE; i++) {
+        for (int i = 0; i < BUCKET_SLOTS; i++) {
             if (vvNew[bucket][i] != -1) nSize++;
         }
         s << nSize;
-        for (int i = 0; i < ADDRMAN_BUCKET_SIZE; i++) {
+        for (int i = 0; i < BUCKET_SLOTS; i++) {
             if (vvNew[bucket][i] != -1) {
                 int nIndex = mapUnkIds[vvNew[bucket][i]];
                 s << nIndex;
@@ -285,60 +282,60 @@ void CAddrMan::UnserializeTables(Stream& s)
     unsigned char nKeySize;
     s >> nKeySize;
     if (nKeySize != 32) throw std::ios_base::failure("Incorrect keysize in addrman deserialization");
-    s >> nKey;
+    s >> nBucketKey;
     s >> nNew;
     s >> nTried;
     int nUBuckets = 0;
     s >> nUBuckets;
     if (nVersion != 0) nUBuckets ^= (1 << 30);
 
-    if (nNew > ADDRMAN_NEW_BUCKET_COUNT * ADDRMAN_BUCKET_SIZE) {
+    if (nNew > NEW_BUCKETS * BUCKET_SLOTS) {
         throw std::ios_base::failure("Corrupt CAddrMan serialization, nNew exceeds limit.");
     }
-    if (nTried > ADDRMAN_TRIED_BUCKET_COUNT * ADDRMAN_BUCKET_SIZE) {
+    if (nTried > TRIED_BUCKETS * BUCKET_SLOTS) {
         throw std::ios_base::failure("Corrupt CAddrMan serialization, nTried exceeds limit.");
     }
     // Negative counts cannot come from a writer; they would also leave the
     // counters out of step with the tables.
     if (nNew < 0 || nTried < 0) throw std::ios_base::failure("Corrupt CAddrMan serialization, negative count.");
 
-    const bool fUseBuckets = (nVersion == 1 && nUBuckets == ADDRMAN_NEW_BUCKET_COUNT);
+    const bool fUseBuckets = (nVersion == 1 && nUBuckets == NEW_BUCKETS);
 
     for (int n = 0; n < nNew; n++) {
         CAddrInfo& info = mapInfo[n];
         s >> info;
         // A repeated address would give two entries one index slot and break
         // every later operation on it.
-        if (mapAddr.count(info)) throw std::ios_base::failure("Corrupt CAddrMan serialization, duplicate address.");
-        mapAddr[info] = n;
+        if (mapIdByAddr.count(info)) throw std::ios_base::failure("Corrupt CAddrMan serialization, duplicate address.");
+        mapIdByAddr[info] = n;
         info.nRandomIndex = vRandom.size();
         vRandom.push_back(n);
         if (!fUseBuckets) {
-            const int nUBucket = info.GetNewBucket(nKey);
-            const int nUBucketPos = info.GetBucketPosition(nKey, true, nUBucket);
+            const int nUBucket = info.GetNewBucket(nBucketKey);
+            const int nUBucketPos = info.GetBucketPosition(nBucketKey, true, nUBucket);
             if (vvNew[nUBucket][nUBucketPos] == -1) {
                 vvNew[nUBucket][nUBucketPos] = n;
                 info.nRefCount++;
             }
         }
     }
-    nIdCount = nNew;
+    nNextId = nNew;
 
     int nLost = 0;
     for (int n = 0; n < nTried; n++) {
         CAddrInfo info;
         s >> info;
-        if (mapAddr.count(info)) throw std::ios_base::failure("Corrupt CAddrMan serialization, duplicate address.");
-        const int nKBucket = info.GetTriedBucket(nKey);
-        const int nKBucketPos = info.GetBucketPosition(nKey, false, nKBucket);
+        if (mapIdByAddr.count(info)) throw std::ios_base::failure("Corrupt CAddrMan serialization, duplicate address.");
+        const int nKBucket = info.GetTriedBucket(nBucketKey);
+        const int nKBucketPos = info.GetBucketPosition(nBucketKey, false, nKBucket);
         if (vvTried[nKBucket][nKBucketPos] == -1) {
             info.nRandomIndex = vRandom.size();
             info.fInTried = true;
-            vRandom.push_back(nIdCount);
-            mapInfo[nIdCount] = info;
-            mapAddr[info] = nIdCount;
-            vvTried[nKBucket][nKBucketPos] = nIdCount;
-            nIdCount++;
+            vRandom.push_back(nNextId);
+            mapInfo[nNextId] = info;
+            mapIdByAddr[info] = nNextId;
+            vvTried[nKBucket][nKBucketPos] = nNextId;
+            nNextId++;
         } else {
             nLost++;
         }
@@ -353,9 +350,9 @@ void CAddrMan::UnserializeTables(Stream& s)
             s >> nIndex;
             if (nIndex >= 0 && nIndex < nNew) {
                 CAddrInfo& info = mapInfo[nIndex];
-                const int nUBucketPos = info.GetBucketPosition(nKey, true, bucket);
-                if (fUseBuckets && bucket < ADDRMAN_NEW_BUCKET_COUNT && vvNew[bucket][nUBucketPos] == -1 &&
-                    info.nRefCount < ADDRMAN_NEW_BUCKETS_PER_ADDRESS) {
+                const int nUBucketPos = info.GetBucketPosition(nBucketKey, true, bucket);
+                if (fUseBuckets && bucket < NEW_BUCKETS && vvNew[bucket][nUBucketPos] == -1 &&
+                    info.nRefCount < MAX_NEW_REFS) {
                     info.nRefCount++;
                     vvNew[bucket][nUBucketPos] = nIndex;
                 }

@@ -30,7 +30,7 @@ class TestAddrMan : public CAddrMan
 public:
     explicit TestAddrMan(const uint256& key = uint256S("0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20"))
     {
-        nKey = key;
+        nBucketKey = key;
     }
     int randomOverride = -1; // >= 0: RandomInt returns min(this, nMax - 1)
     int RandomInt(int nMax) override
