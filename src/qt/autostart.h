@@ -15,7 +15,7 @@
 // The entry starts the running executable with
 //   -min -testnet=<0|1> -regtest=<0|1>
 // (the values of those options now). Its byte layout is in
-// doc/files/autostart-desktop-entry.md. GUI thread; no locks of its own.
+// doc/autostart-entry.md. GUI thread; no locks of its own.
 
 #include <boost/filesystem/path.hpp>
 

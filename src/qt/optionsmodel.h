@@ -13,7 +13,7 @@
 // "Vestralon", application "Vestralon-Qt" or "Vestralon-Qt-testnet", set by
 // the program entry before the model exists); on Linux an INI file under
 // $XDG_CONFIG_HOME/Vestralon/. Its keys, types and defaults are in
-// doc/files/gui-settings.md. Every operation opens its own QSettings.
+// doc/gui-settings.md. Every operation opens its own QSettings.
 //
 // Create exactly one model, after the command line, the configuration file
 // and the node's parameter interaction were read and before the node starts:
