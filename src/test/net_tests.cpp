@@ -8,8 +8,10 @@
 #include "test/helpers/logcapture.h"
 #include "test/helpers/netutil.h"
 #include "test/helpers/python.h"
+#include "test/helpers/tempdir.h"
 #include "ui_interface.h"
 #include "util/args.h"
+#include "util/config.h"
 #include "util/logging.h"
 #include "util/scheduler.h"
 #include "util/strencodings.h"
@@ -93,10 +95,23 @@ protected:
     static void SetUpTestSuite()
     {
         SelectParams("regtest");
-        const char* argv[] = {"net_tests", "-debug=net"};
-        ParseParameters(2, argv);
+        // The manager reads and writes peers.dat and banlist.dat in the data
+        // directory: keep them in a folder of the test's own.
+        datadir.reset(new TempDir);
+        const std::string datadirArg = "-datadir=" + datadir->Path();
+        const char* argv[] = {"net_tests", "-debug=net", datadirArg.c_str()};
+        ParseParameters(3, argv);
+        ClearDatadirCache();
         fDebug = true;
     }
+
+    static void TearDownTestSuite()
+    {
+        ClearDatadirCache();
+        datadir.reset();
+    }
+
+    static std::unique_ptr<TempDir> datadir;
 
     void SetUp() override
     {
@@ -150,6 +165,8 @@ protected:
     CScheduler scheduler;
     std::unique_ptr<CConnman> connman;
 };
+
+std::unique_ptr<TempDir> NetTest::datadir;
 
 } // namespace
 
