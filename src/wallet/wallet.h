@@ -22,7 +22,8 @@
 // The operations are spread over several sources: wallet.cpp (the object,
 // versions, address book, scripts, watch-only), wallet_keys.cpp (keys, HD
 // chain, key pool), wallet_tx.cpp (wallet transactions and ownership) and
-// wallet_options.cpp (help text and option rules).
+// wallet_options.cpp (help text and option rules), wallet_sync.cpp
+// (following the chain: recording, conflicts, abandonment).
 
 #include "amount.h"
 #include "key.h"
@@ -332,6 +333,51 @@ public:
     bool IsSpent(const uint256& hash, unsigned int n) const;
     std::set<uint256> GetConflicts(const uint256& txid) const;
     const CWalletTx* GetWalletTx(const uint256& hash) const;
+
+    // ---- following the chain (wallet_sync.cpp) ----
+    // Validation listener slots. SyncTransaction takes cs_main, then
+    // cs_wallet; the others take cs_wallet only.
+    void SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex, int posInBlock) override;
+    // Writes the best-block record; the write is not checked.
+    void SetBestChain(const CBlockLocator& loc) override;
+    void UpdatedTransaction(const uint256& hashTx) override;
+    // Counts only hashes already in mapRequestCounts.
+    void Inventory(const uint256& hash) override;
+    void ResetRequestCount(const uint256& hash) override;
+
+    // Records tx when it pays the wallet, spends from it, or is already
+    // known (and fUpdate is set); marks wallet transactions that a block
+    // transaction double-spends as conflicting. Caller holds cs_main and
+    // cs_wallet. True when the record was written.
+    bool AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlockIndex* pindex, int posInBlock, bool fUpdate);
+    // Adds a new record or merges the chain position of a known one, writes
+    // it when new or changed, signals and runs -walletnotify. False only
+    // when the record could not be written (memory keeps the change, nothing
+    // is signalled). Takes cs_wallet; reads mapBlockIndex for the smart time,
+    // so a caller offering a block position holds cs_main.
+    bool AddToWallet(const CWalletTx& wtxIn, bool fFlushOnClose = true);
+    // A record read from the file: stored, ordered and indexed, nothing
+    // written or signalled. Caller holds cs_main and cs_wallet. Always true.
+    bool LoadToWallet(const CWalletTx& wtxIn);
+    // Spends index upkeep; caller holds cs_wallet.
+    void AddToSpends(const COutPoint& outpoint, const uint256& wtxid);
+    void AddToSpends(const uint256& wtxid);
+    void SyncMetaData(std::pair<TxSpends::iterator, TxSpends::iterator> range);
+    // Marks hashTx and its unconfirmed wallet descendants as conflicting with
+    // the active block hashBlock (no change when the block is not active).
+    // Takes cs_main, then cs_wallet.
+    void MarkConflicted(const uint256& hashBlock, const uint256& hashTx);
+    // False when hashTx is confirmed or in the pool; otherwise marks it and
+    // its unconfirmed descendants abandoned. hashTx must be in mapWallet.
+    // Takes cs_main, then cs_wallet.
+    bool AbandonTransaction(const uint256& hashTx);
+    // Sets "replaced_by_txid"; false when the record could not be written
+    // (memory keeps it). Takes cs_wallet.
+    bool MarkReplaced(const uint256& originalHash, const uint256& newHash);
+    // Caller holds cs_wallet.
+    bool HasWalletSpend(const uint256& txid) const;
+    // Clears every wallet transaction's caches. Takes cs_wallet.
+    void MarkDirty();
 };
 
 /** A key-pool entry reserved for one use; returned to the pool unless kept. */

@@ -1,0 +1,419 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Following the chain: recording transactions from validation's signals,
+// merging updates, the spends index and shared metadata, conflicts,
+// abandonment, the replacement marker, request counts and the best block.
+
+#include "wallet/wallet.h"
+
+#include "chain.h"
+#include "timedata.h"
+#include "txmempool.h"
+#include "util/args.h"
+#include "util/files.h"
+#include "util/logging.h"
+#include "util/strformat.h"
+#include "validation.h"
+
+#include <boost/algorithm/string/replace.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// -walletnotify commands run one after another on one worker thread, outside
+// every lock. The queue is bounded: a rescan that records thousands of
+// transactions waits for the worker instead of starting thousands of shells,
+// and no notification is dropped. The worker never takes a wallet lock, so a
+// producer waiting with cs_wallet held cannot deadlock with it.
+class WalletNotifyQueue
+{
+public:
+    static const size_t MAX_PENDING = 64;
+
+    void Push(const std::string& strCmd)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_fStarted) {
+            std::thread(&WalletNotifyQueue::Run, this).detach();
+            m_fStarted = true;
+        }
+        m_cvRoom.wait(lock, [this] { return m_queue.size() < MAX_PENDING; });
+        m_queue.push_back(strCmd);
+        m_cvWork.notify_one();
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            std::string strCmd;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cvWork.wait(lock, [this] { return !m_queue.empty(); });
+                strCmd = m_queue.front();
+                m_queue.pop_front();
+                m_cvRoom.notify_one();
+            }
+            runCommand(strCmd);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork;
+    std::condition_variable m_cvRoom;
+    std::deque<std::string> m_queue;
+    bool m_fStarted = false;
+};
+
+WalletNotifyQueue& NotifyQueue()
+{
+    // Never destroyed: the detached worker may outlive static destruction.
+    static WalletNotifyQueue* queue = new WalletNotifyQueue();
+    return *queue;
+}
+
+bool IsConflictMark(const CWalletTx& wtx)
+{
+    return wtx.nPosInBlock == -1 && !wtx.hashUnset();
+}
+
+} // namespace
+
+// Writes through pwalletdb; a wallet without a file keeps memory only and
+// counts every write as done.
+static bool WriteTxTo(CWalletDB* pwalletdb, const CWalletTx& wtx)
+{
+    return !pwalletdb || pwalletdb->WriteTx(wtx);
+}
+
+void CWallet::SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex, int posInBlock)
+{
+    LOCK2(cs_main, cs_wallet);
+    if (!AddToWalletIfInvolvingMe(tx, pindex, posInBlock, true)) return;
+
+    // The outputs this transaction spends are no longer available: the
+    // parents' cached credits are stale.
+    for (const CTxIn& txin : tx.vin) {
+        auto it = mapWallet.find(txin.prevout.hash);
+        if (it != mapWallet.end()) it->second.MarkDirty();
+    }
+}
+
+bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlockIndex* pindex, int posInBlock, bool fUpdate)
+{
+    if (posInBlock != -1 && pindex) {
+        for (const CTxIn& txin : tx.vin) {
+            // Copy the range first: MarkConflicted does not change the index,
+            // but the log and the walk read the entries one by one.
+            std::vector<uint256> vSpenders;
+            auto range = mapOutpointSpends.equal_range(txin.prevout);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second != tx.GetHash()) vSpenders.push_back(it->second);
+            }
+            for (const uint256& spender : vSpenders) {
+                LogPrintStr(strprintf("Transaction %s (in block %s) conflicts with wallet transaction %s (both spend %s:%i)\n",
+                                      tx.GetHash().ToString(), pindex->GetBlockHash().ToString(), spender.ToString(),
+                                      txin.prevout.hash.ToString(), txin.prevout.n));
+                MarkConflicted(pindex->GetBlockHash(), spender);
+            }
+        }
+    }
+
+    const bool fExisted = mapWallet.count(tx.GetHash()) != 0;
+    if (fExisted && !fUpdate) return false;
+    if (!fExisted && !IsMine(tx) && !(GetDebit(tx, ISMINE_ALL) > 0)) return false;
+
+    CWalletTx wtx(this, MakeSharedTransaction(tx));
+    if (posInBlock != -1 && pindex) wtx.SetMerkleBranch(pindex, posInBlock);
+    return AddToWallet(wtx, false);
+}
+
+// The receive time clamped between the latest earlier entry (by order
+// position, at most 300 s after the receive time) and the block's time.
+static unsigned int ComputeSmartTime(const CWallet& wallet, const CWalletTx& wtx, int64_t nBlockTime)
+{
+    const int64_t nReceived = wtx.nReceivedTime;
+    const int64_t nTolerance = nReceived + 300;
+    int64_t nLatestEntry = 0;
+    int64_t nLatestTolerated = nReceived;
+    for (auto it = wallet.mapOrderedTxItems.rbegin(); it != wallet.mapOrderedTxItems.rend(); ++it) {
+        const CWalletTx* pwtx = it->second.first;
+        if (pwtx == &wtx) continue;
+        const CAccountingEntry* pacentry = it->second.second;
+        int64_t nItemTime = 0;
+        if (pwtx) {
+            nItemTime = pwtx->nSmartTime ? pwtx->nSmartTime : pwtx->nReceivedTime;
+        } else if (pacentry) {
+            nItemTime = pacentry->nTime;
+        }
+        if (nItemTime <= nTolerance) {
+            nLatestEntry = nItemTime;
+            nLatestTolerated = std::max(nReceived, nItemTime);
+            break;
+        }
+    }
+    return (unsigned int)std::max(nLatestEntry, std::min(nBlockTime, nLatestTolerated));
+}
+
+bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFlushOnClose)
+{
+    LOCK(cs_wallet);
+    std::unique_ptr<CWalletDB> pwalletdb;
+    if (fHasFile) pwalletdb.reset(new CWalletDB(strWalletFileName, "r+", fFlushOnClose));
+
+    const uint256 hash = wtxIn.GetHash();
+    auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
+    CWalletTx& wtx = ret.first->second;
+    wtx.AttachWallet(this);
+    const bool fInsertedNew = ret.second;
+    bool fUpdated = false;
+
+    if (fInsertedNew) {
+        wtx.nReceivedTime = GetAdjustedTime();
+        wtx.nOrderPosition = nNextOrderPos++;
+        if (pwalletdb) pwalletdb->WriteOrderPosNext(nNextOrderPos);
+        mapOrderedTxItems.insert(std::make_pair(wtx.nOrderPosition, TxPair(&wtx, nullptr)));
+        wtx.nSmartTime = wtx.nReceivedTime;
+        if (!wtxIn.hashUnset()) {
+            auto mi = mapBlockIndex.find(wtxIn.hashContainingBlock);
+            if (mi != mapBlockIndex.end() && mi->second) {
+                wtx.nSmartTime = ComputeSmartTime(*this, wtx, mi->second->GetBlockTime());
+            } else {
+                LogPrintStr(strprintf("AddToWallet(): found %s in block %s not in index\n", hash.ToString(),
+                                      wtxIn.hashContainingBlock.ToString()));
+            }
+        }
+        AddToSpends(hash);
+    } else {
+        if (!wtxIn.hashUnset() && wtxIn.hashContainingBlock != wtx.hashContainingBlock) {
+            wtx.hashContainingBlock = wtxIn.hashContainingBlock;
+            fUpdated = true;
+        }
+        // Seen again without a block: no longer abandoned.
+        if (wtxIn.hashContainingBlock.IsNull() && wtx.IsAbandoned()) {
+            wtx.hashContainingBlock = uint256();
+            fUpdated = true;
+        }
+        if (wtxIn.nPosInBlock != -1 && wtxIn.nPosInBlock != wtx.nPosInBlock) {
+            wtx.nPosInBlock = wtxIn.nPosInBlock;
+            fUpdated = true;
+        }
+        if (wtxIn.fSentByMe && wtxIn.fSentByMe != wtx.fSentByMe) {
+            wtx.fSentByMe = wtxIn.fSentByMe;
+            fUpdated = true;
+        }
+    }
+
+    LogPrintStr(strprintf("AddToWallet %s  %s%s\n", hash.ToString(), fInsertedNew ? "new" : "",
+                          fUpdated ? "update" : ""));
+
+    if ((fInsertedNew || fUpdated) && !WriteTxTo(pwalletdb.get(), wtx)) return false;
+
+    wtx.MarkDirty();
+    NotifyTransactionChanged(this, hash, fInsertedNew ? CHANGE_NEW : CHANGE_UPDATED);
+
+    std::string strCmd = GetArg("-walletnotify", "");
+    if (!strCmd.empty()) {
+        boost::replace_all(strCmd, "%s", hash.GetHex());
+        NotifyQueue().Push(strCmd);
+    }
+    return true;
+}
+
+bool CWallet::LoadToWallet(const CWalletTx& wtxIn)
+{
+    const uint256 hash = wtxIn.GetHash();
+    CWalletTx& wtx = mapWallet[hash] = wtxIn;
+    wtx.AttachWallet(this);
+    mapOrderedTxItems.insert(std::make_pair(wtx.nOrderPosition, TxPair(&wtx, nullptr)));
+    AddToSpends(hash);
+    for (const CTxIn& txin : wtx.tx->vin) {
+        auto it = mapWallet.find(txin.prevout.hash);
+        if (it != mapWallet.end() && IsConflictMark(it->second)) {
+            MarkConflicted(it->second.hashContainingBlock, hash);
+        }
+    }
+    return true;
+}
+
+void CWallet::AddToSpends(const COutPoint& outpoint, const uint256& wtxid)
+{
+    mapOutpointSpends.insert(std::make_pair(outpoint, wtxid));
+    SyncMetaData(mapOutpointSpends.equal_range(outpoint));
+}
+
+void CWallet::AddToSpends(const uint256& wtxid)
+{
+    auto it = mapWallet.find(wtxid);
+    assert(it != mapWallet.end() && "mapWallet.count(wtxid)");
+    const CWalletTx& thisTx = it->second;
+    if (thisTx.IsCoinBase()) return;
+    for (const CTxIn& txin : thisTx.tx->vin) AddToSpends(txin.prevout, wtxid);
+}
+
+void CWallet::SyncMetaData(std::pair<TxSpends::iterator, TxSpends::iterator> range)
+{
+    // The oldest spender (by order position) is the source of the metadata
+    // that the other versions of the same payment share.
+    int64_t nMinOrderPos = 0;
+    const CWalletTx* copyFrom = nullptr;
+    for (auto it = range.first; it != range.second; ++it) {
+        auto wit = mapWallet.find(it->second);
+        if (wit == mapWallet.end()) continue;
+        const int64_t n = wit->second.nOrderPosition;
+        if (!copyFrom || n < nMinOrderPos) {
+            nMinOrderPos = n;
+            copyFrom = &wit->second;
+        }
+    }
+    if (!copyFrom) return;
+    for (auto it = range.first; it != range.second; ++it) {
+        auto wit = mapWallet.find(it->second);
+        if (wit == mapWallet.end()) continue;
+        CWalletTx* copyTo = &wit->second;
+        if (copyFrom == copyTo) continue;
+        if (!copyFrom->IsEquivalentTo(*copyTo)) continue;
+        copyTo->mapValue = copyFrom->mapValue;
+        copyTo->vOrderEntries = copyFrom->vOrderEntries;
+        copyTo->nSmartTime = copyFrom->nSmartTime;
+        copyTo->fSentByMe = copyFrom->fSentByMe;
+        copyTo->strSendingAccount = copyFrom->strSendingAccount;
+    }
+}
+
+// The walk shared by conflict marking and abandonment: from hashTx through
+// every wallet descendant, each visited once. fnMark decides for one
+// transaction whether it changes (and changes it); only through a changed
+// transaction does the walk reach that transaction's spenders.
+template <typename Mark>
+static void WalkDescendants(CWallet& wallet, const uint256& hashTx, CWalletDB* pwalletdb, Mark fnMark)
+{
+    std::set<uint256> todo;
+    std::set<uint256> done;
+    todo.insert(hashTx);
+    while (!todo.empty()) {
+        const uint256 now = *todo.begin();
+        todo.erase(todo.begin());
+        done.insert(now);
+        auto it = wallet.mapWallet.find(now);
+        assert(it != wallet.mapWallet.end() && "mapWallet.count(now)");
+        CWalletTx& wtx = it->second;
+        if (!fnMark(wtx)) continue;
+        wtx.MarkDirty();
+        WriteTxTo(pwalletdb, wtx);
+        for (unsigned int i = 0; i < wtx.tx->vout.size(); ++i) {
+            auto range = wallet.mapOutpointSpends.equal_range(COutPoint(now, i));
+            for (auto iter = range.first; iter != range.second; ++iter) {
+                if (!done.count(iter->second)) todo.insert(iter->second);
+            }
+        }
+        for (const CTxIn& txin : wtx.tx->vin) {
+            auto pit = wallet.mapWallet.find(txin.prevout.hash);
+            if (pit != wallet.mapWallet.end()) pit->second.MarkDirty();
+        }
+    }
+}
+
+void CWallet::MarkConflicted(const uint256& hashBlock, const uint256& hashTx)
+{
+    LOCK2(cs_main, cs_wallet);
+    auto mi = mapBlockIndex.find(hashBlock);
+    if (mi == mapBlockIndex.end() || !mi->second || !chainActive.Contains(mi->second)) return;
+    const int conflictconfirms = -(chainActive.Height() + 1 - mi->second->nHeight);
+
+    std::unique_ptr<CWalletDB> pwalletdb;
+    if (fHasFile) pwalletdb.reset(new CWalletDB(strWalletFileName, "r+", false));
+    WalkDescendants(*this, hashTx, pwalletdb.get(), [&](CWalletTx& wtx) {
+        // A conflict with a deeper block stays; so do its descendants.
+        if (conflictconfirms >= wtx.GetDepthInMainChain()) return false;
+        wtx.nPosInBlock = -1;
+        wtx.hashContainingBlock = hashBlock;
+        return true;
+    });
+}
+
+bool CWallet::AbandonTransaction(const uint256& hashTx)
+{
+    LOCK2(cs_main, cs_wallet);
+    std::unique_ptr<CWalletDB> pwalletdb;
+    if (fHasFile) pwalletdb.reset(new CWalletDB(strWalletFileName, "r+", true));
+
+    auto it = mapWallet.find(hashTx);
+    assert(it != mapWallet.end() && "mapWallet.count(hashTx)");
+    if (it->second.GetDepthInMainChain() > 0 || it->second.InMempool()) return false;
+
+    WalkDescendants(*this, hashTx, pwalletdb.get(), [&](CWalletTx& wtx) {
+        const int currentconfirm = wtx.GetDepthInMainChain();
+        assert(currentconfirm <= 0 && "currentconfirm <= 0");
+        // Conflicted and already abandoned transactions stay as they are.
+        if (currentconfirm != 0 || wtx.IsAbandoned()) return false;
+        assert(!wtx.InMempool() && "!wtx.InMempool()");
+        wtx.nPosInBlock = -1;
+        wtx.hashContainingBlock = CMerkleTx::ABANDON_HASH;
+        NotifyTransactionChanged(this, wtx.GetHash(), CHANGE_UPDATED);
+        return true;
+    });
+    return true;
+}
+
+bool CWallet::MarkReplaced(const uint256& originalHash, const uint256& newHash)
+{
+    LOCK(cs_wallet);
+    auto mi = mapWallet.find(originalHash);
+    assert(mi != mapWallet.end() && "mi != mapWallet.end()");
+    CWalletTx& wtx = mi->second;
+    assert(wtx.mapValue.count("replaced_by_txid") == 0 && "wtx.mapValue.count(\"replaced_by_txid\") == 0");
+
+    wtx.mapValue["replaced_by_txid"] = newHash.ToString();
+    bool success = true;
+    if (fHasFile && !CWalletDB(strWalletFileName, "r+", true).WriteTx(wtx)) {
+        LogPrintStr(strprintf("%s: Updating walletdb tx %s failed", "MarkReplaced", wtx.GetHash().ToString()));
+        success = false;
+    }
+    NotifyTransactionChanged(this, originalHash, CHANGE_UPDATED);
+    return success;
+}
+
+bool CWallet::HasWalletSpend(const uint256& txid) const
+{
+    auto iter = mapOutpointSpends.lower_bound(COutPoint(txid, 0));
+    return iter != mapOutpointSpends.end() && iter->first.hash == txid;
+}
+
+void CWallet::MarkDirty()
+{
+    LOCK(cs_wallet);
+    for (auto& item : mapWallet) item.second.MarkDirty();
+}
+
+void CWallet::UpdatedTransaction(const uint256& hashTx)
+{
+    LOCK(cs_wallet);
+    if (mapWallet.count(hashTx)) NotifyTransactionChanged(this, hashTx, CHANGE_UPDATED);
+}
+
+void CWallet::SetBestChain(const CBlockLocator& loc)
+{
+    if (!fHasFile) return;
+    CWalletDB walletdb(strWalletFileName, "r+", true);
+    walletdb.WriteBestBlock(loc);
+}
+
+void CWallet::Inventory(const uint256& hash)
+{
+    LOCK(cs_wallet);
+    auto mi = mapRequestCounts.find(hash);
+    if (mi != mapRequestCounts.end()) mi->second++;
+}
+
+void CWallet::ResetRequestCount(const uint256& hash)
+{
+    LOCK(cs_wallet);
+    mapRequestCounts[hash] = 0;
+}
