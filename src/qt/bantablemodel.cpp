@@ -5,6 +5,7 @@
 
 #include "net.h"
 #include "qt/clientmodel.h"
+#include "qt/tablemodelutil.h"
 
 #include <QDateTime>
 #include <QList>
@@ -76,16 +77,12 @@ QVariant BanTableModel::data(const QModelIndex& index, int role) const
 
 QVariant BanTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns.size()) {
-        return columns[section];
-    }
-    return QVariant();
+    return GUIUtil::ColumnHeader(columns, section, orientation, role);
 }
 
 Qt::ItemFlags BanTableModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return GUIUtil::ReadOnlyRowFlags(index);
 }
 
 QModelIndex BanTableModel::index(int row, int column, const QModelIndex&) const

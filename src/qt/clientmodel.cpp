@@ -117,28 +117,25 @@ int ClientModel::getNumBlocks() const
     return chainActive.Height();
 }
 
+void ClientModel::loadHeaderTipCache() const
+{
+    // Not known yet: no header notification has come since the start.
+    LOCK(cs_main);
+    if (pindexBestHeader) {
+        cachedHeaderTipHeight = pindexBestHeader->nHeight;
+        cachedHeaderTipTime = pindexBestHeader->GetBlockTime();
+    }
+}
+
 int ClientModel::getHeaderTipHeight() const
 {
-    if (cachedHeaderTipHeight == -1) {
-        // Not known yet: the first header notification has not come.
-        LOCK(cs_main);
-        if (pindexBestHeader) {
-            cachedHeaderTipHeight = pindexBestHeader->nHeight;
-            cachedHeaderTipTime = pindexBestHeader->GetBlockTime();
-        }
-    }
+    if (cachedHeaderTipHeight == -1) loadHeaderTipCache();
     return cachedHeaderTipHeight;
 }
 
 int64_t ClientModel::getHeaderTipTime() const
 {
-    if (cachedHeaderTipTime == -1) {
-        LOCK(cs_main);
-        if (pindexBestHeader) {
-            cachedHeaderTipHeight = pindexBestHeader->nHeight;
-            cachedHeaderTipTime = pindexBestHeader->GetBlockTime();
-        }
-    }
+    if (cachedHeaderTipTime == -1) loadHeaderTipCache();
     return cachedHeaderTipTime;
 }
 

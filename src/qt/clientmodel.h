@@ -94,6 +94,8 @@ private:
     QTimer* pollTimer;
     std::vector<boost::signals2::connection> coreConnections;
 
+    // Fills both header caches from pindexBestHeader under cs_main.
+    void loadHeaderTipCache() const;
     void subscribeToCoreSignals();
     void unsubscribeFromCoreSignals();
 

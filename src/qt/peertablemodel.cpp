@@ -4,6 +4,7 @@
 #include "qt/peertablemodel.h"
 
 #include "qt/clientmodel.h"
+#include "qt/tablemodelutil.h"
 #include "qt/guiutil.h"
 #include "validation.h"
 
@@ -111,16 +112,12 @@ QVariant PeerTableModel::data(const QModelIndex& index, int role) const
 
 QVariant PeerTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns.size()) {
-        return columns[section];
-    }
-    return QVariant();
+    return GUIUtil::ColumnHeader(columns, section, orientation, role);
 }
 
 Qt::ItemFlags PeerTableModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return GUIUtil::ReadOnlyRowFlags(index);
 }
 
 QModelIndex PeerTableModel::index(int row, int column, const QModelIndex&) const
