@@ -14,6 +14,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -121,6 +122,34 @@ private Q_SLOTS:
         QCOMPARE(intro.form().freeSpace->text(), QString("10 GB of free space available."));
         QCOMPARE(intro.form().freeSpace->styleSheet(), QString());
         QVERIFY(OkButton(intro)->isEnabled());
+    }
+
+    void radioButtonsAndFolderPicker()
+    {
+        Intro intro;
+        intro.setDataDirectory(GuiTest::DataDir());
+        intro.form().dataDirDefault->click();
+        QCOMPARE(intro.getDataDirectory(), Intro::getDefaultDataDirectory());
+        QVERIFY(!intro.form().dataDirectory->isEnabled());
+        intro.form().dataDirCustom->click();
+        QVERIFY(intro.form().dataDirectory->isEnabled() && intro.form().ellipsisButton->isEnabled());
+        QCOMPARE(intro.getDataDirectory(), Intro::getDefaultDataDirectory()); // text unchanged
+
+        const QString picked = GuiTest::DataDir() + "/picked";
+        QVERIFY(QDir().mkpath(picked));
+        GuiTest::OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QString("Choose data directory"));
+            dialog->selectFile(picked);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        intro.form().ellipsisButton->click();
+        QCOMPARE(intro.getDataDirectory(), picked);
+
+        GuiTest::OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        intro.form().ellipsisButton->click(); // cancelled: the text stays
+        QCOMPARE(intro.getDataDirectory(), picked);
     }
 
     void givenDatadirShowsNothing()
