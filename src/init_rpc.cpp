@@ -1,0 +1,54 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "init_stages.h"
+
+#include "httprpc.h"
+#include "httpserver.h"
+#include "rpc/blockchange.h"
+#include "rpc/protocol.h"
+#include "rpc/server.h"
+#include "ui_interface.h"
+#include "util/args.h"
+#include "util/logging.h"
+#include "validation.h"
+#include "warnings.h"
+
+void OnRPCStarted()
+{
+    uiInterface.BlockTipUpdated.connect(&RPCNotifyBlockChange);
+}
+
+void OnRPCStopped()
+{
+    // Untie first, so that a woken waiter sees no further tip update.
+    uiInterface.BlockTipUpdated.disconnect(&RPCNotifyBlockChange);
+    RPCNotifyBlockChange(false, nullptr);
+    cvBlockChange.notify_all();
+    LogPrint("rpc", "RPC stopped.\n");
+}
+
+void OnRPCPreCommand(const CRPCCommand& cmd)
+{
+    const std::string strWarning = GetWarnings("rpc");
+    if (!strWarning.empty() && !GetBoolArg("-disablesafemode", false) && !cmd.okSafeMode) {
+        throw JSONRPCError(RPC_ERR_SAFE_MODE, std::string("Safe mode: ") + strWarning);
+    }
+}
+
+bool AppInitServers(boost::thread_group& /*threadGroup*/)
+{
+    RPCServer::OnStarted(&OnRPCStarted);
+    RPCServer::OnStopped(&OnRPCStopped);
+    RPCServer::OnPreCommand(&OnRPCPreCommand);
+    if (!InitHTTPServer()) return false;
+    if (!StartRPC()) return false;
+    if (!StartHTTPRPC()) return false;
+    if (GetBoolArg("-rest", false)) {
+        // The REST handlers are not part of this program yet; refusing the
+        // option beats ignoring it.
+        LogPrintf("Error: -rest is not supported by this build\n");
+        return false;
+    }
+    return StartHTTPServer();
+}
