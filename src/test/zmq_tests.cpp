@@ -95,6 +95,19 @@ std::vector<Message> ParseMessages(const std::string& out)
     return msgs;
 }
 
+// How many listening TCP sockets `ss -ltn` shows on the endpoint's port.
+int Listeners(const std::string& endpoint)
+{
+    const std::string port = endpoint.substr(endpoint.rfind(':') + 1);
+    FILE* pipe = popen(("ss -ltnH 'sport = :" + port + "'").c_str(), "r");
+    if (!pipe) return -1;
+    int n = 0;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe)) n++;
+    pclose(pipe);
+    return n;
+}
+
 } // namespace
 
 TEST_F(ZmqTest, NoOptionNoInterface)
@@ -157,6 +170,8 @@ TEST_F(ZmqTest, SubscriberGetsExactMessages)
     EXPECT_NE(log.find("zmq: Reusing socket for address " + hashAddr + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("zmq: Reusing socket for address " + rawAddr + "\n"), std::string::npos) << log;
     EXPECT_EQ(mapPublishNotifiers.count(hashAddr), 2u);
+    EXPECT_EQ(Listeners(hashAddr), 1); // one socket serves both topics
+    EXPECT_EQ(Listeners(rawAddr), 1);
     RegisterValidationInterface(p);
 
     // Two blocks: a spend and its coinbase, then a coinbase alone.
@@ -176,6 +191,7 @@ TEST_F(ZmqTest, SubscriberGetsExactMessages)
     delete p;
     SetMockTime(0);
     EXPECT_TRUE(mapPublishNotifiers.empty());
+    EXPECT_EQ(Listeners(hashAddr), 0);
 
     std::map<std::string, std::vector<Message>> byTopic;
     for (const Message& m : ParseMessages(out)) {
