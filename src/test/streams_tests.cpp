@@ -34,25 +34,60 @@ void NoteRelease(void* p)
                             : Release::NOT_WIPED;
     g_watched_block = nullptr;
 }
-} // namespace
 
-void* operator new(std::size_t n)
+void* Allocate(std::size_t n)
 {
     void* p = std::malloc(n ? n : 1);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
-// Not inlined: the compiler would otherwise see free() at the site of a
-// delete-expression and take the (replaced, matching) pair for a mismatch.
-[[gnu::noinline]] void operator delete(void* p) noexcept
+
+void Free(void* p)
 {
     NoteRelease(p);
     std::free(p);
 }
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    return Allocate(n);
+}
+// Every form of new that the matching deletes below may release, so that a
+// library's nothrow allocation is freed by the allocator that made it.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n)
+{
+    return Allocate(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return std::malloc(n ? n : 1);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept
+{
+    Free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    Free(p);
+}
+// Not inlined: the compiler would otherwise see free() at the site of a
+// delete-expression and take the (replaced, matching) pair for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    Free(p);
+}
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
-    NoteRelease(p);
-    std::free(p);
+    Free(p);
 }
 
 namespace {
