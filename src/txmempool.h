@@ -476,6 +476,19 @@ public:
 
     /** The share of check() calls that run, 0 (never) to 1 (always). */
     void SetCheckRate(double dFrequency);
+    /** The same as a count: a check runs in about nFrequency of 2^32 - 1
+     * calls (0 never, 4294967295 always). Start-up sets it from
+     * -checkmempool without the rounding of a share. */
+    void SetCheckFrequency(uint32_t nFrequency)
+    {
+        LOCK(cs);
+        nCheckRate = nFrequency;
+    }
+    uint32_t GetCheckFrequency() const
+    {
+        LOCK(cs);
+        return nCheckRate;
+    }
 
     /**
      * In the configured share of calls, checks the whole pool against

@@ -14,3 +14,12 @@ foreach(suite httpserver_tests httprpc_tests)
       VESTRALON_RPC_TEST_SERVER="$<TARGET_FILE:rpc_test_server>")
   endif()
 endforeach()
+
+# The headless start-up harness and the suite that drives it.
+add_executable(inittest ${CMAKE_CURRENT_LIST_DIR}/inittest.cpp)
+target_link_libraries(inittest PRIVATE vestralon_init vestralon_common)
+target_compile_options(inittest PRIVATE ${VESTRALON_WARNINGS})
+if(TARGET init_tests)
+  add_dependencies(init_tests inittest)
+  target_compile_definitions(init_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
+endif()

@@ -1,0 +1,150 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_INIT_H
+#define VESTRALON_INIT_H
+
+// The node's start-up stages, in the order the core thread runs them:
+//
+//   InitLogging, InitParameterInteraction      (GUI thread, before the node)
+//   AppInitBasicSetup                           process set-up
+//   AppInitParameterInteraction                 option checks, derived globals
+//   AppInitSanityChecks                         self tests, probe of the lock
+//   AppInitMain                                 (the main sequence)
+//
+// Each App* stage returns false at its first fatal problem after reporting
+// it once through InitError; nothing else reports it. None of the stages
+// before AppInitMain writes anything into the data directory except the
+// empty ".lock" file the probe needs.
+//
+// All of this runs on one thread before any node thread exists; the globals
+// below are written without locks and only read afterwards.
+
+#include "protocol.h"
+#include "pubkey.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CConnman;
+class CService;
+
+// ---- derived settings read by the main sequence ----
+extern int nUserMaxConnections; // -maxconnections as given (default 125)
+extern int nMaxConnections;     // after the descriptor and select() limits
+extern int nFD;                 // descriptors the system grants
+extern ServiceFlags nLocalServices; // NODE_NETWORK, plus NODE_BLOOM unless -peerbloomfilters=0
+
+// Keeps the signature-verification context alive from the sanity checks
+// until shutdown releases it (before ECC_Stop).
+extern std::unique_ptr<ECCVerifyHandle> globalVerifyHandle;
+
+// ---- defaults of options whose reading modules are not in the tree yet ----
+// The help text prints them; the modules that read the options take them
+// over when they are built.
+static const bool DEFAULT_FEEFILTER = true;
+static const unsigned int DEFAULT_MAX_ORPHAN_TRANSACTIONS = 100;
+static const unsigned int DEFAULT_BLOCK_RECONSTRUCTION_EXTRA_TXN = 100;
+static const bool DEFAULT_FORCEDNSSEED = false;
+static const bool DEFAULT_LISTEN_ONION = true;
+static const bool DEFAULT_PEERBLOOMFILTERS = true;
+static const bool DEFAULT_PROXYRANDOMIZE = true;
+static const char* const DEFAULT_TOR_CONTROL = "127.0.0.1:9051";
+static const bool DEFAULT_WHITELISTRELAY = true;
+static const bool DEFAULT_WHITELISTFORCERELAY = true;
+static const uint64_t DEFAULT_MAX_UPLOAD_TARGET = 0;
+static const bool DEFAULT_DISABLE_SAFEMODE = false;
+static const bool DEFAULT_TESTSAFEMODE = false;
+static const bool DEFAULT_STOPAFTERBLOCKIMPORT = false;
+static const bool DEFAULT_LOGIPS = false;
+static const bool DEFAULT_LOGTIMESTAMPS = true;
+static const bool DEFAULT_LOGTIMEMICROS = false;
+static const bool DEFAULT_REST_ENABLE = false;
+static const unsigned int DEFAULT_MIN_RELAY_TX_FEE = 100000;
+// The least automatic prune target, in MiB.
+static const uint64_t MIN_PRUNE_TARGET_MIB = 550;
+
+// ---- process set-up ----
+
+// First call of a program entry, before options are read: remembers the
+// process's file-creation mask and sets 077, so that nothing the process
+// creates (data directory, wallet, cookie, logs) is readable by others.
+// AppInitBasicSetup gives the remembered mask back with -sysperms.
+void RestrictFileCreationMask();
+
+// Sets the log flags from -printtoconsole, -logtimestamps, -logtimemicros
+// and -logips, and logs the start banner (held in memory until the log file
+// opens).
+void InitLogging();
+
+// Soft-sets the options implied by others (see the rules in init_params.cpp)
+// and logs each soft-set that took effect. An explicit value always wins.
+void InitParameterInteraction();
+
+// File-creation mask (077 unless -sysperms), POSIX signal handlers (SIGTERM
+// and SIGINT request shutdown, SIGHUP reopens debug.log, SIGPIPE ignored),
+// networking, and the out-of-memory policy (log one line and terminate).
+bool AppInitBasicSetup();
+
+// Rejects invalid and removed options, warns about ignored ones, and
+// computes the settings later stages read. Needs ParseParameters,
+// ReadConfigFile and SelectParams to have run, and must run before the RPC
+// server starts.
+bool AppInitParameterInteraction();
+
+// Starts the signing context, makes globalVerifyHandle, runs the self tests,
+// and returns the result of a probe of the data-directory lock.
+bool AppInitSanityChecks();
+
+// The self tests: elliptic curve, C library, C++ library.
+bool InitSanityCheck();
+
+// The translated "Cannot resolve -%s address: '%s'".
+std::string ResolveErrMsg(const char* const optname, const std::string& strBind);
+
+// Signal handlers: atomic stores only.
+void HandleSIGTERM(int);
+void HandleSIGHUP(int);
+
+// The new-handler: logs "Error: Out of memory. Terminating." and ends the
+// process without shutdown.
+[[noreturn]] void new_handler_terminate();
+
+// ---- data-directory lock and listening sockets ----
+
+// Takes (or with probeOnly only tests) the exclusive lock on ".lock" of the
+// network data directory, creating the empty file when missing; its content
+// is never touched. The lock object is made on the first call and kept for
+// the life of the process: a held lock is never released by the program.
+// False after InitError with "Cannot obtain a lock on data directory %s. %s
+// is probably already running." (plus " <system error>." when the lock
+// facility itself failed).
+bool LockDataDirectory(bool probeOnly);
+
+enum BindFlags {
+    BIND_NONE = 0,
+    BIND_EXPLICIT = (1U << 0),     // named by the user: bind even on a limited network
+    BIND_REPORT_ERROR = (1U << 1), // show a failure with InitError
+    BIND_WHITELIST = (1U << 2),    // peers accepted here are whitelisted
+};
+
+// Opens one listening socket on addr through the connection manager. False
+// without a message when the network is limited and BIND_EXPLICIT is not
+// set; false (after InitError with the manager's text when
+// BIND_REPORT_ERROR) when binding fails.
+bool Bind(CConnman& connman, const CService& addr, unsigned int flags);
+
+// ---- option help text ----
+
+enum HelpMessageMode {
+    HMM_NODE = 0,
+    HMM_GUI = 1,
+};
+
+// Every option the node accepts, grouped, with help and defaults; debug
+// rows only with -help-debug. In HMM_GUI the -debug categories end with
+// ", qt". No side effects.
+std::string HelpMessage(HelpMessageMode mode);
+
+#endif // VESTRALON_INIT_H

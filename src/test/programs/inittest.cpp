@@ -1,0 +1,192 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Test-only harness (built with the tests, never installed): runs the node's
+// start-up stages headless, the way the GUI's core worker will, and prints
+// what a user would have seen.
+//
+//   inittest [node options] [-inittest-stage=help|params|sanity|run] [-inittest-gui]
+//
+// Every message box raised through uiInterface is printed as
+//   MSG style=0x<style> caption=<caption> text=<text>
+// and answered from the comma-separated list in $INITTEST_ANSWERS (1 = OK,
+// 0 = cancel; 1 once the list is used up). A failing stage prints
+// "FAILED <stage>" and ends with exit code 1.
+//
+//   help    prints HelpMessage (HMM_GUI with -inittest-gui) and exits 0.
+//   params  stops after AppInitParameterInteraction and prints the derived
+//           settings as "SET name=value" and chosen options as "ARG".
+//   sanity  stops after AppInitSanityChecks.
+//   run     (default) also takes the data-directory lock, opens debug.log,
+//           prints "READY <pid>" and waits until shutdown is requested (by
+//           SIGTERM or SIGINT), then logs "inittest: shutdown requested".
+
+#include "amount.h"
+#include "chainparams.h"
+#include "chainparamsbase.h"
+#include "compat/files.h"
+#include "init.h"
+#include "net.h"
+#include "netbase.h"
+#include "policy/policy.h"
+#include "script/standard.h"
+#include "txmempool.h"
+#include "ui_interface.h"
+#include "util/args.h"
+#include "util/config.h"
+#include "util/files.h"
+#include "util/logging.h"
+#include "util/shutdown.h"
+#include "util/time.h"
+#include "validation.h"
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<bool> g_answers;
+size_t g_nextAnswer = 0;
+
+void Out(const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+bool NextAnswer()
+{
+    return g_nextAnswer < g_answers.size() ? g_answers[g_nextAnswer++] : true;
+}
+
+bool RecordMessage(const std::string& message, const std::string& caption, unsigned int style)
+{
+    Out(strprintf("MSG style=0x%08x caption=%s text=%s", style, caption, message));
+    return NextAnswer();
+}
+
+bool RecordQuestion(const std::string& message, const std::string&, const std::string& caption, unsigned int style)
+{
+    Out(strprintf("QUESTION style=0x%08x caption=%s text=%s", style, caption, message));
+    return NextAnswer();
+}
+
+int Fail(const char* stage)
+{
+    Out(strprintf("FAILED %s", stage));
+    return 1;
+}
+
+void PrintSettings()
+{
+    const Consensus::Params& consensus = Params().GetConsensus();
+    Out(strprintf("SET nUserMaxConnections=%d", nUserMaxConnections));
+    Out(strprintf("SET nMaxConnections=%d", nMaxConnections));
+    Out(strprintf("SET nFD=%d", nFD));
+    Out(strprintf("SET fDebug=%d", fDebug ? 1 : 0));
+    Out(strprintf("SET checkFrequency=%u", mempool.GetCheckFrequency()));
+    Out(strprintf("SET fCheckBlockIndex=%d", fCheckBlockIndex ? 1 : 0));
+    Out(strprintf("SET fCheckpointsEnabled=%d", fCheckpointsEnabled ? 1 : 0));
+    Out(strprintf("SET hashAssumeValid=%s", hashAssumeValid.GetHex()));
+    Out(strprintf("SET incrementalRelayFee=%d", incrementalRelayFee.GetFee(1000)));
+    Out(strprintf("SET nScriptCheckThreads=%d", nScriptCheckThreads));
+    Out(strprintf("SET nPruneTarget=%u", nPruneTarget));
+    Out(strprintf("SET fPruneMode=%d", fPruneMode ? 1 : 0));
+    Out(strprintf("SET nConnectTimeout=%d", nConnectTimeout));
+    Out(strprintf("SET minRelayTxFee=%d", minRelayTxFee.GetFee(1000)));
+    Out(strprintf("SET dustRelayFee=%d", dustRelayFee.GetFee(1000)));
+    Out(strprintf("SET fRequireStandard=%d", fRequireStandard ? 1 : 0));
+    Out(strprintf("SET nBytesPerSigOp=%u", nBytesPerSigOp));
+    Out(strprintf("SET fIsBareMultisigStd=%d", fIsBareMultisigStd ? 1 : 0));
+    Out(strprintf("SET fAcceptDatacarrier=%d", fAcceptDatacarrier ? 1 : 0));
+    Out(strprintf("SET nMaxDatacarrierBytes=%u", nMaxDatacarrierBytes));
+    Out(strprintf("SET time=%d", GetTime()));
+    Out(strprintf("SET nLocalServices=%u", (uint64_t)nLocalServices));
+    Out(strprintf("SET nMaxTipAge=%d", nMaxTipAge));
+    Out(strprintf("SET fEnableReplacement=%d", fEnableReplacement ? 1 : 0));
+    for (int d = 0; d < (int)Consensus::MAX_VERSION_BITS_DEPLOYMENTS; ++d)
+        Out(strprintf("SET deployment%d=%d:%d", d, consensus.vDeployments[d].nStartTime, consensus.vDeployments[d].nTimeout));
+    for (const char* name : {"-listen", "-dnsseed", "-upnp", "-discover", "-listenonion", "-whitelistrelay"})
+        Out(strprintf("ARG %s=%s", name, IsArgSet(name) ? GetArg(name, "") : std::string("(unset)")));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Before anything can create a file.
+    RestrictFileCreationMask();
+    SetupEnvironment();
+    ParseParameters(argc, argv);
+
+    if (const char* answers = std::getenv("INITTEST_ANSWERS")) {
+        std::stringstream ss(answers);
+        std::string item;
+        while (std::getline(ss, item, ',')) g_answers.push_back(item != "0");
+    }
+    uiInterface.ThreadSafeMessageBox.connect(RecordMessage);
+    uiInterface.ThreadSafeQuestionBox.connect(RecordQuestion);
+
+    const std::string stage = GetArg("-inittest-stage", "run");
+    if (stage == "help") {
+        std::fputs(HelpMessage(GetBoolArg("-inittest-gui", false) ? HMM_GUI : HMM_NODE).c_str(), stdout);
+        return 0;
+    }
+
+    // The data directory is checked before and again after the
+    // configuration file (which may name another one) is read, before
+    // anything is written there.
+    auto datadirMissing = [] {
+        if (boost::filesystem::is_directory(GetDataDir(false))) return false;
+        Out(strprintf("ERROR Error: Specified data directory \"%s\" does not exist.", GetArg("-datadir", "")));
+        return true;
+    };
+    if (datadirMissing()) return 1;
+    try {
+        ReadConfigFile(GetArg("-conf", KORVANE_CONF_FILENAME));
+    } catch (const std::exception& e) {
+        Out(strprintf("ERROR Error reading configuration file: %s", e.what()));
+        return 1;
+    }
+    if (datadirMissing()) return 1;
+    try {
+        SelectParams(ChainNameFromCommandLine());
+    } catch (const std::exception& e) {
+        Out(strprintf("ERROR Error: %s", e.what()));
+        return 1;
+    }
+
+    InitLogging();
+    InitParameterInteraction();
+    if (!AppInitBasicSetup()) return Fail("AppInitBasicSetup");
+    if (!AppInitParameterInteraction()) return Fail("AppInitParameterInteraction");
+    if (stage == "params") {
+        PrintSettings();
+        return 0;
+    }
+    if (!AppInitSanityChecks()) return Fail("AppInitSanityChecks");
+    {
+        const unsigned int mask = SetFileCreationMask(0);
+        SetFileCreationMask(mask);
+        Out(strprintf("UMASK %03o", mask));
+    }
+    if (stage == "sanity") return 0;
+
+    if (!LockDataDirectory(false)) return Fail("LockDataDirectory");
+    if (fPrintToDebugLog && !fPrintToConsole) OpenDebugLog();
+    LogPrintf("inittest: ready\n");
+    Out(strprintf("READY %d", (int)getpid()));
+    while (!ShutdownRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    LogPrintf("inittest: shutdown requested\n");
+    Out("STOPPED");
+    return 0;
+}
