@@ -378,6 +378,14 @@ public:
     bool HasWalletSpend(const uint256& txid) const;
     // Clears every wallet transaction's caches. Takes cs_wallet.
     void MarkDirty();
+
+    // ---- loading (wallet_load.cpp) and order positions (wallet_accounts.cpp) ----
+    // Load hook of a "pool" record; caller holds cs_wallet.
+    void LoadKeyPool(int64_t nIndex, const CKeyPool& keypool);
+    // Gives every transaction and accounting entry (of every account) without
+    // an order position one, by time, shifting the later positions; writes
+    // what changed. WALLETDB_LOAD_FAIL at the first failed write. Takes cs_wallet.
+    WalletDBResult ReorderTransactions();
 };
 
 /** A key-pool entry reserved for one use; returned to the pool unless kept. */

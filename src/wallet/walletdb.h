@@ -33,6 +33,40 @@ static const bool DEFAULT_FLUSHWALLET = true;
 // WriteAccountingEntry_Backend; process-wide, changed under cs_wallet.
 extern uint64_t nAccountingEntryNumber;
 
+class CWallet;
+
+/** What one scan of a wallet file counted and noticed. */
+class CWalletScanState
+{
+public:
+    unsigned int nKeys = 0;        // "key" records seen
+    unsigned int nCryptedKeys = 0; // "ckey" records read
+    unsigned int nWatchKeys = 0;   // "watchs" records seen
+    unsigned int nKeyMeta = 0;     // "keymeta" and "watchmeta" records read
+    bool fIsEncrypted = false;     // a "ckey" record loaded
+    bool fAnyUnordered = false;    // a transaction or entry without position
+    int nFileVersion = 0;          // the "version" record, 0 when none
+    std::vector<uint256> vUpgradeTxIds; // "tx" records to write back
+};
+
+/** Result of loading or zapping a wallet file (wallet_load.cpp). */
+enum WalletDBResult {
+    WALLETDB_LOAD_OK = 0,
+    WALLETDB_CORRUPT = 1,           // a key record failed, or the scan itself
+    WALLETDB_NONCRITICAL_ERROR = 2, // every key loaded, some other record did not
+    WALLETDB_TOO_NEW = 3,           // "minversion" above the client version
+    WALLETDB_LOAD_FAIL = 4,         // renumbering order positions failed to write
+    WALLETDB_NEED_REWRITE = 5,      // encrypted file of version 40000 or 50000
+};
+
+// True for the record types that hold private or master keys.
+bool IsKeyType(const std::string& strType);
+// Decodes one record into pwallet (caller holds its cs_wallet). False when
+// it could not be loaded; strType is what the key named (maybe empty) and
+// strErr an error or upgrade message (maybe empty). Never throws.
+bool ReadKeyValue(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CWalletScanState& wss,
+                  std::string& strType, std::string& strErr);
+
 class CWalletDB : public CDB
 {
 public:
@@ -94,6 +128,19 @@ public:
     // entry that cannot be decoded).
     void ListAccountCreditDebit(const std::string& strAccount, std::list<CAccountingEntry>& acentries);
     CAmount GetAccountCreditDebit(const std::string& strAccount);
+
+    // ---- loading and zapping (wallet_load.cpp); take pwallet->cs_wallet ----
+    // Reads every record into pwallet; upgrades and renumbers only a clean file.
+    WalletDBResult LoadWallet(CWallet* pwallet);
+    // The id and content of every "tx" record in file order; loads nothing.
+    WalletDBResult FindWalletTx(CWallet* pwallet, std::vector<uint256>& vTxIds, std::vector<CWalletTx>& vTxs);
+    // Erases every "tx" record, returning their contents; stops at the
+    // first failed erase (WALLETDB_CORRUPT).
+    WalletDBResult ZapWalletTx(CWallet* pwallet, std::vector<CWalletTx>& vTxs);
+    // Erases the listed transactions from the file and pwallet->mapWallet
+    // (the caller drops the wallet's other references to them); the ids
+    // found go to vTxIdsOut in ascending order. vTxIdsIn is sorted.
+    WalletDBResult ZapSelectTx(CWallet* pwallet, std::vector<uint256>& vTxIdsIn, std::vector<uint256>& vTxIdsOut);
 
     static void IncrementUpdateCounter();
     static unsigned int GetUpdateCounter();
