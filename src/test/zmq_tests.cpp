@@ -267,3 +267,83 @@ TEST_F(ZmqTest, TipEventsAndFailedNotifierDropped)
                        "\nClose socket at address " + hashAddr + "\n");
     EXPECT_TRUE(mapPublishNotifiers.empty());
 }
+
+// Transactions from four threads (holding cs_main, as validation does) race
+// tip events on one shared socket: every message arrives whole, and each
+// notifier's sequence runs 0, 1, 2, ... without a gap.
+TEST_F(ZmqTest, ConcurrentEventsOnSharedSocket)
+{
+    ChainBuilder chain;
+    chain.MineEmpty(2);
+    const CBlockIndex* tip = chain.Tip();
+    const std::string addr = FreeEndpoint();
+    SetZmqArgs({{"-zmqpubhashblock", addr}, {"-zmqpubhashtx", addr}, {"-zmqpubrawblock", addr}, {"-zmqpubrawtx", addr}});
+    CZMQNotificationInterface* p = CZMQNotificationInterface::Create();
+    ASSERT_NE(p, nullptr);
+
+    void* ctx = zmq_ctx_new();
+    void* sub = zmq_socket(ctx, ZMQ_SUB);
+    zmq_setsockopt(sub, ZMQ_SUBSCRIBE, "", 0);
+    int timeout = 10000;
+    zmq_setsockopt(sub, ZMQ_RCVTIMEO, &timeout, sizeof(timeout));
+    ASSERT_EQ(zmq_connect(sub, addr.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const int TX_THREADS = 4, TXS = 200, TIPS = 100;
+    const int total = 2 * TX_THREADS * TXS + 2 * TIPS;
+    std::map<std::string, std::vector<uint32_t>> seqs;
+    int bad = 0;
+    std::thread receiver([&] {
+        for (int i = 0; i < total; ++i) {
+            std::vector<std::string> frames;
+            int more = 1;
+            while (more) {
+                zmq_msg_t msg;
+                zmq_msg_init(&msg);
+                if (zmq_msg_recv(&msg, sub, 0) < 0) {
+                    zmq_msg_close(&msg);
+                    return;
+                }
+                frames.emplace_back(static_cast<const char*>(zmq_msg_data(&msg)), zmq_msg_size(&msg));
+                size_t len = sizeof(more);
+                zmq_getsockopt(sub, ZMQ_RCVMORE, &more, &len);
+                zmq_msg_close(&msg);
+            }
+            const bool hash = frames[0] == "hashtx" || frames[0] == "hashblock";
+            if (frames.size() != 3 || frames[2].size() != 4 || (hash && frames[1].size() != 32)) {
+                bad++;
+                continue;
+            }
+            const unsigned char* s = reinterpret_cast<const unsigned char*>(frames[2].data());
+            seqs[frames[0]].push_back(s[0] | (s[1] << 8) | (s[2] << 16) | (uint32_t(s[3]) << 24));
+        }
+    });
+
+    const CTransaction& tx = *chain.Block(tip->GetBlockHash()).vtx[0];
+    std::vector<std::thread> senders;
+    for (int t = 0; t < TX_THREADS; ++t) {
+        senders.emplace_back([&] {
+            for (int i = 0; i < TXS; ++i) {
+                LOCK(cs_main);
+                p->SyncTransaction(tx, nullptr, -1);
+            }
+        });
+    }
+    senders.emplace_back([&] {
+        for (int i = 0; i < TIPS; ++i) p->UpdatedBlockTip(tip, tip->pprev, false);
+    });
+    for (auto& t : senders) t.join();
+    receiver.join();
+    zmq_close(sub);
+    zmq_ctx_destroy(ctx);
+    delete p;
+
+    EXPECT_EQ(bad, 0);
+    const std::map<std::string, size_t> expected = {
+        {"hashtx", TX_THREADS * TXS}, {"rawtx", TX_THREADS * TXS}, {"hashblock", TIPS}, {"rawblock", TIPS}};
+    for (const auto& e : expected) {
+        const std::vector<uint32_t>& v = seqs[e.first];
+        ASSERT_EQ(v.size(), e.second) << e.first;
+        for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], i) << e.first;
+    }
+}
