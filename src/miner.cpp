@@ -456,11 +456,16 @@ void BlockAssembler::addPackageTxs(int& nPackagesSelected, int& nDescendantsUpda
         // Candidates come in descending fee rate: nothing later pays enough.
         if (packageFees < blockMinFeeRate.GetFee(packageSize)) return;
 
+        // A modified entry that failed is not tried again; a pool entry is
+        // passed by the walk anyway.
+        auto dropFailed = [&]() {
+            if (!fUsingModified) return;
+            mapModifiedTx.get<ancestor_score>().erase(modit);
+            failedTx.insert(iter);
+        };
+
         if (!TestPackage(packageSize, packageSigOpsCost)) {
-            if (fUsingModified) {
-                mapModifiedTx.get<ancestor_score>().erase(modit);
-                failedTx.insert(iter);
-            }
+            dropFailed();
             ++nConsecutiveFailed;
             if (nConsecutiveFailed > MAX_CONSECUTIVE_FAILURES &&
                 nBlockWeight > nBlockMaxWeight - COINBASE_RESERVED_WEIGHT) {
@@ -482,10 +487,7 @@ void BlockAssembler::addPackageTxs(int& nPackagesSelected, int& nDescendantsUpda
         ancestors.insert(iter);
 
         if (!TestPackageTransactions(ancestors)) {
-            if (fUsingModified) {
-                mapModifiedTx.get<ancestor_score>().erase(modit);
-                failedTx.insert(iter);
-            }
+            dropFailed();
             continue;
         }
 
