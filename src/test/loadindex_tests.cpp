@@ -562,3 +562,93 @@ TEST(LoadIndex, InsertOfTheZeroHashCreatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Stored records with gaps: what loading derives from them.
+TEST(LoadIndex, DerivedFieldsFromStoredRecords)
+{
+    SelectParams(CBaseChainParams::REGTEST);
+    TempDir dir;
+    UseDataDir(dir.Path());
+    fs::create_directories(GetDataDir() / "blocks");
+    std::ofstream(GetDataDir() / "blocks" / "blk00000.dat").put('\0');
+    UnloadBlockIndex();
+    CBlockTreeDB blocktree(1 << 20, true, true);
+    CCoinsViewDB coinsdb(1 << 20, true, true);
+    CCoinsViewCache coinstip(&coinsdb);
+    {
+        LOCK(cs_main);
+        pblocktree = &blocktree;
+        pcoinsTip = &coinstip;
+    }
+
+    // a0 <- a1 (header only) <- a2 (data); a0 <- b1 (data, failed).
+    const unsigned int DATA = BLOCK_VALID_TRANSACTIONS | BLOCK_HAVE_DATA;
+    const struct {
+        int parent;
+        unsigned int status;
+        unsigned int nTx;
+    } shape[] = {{-1, DATA, 1}, {0, BLOCK_VALID_TREE, 0}, {1, DATA, 1}, {0, DATA | BLOCK_FAILED_VALID, 1}};
+    std::vector<uint256> hashes(4);
+    std::vector<CBlockIndex> entries(4);
+    std::vector<const CBlockIndex*> list;
+    for (size_t i = 0; i < 4; ++i) {
+        CBlockHeader header;
+        header.nVersion = 0x20000000;
+        header.hashPrevBlock = shape[i].parent < 0 ? uint256() : hashes[shape[i].parent];
+        header.nTime = uint32_t(1500000000 + i);
+        header.nBits = 0x207fffff;
+        header.nNonce = uint32_t(i);
+        hashes[i] = header.GetHash();
+        entries[i] = CBlockIndex(header);
+        entries[i].pprev = shape[i].parent < 0 ? nullptr : &entries[shape[i].parent];
+        entries[i].nHeight = entries[i].pprev ? entries[i].pprev->nHeight + 1 : 0;
+        entries[i].pBlockHash = &hashes[i];
+        entries[i].nStatus = shape[i].status;
+        entries[i].nTx = shape[i].nTx;
+        entries[i].nChainTx = 12345; // not stored: must be derived
+        entries[i].nBlockDataPos = (shape[i].status & BLOCK_HAVE_DATA) ? 8 : 0;
+        list.push_back(&entries[i]);
+    }
+    ASSERT_TRUE(blocktree.WriteBatchSync({}, 0, list));
+
+    ASSERT_TRUE(LoadBlockIndex(Params()));
+    {
+        LOCK(cs_main);
+        ASSERT_EQ(mapBlockIndex.size(), 4u);
+        CBlockIndex* a0 = mapBlockIndex.at(hashes[0]);
+        CBlockIndex* a1 = mapBlockIndex.at(hashes[1]);
+        CBlockIndex* a2 = mapBlockIndex.at(hashes[2]);
+        CBlockIndex* b1 = mapBlockIndex.at(hashes[3]);
+        EXPECT_EQ(a2->pprev, a1);
+        EXPECT_EQ(a2->nChainWork, GetBlockProof(*a0) * 3);
+        EXPECT_EQ(a2->nChainTimeMax, a2->nTime);
+        EXPECT_EQ(a0->nChainTx, 1u);
+        EXPECT_EQ(a1->nChainTx, 0u);
+        EXPECT_EQ(a2->nChainTx, 0u); // its parent has no data
+        ASSERT_EQ(mapBlocksUnlinked.size(), 1u);
+        EXPECT_EQ(mapBlocksUnlinked.begin()->first, a1);
+        EXPECT_EQ(mapBlocksUnlinked.begin()->second, a2);
+        EXPECT_EQ(pindexBestHeader, a2);
+        EXPECT_EQ(pindexBestInvalid, b1);
+        EXPECT_EQ(setBlockIndexCandidates.size(), 1u);
+        EXPECT_EQ(*setBlockIndexCandidates.begin(), a0);
+        // The coins database knows no block: the chain stays empty.
+        EXPECT_EQ(chainActive.Tip(), nullptr);
+    }
+
+    UnloadBlockIndex();
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(mapBlockIndex.empty());
+        EXPECT_TRUE(mapBlocksUnlinked.empty());
+        EXPECT_TRUE(setBlockIndexCandidates.empty());
+        EXPECT_EQ(pindexBestHeader, nullptr);
+        EXPECT_EQ(nBlockSequenceId, 1);
+        pblocktree = nullptr;
+        pcoinsTip = nullptr;
+    }
+}
+
+} // namespace
