@@ -386,6 +386,24 @@ public:
     // an order position one, by time, shifting the later positions; writes
     // what changed. WALLETDB_LOAD_FAIL at the first failed write. Takes cs_wallet.
     WalletDBResult ReorderTransactions();
+
+    // ---- rescans, re-acceptance, rebroadcast, zapping (wallet_rescan.cpp) ----
+    // Offers every transaction of the active chain from pindexStart (blocks
+    // well before the oldest key skipped) to AddToWalletIfInvolvingMe. The
+    // first block of the last run of readable blocks, or null. Holds cs_main
+    // and cs_wallet throughout.
+    const CBlockIndex* ScanForWalletTransactions(const CBlockIndex* pindexStart, bool fUpdate = false);
+    // Resubmits unconfirmed, not abandoned transactions to the pool in order
+    // position order. Nothing while broadcasting is off.
+    void ReacceptWalletTransactions();
+    // Relays the transactions received at or before nTime, oldest first;
+    // their ids. Takes cs_wallet; caller holds cs_main.
+    std::vector<uint256> ResendWalletTransactionsBefore(int64_t nTime, CConnman* connman);
+    void ResendWalletTransactions(int64_t nBestBlockTime, CConnman* connman) override;
+    // Erase every (or the selected) transaction record; the file reader's
+    // result. A wallet without a file succeeds without change.
+    WalletDBResult ZapWalletTx(std::vector<CWalletTx>& vWtx);
+    WalletDBResult ZapSelectTx(std::vector<uint256>& vHashIn, std::vector<uint256>& vHashOut);
 };
 
 /** A key-pool entry reserved for one use; returned to the pool unless kept. */

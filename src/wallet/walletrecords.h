@@ -31,6 +31,7 @@
 #include <vector>
 
 class CBlockIndex;
+class CConnman;
 class CValidationState;
 class CWallet;
 struct COutputEntry;
@@ -352,6 +353,11 @@ public:
     std::set<uint256> GetConflicts() const;
     // -1 when never tracked; takes cs_wallet.
     int GetRequestCount() const;
+    // Hands an unconfirmed, not abandoned, non-coinbase transaction that is
+    // in the pool, or that the pool accepts, to every connected peer; false
+    // otherwise, with a broadcast-disabled wallet, and without a connection
+    // manager. Caller holds cs_main (wallet_rescan.cpp).
+    bool RelayWalletTransaction(CConnman* connman);
 
     // The stored form of mapValue: the in-memory map with the folded fields
     // added. After writing, the in-memory map loses the folded keys and

@@ -1,0 +1,173 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The wallet walking the chain and the peers on its own: rescans of the
+// block files, resubmission to the memory pool, relay and periodic
+// rebroadcast, and the wallet side of zapping transaction records.
+
+#include "wallet/wallet.h"
+
+#include "blockstorage.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "consensus/validation.h"
+#include "net.h"
+#include "protocol.h"
+#include "random.h"
+#include "txmempool.h"
+#include "ui_interface.h"
+#include "util/logging.h"
+#include "util/strformat.h"
+#include "util/time.h"
+#include "validation.h"
+
+#include <algorithm>
+#include <map>
+
+const CBlockIndex* CWallet::ScanForWalletTransactions(const CBlockIndex* pindexStart, bool fUpdate)
+{
+    int64_t nNow = GetTime();
+    const CChainParams& chainParams = Params();
+    const CBlockIndex* ret = nullptr;
+    const CBlockIndex* pindex = pindexStart;
+    LOCK2(cs_main, cs_wallet);
+
+    // No need to read blocks from well before the oldest key: they cannot
+    // hold its transactions (the margin covers skewed block times).
+    while (pindex && nFirstKeyTime && pindex->GetBlockTime() < nFirstKeyTime - 7200) pindex = chainActive.Next(pindex);
+
+    const std::string strTitle = _("Rescanning...");
+    ShowProgress(strTitle, 0);
+    const double dProgressStart = GuessVerificationProgress(chainParams.TxData(), pindex);
+    const double dProgressTip = GuessVerificationProgress(chainParams.TxData(), chainActive.Tip());
+    while (pindex) {
+        if (pindex->nHeight % 100 == 0 && dProgressTip - dProgressStart > 0.0) {
+            const double dFraction = (GuessVerificationProgress(chainParams.TxData(), pindex) - dProgressStart) /
+                                     (dProgressTip - dProgressStart);
+            ShowProgress(strTitle, std::max(1, std::min(99, (int)(dFraction * 100))));
+        }
+
+        CBlock block;
+        if (ReadBlockFromDisk(block, pindex, chainParams.GetConsensus())) {
+            for (size_t posInBlock = 0; posInBlock < block.vtx.size(); ++posInBlock) {
+                AddToWalletIfInvolvingMe(*block.vtx[posInBlock], pindex, (int)posInBlock, fUpdate);
+            }
+            if (!ret) ret = pindex;
+        } else {
+            ret = nullptr;
+        }
+        pindex = chainActive.Next(pindex);
+        if (GetTime() >= nNow + 60 && pindex) {
+            nNow = GetTime();
+            LogPrintStr(strprintf("Still rescanning. At block %d. Progress=%f\n", pindex->nHeight,
+                                  GuessVerificationProgress(chainParams.TxData(), pindex)));
+        }
+    }
+    ShowProgress(strTitle, 100);
+    return ret;
+}
+
+void CWallet::ReacceptWalletTransactions()
+{
+    if (!fBroadcastEnabled) return;
+    LOCK2(cs_main, cs_wallet);
+
+    // By order position, so parents go before the children made after them;
+    // mapWallet is walked in txid order, so a shared position keeps the
+    // smaller txid.
+    std::map<int64_t, CWalletTx*> mapSorted;
+    for (auto& item : mapWallet) {
+        const uint256& wtxid = item.first;
+        CWalletTx& wtx = item.second;
+        assert(wtx.GetHash() == wtxid && "wtx.GetHash() == wtxid");
+        if (!wtx.IsCoinBase() && wtx.GetDepthInMainChain() == 0 && !wtx.IsAbandoned()) {
+            mapSorted.insert(std::make_pair(wtx.nOrderPosition, &wtx));
+        }
+    }
+    for (auto& item : mapSorted) {
+        CWalletTx& wtx = *item.second;
+        LOCK(mempool.cs);
+        CValidationState state;
+        wtx.AcceptToMemoryPool(maxTxFee, state);
+    }
+}
+
+bool CWalletTx::RelayWalletTransaction(CConnman* connman)
+{
+    assert(GetWallet());
+    // A wallet that does not broadcast relays nothing, whoever asks.
+    if (!GetWallet()->GetBroadcastTransactions()) return false;
+    if (IsCoinBase() || IsAbandoned() || GetDepthInMainChain() != 0) return false;
+
+    CValidationState state;
+    if (!InMempool() && !AcceptToMemoryPool(maxTxFee, state)) return false;
+    LogPrintStr(strprintf("Relaying wtx %s\n", GetHash().ToString()));
+    if (!connman) return false;
+    const CInv inv(MSG_TX, GetHash());
+    connman->ForEachConnectedNode([&inv](CNode* pnode) { pnode->PushInventory(inv); });
+    return true;
+}
+
+std::vector<uint256> CWallet::ResendWalletTransactionsBefore(int64_t nTime, CConnman* connman)
+{
+    std::vector<uint256> result;
+    LOCK(cs_wallet);
+    std::multimap<unsigned int, CWalletTx*> mapSorted;
+    for (auto& item : mapWallet) {
+        CWalletTx& wtx = item.second;
+        if ((int64_t)wtx.nReceivedTime > nTime) continue;
+        mapSorted.insert(std::make_pair(wtx.nReceivedTime, &wtx));
+    }
+    for (auto& item : mapSorted) {
+        CWalletTx& wtx = *item.second;
+        if (wtx.RelayWalletTransaction(connman)) result.push_back(wtx.GetHash());
+    }
+    return result;
+}
+
+void CWallet::ResendWalletTransactions(int64_t nBestBlockTime, CConnman* connman)
+{
+    if (GetTime() < nNextResendTime || !fBroadcastEnabled) return;
+    const bool fFirst = (nNextResendTime == 0);
+    nNextResendTime = GetTime() + GetRand(30 * 60);
+    if (fFirst) return;
+    // Only after a new block since the last rebroadcast.
+    if (nBestBlockTime < nLastResendTime) return;
+    nLastResendTime = GetTime();
+
+    // Only transactions that had time to reach a block and did not.
+    LOCK(cs_main);
+    std::vector<uint256> relayed = ResendWalletTransactionsBefore(nBestBlockTime - 5 * 60, connman);
+    if (!relayed.empty()) {
+        LogPrintStr(strprintf("%s: rebroadcast %u unconfirmed transactions\n", "ResendWalletTransactions",
+                              relayed.size()));
+    }
+}
+
+// The pool records go with a rewrite: the key pool must be refilled from
+// fresh keys after a rewrite the zap asked for.
+static WalletDBResult RewriteWithoutPool(CWallet& wallet, WalletDBResult nZapResult)
+{
+    if (nZapResult != WALLETDB_NEED_REWRITE) return nZapResult;
+    if (CDB::Rewrite(wallet.strWalletFileName, "\x04pool")) {
+        LOCK(wallet.cs_wallet);
+        wallet.setKeyPool.clear();
+    }
+    return nZapResult;
+}
+
+WalletDBResult CWallet::ZapWalletTx(std::vector<CWalletTx>& vWtx)
+{
+    if (!fHasFile) return WALLETDB_LOAD_OK;
+    WalletDBResult nZapResult = CWalletDB(strWalletFileName, "cr+").ZapWalletTx(this, vWtx);
+    return RewriteWithoutPool(*this, nZapResult);
+}
+
+WalletDBResult CWallet::ZapSelectTx(std::vector<uint256>& vHashIn, std::vector<uint256>& vHashOut)
+{
+    if (!fHasFile) return WALLETDB_LOAD_OK;
+    WalletDBResult nZapResult = CWalletDB(strWalletFileName, "cr+").ZapSelectTx(this, vHashIn, vHashOut);
+    nZapResult = RewriteWithoutPool(*this, nZapResult);
+    if (nZapResult == WALLETDB_LOAD_OK) MarkDirty();
+    return nZapResult;
+}
