@@ -8,6 +8,9 @@
 #include "init.h"
 
 #include "chainparams.h"
+#include "net.h"
+#include "netbase.h"
+#include "ui_interface.h"
 #include "test/helpers/python.h"
 #include "test/helpers/tempdir.h"
 #include "util/args.h"
@@ -412,6 +415,45 @@ TEST(init_tests, signals)
         h.Signal("TERM");
         EXPECT_EQ(h.Finish(), 0);
     }
+}
+
+// ---- listening binds ----
+
+TEST(init_tests, bind_flags)
+{
+    SelectParams(CBaseChainParams::MAIN);
+    std::vector<std::string> boxes;
+    auto conn = uiInterface.ThreadSafeMessageBox.connect(
+        [&boxes](const std::string& text, const std::string&, unsigned int style) {
+            boxes.push_back(strprintf("0x%08x %s", style, text));
+            return true;
+        });
+    CConnman connman(1, 2);
+    const CService loopback = LookupNumeric("127.0.0.1", 0);
+    // A routable address this machine does not have (bind sends nothing).
+    const CService foreign = LookupNumeric("1.2.3.4", 0);
+
+    // A limited network is skipped before any socket is made: no error box
+    // although binding this address would fail.
+    SetLimited(NET_IPV4, true);
+    EXPECT_FALSE(Bind(connman, foreign, BIND_REPORT_ERROR));
+    EXPECT_TRUE(boxes.empty());
+    SetLimited(NET_IPV4, false);
+    EXPECT_TRUE(Bind(connman, loopback, BIND_NONE));
+    EXPECT_TRUE(Bind(connman, loopback, BIND_EXPLICIT | BIND_WHITELIST));
+
+    EXPECT_FALSE(Bind(connman, foreign, BIND_NONE)); // silent failure
+    EXPECT_TRUE(boxes.empty());
+    // Named by the user: tried even on a limited network, and its failure shown.
+    SetLimited(NET_IPV4, true);
+    EXPECT_FALSE(Bind(connman, foreign, BIND_EXPLICIT | BIND_REPORT_ERROR));
+    SetLimited(NET_IPV4, false);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string prefix = "0x10000402 Unable to bind to 1.2.3.4:0 on this computer";
+    EXPECT_EQ(boxes[0].compare(0, prefix.size(), prefix), 0) << boxes[0];
+    conn.disconnect();
+
+    EXPECT_EQ(ResolveErrMsg("bind", "nohost:x"), "Cannot resolve -bind address: 'nohost:x'");
 }
 
 // ---- help text ----
