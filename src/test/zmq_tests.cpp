@@ -289,7 +289,8 @@ TEST_F(ZmqTest, ConcurrentEventsOnSharedSocket)
     ASSERT_EQ(zmq_connect(sub, addr.c_str()), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    const int TX_THREADS = 4, TXS = 200, TIPS = 100;
+    // Fewer messages than the high-water marks hold, so a slow receiver drops none.
+    const int TX_THREADS = 4, TXS = 100, TIPS = 50;
     const int total = 2 * TX_THREADS * TXS + 2 * TIPS;
     std::map<std::string, std::vector<uint32_t>> seqs;
     int bad = 0;
