@@ -142,6 +142,18 @@ public:
     // found go to vTxIdsOut in ascending order. vTxIdsIn is sorted.
     WalletDBResult ZapSelectTx(CWallet* pwallet, std::vector<uint256>& vTxIdsIn, std::vector<uint256>& vTxIdsOut);
 
+    // ---- salvage (db_salvage.cpp) ----
+    // Moves the damaged file aside as "wallet.<time>.bak" (kept), salvages
+    // its records into a temporary file and puts that in place of the wallet
+    // file once every salvaged record was written there. With fOnlyKeys only
+    // the key records and the HD chain that still decode are kept (and of an
+    // encrypted wallet no plain keys). True only for a complete salvage; a
+    // partial one is in place but false, with a logged warning. When nothing
+    // could be salvaged or written, the damaged file returns under its name.
+    static bool Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys);
+    // The same with every record; the form of CDBEnv::Verify's recovery.
+    static bool Recover(CDBEnv& dbenv, const std::string& filename);
+
     static void IncrementUpdateCounter();
     static unsigned int GetUpdateCounter();
 };
