@@ -126,6 +126,11 @@ bool LockDataDirectory(bool probeOnly)
     static bool held = false;
 
     const std::string strDataDir = GetDataDir().string();
+    const std::string strLockError = _("Cannot obtain a lock on data directory %s. %s is probably already running.");
+    // An unusable -datadir gives the empty path; ".lock" must then not land
+    // in the working directory.
+    if (strDataDir.empty())
+        return InitError(strprintf(strLockError + " %s.", strDataDir, _("Vestralon Core"), "No such directory"));
     if (!lock) lock.reset(new FileLock((GetDataDir() / ".lock").string()));
 
     // A record lock this process holds would also "succeed" again; a probe
@@ -135,11 +140,8 @@ bool LockDataDirectory(bool probeOnly)
     bool busy = false;
     std::string error;
     if (!lock->TryLock(busy, error)) {
-        if (busy)
-            return InitError(strprintf(_("Cannot obtain a lock on data directory %s. %s is probably already running."),
-                                       strDataDir, _("Vestralon Core")));
-        return InitError(strprintf(_("Cannot obtain a lock on data directory %s. %s is probably already running.") + " %s.",
-                                   strDataDir, _("Vestralon Core"), error));
+        if (busy) return InitError(strprintf(strLockError, strDataDir, _("Vestralon Core")));
+        return InitError(strprintf(strLockError + " %s.", strDataDir, _("Vestralon Core"), error));
     }
     if (probeOnly)
         lock->Unlock();

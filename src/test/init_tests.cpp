@@ -14,6 +14,7 @@
 #include "test/helpers/python.h"
 #include "test/helpers/tempdir.h"
 #include "util/args.h"
+#include "util/config.h"
 #include "util/files.h"
 #include "util/strformat.h"
 
@@ -383,6 +384,26 @@ TEST(init_tests, lock_facility_failure)
     EXPECT_TRUE(HasLine(out, Msg(ERR, "Cannot obtain a lock on data directory " + dir.Path() +
                                           ". Vestralon Core is probably already running. Is a directory.")))
         << out;
+}
+
+TEST(init_tests, lock_without_usable_data_directory)
+{
+    TempDir dir;
+    std::vector<std::string> boxes;
+    auto conn = uiInterface.ThreadSafeMessageBox.connect(
+        [&boxes](const std::string& text, const std::string&, unsigned int) {
+            boxes.push_back(text);
+            return true;
+        });
+    SelectParams(CBaseChainParams::MAIN);
+    ForceSetArg("-datadir", dir.Path() + "/missing");
+    ClearDatadirCache();
+    EXPECT_FALSE(LockDataDirectory(true));
+    conn.disconnect();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot obtain a lock on data directory . Vestralon Core is probably already running. No such directory."});
+    EXPECT_FALSE(boost::filesystem::exists(".lock"));
+    ForceSetArg("-datadir", "");
+    ClearDatadirCache();
 }
 
 // ---- signals and the file-creation mask ----
