@@ -248,6 +248,31 @@ TEST(init_tests, parameter_interaction_table)
     }
 }
 
+TEST(init_tests, logging_flags)
+{
+    TempDir dir;
+    int code = -1;
+    // Console output, no timestamps: the banner line stands alone.
+    std::string out = RunHarness({"-datadir=" + dir.Path(), "-printtoconsole", "-logtimestamps=0", "-inittest-stage=params"}, code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(LinesWithPrefix(out, "Vestralon version ").size(), 1u) << out;
+    // With microseconds: "YYYY-MM-DD HH:MM:SS.uuuuuu " in front.
+    out = RunHarness({"-datadir=" + dir.Path(), "-printtoconsole", "-logtimemicros", "-inittest-stage=params"}, code);
+    bool found = false;
+    for (const std::string& l : SplitLines(out)) {
+        const size_t pos = l.find(" Vestralon version ");
+        if (pos == std::string::npos) continue;
+        found = true;
+        EXPECT_EQ(pos, 26u) << l;
+        EXPECT_EQ(l[4], '-');
+        EXPECT_EQ(l[10], ' ');
+        EXPECT_EQ(l[19], '.');
+    }
+    EXPECT_TRUE(found) << out;
+    // Nothing of it reaches a debug.log: the checks write no file.
+    EXPECT_FALSE(boost::filesystem::exists(dir.Path() + "/debug.log"));
+}
+
 TEST(init_tests, descriptor_limit_reduces_connections)
 {
     TempDir dir;
