@@ -131,7 +131,7 @@ void FinalizeNode(NodeId nodeid, bool& fUpdateConnectionTime)
     if (state->nBanScore == 0 && state->fHandshakeConfirmed) fUpdateConnectionTime = true;
 
     for (const QueuedBlock& entry : state->listBlocksInFlight) {
-        mapBlocksInFlight.erase(entry.hash);
+        mapBlocksInFlight.erase(entry.hashBlock);
     }
     nPreferredDownload -= state->fPreferredForDownload;
     nPeersWithValidatedDownloads -= (state->nInFlightValidHeaders != 0);
@@ -157,7 +157,7 @@ bool GetNodeStateStats(NodeId nodeid, CNodeStateStats& stats)
     stats.nSyncHeight = state->pindexPeerBest ? state->pindexPeerBest->nHeight : -1;
     stats.nCommonHeight = state->pindexCommonAncestor ? state->pindexCommonAncestor->nHeight : -1;
     for (const QueuedBlock& queue : state->listBlocksInFlight) {
-        if (queue.pindex) stats.vHeightInFlight.push_back(queue.pindex->nHeight);
+        if (queue.pindexBlock) stats.vHeightInFlight.push_back(queue.pindexBlock->nHeight);
     }
     return true;
 }

@@ -67,9 +67,9 @@ struct CQueuedBlockReject {
 
 // A block requested from a peer and not yet received.
 struct QueuedBlock {
-    uint256 hash;
-    const CBlockIndex* pindex; // may be null when the header is not known yet
-    bool fValidatedHeaders;   // the header was valid when the block was requested
+    uint256 hashBlock;
+    const CBlockIndex* pindexBlock; // may be null when the header is not known yet
+    bool fHeaderValidated;          // pindexBlock was given: the header was valid at request time
 };
 
 // What we know of one peer's chain and conduct. Created by InitializeNode,
@@ -167,6 +167,78 @@ void PushNodeVersion(CNode* pnode, CConnman& connman, int64_t nTime);
 // FinalizeNode, in this order.
 void RegisterNodeSignals(CNodeSignals& nodeSignals);
 void UnregisterNodeSignals(CNodeSignals& nodeSignals);
+
+// ---------------------------------------------------------------------------
+// Block download tracking (net_processing_download.cpp)
+//
+// Which block is requested from which peer (one peer per block), what each
+// peer is known to have, the choice of the next blocks inside the download
+// window, and the two rules that drop a slow peer. Every function here
+// requires cs_main and an existing record for the peers it names (a missing
+// record is a broken invariant). Nothing here sends a message.
+
+// How far beyond the common ancestor blocks are requested.
+static const int DOWNLOAD_WINDOW_BLOCKS = 1024;
+// Requests outstanding at one peer.
+static const int MAX_BLOCKS_IN_FLIGHT_PER_PEER = 16;
+// A peer that holds the download window up this long is dropped (microseconds).
+static const int64_t BLOCK_STALL_TIMEOUT = 2 * 1000000;
+// Block download time-out in millionths of a block interval: the fixed part
+// and the part added per other peer downloading blocks with valid headers.
+static const int64_t DOWNLOAD_TIMEOUT_BASE = 1000000;
+static const int64_t DOWNLOAD_TIMEOUT_PER_PEER = 500000;
+// Least number of headers walked per step of the block choice.
+static const int FETCH_BATCH_MIN = 128;
+// Block intervals within which the tip counts as recent for direct fetch.
+static const int DIRECT_FETCH_INTERVALS = 20;
+
+// Forgets the request of the block, whoever it was made to. False when it
+// was not in flight. The owner's next request starts its clock now.
+bool MarkBlockAsReceived(const uint256& hash);
+
+// Records a request of the block from the peer, taking it over from any
+// other peer. pindex may be null (header not known). When pit is given it
+// receives the position of the record in the peer's list. False (and *pit
+// set to the existing record) when the block is already in flight from this
+// same peer.
+bool MarkBlockAsInFlight(NodeId nodeid, const uint256& hash, const Consensus::Params& consensusParams,
+                         const CBlockIndex* pindex = nullptr, std::list<QueuedBlock>::iterator** pit = nullptr);
+
+// Turns a pending unknown announcement into the peer's best known block once
+// its header is known.
+void ProcessBlockAvailability(NodeId nodeid);
+
+// Takes note that the peer announced the block (known or not).
+void UpdateBlockAvailability(NodeId nodeid, const uint256& hash);
+
+// Whether the peer is known to have the header of pindex.
+bool PeerHasHeader(const CNodeState* state, const CBlockIndex* pindex);
+
+// Whether our tip is recent enough to fetch announced blocks at once.
+bool CanDirectFetch(const Consensus::Params& consensusParams);
+
+// Inventory flags for a block request to this peer (the witness flag when
+// both sides serve witness data). The last two arguments are unused.
+uint32_t GetFetchFlags(const CNode* pfrom, const CBlockIndex* pprev, const Consensus::Params& chainparams);
+
+// The last common ancestor of two entries of one block tree.
+const CBlockIndex* LastSharedAncestor(const CBlockIndex* pa, const CBlockIndex* pb);
+
+// Appends up to count entries to request from the peer next, lowest first;
+// may name in nodeStaller the peer that holds the window up.
+void ChooseBlocksToDownload(NodeId nodeid, unsigned int count, std::vector<const CBlockIndex*>& vBlocks,
+                            NodeId& nodeStaller, const Consensus::Params& consensusParams);
+
+// The download supervision of one peer at time nNow (microseconds): true
+// when the peer stalled the window too long or its oldest request is
+// overdue; the peer is then logged and marked for disconnection.
+bool CheckBlockDownloadTimeouts(CNode* pto, CNodeState& state, int64_t nNow, const Consensus::Params& consensusParams);
+
+// The block requests of one send pass: chooses up to the peer's free
+// in-flight slots, appends their inventory to vGetData, marks them in
+// flight and marks the staller. fFetch: the peer is a fetch candidate.
+void RequestBlocksFromPeer(CNode* pto, CNodeState& state, bool fFetch, std::vector<CInv>& vGetData,
+                           const Consensus::Params& consensusParams);
 
 // The validation listener of peer processing. Construction (before the
 // network starts) creates recentRejects.
