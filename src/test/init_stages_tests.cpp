@@ -5,6 +5,10 @@
 
 #include "chain.h"
 #include "chainparams.h"
+#include "chainparamsbase.h"
+#include "httprpc.h"
+#include "httpserver.h"
+#include "test/helpers/python.h"
 #include "clientversion.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
@@ -22,6 +26,7 @@
 #include "warnings.h"
 
 #include <boost/filesystem.hpp>
+#include <boost/thread/thread.hpp>
 
 #include <gtest/gtest.h>
 #include <univalue.h>
@@ -261,4 +266,57 @@ TEST(CoinsViewErrorCatcherDeathTest, ReadErrorEndsTheProcess)
     CCoinsView empty;
     CCoinsViewErrorCatcher ok(&empty);
     EXPECT_FALSE(ok.GetCoins(uint256(), coins));
+}
+
+namespace {
+UniValue Ran(const JSONRPCRequest&) { return UniValue("ran"); }
+const CRPCCommand unsafeRow{"test", "initstages_unsafe", &Ran, false, {}};
+} // namespace
+
+// The servers start on loopback with the hooks in place: safe mode reaches
+// commands run through the table, the started hook follows new tips, and
+// stopping RPC unties it again.
+TEST(AppInitServers, StartsServersWithTheHooks)
+{
+    SelectBaseParams("regtest");
+    {
+        LOCK(cs_args);
+        mapArgs["-rpcport"] = RunPython("http_driver.py", "", {"freeport"}).substr(0, 5);
+        mapArgs["-rpcpassword"] = "pw";
+    }
+    ASSERT_TRUE(tableRPC.appendCommand(unsafeRow.name, &unsafeRow));
+    boost::thread_group group;
+    ASSERT_TRUE(AppInitServers(group));
+    EXPECT_TRUE(IsRPCRunning());
+    SetRPCWarmupFinished();
+
+    JSONRPCRequest req;
+    req.strMethod = unsafeRow.name;
+    req.params = UniValue(UniValue::VARR);
+    EXPECT_EQ(tableRPC.execute(req).get_str(), "ran");
+    SetfLargeWorkInvalidChainFound(true);
+    try {
+        tableRPC.execute(req);
+        ADD_FAILURE() << "ran in safe mode";
+    } catch (const UniValue& e) {
+        EXPECT_EQ(e["code"].get_int(), -2);
+    }
+    SetfLargeWorkInvalidChainFound(false);
+
+    CBlockIndex a;
+    const uint256 ha = uint256S("cc");
+    a.pBlockHash = &ha;
+    uiInterface.BlockTipUpdated(false, &a);
+    {
+        std::lock_guard<std::mutex> lock(cs_blockchange);
+        EXPECT_EQ(latestblock.hash, ha);
+    }
+
+    InterruptHTTPServer();
+    InterruptHTTPRPC();
+    InterruptRPC();
+    StopHTTPRPC();
+    StopRPC();
+    StopHTTPServer();
+    EXPECT_TRUE(uiInterface.BlockTipUpdated.empty());
 }
