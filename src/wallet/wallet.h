@@ -386,6 +386,33 @@ public:
     // an order position one, by time, shifting the later positions; writes
     // what changed. WALLETDB_LOAD_FAIL at the first failed write. Takes cs_wallet.
     WalletDBResult ReorderTransactions();
+    // The next order position, taken; "orderposnext" is written through
+    // pwalletdb or a handle of its own (none without a file). Caller holds
+    // cs_wallet.
+    int64_t IncOrderPosNext(CWalletDB* pwalletdb = nullptr);
+    // Writes the entry under the next running number, then keeps a copy in
+    // the history; false (memory unchanged) when it cannot be written.
+    // Caller holds cs_wallet.
+    bool AddAccountingEntry(const CAccountingEntry& acentry, CWalletDB* pwalletdb);
+    bool AddAccountingEntry(const CAccountingEntry& acentry);
+    // A debit of from and a credit of to in one database transaction; false,
+    // with file and memory unchanged, when either entry or the commit fails.
+    // The amount is not checked. Caller holds cs_wallet.
+    bool AccountMove(const std::string& strFrom, const std::string& strTo, CAmount nAmount,
+                     const std::string& strComment = "");
+    void ListAccountCreditDebit(const std::string& strAccount, std::list<CAccountingEntry>& entries);
+    // Receipts with at least nMinDepth confirmations less every spending
+    // (from 0 confirmations), plus the account's entries. Caller holds
+    // cs_main and cs_wallet. Throws what the entry listing throws.
+    CAmount GetAccountBalance(CWalletDB& walletdb, const std::string& strAccount, int nMinDepth,
+                              const isminefilter& filter);
+    CAmount GetAccountBalance(const std::string& strAccount, int nMinDepth, const isminefilter& filter);
+    // The destinations labelled strAccount. Takes cs_wallet.
+    std::set<CTxDestination> GetAccountAddresses(const std::string& strAccount) const;
+    // The account's receiving key from its "acc" record; a fresh pool key
+    // when forced, missing, or already paid to. False when no key can be
+    // had. Caller holds cs_wallet.
+    bool GetAccountPubkey(CPubKey& pubKey, const std::string& strAccount, bool bForceNew = false);
 
     // ---- rescans, re-acceptance, rebroadcast, zapping (wallet_rescan.cpp) ----
     // Offers every transaction of the active chain from pindexStart (blocks

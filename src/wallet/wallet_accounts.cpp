@@ -1,10 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-// Order positions of the wallet's history: transactions and accounting
-// entries renumbered by time when some lack a position.
+// Order positions of the wallet's history (renumbered by time when some
+// items lack one), accounting entries and moves between accounts, account
+// amounts, balances, addresses and receiving keys.
 
 #include "wallet/wallet.h"
+
+#include "timedata.h"
+#include "validation.h"
 
 #include <algorithm>
 #include <map>
@@ -51,4 +55,179 @@ WalletDBResult CWallet::ReorderTransactions()
     }
     walletdb.WriteOrderPosNext(nNextOrderPos);
     return WALLETDB_LOAD_OK;
+}
+
+int64_t CWallet::IncOrderPosNext(CWalletDB* pwalletdb)
+{
+    const int64_t nRet = nNextOrderPos++;
+    if (pwalletdb) {
+        pwalletdb->WriteOrderPosNext(nNextOrderPos);
+    } else if (fHasFile) {
+        CWalletDB(strWalletFileName).WriteOrderPosNext(nNextOrderPos);
+    }
+    return nRet;
+}
+
+bool CWallet::AddAccountingEntry(const CAccountingEntry& acentry, CWalletDB* pwalletdb)
+{
+    if (!pwalletdb->WriteAccountingEntry_Backend(acentry)) return false;
+    listAccountingEntries.push_back(acentry);
+    CAccountingEntry& entry = listAccountingEntries.back();
+    mapOrderedTxItems.insert(std::make_pair(entry.nOrderPosition, TxPair(nullptr, &entry)));
+    return true;
+}
+
+bool CWallet::AddAccountingEntry(const CAccountingEntry& acentry)
+{
+    CWalletDB walletdb(strWalletFileName);
+    return AddAccountingEntry(acentry, &walletdb);
+}
+
+// Takes the entries AccountMove added back out of the history.
+static void DropNewEntries(CWallet& wallet, size_t nBefore)
+{
+    while (wallet.listAccountingEntries.size() > nBefore) {
+        CAccountingEntry* pentry = &wallet.listAccountingEntries.back();
+        auto range = wallet.mapOrderedTxItems.equal_range(pentry->nOrderPosition);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.second == pentry) {
+                wallet.mapOrderedTxItems.erase(it);
+                break;
+            }
+        }
+        wallet.listAccountingEntries.pop_back();
+    }
+}
+
+bool CWallet::AccountMove(const std::string& strFrom, const std::string& strTo, CAmount nAmount,
+                          const std::string& strComment)
+{
+    CWalletDB walletdb(strWalletFileName);
+    if (!walletdb.BeginTxn()) return false;
+
+    const int64_t nNow = GetAdjustedTime();
+    const int64_t nOrderPosBefore = nNextOrderPos;
+    const uint64_t nEntryNumberBefore = nAccountingEntryNumber;
+    const size_t nEntriesBefore = listAccountingEntries.size();
+
+    CAccountingEntry debit;
+    debit.nOrderPosition = IncOrderPosNext(&walletdb);
+    debit.strAccount = strFrom;
+    debit.nCreditDebit = -nAmount;
+    debit.nTime = nNow;
+    debit.strOtherAccount = strTo;
+    debit.strComment = strComment;
+    bool fOk = AddAccountingEntry(debit, &walletdb);
+
+    CAccountingEntry credit;
+    credit.nOrderPosition = IncOrderPosNext(&walletdb);
+    credit.strAccount = strTo;
+    credit.nCreditDebit = nAmount;
+    credit.nTime = nNow;
+    credit.strOtherAccount = strFrom;
+    credit.strComment = strComment;
+    fOk = fOk && AddAccountingEntry(credit, &walletdb);
+
+    // Half a move must not reach the file, nor stay in memory.
+    if (fOk && walletdb.CommitTxn()) return true;
+    if (walletdb.IsInTxn()) walletdb.AbortTxn();
+    DropNewEntries(*this, nEntriesBefore);
+    nNextOrderPos = nOrderPosBefore;
+    nAccountingEntryNumber = nEntryNumberBefore;
+    return false;
+}
+
+void CWallet::ListAccountCreditDebit(const std::string& strAccount, std::list<CAccountingEntry>& entries)
+{
+    CWalletDB walletdb(strWalletFileName);
+    walletdb.ListAccountCreditDebit(strAccount, entries);
+}
+
+void CWalletTx::GetAccountAmounts(const std::string& strAccount, CAmount& nReceived, CAmount& nSent, CAmount& nFee,
+                                  const isminefilter& filter) const
+{
+    nReceived = nSent = nFee = 0;
+    CAmount allFee;
+    std::string strSentAccount;
+    std::list<COutputEntry> listReceived;
+    std::list<COutputEntry> listSent;
+    GetAmounts(listReceived, listSent, allFee, strSentAccount, filter);
+
+    if (strAccount == strSentAccount) {
+        for (const COutputEntry& s : listSent) nSent += s.amount;
+        nFee = allFee;
+    }
+    LOCK(pwallet->cs_wallet);
+    for (const COutputEntry& r : listReceived) {
+        auto mi = pwallet->mapAddressBook.find(r.destination);
+        if (mi != pwallet->mapAddressBook.end()) {
+            if (mi->second.name == strAccount) nReceived += r.amount;
+        } else if (strAccount.empty()) {
+            nReceived += r.amount;
+        }
+    }
+}
+
+CAmount CWallet::GetAccountBalance(CWalletDB& walletdb, const std::string& strAccount, int nMinDepth,
+                                   const isminefilter& filter)
+{
+    CAmount nBalance = 0;
+    for (const auto& item : mapWallet) {
+        const CWalletTx& wtx = item.second;
+        const int nDepth = wtx.GetDepthInMainChain();
+        if (!CheckFinalTx(*wtx.tx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0) continue;
+        CAmount nReceived, nSent, nFee;
+        wtx.GetAccountAmounts(strAccount, nReceived, nSent, nFee, filter);
+        if (nReceived != 0 && nDepth >= nMinDepth) nBalance += nReceived;
+        nBalance -= nSent + nFee;
+    }
+    nBalance += walletdb.GetAccountCreditDebit(strAccount);
+    return nBalance;
+}
+
+CAmount CWallet::GetAccountBalance(const std::string& strAccount, int nMinDepth, const isminefilter& filter)
+{
+    CWalletDB walletdb(strWalletFileName);
+    return GetAccountBalance(walletdb, strAccount, nMinDepth, filter);
+}
+
+std::set<CTxDestination> CWallet::GetAccountAddresses(const std::string& strAccount) const
+{
+    LOCK(cs_wallet);
+    std::set<CTxDestination> result;
+    for (const auto& item : mapAddressBook) {
+        if (item.second.name == strAccount) result.insert(item.first);
+    }
+    return result;
+}
+
+bool CWallet::GetAccountPubkey(CPubKey& pubKey, const std::string& strAccount, bool bForceNew)
+{
+    CWalletDB walletdb(strWalletFileName);
+    CAccount account;
+    walletdb.ReadAccount(strAccount, account);
+
+    if (!bForceNew) {
+        if (!account.vchPubKey.IsValid()) {
+            bForceNew = true;
+        } else {
+            // A key already paid to is used up: receiving goes to a new one.
+            const CScript scriptPubKey = GetScriptForDestination(account.vchPubKey.GetID());
+            for (auto it = mapWallet.begin(); it != mapWallet.end() && account.vchPubKey.IsValid(); ++it) {
+                for (const CTxOut& txout : it->second.tx->vout) {
+                    if (txout.scriptPubKey == scriptPubKey) {
+                        bForceNew = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (bForceNew) {
+        if (!GetKeyFromPool(account.vchPubKey)) return false;
+        SetAddressBook(account.vchPubKey.GetID(), strAccount, "receive");
+        walletdb.WriteAccount(strAccount, account);
+    }
+    pubKey = account.vchPubKey;
+    return true;
 }

@@ -176,8 +176,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFlushOnClose)
 
     if (fInsertedNew) {
         wtx.nReceivedTime = GetAdjustedTime();
-        wtx.nOrderPosition = nNextOrderPos++;
-        if (pwalletdb) pwalletdb->WriteOrderPosNext(nNextOrderPos);
+        wtx.nOrderPosition = IncOrderPosNext(pwalletdb.get());
         mapOrderedTxItems.insert(std::make_pair(wtx.nOrderPosition, TxPair(&wtx, nullptr)));
         wtx.nSmartTime = wtx.nReceivedTime;
         if (!wtxIn.hashUnset()) {

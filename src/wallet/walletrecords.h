@@ -358,6 +358,10 @@ public:
     // otherwise, with a broadcast-disabled wallet, and without a connection
     // manager. Caller holds cs_main (wallet_rescan.cpp).
     bool RelayWalletTransaction(CConnman* connman);
+    // What this transaction received for, and sent and paid from, one
+    // account (wallet_accounts.cpp).
+    void GetAccountAmounts(const std::string& strAccount, CAmount& nReceived, CAmount& nSent, CAmount& nFee,
+                           const isminefilter& filter) const;
 
     // The stored form of mapValue: the in-memory map with the folded fields
     // added. After writing, the in-memory map loses the folded keys and
