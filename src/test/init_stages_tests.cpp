@@ -20,6 +20,7 @@
 #include "test/helpers/tempdir.h"
 #include "ui_interface.h"
 #include "util/args.h"
+#include "util/strformat.h"
 #include "util/logging.h"
 #include "util/shutdown.h"
 #include "validation.h"
@@ -55,20 +56,21 @@ std::string ReadFile(const fs::path& p)
     return ss.str();
 }
 
-// The blocks of the active chain above genesis, as framed records of a
-// block file: magic, size (4 bytes little-endian), block.
-std::string FramedBlocks(const ChainBuilder& chain)
+// The blocks of the active chain above genesis, each as a framed record of
+// a block file: magic, size (4 bytes little-endian), block.
+std::vector<std::string> FramedBlocks(const ChainBuilder& chain)
 {
     std::vector<const CBlockIndex*> entries;
     for (const CBlockIndex* p = chain.Tip(); p && p->pprev; p = p->pprev) entries.insert(entries.begin(), p);
-    std::string out;
+    std::vector<std::string> out;
     for (const CBlockIndex* p : entries) {
         CDataStream ss(SERTYPE_DISK, CLIENT_VERSION);
         ss << chain.Block(p->GetBlockHash());
-        out.append(reinterpret_cast<const char*>(Params().MessageStart()), 4);
+        std::string rec(reinterpret_cast<const char*>(Params().MessageStart()), 4);
         const uint32_t n = ss.size();
-        for (int i = 0; i < 4; ++i) out.push_back(char((n >> (8 * i)) & 0xff));
-        out.append(ss.begin(), ss.end());
+        for (int i = 0; i < 4; ++i) rec.push_back(char((n >> (8 * i)) & 0xff));
+        rec.append(ss.begin(), ss.end());
+        out.push_back(rec);
     }
     return out;
 }
@@ -189,25 +191,32 @@ TEST(RPCHooks, StartedTracksTipsStoppedWakesWaiters)
 
 TEST(ThreadImport, ReindexBootstrapAndImportFiles)
 {
-    std::string blockFile, framed;
+    std::vector<std::string> records;
+    std::string framed;
     uint256 tipHash;
     {
-        ChainBuilder maker(false);
+        ChainBuilder maker;
         maker.MineEmpty(4);
         tipHash = maker.Tip()->GetBlockHash();
-        framed = FramedBlocks(maker);
-        FlushStateToDisk();
-        blockFile = ReadFile(fs::path(maker.DataDir()) / "regtest" / "blocks" / "blk00000.dat");
+        records = FramedBlocks(maker);
+        for (const std::string& r : records) framed += r;
     }
     {
-        // Reindex: the block file of another node in place of our own.
+        // Reindex: our own blk00000.dat (genesis) and blocks 1 to 4 of
+        // another node in blk00001.dat to blk00004.dat.
         ChainBuilder node(false);
-        Touch(fs::path(node.DataDir()) / "regtest" / "blocks" / "blk00000.dat", blockFile);
+        FlushStateToDisk();
+        const fs::path blocks = fs::path(node.DataDir()) / "regtest" / "blocks";
+        for (size_t i = 0; i < records.size(); ++i) Touch(blocks / strprintf("blk%05u.dat", i + 1), records[i]);
         fReindex = true;
         const std::string log = CaptureLog([] { ThreadImport({}); });
-        EXPECT_NE(log.find("Reindexing block file blk00000.dat...\n"), std::string::npos) << log;
-        EXPECT_EQ(log.find("blk00001.dat"), std::string::npos) << log;
-        EXPECT_NE(log.find("Reindexing finished\n"), std::string::npos) << log;
+        std::string expected;
+        for (int i = 0; i <= 4; ++i) expected += strprintf("Reindexing block file blk%05u.dat...\n", i);
+        expected += "Reindexing finished\n";
+        std::string seen;
+        for (const std::string& line : SplitLines(log))
+            if (line.find("Reindexing") == 0) seen += line + "\n";
+        EXPECT_EQ(seen, expected) << log;
         EXPECT_FALSE(fReindex);
         EXPECT_FALSE(fImporting);
         EXPECT_EQ(node.Tip()->GetBlockHash(), tipHash);
