@@ -9,7 +9,7 @@
 #include "test/helpers/chainbuilder.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/logcapture.h"
-#include "test/helpers/walletfixture.h"
+#include "test/helpers/walletchain.h"
 #include "txmempool.h"
 #include "util/time.h"
 #include "validation.h"
@@ -19,46 +19,22 @@
 
 namespace {
 
-class WalletRescan : public WalletTest
+class WalletRescan : public WalletChainTest
 {
 protected:
-    std::unique_ptr<ChainBuilder> chain;
     std::vector<int> progress;
     boost::signals2::scoped_connection conn;
 
     void SetUp() override
     {
-        WalletTest::SetUp();
-        chain.reset(new ChainBuilder());
-        {
-            LOCK(wallet->cs_wallet);
-            wallet->AddKey(chain->Key());
-        }
+        WalletChainTest::SetUp();
         conn = wallet->ShowProgress.connect([this](const std::string&, int n) { progress.push_back(n); });
-        chain->MineEmpty(12);
     }
     void TearDown() override
     {
         conn.disconnect();
         SetMockTime(0);
-        mempool.clear();
-        chain.reset();
-        WalletTest::TearDown();
-    }
-    CMutableTransaction Pay(int nHeight)
-    {
-        COutPoint prev = chain->CoinbaseOutpoint(nHeight);
-        return chain->Spend({prev}, {CTxOut(chain->OutputFor(prev).nValue - 100000, chain->Script())});
-    }
-    CMutableTransaction Child(const CMutableTransaction& parent)
-    {
-        CTransaction p(parent);
-        return chain->Spend({COutPoint(p.GetHash(), 0)}, {CTxOut(p.vout[0].nValue - 100000, chain->Script())});
-    }
-    void Commit(const CMutableTransaction& mtx)
-    {
-        LOCK2(cs_main, wallet->cs_wallet);
-        ASSERT_TRUE(wallet->AddToWallet(CWalletTx(wallet.get(), MakeSharedTransaction(mtx))));
+        WalletChainTest::TearDown();
     }
     bool InPool(const CMutableTransaction& mtx) { return mempool.exists(CTransaction(mtx).GetHash()); }
 };

@@ -49,6 +49,18 @@ protected:
         auto all = db.All();
         return std::set<std::pair<std::string, std::string>>(all.begin(), all.end());
     }
+    // The record types of a file.
+    std::set<std::string> Types(const std::string& file)
+    {
+        std::set<std::string> types;
+        for (const auto& r : RecordSet(file)) {
+            CDataStream ss(r.first.data(), r.first.data() + r.first.size(), SERTYPE_DISK, CLIENT_VERSION);
+            std::string t;
+            ss >> t;
+            types.insert(t);
+        }
+        return types;
+    }
     void Detach()
     {
         bitdb.Flush(false);
@@ -116,13 +128,7 @@ TEST_F(WalletSalvage, KeysOnly)
     Detach();
     std::string log = CaptureLog([] { EXPECT_TRUE(CWalletDB::Recover(bitdb, "wallet.dat", true)); });
     EXPECT_NE(log.find("WARNING: CWalletDB::Recover skipping key: "), std::string::npos) << log;
-    std::set<std::string> types;
-    for (const auto& r : RecordSet("wallet.dat")) {
-        CDataStream ss(r.first.data(), r.first.data() + r.first.size(), SERTYPE_DISK, CLIENT_VERSION);
-        std::string t;
-        ss >> t;
-        types.insert(t);
-    }
+    const std::set<std::string> types = Types("wallet.dat");
     EXPECT_EQ(types, (std::set<std::string>{"key", "hdchain"}));
     EXPECT_EQ(RecordSet("wallet.dat").size(), 2u);
 }
@@ -141,13 +147,7 @@ TEST_F(WalletSalvage, KeysOnlyOfEncryptedWalletDropsPlainKeys)
     }
     Detach();
     EXPECT_TRUE(CWalletDB::Recover(bitdb, "wallet.dat", true));
-    std::set<std::string> types;
-    for (const auto& r : RecordSet("wallet.dat")) {
-        CDataStream ss(r.first.data(), r.first.data() + r.first.size(), SERTYPE_DISK, CLIENT_VERSION);
-        std::string t;
-        ss >> t;
-        types.insert(t);
-    }
+    const std::set<std::string> types = Types("wallet.dat");
     EXPECT_EQ(types, (std::set<std::string>{"mkey", "ckey"}));
 }
 

@@ -12,7 +12,7 @@
 #include "test/helpers/chainbuilder.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/logcapture.h"
-#include "test/helpers/walletfixture.h"
+#include "test/helpers/walletchain.h"
 #include "txmempool.h"
 #include "timedata.h"
 #include "util/strformat.h"
@@ -31,60 +31,30 @@
 
 namespace {
 
-class WalletSync : public WalletTest
+class WalletSync : public WalletChainTest
 {
 protected:
-    std::unique_ptr<ChainBuilder> chain;
     std::vector<std::pair<uint256, ChangeType>> changes;
     boost::signals2::scoped_connection conn;
 
     void SetUp() override
     {
-        WalletTest::SetUp();
-        chain.reset(new ChainBuilder());
-        {
-            LOCK(wallet->cs_wallet);
-            wallet->AddKey(chain->Key());
-        }
+        WalletChainTest::SetUp();
         conn = wallet->NotifyTransactionChanged.connect(
             [this](CWallet*, const uint256& hash, ChangeType ct) { changes.emplace_back(hash, ct); });
         RegisterValidationInterface(wallet.get());
-        chain->MineEmpty(12); // coinbase 1 is mature
     }
     void TearDown() override
     {
         UnregisterValidationInterface(wallet.get());
         conn.disconnect();
-        mempool.clear();
-        chain.reset();
-        WalletTest::TearDown();
-    }
-
-    // A payment from coinbase nHeight to the wallet (and a foreign script).
-    CMutableTransaction Pay(int nHeight, CAmount nFee = 100000)
-    {
-        COutPoint prev = chain->CoinbaseOutpoint(nHeight);
-        CAmount v = chain->OutputFor(prev).nValue;
-        return chain->Spend({prev}, {CTxOut(v - nFee, chain->Script())});
-    }
-    CMutableTransaction Child(const CMutableTransaction& parent)
-    {
-        CTransaction p(parent);
-        return chain->Spend({COutPoint(p.GetHash(), 0)}, {CTxOut(p.vout[0].nValue - 100000, chain->Script())});
+        WalletChainTest::TearDown();
     }
     bool ToPool(const CMutableTransaction& mtx)
     {
         LOCK(cs_main);
         CValidationState state;
         return AcceptToMemoryPool(mempool, state, MakeSharedTransaction(mtx), false, nullptr);
-    }
-    // Records a transaction as the wallet's commitment does (no pool).
-    void Commit(const CMutableTransaction& mtx)
-    {
-        LOCK2(cs_main, wallet->cs_wallet);
-        CWalletTx wtx(wallet.get(), MakeSharedTransaction(mtx));
-        wtx.fSentByMe = true;
-        ASSERT_TRUE(wallet->AddToWallet(wtx));
     }
     CWalletTx Stored(const uint256& hash)
     {

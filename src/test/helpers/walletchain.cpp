@@ -1,0 +1,48 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "test/helpers/walletchain.h"
+
+#include "txmempool.h"
+#include "validation.h"
+#include "wallet/wallet.h"
+
+#include <gtest/gtest.h>
+
+void WalletChainTest::SetUp()
+{
+    WalletTest::SetUp();
+    chain.reset(new ChainBuilder());
+    {
+        LOCK(wallet->cs_wallet);
+        wallet->AddKey(chain->Key());
+    }
+    chain->MineEmpty(12);
+}
+
+void WalletChainTest::TearDown()
+{
+    mempool.clear();
+    chain.reset();
+    WalletTest::TearDown();
+}
+
+CMutableTransaction WalletChainTest::Pay(int nHeight, CAmount nFee)
+{
+    const COutPoint prev = chain->CoinbaseOutpoint(nHeight);
+    return chain->Spend({prev}, {CTxOut(chain->OutputFor(prev).nValue - nFee, chain->Script())});
+}
+
+CMutableTransaction WalletChainTest::Child(const CMutableTransaction& parent)
+{
+    const CTransaction p(parent);
+    return chain->Spend({COutPoint(p.GetHash(), 0)}, {CTxOut(p.vout[0].nValue - 100000, chain->Script())});
+}
+
+void WalletChainTest::Commit(const CMutableTransaction& mtx)
+{
+    LOCK2(cs_main, wallet->cs_wallet);
+    CWalletTx wtx(wallet.get(), MakeSharedTransaction(mtx));
+    wtx.fSentByMe = true;
+    ASSERT_TRUE(wallet->AddToWallet(wtx));
+}
