@@ -216,7 +216,7 @@ static bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv, CConnman& co
 {
     if (pfrom->nVersion != 0) {
         connman.PushMessage(pfrom, CNetMsgMaker(INIT_PROTO_VERSION)
-                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), REJECT_DUPLICATE,
+                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), static_cast<unsigned char>(REJECT_DUPLICATE),
                                              std::string("Duplicate version message")));
         LOCK(cs_main);
         Misbehaving(pfrom->GetId(), 1);
@@ -248,7 +248,7 @@ static bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv, CConnman& co
         LogPrint("net", "peer=%d does not offer the expected services (%08x offered, %08x expected); disconnecting\n",
                  pfrom->GetId(), static_cast<uint64_t>(nServices), static_cast<uint64_t>(pfrom->nServicesExpected));
         connman.PushMessage(pfrom, CNetMsgMaker(INIT_PROTO_VERSION)
-                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), REJECT_NONSTANDARD,
+                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), static_cast<unsigned char>(REJECT_NONSTANDARD),
                                              strprintf("Expected to offer services %08x",
                                                        static_cast<uint64_t>(pfrom->nServicesExpected))));
         pfrom->fDisconnect = true;
@@ -258,7 +258,7 @@ static bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv, CConnman& co
     if (nVersion < MIN_PEER_PROTO_VERSION) {
         LogPrintf("peer=%d using obsolete version %i; disconnecting\n", pfrom->GetId(), nVersion);
         connman.PushMessage(pfrom, CNetMsgMaker(INIT_PROTO_VERSION)
-                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), REJECT_OBSOLETE,
+                                       .Make(NetMsgType::REJECT, std::string(NetMsgType::VERSION), static_cast<unsigned char>(REJECT_OBSOLETE),
                                              strprintf("Version must be %d or greater", MIN_PEER_PROTO_VERSION)));
         pfrom->fDisconnect = true;
         return false;
@@ -439,7 +439,6 @@ static void ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeRe
 bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTimeReceived,
                     const CChainParams& chainparams, CConnman& connman, std::atomic<bool>& interruptMsgProc)
 {
-    (void)chainparams;
     (void)interruptMsgProc;
     LogPrint("net", "received: %s (%u bytes) peer=%d\n", SanitizeString(strCommand), vRecv.size(), pfrom->GetId());
 
@@ -483,7 +482,7 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     }
     const CNetMsgMaker msgMaker(pfrom->GetSendVersion());
 
-    // The handlers of addresses, inventory, transactions, headers, blocks,
+    // The handlers of addresses, inventory, transactions,
     // compact blocks and filters join this dispatch with their modules;
     // until then those commands are treated as unknown.
     if (strCommand == NetMsgType::PING) {
@@ -492,6 +491,13 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
         ProcessPongMessage(pfrom, vRecv, nTimeReceived);
     } else if (strCommand == NetMsgType::NOTFOUND) {
         // Nothing waits for a notfound: the request simply times out.
+    } else if (strCommand == NetMsgType::GETHEADERS) {
+        return ProcessGetHeadersMessage(pfrom, vRecv, connman);
+    } else if (strCommand == NetMsgType::HEADERS && !fImporting && !fReindex) {
+        // While importing or reindexing, headers and blocks are unknown.
+        return ProcessHeadersMessage(pfrom, vRecv, chainparams, connman);
+    } else if (strCommand == NetMsgType::BLOCK && !fImporting && !fReindex) {
+        return ProcessBlockMessage(pfrom, vRecv, chainparams);
     } else {
         LogPrint("net", "Unknown command \"%s\" from peer=%d\n", SanitizeString(strCommand), pfrom->GetId());
     }

@@ -14,6 +14,7 @@
 // every lock of the connection code.
 
 #include "consensus/params.h"
+#include "consensus/validation.h"
 #include "net.h"
 #include "uint256.h"
 #include "validationinterface.h"
@@ -46,11 +47,9 @@ static const unsigned int MAX_REJECT_MESSAGE_LENGTH = 111;
 // A ping is sent when none was sent for this long (microseconds).
 static const int64_t PING_INTERVAL_MICROS = 2 * 60 * 1000000LL;
 
-// Reject codes sent by peer processing.
+// Reject codes: those of validation (consensus/validation.h) and the one
+// for payloads that do not parse. Every code goes on the wire as one byte.
 static const unsigned char REJECT_MALFORMED = 0x01;
-static const unsigned char REJECT_OBSOLETE = 0x11;
-static const unsigned char REJECT_DUPLICATE = 0x12;
-static const unsigned char REJECT_NONSTANDARD = 0x40;
 
 // The retired alert system's final message, sent unchanged to peers of
 // version FINAL_ALERT_MAX_VERSION or below so that they stop waiting for
@@ -239,6 +238,44 @@ bool CheckBlockDownloadTimeouts(CNode* pto, CNodeState& state, int64_t nNow, con
 // flight and marks the staller. fFetch: the peer is a fetch candidate.
 void RequestBlocksFromPeer(CNode* pto, CNodeState& state, bool fFetch, std::vector<CInv>& vGetData,
                            const Consensus::Params& consensusParams);
+
+// ---------------------------------------------------------------------------
+// Header and block intake (net_processing_headers.cpp)
+//
+// The handlers of "headers", "block" and "getheaders", called by
+// ProcessMessage once the handshake is complete (the first two only while
+// neither importing nor reindexing). Each takes cs_main itself and must be
+// called without it; a truncated or malformed payload throws the stream's
+// failure to the dispatcher.
+
+// Most headers in one message; a full batch makes us ask for more.
+static const unsigned int MAX_HEADERS_PER_MESSAGE = 2000;
+// A batch shorter than this whose first parent is unknown is an
+// announcement that does not connect (answered with "getheaders").
+static const unsigned int MAX_ANNOUNCEMENT_HEADERS = 8;
+// Every this many unconnecting announcements in a row cost 20 points.
+static const int UNCONNECTING_HEADERS_PERIOD = 10;
+
+// Block id to (the peer that first sent the full block, whether a bad
+// verdict punishes it). Consumed by the block-checked event; guarded by
+// cs_main.
+extern std::map<uint256, std::pair<NodeId, bool>> mapBlockSource;
+
+// "headers": validates the batch, records what the peer has, continues
+// header synchronisation after a full batch and fetches announced blocks
+// directly near the tip. False (after scoring) for an oversized,
+// non-continuous or invalid batch.
+bool ProcessHeadersMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& chainparams, CConnman& connman);
+
+// "block": hands the block to validation, forced when it was requested (or
+// comes from a whitelisted peer outside initial download). Always true.
+bool ProcessBlockMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& chainparams);
+
+// "getheaders": up to MAX_HEADERS_PER_MESSAGE headers of the active chain
+// after the locator's fork point (or the one header with the stop hash for
+// an empty locator). Nothing for a non-whitelisted peer during initial
+// download. Always true.
+bool ProcessGetHeadersMessage(CNode* pfrom, CDataStream& vRecv, CConnman& connman);
 
 // The validation listener of peer processing. Construction (before the
 // network starts) creates recentRejects.
