@@ -80,8 +80,11 @@ void TrafficGraphWidget::updateRates()
     update();
 }
 
-void TrafficGraphWidget::paintPath(QPainterPath& path, const QQueue<float>& samples) const
+void TrafficGraphWidget::paintCurve(QPainter& painter, const QQueue<float>& samples, const QColor& fill,
+                                    const QColor& outline) const
 {
+    if (samples.isEmpty()) return;
+    QPainterPath path;
     const int h = height() - YMARGIN * 2;
     const int w = width() - XMARGIN * 2;
     int x = XMARGIN + w;
@@ -92,6 +95,9 @@ void TrafficGraphWidget::paintPath(QPainterPath& path, const QQueue<float>& samp
         path.lineTo(x, y);
     }
     path.lineTo(x, YMARGIN + h);
+    painter.fillPath(path, fill);
+    painter.setPen(outline);
+    painter.drawPath(path);
 }
 
 void TrafficGraphWidget::paintEvent(QPaintEvent*)
@@ -110,38 +116,26 @@ void TrafficGraphWidget::paintEvent(QPaintEvent*)
     const float val = std::pow(10.0f, base);
     const QString units = tr("KB/s");
     const auto heightOf = [&](float rate) { return int(YMARGIN + h - h * rate / maxRate); };
+    // A label at the first step and a line at every multiple below the peak,
+    // leaving out every tenth when a major line already holds its place.
+    const auto drawScale = [&](float step, bool skipTenths) {
+        painter.drawText(XMARGIN, heightOf(step) - 2, QString("%1 %2").arg(step).arg(units));
+        for (int k = 1; k * step < maxRate; ++k) {
+            if (skipTenths && k % 10 == 0) continue;
+            const int yy = heightOf(k * step);
+            painter.drawLine(XMARGIN, yy, width() - XMARGIN, yy);
+        }
+    };
 
-    painter.drawText(XMARGIN, heightOf(val) - 2, QString("%1 %2").arg(val).arg(units));
-    for (int k = 1; k * val < maxRate; ++k) {
-        const int yy = heightOf(k * val);
-        painter.drawLine(XMARGIN, yy, width() - XMARGIN, yy);
-    }
-    // With few major lines, a finer scale a tenth of the size; every tenth
-    // of its lines lies on a major one and is left out.
+    drawScale(val, false);
+    // With few major lines, a finer scale a tenth of the size.
     if (maxRate / val <= 3.0f) {
         axisCol = axisCol.darker();
         painter.setPen(axisCol);
-        const float val2 = std::pow(10.0f, base - 1);
-        painter.drawText(XMARGIN, heightOf(val2) - 2, QString("%1 %2").arg(val2).arg(units));
-        for (int k = 1; k * val2 < maxRate; ++k) {
-            if (k % 10 == 0) continue;
-            const int yy = heightOf(k * val2);
-            painter.drawLine(XMARGIN, yy, width() - XMARGIN, yy);
-        }
+        drawScale(std::pow(10.0f, base - 1), true);
     }
 
-    if (!samplesIn.isEmpty()) {
-        QPainterPath p;
-        paintPath(p, samplesIn);
-        painter.fillPath(p, QColor(0, 255, 0, 128));
-        painter.setPen(Qt::green);
-        painter.drawPath(p);
-    }
-    if (!samplesOut.isEmpty()) {
-        QPainterPath p;
-        paintPath(p, samplesOut);
-        painter.fillPath(p, QColor(255, 0, 0, 128));
-        painter.setPen(Qt::red);
-        painter.drawPath(p);
-    }
+    // Outgoing traffic is drawn over incoming traffic.
+    paintCurve(painter, samplesIn, QColor(0, 255, 0, 128), Qt::green);
+    paintCurve(painter, samplesOut, QColor(255, 0, 0, 128), Qt::red);
 }

@@ -9,7 +9,8 @@
 
 class ClientModel;
 class QPaintEvent;
-class QPainterPath;
+class QColor;
+class QPainter;
 class QTimer;
 
 // The node's incoming (green) and outgoing (red) transfer rates in KB/s
@@ -50,7 +51,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintPath(QPainterPath& path, const QQueue<float>& samples) const;
+    // One direction's samples as a filled, outlined area; nothing when empty.
+    void paintCurve(QPainter& painter, const QQueue<float>& samples, const QColor& fill, const QColor& outline) const;
 
     QTimer* sampleTimer;
     float maxRate = 0;
