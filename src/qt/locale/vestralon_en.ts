@@ -204,6 +204,13 @@
         </message>
     </context>
     <context>
+        <name>TrafficGraphWidget</name>
+        <message>
+            <source>KB/s</source>
+            <translation>KB/s</translation>
+        </message>
+    </context>
+    <context>
         <name>korvane-core</name>
         <message>
             <source>%s is set very high!</source>
@@ -836,6 +843,14 @@
         <message>
             <source>ZeroMQ notification options:</source>
             <translation>ZeroMQ notification options:</translation>
+        </message>
+        <message>
+            <source>Error reading from database, shutting down.</source>
+            <translation>Error reading from database, shutting down.</translation>
+        </message>
+        <message>
+            <source>Rescanning...</source>
+            <translation>Rescanning...</translation>
         </message>
     </context>
 </TS>
