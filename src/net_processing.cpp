@@ -617,9 +617,36 @@ bool SendMessages(CNode* pto, CConnman& connman, std::atomic<bool>& interruptMsg
     if (!lockMain) return true;
 
     if (SendRejectsAndCheckIfBanned(pto, connman)) return true;
+    CNodeState& state = *State(pto->GetId());
+    const Consensus::Params& consensusParams = Params().GetConsensus();
 
-    // Address, header, inventory and fee-filter announcements join here
-    // with their modules.
+    // Address announcements join here with their module.
+
+    // Header synchronisation: while we are behind, one fetch candidate at a
+    // time; once our best header is less than a day old, every peer.
+    if (pindexBestHeader == nullptr) pindexBestHeader = chainActive.Tip();
+    const bool fFetch = state.fPreferredForDownload || (nPreferredDownload == 0 && !pto->fClient && !pto->fOneShot);
+    if (!state.fHeaderSyncStarted && !pto->fClient && !fImporting && !fReindex) {
+        if ((nSyncStarted == 0 && fFetch) || pindexBestHeader->GetBlockTime() > GetAdjustedTime() - 24 * 60 * 60) {
+            state.fHeaderSyncStarted = true;
+            nSyncStarted++;
+            const CBlockIndex* pindexStart = pindexBestHeader->pprev ? pindexBestHeader->pprev : pindexBestHeader;
+            LogPrint("net", "initial getheaders (%d) to peer=%d (startheight:%d)\n", pindexStart->nHeight, pto->GetId(),
+                     pto->nStartingHeight.load());
+            connman.PushMessage(pto, msgMaker.Make(NetMsgType::GETHEADERS, chainActive.GetLocator(pindexStart), uint256()));
+        }
+    }
+
+    // Wallet rebroadcast, block and inventory announcements join here with
+    // their modules.
+
+    if (CheckBlockDownloadTimeouts(pto, state, GetTimeMicros(), consensusParams)) return true;
+
+    std::vector<CInv> vGetData;
+    RequestBlocksFromPeer(pto, state, fFetch, vGetData, consensusParams);
+    // Items asked for by announcements and the fee filter join here with
+    // their modules.
+    if (!vGetData.empty()) connman.PushMessage(pto, msgMaker.Make(NetMsgType::GETDATA, vGetData));
     return true;
 }
 

@@ -364,4 +364,46 @@ TEST_F(HeadersFixture, DispatchIgnoresDuringImport)
     EXPECT_NE(State(peer->GetId())->pindexPeerBest, nullptr);
 }
 
+TEST_F(HeadersFixture, SendLoopSyncsHeadersThenRequestsBlocks)
+{
+    CNode* a = NewPeer();
+    CNode* b = NewPeer();
+    std::atomic<bool> interrupt(false);
+    auto commands = [](const std::vector<std::pair<std::string, std::vector<unsigned char>>>& sent) {
+        std::vector<std::string> out;
+        for (const auto& msg : sent) out.push_back(msg.first);
+        return out;
+    };
+    const std::vector<std::string> none;
+
+    // Behind (old best header): only one peer synchronises headers.
+    EXPECT_TRUE(SendMessages(a, *connman, interrupt));
+    EXPECT_EQ(commands(TakeSentMessages(a)), (std::vector<std::string>{"ping", "getheaders"}));
+    EXPECT_TRUE(SendMessages(b, *connman, interrupt));
+    EXPECT_EQ(commands(TakeSentMessages(b)), (std::vector<std::string>{"ping"}));
+    {
+        LOCK(cs_main);
+        EXPECT_EQ(nSyncStarted, 1);
+    }
+
+    // The headers arrive; the next pass asks for the blocks, each once.
+    std::vector<CBlockHeader> five = HeadersOn(chain->Tip(), 5);
+    EXPECT_TRUE(Receive(a, five));
+    EXPECT_TRUE(GetData(TakeSentMessages(a)).empty()); // the tip is old: no direct fetch
+    EXPECT_TRUE(SendMessages(a, *connman, interrupt));
+    std::vector<CInv> asked = GetData(TakeSentMessages(a));
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked.front().hash, five.front().GetHash());
+    EXPECT_TRUE(SendMessages(a, *connman, interrupt));
+    EXPECT_EQ(commands(TakeSentMessages(a)), none);
+
+    // An overdue request drops the peer.
+    {
+        LOCK(cs_main);
+        State(a->GetId())->nDownloadStartTime -= 3600LL * 1000000;
+    }
+    EXPECT_TRUE(SendMessages(a, *connman, interrupt));
+    EXPECT_TRUE(a->fDisconnect);
+}
+
 } // namespace

@@ -80,6 +80,8 @@ def check_handshake():
         p.send("pong", nonce)
         p.send("ping", struct.pack("<Q", 0xDEADBEEF))
         cmd, payload = p.recv()
+        while cmd == "getheaders":  # the node starts header sync with its first peer
+            cmd, payload = p.recv()
         report("pong echo", (cmd, payload) == ("pong", struct.pack("<Q", 0xDEADBEEF)), (cmd, payload.hex()))
         mark = node.mark()
         p.send("pong", nonce)
