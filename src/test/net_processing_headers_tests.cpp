@@ -406,4 +406,24 @@ TEST_F(HeadersFixture, SendLoopSyncsHeadersThenRequestsBlocks)
     EXPECT_TRUE(a->fDisconnect);
 }
 
+TEST_F(HeadersFixture, FullBatchAsksForMore)
+{
+    CNode* peer = NewPeer();
+    std::vector<CBlockHeader> full = HeadersOn(chain->Tip(), MAX_HEADERS_PER_MESSAGE);
+    EXPECT_TRUE(Receive(peer, full));
+    auto sent = TakeSentMessages(peer);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "getheaders");
+    // The locator starts at the last header of the batch; no stop hash.
+    CDataStream s(sent[0].second, SERTYPE_NETWORK, PROTOCOL_VERSION);
+    CBlockLocator locator;
+    uint256 stop;
+    s >> locator >> stop;
+    ASSERT_FALSE(locator.vHashes.empty());
+    EXPECT_EQ(locator.vHashes.front(), full.back().GetHash());
+    EXPECT_TRUE(stop.IsNull());
+    LOCK(cs_main);
+    EXPECT_EQ(State(peer->GetId())->pindexPeerBest->GetBlockHash(), full.back().GetHash());
+}
+
 } // namespace
