@@ -193,6 +193,61 @@
         </message>
     </context>
     <context>
+        <name>RPCConsole</name>
+        <message>
+            <source>Debug window</source>
+            <translation>Debug window</translation>
+        </message>
+        <message>
+            <source>&amp;Information</source>
+            <translation>&amp;Information</translation>
+        </message>
+        <message>
+            <source>&amp;Console</source>
+            <translation>&amp;Console</translation>
+        </message>
+        <message>
+            <source>Decrease font size</source>
+            <translation>Decrease font size</translation>
+        </message>
+        <message>
+            <source>Increase font size</source>
+            <translation>Increase font size</translation>
+        </message>
+        <message>
+            <source>Clear console</source>
+            <translation>Clear console</translation>
+        </message>
+        <message>
+            <source>&amp;Network Traffic</source>
+            <translation>&amp;Network Traffic</translation>
+        </message>
+        <message>
+            <source>&amp;Peers</source>
+            <translation>&amp;Peers</translation>
+        </message>
+        <message>
+            <source>Welcome to the %1 RPC console.</source>
+            <translation>Welcome to the %1 RPC console.</translation>
+        </message>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
+        <message>
+            <source>Use up and down arrows to navigate history, and &lt;b&gt;Ctrl-L&lt;/b&gt; to clear screen.</source>
+            <translation>Use up and down arrows to navigate history, and &lt;b&gt;Ctrl-L&lt;/b&gt; to clear screen.</translation>
+        </message>
+        <message>
+            <source>Type &lt;b&gt;help&lt;/b&gt; for an overview of available commands.</source>
+            <translation>Type &lt;b&gt;help&lt;/b&gt; for an overview of available commands.</translation>
+        </message>
+        <message>
+            <source>WARNING: Scammers have been active, telling users to type commands here, stealing their wallet contents. Do not use this console without fully understanding the ramification of a command.</source>
+            <translation>WARNING: Scammers have been active, telling users to type commands here, stealing their wallet contents. Do not use this console without fully understanding the ramification of a command.</translation>
+        </message>
+    </context>
+    <context>
         <name>SplashScreen</name>
         <message>
             <source>[testnet]</source>
