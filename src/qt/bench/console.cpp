@@ -5,9 +5,12 @@
 // typed: short lines in bulk, one 1 MB line and a nesting 10,000 deep (the
 // reference for each is one byte-by-byte scan of the same text). Painting
 // the traffic graph with both queues full, beside a plain black fill of the
-// same image.
+// same image. Appending a 1 MB JSON reply to the console output, beside
+// escaping the same text.
 
 #include "qt/clientmodel.h"
+#include "qt/platformstyle.h"
+#include "qt/rpcconsole.h"
 #include "qt/rpcparser.h"
 #include "qt/trafficgraphwidget.h"
 
@@ -15,6 +18,8 @@
 #include "net.h"
 
 #include <QImage>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -102,3 +107,38 @@ static void TrafficGraphPaintReference(benchmark::State& state)
     }
 }
 BENCHMARK(TrafficGraphPaintReference)->Unit(benchmark::kMicrosecond);
+
+namespace {
+QString MegabyteJson()
+{
+    QString s = "[\n";
+    while (s.size() < (1 << 20)) s += "  {\n    \"addr\": \"127.0.0.1:18444\",\n    \"id\": 7\n  },\n";
+    return s + "  null\n]";
+}
+} // namespace
+
+static void ConsoleAppendMegabyteReply(benchmark::State& state)
+{
+    std::unique_ptr<const PlatformStyle> style(PlatformStyle::instantiate("other"));
+    const QString reply = MegabyteJson();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto console = std::make_unique<RPCConsole>(style.get());
+        state.ResumeTiming();
+        console->message(RPCConsole::CMD_REPLY, reply);
+        state.PauseTiming();
+        console.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ConsoleAppendMegabyteReply)->Unit(benchmark::kMillisecond);
+
+static void ConsoleAppendMegabyteReplyReference(benchmark::State& state)
+{
+    const QString reply = MegabyteJson();
+    for (auto _ : state) {
+        QString escaped = reply.toHtmlEscaped();
+        benchmark::DoNotOptimize(escaped.constData());
+    }
+}
+BENCHMARK(ConsoleAppendMegabyteReplyReference)->Unit(benchmark::kMillisecond);
