@@ -147,4 +147,36 @@ enum HelpMessageMode {
 // ", qt". No side effects.
 std::string HelpMessage(HelpMessageMode mode);
 
+// ---- interrupt and shutdown (init_shutdown.cpp) ----
+
+class CCoinsViewDB;
+class CCoinsViewErrorCatcher;
+class CZMQNotificationInterface;
+class PeerLogicValidation;
+namespace boost {
+class thread_group;
+}
+
+// Process-wide objects the main sequence fills and Shutdown empties; each is
+// null (false) before start-up and after Shutdown.
+extern std::unique_ptr<PeerLogicValidation> peerLogic;
+extern CCoinsViewDB* pcoinsdbview;             // bottom of the coins stack
+extern CCoinsViewErrorCatcher* pcoinscatcher;  // between pcoinsdbview and pcoinsTip
+extern CZMQNotificationInterface* pzmqNotificationInterface; // only with -zmqpub*
+// Set once start-up passed the fee-estimates step (read or not): Shutdown
+// then writes "fee_estimates.dat".
+extern bool fFeeEstimatesInitialized;
+
+// First stopping phase: wakes the HTTP and RPC servers, the connection
+// manager and every thread of threadGroup. The caller joins threadGroup
+// before calling Shutdown.
+void Interrupt(boost::thread_group& threadGroup);
+
+// Second phase: stops the remaining services and frees the objects above,
+// pcoinsTip, pblocktree and pwalletMain, writing mempool.dat (when the
+// import thread allowed it), fee_estimates.dat and the chain state. Safe
+// after a partial start-up: only what exists is written or freed. A call
+// while another thread is inside returns after logging its first line.
+void Shutdown();
+
 #endif // VESTRALON_INIT_H

@@ -19,7 +19,10 @@
 //   sanity  stops after AppInitSanityChecks.
 //   run     (default) also takes the data-directory lock, opens debug.log,
 //           prints "READY <pid>" and waits until shutdown is requested (by
-//           SIGTERM or SIGINT), then logs "inittest: shutdown requested".
+//           SIGTERM or SIGINT), then logs "inittest: shutdown requested",
+//           runs Interrupt, joins the node's threads, runs Shutdown and
+//           prints "STOPPED". A failed sanity check or lock also runs
+//           Shutdown (as the core worker does after any failed start-up).
 
 #include "amount.h"
 #include "chainparams.h"
@@ -41,6 +44,7 @@
 #include "validation.h"
 
 #include <boost/filesystem.hpp>
+#include <boost/thread.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -78,6 +82,14 @@ bool RecordQuestion(const std::string& message, const std::string&, const std::s
 {
     Out(strprintf("QUESTION style=0x%08x caption=%s text=%s", style, caption, message));
     return NextAnswer();
+}
+
+// The core worker's stopping sequence: interrupt, join, shut down.
+void StopNode(boost::thread_group& threadGroup)
+{
+    Interrupt(threadGroup);
+    threadGroup.join_all();
+    Shutdown();
 }
 
 int Fail(const char* stage)
@@ -173,7 +185,11 @@ int main(int argc, char* argv[])
         PrintSettings();
         return 0;
     }
-    if (!AppInitSanityChecks()) return Fail("AppInitSanityChecks");
+    boost::thread_group threadGroup;
+    if (!AppInitSanityChecks()) {
+        StopNode(threadGroup);
+        return Fail("AppInitSanityChecks");
+    }
     {
         const unsigned int mask = SetFileCreationMask(0);
         SetFileCreationMask(mask);
@@ -181,12 +197,16 @@ int main(int argc, char* argv[])
     }
     if (stage == "sanity") return 0;
 
-    if (!LockDataDirectory(false)) return Fail("LockDataDirectory");
+    if (!LockDataDirectory(false)) {
+        StopNode(threadGroup);
+        return Fail("LockDataDirectory");
+    }
     if (fPrintToDebugLog && !fPrintToConsole) OpenDebugLog();
     LogPrintf("inittest: ready\n");
     Out(strprintf("READY %d", (int)getpid()));
     while (!ShutdownRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     LogPrintf("inittest: shutdown requested\n");
+    StopNode(threadGroup);
     Out("STOPPED");
     return 0;
 }

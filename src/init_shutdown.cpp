@@ -1,0 +1,135 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The two stopping phases of the node: Interrupt wakes every loop that
+// could block, Shutdown (after the caller joined the thread group) stops
+// the remaining services and tears the process-wide objects down in order,
+// writing the node's state on the way. Every step checks that its object
+// exists, so a start-up that stopped part-way shuts down without writing
+// files it never opened.
+
+#include "init.h"
+#include "init_stages.h"
+
+#include "clientversion.h"
+#include "coins.h"
+#include "httprpc.h"
+#include "httpserver.h"
+#include "key.h"
+#include "net.h"
+#include "net_processing.h"
+#include "policy/fees.h"
+#include "rpc/server.h"
+#include "streams.h"
+#include "util/sync.h"
+#include "txdb.h"
+#include "txmempool.h"
+#include "util/config.h"
+#include "util/logging.h"
+#include "util/tracethread.h"
+#include "validation.h"
+#include "validationinterface.h"
+#include "wallet/wallet.h"
+#include "zmq/zmqnotificationinterface.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/thread.hpp>
+
+#include <cstdio>
+#include <mutex>
+
+std::unique_ptr<PeerLogicValidation> peerLogic;
+CCoinsViewDB* pcoinsdbview = nullptr;
+CCoinsViewErrorCatcher* pcoinscatcher = nullptr;
+CZMQNotificationInterface* pzmqNotificationInterface = nullptr;
+bool fFeeEstimatesInitialized = false;
+
+void Interrupt(boost::thread_group& threadGroup)
+{
+    InterruptHTTPServer();
+    InterruptHTTPRPC();
+    InterruptRPC();
+    // REST, Tor control and UPnP are not part of this node yet; their
+    // interrupt steps join here when they are.
+    if (g_connman) g_connman->Interrupt();
+    threadGroup.interrupt_all();
+}
+
+namespace {
+
+// Writes the fee estimates beside the chain state. A file that cannot be
+// created is logged and skipped: losing the estimates only means the node
+// learns them again.
+void WriteFeeEstimatesFile()
+{
+    const boost::filesystem::path path = GetDataDir() / FEE_ESTIMATES_FILENAME;
+    CAutoFile est_fileout(std::fopen(path.string().c_str(), "wb"), SERTYPE_DISK, CLIENT_VERSION);
+    if (!est_fileout.IsNull())
+        mempool.WriteFeeEstimates(est_fileout);
+    else
+        LogPrintf("%s: Failed to write fee estimates to %s\n", "Shutdown", path.string());
+}
+
+} // namespace
+
+void Shutdown()
+{
+    LogPrintf("%s: In progress...\n", __func__);
+    // Created at the first call; try-locked so that a second thread arriving
+    // while the first is inside returns at once instead of waiting.
+    static std::recursive_mutex cs_Shutdown;
+    std::unique_lock<std::recursive_mutex> lockShutdown(cs_Shutdown, std::try_to_lock);
+    if (!lockShutdown.owns_lock()) return;
+
+    RenameThread("korvane-shutoff");
+    // Wakes RPC long polls that watch the pool's update counter.
+    mempool.AddTransactionsUpdated(1);
+
+    StopHTTPRPC();
+    StopRPC();
+    StopHTTPServer();
+    if (pwalletMain) pwalletMain->Flush(false);
+
+    if (peerLogic) {
+        UnregisterValidationInterface(peerLogic.get());
+        peerLogic.reset();
+    }
+    // Null first, so nothing reaches the manager while its destructor stops
+    // its threads and writes peers.dat and banlist.dat.
+    std::unique_ptr<CConnman> connman = std::move(g_connman);
+    connman.reset();
+    UnregisterNodeSignals(GetNodeSignals());
+
+    if (fDumpMempoolLater) DumpMempool();
+
+    if (fFeeEstimatesInitialized) {
+        WriteFeeEstimatesFile();
+        fFeeEstimatesInitialized = false;
+    }
+
+    {
+        LOCK(cs_main);
+        if (pcoinsTip != nullptr) FlushStateToDisk();
+        delete pcoinsTip;
+        pcoinsTip = nullptr;
+        delete pcoinscatcher;
+        pcoinscatcher = nullptr;
+        delete pcoinsdbview;
+        pcoinsdbview = nullptr;
+        delete pblocktree;
+        pblocktree = nullptr;
+    }
+    if (pwalletMain) pwalletMain->Flush(true);
+
+    if (pzmqNotificationInterface) {
+        UnregisterValidationInterface(pzmqNotificationInterface);
+        delete pzmqNotificationInterface;
+        pzmqNotificationInterface = nullptr;
+    }
+    UnregisterAllValidationInterfaces();
+    delete pwalletMain;
+    pwalletMain = nullptr;
+    globalVerifyHandle.reset();
+    ECC_Stop();
+    LogPrintf("%s: done\n", __func__);
+}
