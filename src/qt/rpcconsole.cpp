@@ -75,6 +75,9 @@ RPCConsole::RPCConsole(const PlatformStyle* _platformStyle, QWidget* parent)
 
 RPCConsole::~RPCConsole()
 {
+    // Owners detach the client model first; should one not, end the thread
+    // here rather than destroy it running (which aborts the process).
+    setClientModel(nullptr);
     RPCUnsetTimerInterface(rpcTimerInterface);
     delete rpcTimerInterface;
     delete ui;

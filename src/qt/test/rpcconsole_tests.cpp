@@ -161,6 +161,12 @@ private Q_SLOTS:
         // Replies are escaped, never read as markup.
         QVERIFY(Output(*console)->toPlainText().contains("hello|<b>"));
         console->setClientModel(nullptr);
+
+        // Destroyed while attached: the executor thread is ended, not aborted.
+        auto attached = Console();
+        attached->setClientModel(&model);
+        Enter(*attached, "echo x");
+        attached.reset();
     }
 };
 
