@@ -179,4 +179,40 @@ void Interrupt(boost::thread_group& threadGroup);
 // while another thread is inside returns after logging its first line.
 void Shutdown();
 
+// ---- block-database loading (init_loadblocks.cpp) ----
+
+class CChainParams;
+
+// The split of the -dbcache budget, in bytes.
+struct CacheSizes {
+    int64_t blockTree = 0; // block-index database (at most 2 MiB, 1024 MiB with -txindex)
+    int64_t coinsDB = 0;   // chain-state database (at most 8 MiB)
+    int64_t coinsTip = 0;  // the in-memory coins cache: all that is left
+};
+// dbcacheMiB is clamped to [nMinDbCache, nMaxDbCache] first.
+CacheSizes ComputeCacheSizes(int64_t dbcacheMiB, bool txindex);
+// The "Cache configuration:" lines; maxMempoolBytes only for the log.
+void LogCacheSizes(const CacheSizes& sizes, int64_t maxMempoolBytes);
+
+// When the network data directory has no "blocks" folder: creates it and
+// hard-links the old top-level blk0001.dat, blk0002.dat, ... into it as
+// blk00000.dat, blk00001.dat, ... (stopping at the first missing file or
+// failed link). True when at least one link was made (the caller then
+// reindexes). Throws when the folder cannot be created.
+bool LinkOldBlockFiles();
+
+// Reads "fee_estimates.dat" into the memory pool's estimator when it opens
+// (a missing or damaged file is no error) and sets fFeeEstimatesInitialized.
+void ReadFeeEstimatesFile();
+
+// The load loop: (re)creates pblocktree, pcoinsdbview, pcoinscatcher and
+// pcoinsTip, loads, rewinds and verifies the chain. On the first failure it
+// asks through ThreadSafeQuestionBox whether to rebuild (style
+// STYLE_MSG_ERROR | STYLE_BUTTON_ABORT); OK retries once with fReindex set.
+// False after InitError (a failed rebuild, another network's block index),
+// after a refused rebuild ("Aborted block database rebuild. Exiting.") or
+// when shutdown was requested during the load. The objects stay in the
+// globals in every outcome for Shutdown to delete.
+bool LoadBlockDatabase(const CChainParams& chainparams, const CacheSizes& sizes, bool fReindexChainState);
+
 #endif // VESTRALON_INIT_H

@@ -11,8 +11,11 @@
 #include "test/helpers/tempdir.h"
 #include "txdb.h"
 #include "txmempool.h"
+#include "ui_interface.h"
 #include "util/args.h"
 #include "util/config.h"
+#include "util/strformat.h"
+#include "util/sync.h"
 #include "validation.h"
 #include "wallet/wallet.h"
 
@@ -24,7 +27,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -163,4 +168,188 @@ TEST(init_main_tests, harness_stops_through_shutdown)
     EXPECT_TRUE(Contains(second, "FAILED AppInitSanityChecks")) << second;
     EXPECT_TRUE(Contains(second, "Shutdown: In progress...")) << second;
     EXPECT_TRUE(Contains(second, "Shutdown: done")) << second;
+}
+
+// The -dbcache split, in bytes.
+TEST(init_main_tests, cache_split)
+{
+    struct Case {
+        int64_t dbcache;
+        bool txindex;
+        int64_t blockTree, coinsDB, coinsTip;
+    };
+    const Case cases[] = {
+        {450, false, 2097152, 8388608, 461373440},
+        {450, true, 58982400, 8388608, 404488192},
+        {1, false, 524288, 1835008, 1835008},
+        {0, false, 524288, 1835008, 1835008},
+        {-5, true, 524288, 1835008, 1835008},
+        {16384, false, 2097152, 8388608, 17169383424},
+        {1000000, false, 2097152, 8388608, 17169383424},
+        {16384, true, 1073741824, 8388608, 16097738752},
+    };
+    for (const Case& c : cases) {
+        const CacheSizes sizes = ComputeCacheSizes(c.dbcache, c.txindex);
+        EXPECT_EQ(sizes.blockTree, c.blockTree) << c.dbcache << " " << c.txindex;
+        EXPECT_EQ(sizes.coinsDB, c.coinsDB) << c.dbcache << " " << c.txindex;
+        EXPECT_EQ(sizes.coinsTip, c.coinsTip) << c.dbcache << " " << c.txindex;
+    }
+    const std::string log = CaptureLog([] { LogCacheSizes(ComputeCacheSizes(450, false), 5 * 1000000); });
+    EXPECT_EQ(log, "Cache configuration:\n"
+                   "* Using 2.0MiB for block index database\n"
+                   "* Using 8.0MiB for chain state database\n"
+                   "* Using 440.0MiB for in-memory UTXO set (plus up to 4.8MiB of unused mempool space)\n");
+}
+
+// Old top-level block files become hard links in a new blocks folder; an
+// existing blocks folder is left alone.
+TEST(init_main_tests, old_block_files_are_linked)
+{
+    TempDir dir;
+    DataDirScope scope(dir.Path());
+    const fs::path net = GetDataDir();
+    for (const char* name : {"blk0001.dat", "blk0002.dat", "blk0004.dat"}) std::ofstream((net / name).string()) << name;
+    std::string log;
+    bool linked = false;
+    log = CaptureLog([&] { linked = LinkOldBlockFiles(); });
+    EXPECT_TRUE(linked);
+    struct stat a, b;
+    for (int i = 1; i <= 2; ++i) {
+        const fs::path src = net / strprintf("blk%04u.dat", i), dst = net / "blocks" / strprintf("blk%05u.dat", i - 1);
+        ASSERT_EQ(stat(src.string().c_str(), &a), 0);
+        ASSERT_EQ(stat(dst.string().c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_TRUE(Contains(log, "Hardlinked " + src.string() + " -> " + dst.string() + "\n")) << log;
+    }
+    // The numbering stops at the first gap.
+    EXPECT_FALSE(fs::exists(net / "blocks" / "blk00002.dat"));
+    EXPECT_FALSE(fs::exists(net / "blocks" / "blk00003.dat"));
+    fs::remove(net / "blocks" / "blk00001.dat");
+    EXPECT_FALSE(LinkOldBlockFiles());
+    EXPECT_FALSE(fs::exists(net / "blocks" / "blk00001.dat"));
+}
+
+namespace {
+
+struct Question {
+    std::string message, noninteractive;
+    unsigned int style;
+};
+
+// Records every question and answers from the list (true once used up).
+class QuestionRecorder
+{
+public:
+    explicit QuestionRecorder(std::vector<bool> answers) : m_answers(std::move(answers))
+    {
+        m_conn = uiInterface.ThreadSafeQuestionBox.connect(
+            [this](const std::string& msg, const std::string& nonint, const std::string&, unsigned int style) {
+                questions.push_back({msg, nonint, style});
+                return questions.size() <= m_answers.size() ? m_answers[questions.size() - 1] : true;
+            });
+        m_msgConn = uiInterface.ThreadSafeMessageBox.connect(
+            [this](const std::string& msg, const std::string&, unsigned int) {
+                errors.push_back(msg);
+                return false;
+            });
+    }
+    ~QuestionRecorder()
+    {
+        m_conn.disconnect();
+        m_msgConn.disconnect();
+    }
+    std::vector<Question> questions;
+    std::vector<std::string> errors;
+
+private:
+    std::vector<bool> m_answers;
+    boost::signals2::connection m_conn, m_msgConn;
+};
+
+// Loads the block database of the current data directory once and tears
+// the chain state down again; returns the loader's result.
+bool LoadOnce(std::string& log)
+{
+    bool ok = false;
+    log = CaptureLog([&] { ok = LoadBlockDatabase(Params(), ComputeCacheSizes(4, false), false); });
+    CaptureLog([] {
+        LOCK(cs_main);
+        UnloadBlockIndex();
+    });
+    CaptureLog([] { Shutdown(); });
+    fReindex = false;
+    return ok;
+}
+
+} // namespace
+
+// An empty directory loads (genesis written); garbage over the index's
+// manifest asks the rebuild question: Abort ends start-up, OK reindexes.
+TEST(init_main_tests, load_block_database_and_rebuild_question)
+{
+    TempDir dir;
+    DataDirScope scope(dir.Path());
+    std::string log;
+    {
+        QuestionRecorder rec({});
+        EXPECT_TRUE(LoadOnce(log)) << log;
+        EXPECT_TRUE(Contains(log, " block index ")) << log;
+        EXPECT_TRUE(rec.questions.empty());
+    }
+    const fs::path index = GetDataDir() / "blocks" / "index";
+    auto spoilManifest = [&] {
+        for (fs::directory_iterator it(index), end; it != end; ++it)
+            if (it->path().filename().string().compare(0, 9, "MANIFEST-") == 0)
+                std::ofstream(it->path().string(), std::ios::trunc) << "garbage garbage garbage";
+    };
+    const std::string error = "Error opening block database";
+    spoilManifest();
+    {
+        QuestionRecorder rec({false});
+        EXPECT_FALSE(LoadOnce(log));
+        ASSERT_EQ(rec.questions.size(), 1u);
+        EXPECT_EQ(rec.questions[0].message, error + ".\n\nDo you want to rebuild the block database now?");
+        EXPECT_EQ(rec.questions[0].noninteractive, error + ".\nPlease restart with -reindex or -reindex-chainstate to recover.");
+        EXPECT_EQ(rec.questions[0].style, 0x10040402u);
+        EXPECT_TRUE(Contains(log, "Aborted block database rebuild. Exiting.\n")) << log;
+        EXPECT_TRUE(rec.errors.empty());
+    }
+    {
+        QuestionRecorder rec({true});
+        EXPECT_TRUE(LoadOnce(log)) << log;
+        EXPECT_EQ(rec.questions.size(), 1u);
+        EXPECT_TRUE(rec.errors.empty());
+    }
+}
+
+// Another network's block index fails with the genesis message, unasked.
+TEST(init_main_tests, other_networks_block_index)
+{
+    TempDir dir;
+    std::string log;
+    fs::path regtestBlocks;
+    {
+        DataDirScope scope(dir.Path());
+        ASSERT_TRUE(LoadOnce(log)) << log;
+        regtestBlocks = GetDataDir() / "blocks";
+    }
+    ForceSetArg("-datadir", dir.Path());
+    SelectParams(CBaseChainParams::TESTNET);
+    ClearDatadirCache();
+    const fs::path testBlocks = GetDataDir() / "blocks";
+    for (const char* sub : {"", "index"}) {
+        fs::create_directories(testBlocks / sub);
+        for (fs::directory_iterator it(regtestBlocks / sub), end; it != end; ++it)
+            if (fs::is_regular_file(it->path())) fs::copy_file(it->path(), testBlocks / sub / it->path().filename());
+    }
+    {
+        QuestionRecorder rec({false});
+        EXPECT_FALSE(LoadOnce(log));
+        EXPECT_TRUE(rec.questions.empty()) << rec.questions[0].message;
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_EQ(rec.errors[0], "Incorrect or no genesis block found. Wrong datadir for network?");
+    }
+    ForceSetArg("-datadir", "");
+    ClearDatadirCache();
+    SelectParams(CBaseChainParams::REGTEST);
 }
