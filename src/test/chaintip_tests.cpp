@@ -213,7 +213,8 @@ TEST(ChainTip, UnknownVersionWarningAndAlertOnce)
 
 // A version bit that reaches lock-in and activation without this node
 // knowing its rules: first a log warning, then the miscellaneous warning
-// (the process has alerted before, so no command runs).
+// (the alert command has run before, or runs for the unknown versions, so
+// it does not run for the rules).
 TEST(ChainTip, UnknownRulesLockedInThenActive)
 {
     ChainBuilder chain;
@@ -244,7 +245,14 @@ TEST(ChainTip, UnknownRulesLockedInThenActive)
     chain.MineEmpty(100);
     EXPECT_EQ(GetWarnings("statusbar"), "Warning: unknown new rules activated (versionbit 21)");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(ReadAlertRuns(alerts).empty());
+    // The command runs once per process: here at most for the unknown
+    // versions (when no earlier test of this process alerted), never for
+    // the rules that activated after it.
+    const auto runs = ReadAlertRuns(alerts);
+    EXPECT_LE(runs.size(), 1u);
+    for (const auto& run : runs)
+        EXPECT_EQ(run, std::vector<std::string>(
+                           {"Warning: Unknown block versions being mined Its possible unknown rules are in effect"}));
     ForceSetArg("-alertnotify", "");
 }
 
