@@ -215,4 +215,13 @@ void ReadFeeEstimatesFile();
 // globals in every outcome for Shutdown to delete.
 bool LoadBlockDatabase(const CChainParams& chainparams, const CacheSizes& sizes, bool fReindexChainState);
 
+// ---- start-up completion ----
+
+// Waits until fHaveGenesis (set by BlockNotifyGenesisWait, which the caller
+// connected to uiInterface.BlockTipUpdated when the chain had no tip) or
+// until shutdown is requested, then disconnects BlockNotifyGenesisWait.
+// True when a genesis block is there; false when shutdown ended the wait,
+// so that start-up returns false instead of hanging.
+bool WaitForGenesisBlock();
+
 #endif // VESTRALON_INIT_H

@@ -2,7 +2,9 @@
 // Distributed under the MIT software license.
 
 #include "init.h"
+#include "init_stages.h"
 
+#include "chain.h"
 #include "chainparams.h"
 #include "clientversion.h"
 #include "policy/fees.h"
@@ -14,6 +16,7 @@
 #include "ui_interface.h"
 #include "util/args.h"
 #include "util/config.h"
+#include "util/shutdown.h"
 #include "util/strformat.h"
 #include "util/sync.h"
 #include "validation.h"
@@ -27,6 +30,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -352,4 +357,28 @@ TEST(init_main_tests, other_networks_block_index)
     ForceSetArg("-datadir", "");
     ClearDatadirCache();
     SelectParams(CBaseChainParams::REGTEST);
+}
+
+// The genesis wait ends on a new tip, and on a shutdown request instead of
+// hanging; either way the wait's handler is disconnected afterwards.
+TEST(init_main_tests, genesis_wait)
+{
+    CBlockIndex tip;
+    for (const bool byShutdown : {false, true}) {
+        fHaveGenesis = false;
+        uiInterface.BlockTipUpdated.connect(BlockNotifyGenesisWait);
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            if (byShutdown)
+                StartShutdown();
+            else
+                uiInterface.BlockTipUpdated(false, &tip);
+        });
+        EXPECT_EQ(WaitForGenesisBlock(), !byShutdown);
+        other.join();
+        fRequestShutdown = false;
+        fHaveGenesis = false;
+        uiInterface.BlockTipUpdated(false, &tip);
+        EXPECT_FALSE(fHaveGenesis) << "handler still connected";
+    }
 }
