@@ -224,4 +224,10 @@ bool LoadBlockDatabase(const CChainParams& chainparams, const CacheSizes& sizes,
 // so that start-up returns false instead of hanging.
 bool WaitForGenesisBlock();
 
+// Sets strSubVersion from CLIENT_NAME, CLIENT_VERSION and the -uacomment
+// values. False after InitError when a comment holds characters outside the
+// user-agent comment set, or when the whole string exceeds
+// MAX_SUBVERSION_LENGTH bytes.
+bool InitUserAgent();
+
 #endif // VESTRALON_INIT_H

@@ -7,6 +7,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "clientversion.h"
+#include "net.h"
 #include "policy/fees.h"
 #include "streams.h"
 #include "test/helpers/logcapture.h"
@@ -381,4 +382,29 @@ TEST(init_main_tests, genesis_wait)
         uiInterface.BlockTipUpdated(false, &tip);
         EXPECT_FALSE(fHaveGenesis) << "handler still connected";
     }
+}
+
+// The user agent: 256 bytes pass, 257 fail; a comment outside the allowed
+// characters fails with its own message.
+TEST(init_main_tests, user_agent_limits)
+{
+    QuestionRecorder rec({});
+    auto withComment = [](const std::string& comment) {
+        const std::string arg = "-uacomment=" + comment;
+        const char* argv[] = {"test", arg.c_str()};
+        ParseParameters(2, argv);
+        const bool ok = InitUserAgent();
+        ParseParameters(1, argv);
+        return ok;
+    };
+    ASSERT_TRUE(withComment("x"));
+    const size_t base = strSubVersion.size() - 1; // without the one-byte comment
+    EXPECT_TRUE(withComment(std::string(256 - base, 'a')));
+    EXPECT_EQ(strSubVersion.size(), 256u);
+    EXPECT_FALSE(withComment(std::string(257 - base, 'a')));
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0], "Total length of network version string (257) exceeds maximum length (256). Reduce the number or size of uacomments.");
+    EXPECT_FALSE(withComment("bad/comment"));
+    ASSERT_EQ(rec.errors.size(), 2u);
+    EXPECT_EQ(rec.errors[1], "User Agent comment (bad/comment) contains unsafe characters.");
 }
