@@ -13,6 +13,7 @@
 #include "primitives/block.h"
 #include "test/helpers/logcapture.h"
 #include "test/helpers/netframe.h"
+#include "test/helpers/sentmessages.h"
 #include "util/args.h"
 #include "util/strencodings.h"
 #include "validation.h"
@@ -95,25 +96,7 @@ protected:
     // The commands and payloads queued for the peer since the last call.
     std::vector<std::pair<std::string, std::vector<unsigned char>>> Sent(CNode* node)
     {
-        std::vector<unsigned char> bytes;
-        {
-            LOCK(node->cs_vSend);
-            for (const auto& buffer : node->vSendMsg) bytes.insert(bytes.end(), buffer.begin(), buffer.end());
-            node->vSendMsg.clear();
-            node->nSendSize = 0;
-            node->fPauseSend = false;
-        }
-        std::vector<std::pair<std::string, std::vector<unsigned char>>> out;
-        size_t pos = 0;
-        while (pos + 24 <= bytes.size()) {
-            const std::string cmd(reinterpret_cast<const char*>(&bytes[pos + 4]),
-                                  strnlen(reinterpret_cast<const char*>(&bytes[pos + 4]), 12));
-            const uint32_t size = bytes[pos + 16] | (bytes[pos + 17] << 8) | (bytes[pos + 18] << 16) |
-                                  (uint32_t(bytes[pos + 19]) << 24);
-            out.emplace_back(cmd, std::vector<unsigned char>(bytes.begin() + pos + 24, bytes.begin() + pos + 24 + size));
-            pos += 24 + size;
-        }
-        return out;
+        return TakeSentMessages(node);
     }
 
     static std::vector<std::string> Commands(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& v)
