@@ -34,9 +34,9 @@
 CacheSizes ComputeCacheSizes(int64_t dbcacheMiB, bool txindex)
 {
     CacheSizes sizes;
-    int64_t total = dbcacheMiB << 20;
-    total = std::max(total, nMinDbCache << 20);
-    total = std::min(total, nMaxDbCache << 20);
+    // Clamped in MiB first: shifting a negative or huge option value would
+    // be undefined.
+    int64_t total = std::min(std::max(dbcacheMiB, int64_t(nMinDbCache)), int64_t(nMaxDbCache)) << 20;
     sizes.blockTree = std::min(total / 8, txindex ? int64_t(1024) << 20 : int64_t(2) << 20);
     total -= sizes.blockTree;
     sizes.coinsDB = std::min({total / 2, (total / 4) + (int64_t(8) << 20), int64_t(8) << 20});
