@@ -428,11 +428,20 @@ TEST_F(NetTest, RequestScheduleAndRelayQueues)
 
 TEST_F(NetTest, SendVersionIsSetOnce)
 {
+    // The manager's threads may log while the capture runs: keep the error
+    // lines only.
+    auto errorLines = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string line, out;
+        while (std::getline(in, line))
+            if (line.compare(0, 7, "ERROR: ") == 0) out += line + "\n";
+        return out;
+    };
     std::unique_ptr<CNode> node = MakeNode();
-    std::string log = CaptureLog([&]() { EXPECT_EQ(node->GetSendVersion(), INIT_PROTO_VERSION); });
+    std::string log = errorLines(CaptureLog([&]() { EXPECT_EQ(node->GetSendVersion(), INIT_PROTO_VERSION); }));
     EXPECT_EQ(log, strprintf("ERROR: Requesting unset send version for node: %d. Using 209\n", node->GetId()));
     node->SetSendVersion(70015);
-    log = CaptureLog([&]() { node->SetSendVersion(70002); });
+    log = errorLines(CaptureLog([&]() { node->SetSendVersion(70002); }));
     EXPECT_EQ(log, strprintf("ERROR: Send version already set for node: %d. Refusing to change from 70015 to 70002\n", node->GetId()));
     EXPECT_EQ(node->GetSendVersion(), 70015);
 
