@@ -11,6 +11,7 @@
 #include "httpserver.h"
 #include "rpc/server.h"
 #include "util/args.h"
+#include "util/config.h"
 #include "util/sync.h"
 #include "util/time.h"
 
@@ -317,6 +318,9 @@ TEST(HTTPRPCTest, CookieThatCannotBeWrittenFailsStartUp)
 TEST(HTTPRPCTimerTest, DeferredCallsRunOnTheEventThread)
 {
     SelectBaseParams("regtest");
+    TempDir dir; // stopping RPC looks for the cookie in the data directory
+    ForceSetArg("-datadir", dir.Path());
+    ClearDatadirCache();
     {
         LOCK(cs_args);
         mapArgs["-rpcport"] = RunPython("http_driver.py", "", {"freeport"}).substr(0, 5);
@@ -346,6 +350,7 @@ TEST(HTTPRPCTimerTest, DeferredCallsRunOnTheEventThread)
     MilliSleep(1200);
     EXPECT_FALSE(late);
     StopHTTPServer();
+    ClearDatadirCache();
 }
 
 TEST(HTTPRPCTest, TimingResistantEqual)
