@@ -6,6 +6,7 @@
 // queries (initial download, verification progress, locator forks).
 
 #include <validation.h>
+#include <bestblock.h>
 
 #include <chainparams.h>
 #include <coins.h>
@@ -209,8 +210,9 @@ void UpdateTip(CBlockIndex* pindexNew, const CChainParams& chainParams)
     // The pool's transactions may now be valid or invalid in new ways.
     mempool.AddTransactionsUpdated(1);
 
-    // Waiters re-check the tip under csBestBlock themselves.
-    cvBlockChange.notify_all();
+    // Published under csBestBlock before the waiters are woken, so that a
+    // long poll that reads it without cs_main misses no tip.
+    PublishBestBlock(pindexNew);
 
     std::vector<std::string> warningMessages;
     if (!IsInitialBlockDownload()) {
