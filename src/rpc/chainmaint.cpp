@@ -5,7 +5,7 @@
 // invalidating, reconsidering and preferring blocks) and the three commands
 // that wait for a tip. Their rows are in rpc/blockchain.cpp's table.
 
-#include "rpc/blockchain.h"
+#include "rpc/chainmaint.h"
 
 #include "chain.h"
 #include "chainparams.h"
