@@ -268,6 +268,45 @@ TEST_F(ZmqTest, TipEventsAndFailedNotifierDropped)
     EXPECT_TRUE(mapPublishNotifiers.empty());
 }
 
+// A send that fails on a shared socket takes the socket down, so every
+// notifier on it goes, even one that was not sending; a notifier on another
+// socket goes only when its own send fails.
+TEST_F(ZmqTest, FailedSendDropsEveryNotifierOnItsSocket)
+{
+    ChainBuilder chain;
+    chain.MineEmpty(2);
+    const CBlockIndex* tip = chain.Tip();
+    const std::string shared = FreeEndpoint(), own = FreeEndpoint();
+    SetZmqArgs({{"-zmqpubhashblock", shared}, {"-zmqpubhashtx", shared}, {"-zmqpubrawtx", own}});
+    CZMQNotificationInterface* p = CZMQNotificationInterface::Create();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(mapPublishNotifiers.count(shared), 2u);
+    ASSERT_EQ(mapPublishNotifiers.count(own), 1u);
+
+    // Every send from now on fails with ETERM; the sockets stay valid.
+    ASSERT_EQ(zmq_ctx_shutdown(p->GetContext()), 0);
+
+    // A block event: only the hash-block publisher sends, and fails.
+    std::string log = CaptureLog([&] { p->UpdatedBlockTip(tip, tip->pprev, false); });
+    EXPECT_NE(log.find("zmq: Error: Unable to send ZMQ msg"), std::string::npos) << log;
+    EXPECT_NE(log.find("Close socket at address " + shared + "\n"), std::string::npos) << log;
+    EXPECT_EQ(mapPublishNotifiers.count(shared), 0u);
+    EXPECT_EQ(mapPublishNotifiers.count(own), 1u);
+
+    // A transaction event reaches only the raw-transaction publisher now;
+    // its own failure drops it.
+    CMutableTransaction mtx;
+    mtx.vin.resize(1);
+    mtx.vout.resize(1);
+    log = CaptureLog([&] { p->SyncTransaction(CTransaction(mtx), nullptr, -1); });
+    EXPECT_EQ(log.find("Publish hashtx"), std::string::npos) << log;
+    EXPECT_NE(log.find("Close socket at address " + own + "\n"), std::string::npos) << log;
+    EXPECT_TRUE(mapPublishNotifiers.empty());
+
+    log = CaptureLog([&] { delete p; });
+    EXPECT_EQ(log, "zmq: Shutdown notification interface\n");
+}
+
 // Transactions from four threads (holding cs_main, as validation does) race
 // tip events on one shared socket: every message arrives whole, and each
 // notifier's sequence runs 0, 1, 2, ... without a gap.

@@ -46,6 +46,10 @@ public:
     void UpdatedBlockTip(const CBlockIndex* pindexNew, const CBlockIndex* pindexFork, bool fInitialDownload) override;
     void SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex, int posInBlock) override;
 
+    // The ZeroMQ context the sockets live in (for tests that make sends
+    // fail by shutting the context down). Owned by this object.
+    void* GetContext() const { return pcontext; }
+
 private:
     CZMQNotificationInterface();
     bool Initialize();
