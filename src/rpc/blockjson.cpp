@@ -1,0 +1,185 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "rpc/blockjson.h"
+
+#include "chain.h"
+#include "core_io.h"
+#include "primitives/block.h"
+#include "primitives/transaction.h"
+#include "rpc/params.h"
+#include "serialize.h"
+#include "util/strencodings.h"
+#include "util/strformat.h"
+#include "validation.h"
+#include "version.h"
+
+#include <algorithm>
+#include <vector>
+
+double GetDifficultyFromBits(unsigned int nBits)
+{
+    int nShift = (nBits >> 24) & 0xff;
+    double dDiff = double(0x0000ffff) / double(nBits & 0x00ffffff);
+    while (nShift < 29) {
+        dDiff *= 256.0;
+        nShift++;
+    }
+    while (nShift > 29) {
+        dDiff /= 256.0;
+        nShift--;
+    }
+    return dDiff;
+}
+
+double GetDifficulty(const CBlockIndex* blockindex)
+{
+    if (blockindex == nullptr) blockindex = chainActive.Tip();
+    if (blockindex == nullptr) return 1.0;
+    return GetDifficultyFromBits(blockindex->nBits);
+}
+
+int ComputeConfirmations(const CBlockIndex* blockindex)
+{
+    if (!chainActive.Contains(blockindex)) return -1;
+    return chainActive.Height() - blockindex->nHeight + 1;
+}
+
+int64_t MedianTimeOf(const CBlockIndex* blockindex)
+{
+    std::vector<int64_t> times;
+    for (const CBlockIndex* p = blockindex; p != nullptr && times.size() < 11; p = p->pprev) {
+        times.push_back(p->GetBlockTime());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The keys both object forms share after their own leading keys.
+static void PushHeaderTail(UniValue& result, const CBlockIndex* blockindex)
+{
+    result.pushKV("mediantime", MedianTimeOf(blockindex));
+    result.pushKV("nonce", uint64_t(blockindex->nNonce));
+    result.pushKV("bits", strprintf("%08x", blockindex->nBits));
+    result.pushKV("difficulty", GetDifficulty(blockindex));
+    result.pushKV("chainwork", blockindex->nChainWork.GetHex());
+    if (blockindex->pprev) result.pushKV("previousblockhash", blockindex->pprev->GetBlockHash().GetHex());
+    const CBlockIndex* pnext = chainActive.Next(blockindex);
+    if (pnext) result.pushKV("nextblockhash", pnext->GetBlockHash().GetHex());
+}
+
+UniValue blockheaderToJSON(const CBlockIndex* blockindex)
+{
+    UniValue result(UniValue::VOBJ);
+    result.pushKV("hash", blockindex->GetBlockHash().GetHex());
+    result.pushKV("confirmations", ComputeConfirmations(blockindex));
+    result.pushKV("height", blockindex->nHeight);
+    result.pushKV("version", blockindex->nVersion);
+    result.pushKV("versionHex", strprintf("%08x", blockindex->nVersion));
+    result.pushKV("merkleroot", blockindex->hashMerkleRoot.GetHex());
+    result.pushKV("time", int64_t(blockindex->nTime));
+    PushHeaderTail(result, blockindex);
+    return result;
+}
+
+UniValue blockToJSON(const CBlock& block, const CBlockIndex* blockindex, bool txDetails)
+{
+    UniValue result(UniValue::VOBJ);
+    result.pushKV("hash", blockindex->GetBlockHash().GetHex());
+    result.pushKV("confirmations", ComputeConfirmations(blockindex));
+    result.pushKV("strippedsize",
+                  int64_t(::GetSerializeSize(block, SERTYPE_NETWORK, PROTOCOL_VERSION | SERFLAG_NO_WITNESS)));
+    result.pushKV("size", int64_t(::GetSerializeSize(block, SERTYPE_NETWORK, PROTOCOL_VERSION)));
+    result.pushKV("weight", GetBlockWeight(block));
+    result.pushKV("height", blockindex->nHeight);
+    result.pushKV("version", block.nVersion);
+    result.pushKV("versionHex", strprintf("%08x", block.nVersion));
+    result.pushKV("merkleroot", block.hashMerkleRoot.GetHex());
+    UniValue txs(UniValue::VARR);
+    for (const auto& tx : block.vtx) {
+        if (txDetails) {
+            UniValue objTx(UniValue::VOBJ);
+            TxToJSON(*tx, uint256(), objTx);
+            txs.push_back(objTx);
+        } else {
+            txs.push_back(tx->GetHash().GetHex());
+        }
+    }
+    result.pushKV("tx", txs);
+    result.pushKV("time", block.GetBlockTime());
+    // The entry's header fields are the block's own: the block was read for
+    // it and checked against its hash.
+    PushHeaderTail(result, blockindex);
+    return result;
+}
+
+void TxToJSON(const CTransaction& tx, const uint256 hashBlock, UniValue& entry)
+{
+    entry.pushKV("txid", tx.GetHash().GetHex());
+    entry.pushKV("hash", tx.GetWitnessHash().GetHex());
+    entry.pushKV("size", int64_t(::GetSerializeSize(tx, SERTYPE_NETWORK, PROTOCOL_VERSION)));
+    entry.pushKV("vsize", (GetTransactionWeight(tx) + 3) / 4);
+    entry.pushKV("version", tx.nVersion);
+    entry.pushKV("locktime", int64_t(tx.nLockTime));
+
+    const bool fCoinBase = tx.IsCoinBase();
+    const bool fWitness = tx.HasWitness();
+    UniValue vin(UniValue::VARR);
+    for (const CTxIn& txin : tx.vin) {
+        UniValue in(UniValue::VOBJ);
+        if (fCoinBase) {
+            in.pushKV("coinbase", HexStr(txin.scriptSig.begin(), txin.scriptSig.end()));
+        } else {
+            in.pushKV("txid", txin.prevout.hash.GetHex());
+            in.pushKV("vout", int64_t(txin.prevout.n));
+            UniValue o(UniValue::VOBJ);
+            o.pushKV("asm", ScriptToAsmStr(txin.scriptSig, true));
+            o.pushKV("hex", HexStr(txin.scriptSig.begin(), txin.scriptSig.end()));
+            in.pushKV("scriptSig", o);
+        }
+        if (fWitness) {
+            UniValue txinwitness(UniValue::VARR);
+            for (const auto& item : txin.scriptWitness.stack) {
+                txinwitness.push_back(HexStr(item.begin(), item.end()));
+            }
+            in.pushKV("txinwitness", txinwitness);
+        }
+        in.pushKV("sequence", int64_t(txin.nSequence));
+        vin.push_back(in);
+    }
+    entry.pushKV("vin", vin);
+
+    UniValue vout(UniValue::VARR);
+    for (unsigned int i = 0; i < tx.vout.size(); i++) {
+        const CTxOut& txout = tx.vout[i];
+        UniValue out(UniValue::VOBJ);
+        out.pushKV("value", ValueFromAmount(txout.nValue));
+        out.pushKV("n", int64_t(i));
+        UniValue o(UniValue::VOBJ);
+        ScriptPubKeyToJSON(txout.scriptPubKey, o, true);
+        out.pushKV("scriptPubKey", o);
+        vout.push_back(out);
+    }
+    entry.pushKV("vout", vout);
+
+    if (!hashBlock.IsNull()) {
+        entry.pushKV("blockhash", hashBlock.GetHex());
+        BlockMap::iterator mi = mapBlockIndex.find(hashBlock);
+        if (mi != mapBlockIndex.end() && mi->second) {
+            const CBlockIndex* pindex = mi->second;
+            if (chainActive.Contains(pindex)) {
+                entry.pushKV("confirmations", 1 + chainActive.Height() - pindex->nHeight);
+                entry.pushKV("time", pindex->GetBlockTime());
+                entry.pushKV("blocktime", pindex->GetBlockTime());
+            } else {
+                entry.pushKV("confirmations", 0);
+            }
+        }
+    }
+}
+
+void ScriptPubKeyToJSON(const CScript& scriptPubKey, UniValue& out, bool fIncludeHex)
+{
+    // The shared writer already has this layout and the second script prefix.
+    ScriptPubKeyToUniv(scriptPubKey, out, fIncludeHex);
+}
