@@ -84,23 +84,7 @@ struct AcceptFixture {
             mempool.clear();
         }
         chain.MineEmpty(COINBASE_MATURITY + 1);
-        // At most 100 outputs per funding transaction: a coins record is
-        // copied and measured whole.
-        const int nWide = 100;
-        const int nFunding = (nTx + nWide - 1) / nWide;
-        const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
-        const CMutableTransaction root = chain.Spend(
-            {chain.CoinbaseOutpoint(1)}, std::vector<CTxOut>(nFunding, CTxOut(value / (nFunding + 1), chain.Script())));
-        chain.Mine({root});
-        std::vector<CMutableTransaction> funding;
-        std::vector<COutPoint> coins;
-        for (int i = 0; i < nFunding; i++) {
-            const CAmount each = (root.vout[i].nValue - 100000) / nWide;
-            funding.push_back(chain.Spend({COutPoint(root.GetHash(), uint32_t(i))},
-                                          std::vector<CTxOut>(nWide, CTxOut(each, chain.Script()))));
-            for (int o = 0; o < nWide; o++) coins.emplace_back(funding.back().GetHash(), uint32_t(o));
-        }
-        chain.Mine(funding);
+        const std::vector<COutPoint> coins = chain.FundCoins(nTx);
         for (int t = 0; t < nTx; t++) {
             const CTxOut spent = chain.OutputFor(coins[t]);
             const CAmount half = (spent.nValue - 100000) / 2;

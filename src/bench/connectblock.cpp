@@ -76,25 +76,9 @@ struct Fixture {
     Fixture()
     {
         chain.MineEmpty(COINBASE_MATURITY + 1);
-        // Funding in two steps, so that no spent transaction has more than
-        // 100 outputs (a coins record is copied and measured whole): 63
-        // transactions of 100 outputs, 2000 for the signature-heavy block
-        // and 4300 for the typical one.
-        const int nSig = 2000, nTypical = 4300, nWide = 100;
-        const int nFunding = (nSig + nTypical) / nWide;
-        const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
-        const CMutableTransaction root = chain.Spend(
-            {chain.CoinbaseOutpoint(1)}, std::vector<CTxOut>(nFunding, CTxOut(value / (nFunding + 1), chain.Script())));
-        chain.Mine({root});
-        std::vector<CMutableTransaction> funding;
-        std::vector<COutPoint> coins;
-        for (int i = 0; i < nFunding; i++) {
-            const COutPoint in(CTransaction(root).GetHash(), uint32_t(i));
-            const CAmount each = (root.vout[i].nValue - 1000) / nWide;
-            funding.push_back(chain.Spend({in}, std::vector<CTxOut>(nWide, CTxOut(each, chain.Script()))));
-            for (int o = 0; o < nWide; o++) coins.emplace_back(CTransaction(funding.back()).GetHash(), uint32_t(o));
-        }
-        chain.Mine(funding);
+        // 2000 coins for the signature-heavy block and 4300 for the typical one.
+        const int nSig = 2000, nTypical = 4300;
+        const std::vector<COutPoint> coins = chain.FundCoins(nSig + nTypical, 1000);
 
         std::vector<CMutableTransaction> heavy;
         for (int t = 0; t < nSig / 5; t++) {

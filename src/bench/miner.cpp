@@ -50,25 +50,7 @@ struct PoolFixture {
         }
         chain.MineEmpty(COINBASE_MATURITY + 1);
         const int nParents = nTx / 2;
-        const int nWide = 100;
-        const int nFunding = (nParents + nWide - 1) / nWide;
-        const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
-        const CMutableTransaction root = chain.Spend(
-            {chain.CoinbaseOutpoint(1)}, std::vector<CTxOut>(nFunding, CTxOut(value / (nFunding + 1), chain.Script())));
-        chain.Mine({root});
-        std::vector<COutPoint> coins;
-        std::vector<CMutableTransaction> funding;
-        for (int i = 0; i < nFunding; i++) {
-            const CAmount each = (root.vout[i].nValue - 100000) / nWide;
-            funding.push_back(chain.Spend({COutPoint(root.GetHash(), uint32_t(i))},
-                                          std::vector<CTxOut>(nWide, CTxOut(each, chain.Script()))));
-            for (int o = 0; o < nWide; o++) coins.emplace_back(funding.back().GetHash(), uint32_t(o));
-            // Blocks of 100 funding transactions stay below the weight limit.
-            if (funding.size() == 100 || i + 1 == nFunding) {
-                chain.Mine(funding);
-                funding.clear();
-            }
-        }
+        const std::vector<COutPoint> coins = chain.FundCoins(nParents);
         for (int t = 0; t < nParents; t++) {
             const CAmount in = chain.OutputFor(coins[t]).nValue;
             const CAmount parentFee = 1000 + (t * 7919) % 50000;

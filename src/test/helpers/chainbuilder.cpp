@@ -341,6 +341,30 @@ void ChainBuilder::Sign(CMutableTransaction& tx, unsigned int nIn, const CTxOut&
     SignSignature(m_keystore, spent.scriptPubKey, tx, nIn, spent.nValue, SIGHASH_ALL);
 }
 
+std::vector<COutPoint> ChainBuilder::FundCoins(int nCoins, CAmount feePerTx)
+{
+    const int nWide = 100;
+    const int nFunding = (nCoins + nWide - 1) / nWide;
+    const CAmount value = OutputFor(CoinbaseOutpoint(1)).nValue;
+    const CMutableTransaction root =
+        Spend({CoinbaseOutpoint(1)}, std::vector<CTxOut>(nFunding, CTxOut(value / (nFunding + 1), Script())));
+    Mine({root});
+    const uint256 rootHash = CTransaction(root).GetHash();
+    std::vector<COutPoint> coins;
+    std::vector<CMutableTransaction> funding;
+    for (int i = 0; i < nFunding; i++) {
+        const CAmount each = (root.vout[i].nValue - feePerTx) / nWide;
+        funding.push_back(Spend({COutPoint(rootHash, uint32_t(i))}, std::vector<CTxOut>(nWide, CTxOut(each, Script()))));
+        const uint256 hash = CTransaction(funding.back()).GetHash();
+        for (int o = 0; o < nWide && int(coins.size()) < nCoins; o++) coins.emplace_back(hash, uint32_t(o));
+        if (funding.size() == 100 || i + 1 == nFunding) {
+            Mine(funding);
+            funding.clear();
+        }
+    }
+    return coins;
+}
+
 CMutableTransaction ChainBuilder::Spend(const std::vector<COutPoint>& prevouts, const std::vector<CTxOut>& outs,
                                         int32_t nVersion)
 {

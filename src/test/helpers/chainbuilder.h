@@ -121,6 +121,12 @@ public:
      * SIGHASH_ALL with the builder's key where it can be. */
     CMutableTransaction Spend(const std::vector<COutPoint>& prevouts, const std::vector<CTxOut>& outs,
                               int32_t nVersion = 2);
+    /** nCoins mined outputs paying Script(), for benchmarks and load tests
+     * that need many independent coins: coinbase 1 (which the caller has
+     * matured) is split into funding transactions of at most 100 outputs
+     * each (a coins record is copied and measured whole), mined in blocks of
+     * at most 100 transactions; each funding transaction pays feePerTx. */
+    std::vector<COutPoint> FundCoins(int nCoins, CAmount feePerTx = 100000);
     /** Signs input nIn, which spends `spent`, again after tx changed. */
     void Sign(CMutableTransaction& tx, unsigned int nIn, const CTxOut& spent) const;
 
