@@ -446,14 +446,14 @@ static const CRPCCommand commands[] =
  // { "blockchain",         "getrawmempool",          &getrawmempool,          true,  {"verbose"} },
  // { "blockchain",         "gettxout",               &gettxout,               true,  {"txid","n","include_mempool"} },
  // { "blockchain",         "gettxoutsetinfo",        &gettxoutsetinfo,        true,  {} },
- // { "blockchain",         "pruneblockchain",        &pruneblockchain,        true,  {"height"} },
- // { "blockchain",         "verifychain",            &verifychain,            true,  {"checklevel","nblocks"} },
- // { "blockchain",         "preciousblock",          &preciousblock,          true,  {"blockhash"} },
- // { "hidden",             "invalidateblock",        &invalidateblock,        true,  {"blockhash"} },
- // { "hidden",             "reconsiderblock",        &reconsiderblock,        true,  {"blockhash"} },
- // { "hidden",             "waitfornewblock",        &waitfornewblock,        true,  {"timeout"} },
- // { "hidden",             "waitforblock",           &waitforblock,           true,  {"blockhash","timeout"} },
- // { "hidden",             "waitforblockheight",     &waitforblockheight,     true,  {"height","timeout"} },
+    { "blockchain",         "pruneblockchain",        &pruneblockchain,        true,  {"height"} },
+    { "blockchain",         "verifychain",            &verifychain,            true,  {"checklevel","nblocks"} },
+    { "blockchain",         "preciousblock",          &preciousblock,          true,  {"blockhash"} },
+    { "hidden",             "invalidateblock",        &invalidateblock,        true,  {"blockhash"} },
+    { "hidden",             "reconsiderblock",        &reconsiderblock,        true,  {"blockhash"} },
+    { "hidden",             "waitfornewblock",        &waitfornewblock,        true,  {"timeout"} },
+    { "hidden",             "waitforblock",           &waitforblock,           true,  {"blockhash","timeout"} },
+    { "hidden",             "waitforblockheight",     &waitforblockheight,     true,  {"height","timeout"} },
 };
 // clang-format on
 

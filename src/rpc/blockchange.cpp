@@ -11,10 +11,15 @@ CUpdatedBlock latestblock;
 
 void RPCNotifyBlockChange(bool /*fInitialDownload*/, const CBlockIndex* pindex)
 {
-    if (pindex) {
+    {
+        // Taken even without a tip: a waiter holds the mutex from its test of
+        // the RPC running flag until it sleeps, so the stop's wake-up cannot
+        // fall into that gap and be lost.
         std::lock_guard<std::mutex> lock(cs_blockchange);
-        latestblock.hash = pindex->GetBlockHash();
-        latestblock.height = pindex->nHeight;
+        if (pindex) {
+            latestblock.hash = pindex->GetBlockHash();
+            latestblock.height = pindex->nHeight;
+        }
     }
     cond_blockchange.notify_all();
 }
