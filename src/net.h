@@ -189,6 +189,14 @@ public:
     int readData(const char* pch, unsigned int nBytes);
 };
 
+// The state of one added node (an -addnode value or an RPC addnode entry).
+struct AddedNodeInfo {
+    std::string strAddedNode; // the entry as stored
+    CService resolvedAddress; // the matching peer's address; invalid when not connected
+    bool fConnected;
+    bool fInbound; // the matching peer connected to us
+};
+
 // A snapshot of one peer, for getpeerinfo and the GUI's peer table.
 class CNodeStats
 {
@@ -544,6 +552,21 @@ public:
                                bool fAddnode = false);
     // Queues a destination to connect to once, to learn addresses.
     void AddOneShot(const std::string& strDest);
+
+    // --- Added nodes (net_addednodes.cpp) ---
+
+    // Appends strNode to the added-node list; false (no change) when the
+    // very same text is listed. Entries compare as exact bytes: no name
+    // resolution, no case folding, no port normalisation.
+    bool AddNode(const std::string& strNode);
+    // Removes the first entry equal to strNode; false when there is none.
+    bool RemoveAddedNode(const std::string& strNode);
+    // One row per entry, in list order. An entry that reads as a numeric
+    // address (default port when it has none) matches the peer with exactly
+    // that address and port; any other entry the peer whose address name is
+    // that text. Takes cs_vAddedNodes for the copy, then cs_vNodes for the
+    // matching, never both at once.
+    std::vector<AddedNodeInfo> GetAddedNodeInfo();
 
     enum NumConnections {
         CONNECTIONS_NONE = 0,

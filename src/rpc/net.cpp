@@ -195,6 +195,43 @@ UniValue getpeerinfo(const JSONRPCRequest& request)
     return ret;
 }
 
+UniValue addnode(const JSONRPCRequest& request)
+{
+    std::string strCommand;
+    if (request.params.size() == 2) strCommand = request.params[1].get_str();
+    if (request.fHelp || request.params.size() != 2 ||
+        (strCommand != "onetry" && strCommand != "add" && strCommand != "remove")) {
+        throw std::runtime_error(
+            "addnode \"node\" \"add|remove|onetry\"\n"
+            "\nAttempts add or remove a node from the addnode list.\n"
+            "Or try a connection to a node once.\n"
+            "\nArguments:\n"
+            "1. \"node\"     (string, required) The node (see getpeerinfo for nodes)\n"
+            "2. \"command\"  (string, required) 'add' to add a node to the list, 'remove' to remove a node from the "
+            "list, 'onetry' to try a connection to the node once\n"
+            "\nExamples:\n" +
+            HelpExampleCli("addnode", "\"192.168.0.6:18444\" \"onetry\"") +
+            HelpExampleRpc("addnode", "\"192.168.0.6:18444\", \"onetry\""));
+    }
+    CConnman& connman = RequireConnman();
+    const std::string strNode = request.params[0].get_str();
+
+    if (strCommand == "onetry") {
+        // Runs on this thread: resolves and connects, or does nothing when
+        // the network is off or a peer of that name exists. The outcome is
+        // not an error either way, and the name is not listed.
+        CAddress addr;
+        connman.OpenNetworkConnection(addr, false, nullptr, strNode.c_str());
+        return NullUniValue;
+    }
+    if (strCommand == "add") {
+        if (!connman.AddNode(strNode)) throw JSONRPCError(RPC_ERR_NODE_ALREADY_ADDED, "Error: Node already added");
+    } else if (!connman.RemoveAddedNode(strNode)) {
+        throw JSONRPCError(RPC_ERR_NODE_NOT_ADDED, "Error: Node has not been added.");
+    }
+    return NullUniValue;
+}
+
 UniValue disconnectnode(const JSONRPCRequest& request)
 {
     if (request.fHelp || request.params.size() != 1) {
@@ -212,6 +249,71 @@ UniValue disconnectnode(const JSONRPCRequest& request)
         throw JSONRPCError(RPC_ERR_NODE_NOT_CONNECTED, "Node not found in connected nodes");
     }
     return NullUniValue;
+}
+
+UniValue getaddednodeinfo(const JSONRPCRequest& request)
+{
+    if (request.fHelp || request.params.size() > 1) {
+        throw std::runtime_error(
+            "getaddednodeinfo ( \"node\" )\n"
+            "\nReturns information about the given added node, or all added nodes\n"
+            "(note that onetry addnodes are not listed here)\n"
+            "\nArguments:\n"
+            "1. \"node\"   (string, optional) If provided, return information about this specific node, otherwise "
+            "all nodes are returned.\n"
+            "\nResult:\n"
+            "[\n"
+            "  {\n"
+            "    \"addednode\" : \"192.168.0.201\",   (string) The node ip address or name (as provided to addnode)\n"
+            "    \"connected\" : true|false,          (boolean) If connected\n"
+            "    \"addresses\" : [                    (list of objects) Only when connected = true\n"
+            "       {\n"
+            "         \"address\" : \"192.168.0.201:18444\",  (string) The ip address connected to\n"
+            "         \"connected\" : \"outbound\"           (string) connection, inbound or outbound\n"
+            "       }\n"
+            "     ]\n"
+            "  }\n"
+            "  ,...\n"
+            "]\n"
+            "\nExamples:\n" +
+            HelpExampleCli("getaddednodeinfo", "\"192.168.0.201\"") +
+            HelpExampleRpc("getaddednodeinfo", "\"192.168.0.201\""));
+    }
+    std::vector<AddedNodeInfo> vInfo = RequireConnman().GetAddedNodeInfo();
+
+    if (request.params.size() == 1) {
+        // The argument is read only when there is an entry to compare it with.
+        bool found = false;
+        if (!vInfo.empty()) {
+            const std::string strNode = request.params[0].get_str();
+            for (const AddedNodeInfo& info : vInfo) {
+                if (info.strAddedNode == strNode) {
+                    const AddedNodeInfo keep = info;
+                    vInfo.assign(1, keep);
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) throw JSONRPCError(RPC_ERR_NODE_NOT_ADDED, "Error: Node has not been added.");
+    }
+
+    UniValue ret(UniValue::VARR);
+    for (const AddedNodeInfo& info : vInfo) {
+        UniValue obj(UniValue::VOBJ);
+        obj.pushKV("addednode", info.strAddedNode);
+        obj.pushKV("connected", info.fConnected);
+        UniValue addresses(UniValue::VARR);
+        if (info.fConnected) {
+            UniValue address(UniValue::VOBJ);
+            address.pushKV("address", info.resolvedAddress.ToString());
+            address.pushKV("connected", info.fInbound ? "inbound" : "outbound");
+            addresses.push_back(address);
+        }
+        obj.pushKV("addresses", addresses);
+        ret.push_back(obj);
+    }
+    return ret;
 }
 
 UniValue getnettotals(const JSONRPCRequest& request)
@@ -490,9 +592,9 @@ const CRPCCommand commands[] = {
     { "network",    "getconnectioncount", &getconnectioncount, true,      {} },
     { "network",    "ping",               &ping,               true,      {} },
     { "network",    "getpeerinfo",        &getpeerinfo,        true,      {} },
- // { "network",    "addnode",            &addnode,            true,      {"node", "command"} },
+    { "network",    "addnode",            &addnode,            true,      {"node", "command"} },
     { "network",    "disconnectnode",     &disconnectnode,     true,      {"address"} },
- // { "network",    "getaddednodeinfo",   &getaddednodeinfo,   true,      {"node"} },
+    { "network",    "getaddednodeinfo",   &getaddednodeinfo,   true,      {"node"} },
     { "network",    "getnettotals",       &getnettotals,       true,      {} },
     { "network",    "getnetworkinfo",     &getnetworkinfo,     true,      {} },
     { "network",    "setban",             &setban,             true,      {"subnet", "command", "bantime", "absolute"} },
