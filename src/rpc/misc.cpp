@@ -7,6 +7,8 @@
 
 #include "rpc/misc.h"
 
+#include "rpc/register.h"
+
 #include "base58.h"
 #include "hash.h"
 #include "key.h"

@@ -7,19 +7,132 @@
 
 #include "rpc/rawtransaction.h"
 
+#include "rpc/register.h"
+
 #include "base58.h"
+#include "chainparams.h"
+#include "coins.h"
+#include "consensus/validation.h"
 #include "core_io.h"
+#include "net.h"
 #include "primitives/transaction.h"
+#include "protocol.h"
+#include "rpc/blockjson.h"
 #include "rpc/server.h"
 #include "script/script.h"
 #include "script/standard.h"
+#include "txlookup.h"
+#include "txmempool.h"
 #include "util/strencodings.h"
+#include "util/strformat.h"
+#include "util/sync.h"
+#include "validation.h"
 
 #include <limits>
 #include <set>
+#include <utility>
 #include <stdexcept>
 
 namespace {
+
+UniValue getrawtransaction(const JSONRPCRequest& request)
+{
+    if (request.fHelp || request.params.size() < 1 || request.params.size() > 2)
+        throw std::runtime_error(
+            "getrawtransaction \"txid\" ( verbose )\n"
+            "\nNOTE: By default this function only works for mempool transactions. If the -txindex option is\n"
+            "enabled, it also works for blockchain transactions.\n"
+            "DEPRECATED: for now, it also works for transactions with unspent outputs.\n"
+            "\nReturn the raw transaction data.\n"
+            "\nIf verbose is 'true', returns an Object with information about 'txid'.\n"
+            "If verbose is 'false' or omitted, returns a string that is serialized, hex-encoded data for 'txid'.\n"
+            "\nArguments:\n"
+            "1. \"txid\"      (string, required) The transaction id\n"
+            "2. verbose       (bool, optional, default=false) If false, return a string, otherwise return a json object\n"
+            "\nResult (if verbose is not set or set to false):\n"
+            "\"data\"      (string) The serialized, hex-encoded data for 'txid'\n"
+            "\nResult (if verbose is set to true):\n"
+            "{\n"
+            "  \"hex\" : \"data\",       (string) The serialized, hex-encoded data for 'txid'\n"
+            "  \"txid\" : \"id\",        (string) The transaction id (same as provided)\n"
+            "  \"hash\" : \"id\",        (string) The transaction hash (differs from txid for witness transactions)\n"
+            "  \"size\" : n,             (numeric) The serialized transaction size\n"
+            "  \"vsize\" : n,            (numeric) The virtual transaction size (differs from size for witness transactions)\n"
+            "  \"version\" : n,          (numeric) The version\n"
+            "  \"locktime\" : ttt,       (numeric) The lock time\n"
+            "  \"vin\" : [               (array of json objects)\n"
+            "     {\n"
+            "       \"txid\": \"id\",    (string) The transaction id\n"
+            "       \"vout\": n,         (numeric) \n"
+            "       \"scriptSig\": {     (json object) The script\n"
+            "         \"asm\": \"asm\",  (string) asm\n"
+            "         \"hex\": \"hex\"   (string) hex\n"
+            "       },\n"
+            "       \"sequence\": n      (numeric) The script sequence number\n"
+            "       \"txinwitness\": [\"hex\", ...] (array of string) hex-encoded witness data (if any)\n"
+            "     }\n"
+            "     ,...\n"
+            "  ],\n"
+            "  \"vout\" : [              (array of json objects)\n"
+            "     {\n"
+            "       \"value\" : x.xxx,            (numeric) The value in " + CURRENCY_UNIT + "\n"
+            "       \"n\" : n,                    (numeric) index\n"
+            "       \"scriptPubKey\" : {          (json object)\n"
+            "         \"asm\" : \"asm\",          (string) the asm\n"
+            "         \"hex\" : \"hex\",          (string) the hex\n"
+            "         \"reqSigs\" : n,            (numeric) The required sigs\n"
+            "         \"type\" : \"pubkeyhash\",  (string) The type, eg 'pubkeyhash'\n"
+            "         \"addresses\" : [           (json array of string)\n"
+            "           \"address\"        (string) Vestralon address\n"
+            "           ,...\n"
+            "         ]\n"
+            "       }\n"
+            "     }\n"
+            "     ,...\n"
+            "  ],\n"
+            "  \"blockhash\" : \"hash\",   (string) the block hash\n"
+            "  \"confirmations\" : n,      (numeric) The confirmations\n"
+            "  \"time\" : ttt,             (numeric) The transaction time in seconds since epoch (Jan 1 1970 GMT)\n"
+            "  \"blocktime\" : ttt         (numeric) The block time in seconds since epoch (Jan 1 1970 GMT)\n"
+            "}\n"
+            "\nExamples:\n"
+            + HelpExampleCli("getrawtransaction", "\"mytxid\"")
+            + HelpExampleCli("getrawtransaction", "\"mytxid\" true")
+            + HelpExampleRpc("getrawtransaction", "\"mytxid\", true"));
+
+    LOCK(cs_main);
+
+    uint256 hash = ParseHashV(request.params[0], "parameter 1");
+
+    bool fVerbose = false;
+    if (request.params.size() > 1) {
+        if (request.params[1].isNum()) {
+            if (request.params[1].get_int() != 0)
+                fVerbose = true;
+        } else if (request.params[1].isBool()) {
+            fVerbose = request.params[1].isTrue();
+        } else {
+            throw JSONRPCError(RPC_ERR_TYPE, "Invalid type provided. Verbose parameter must be a boolean.");
+        }
+    }
+
+    SharedTransaction tx;
+    uint256 hashBlock;
+    if (!GetTransaction(hash, tx, Params().GetConsensus(), hashBlock, true))
+        throw JSONRPCError(RPC_ERR_INVALID_ADDRESS_OR_KEY,
+                           std::string(fTxIndex ? "No such mempool or blockchain transaction"
+                                                : "No such mempool transaction. Use -txindex to enable blockchain transaction queries") +
+                               ". Use gettransaction for wallet transactions.");
+
+    std::string strHex = EncodeHexTx(*tx, RPCSerializationFlags());
+    if (!fVerbose)
+        return strHex;
+
+    UniValue result(UniValue::VOBJ);
+    result.pushKV("hex", strHex);
+    TxToJSON(*tx, hashBlock, result);
+    return result;
+}
 
 UniValue createrawtransaction(const JSONRPCRequest& request)
 {
@@ -123,18 +236,189 @@ UniValue createrawtransaction(const JSONRPCRequest& request)
     return EncodeHexTx(rawTx);
 }
 
+UniValue decoderawtransaction(const JSONRPCRequest& request)
+{
+    if (request.fHelp || request.params.size() != 1)
+        throw std::runtime_error(
+            "decoderawtransaction \"hexstring\"\n"
+            "\nReturn a JSON object representing the serialized, hex-encoded transaction.\n"
+            "\nArguments:\n"
+            "1. \"hexstring\"      (string, required) The transaction hex string\n"
+            "\nResult:\n"
+            "{\n"
+            "  \"txid\" : \"id\",        (string) The transaction id\n"
+            "  \"hash\" : \"id\",        (string) The transaction hash (differs from txid for witness transactions)\n"
+            "  \"size\" : n,             (numeric) The transaction size\n"
+            "  \"vsize\" : n,            (numeric) The virtual transaction size (differs from size for witness transactions)\n"
+            "  \"version\" : n,          (numeric) The version\n"
+            "  \"locktime\" : ttt,       (numeric) The lock time\n"
+            "  \"vin\" : [               (array of json objects)\n"
+            "     {\n"
+            "       \"txid\": \"id\",    (string) The transaction id\n"
+            "       \"vout\": n,         (numeric) The output number\n"
+            "       \"scriptSig\": {     (json object) The script\n"
+            "         \"asm\": \"asm\",  (string) asm\n"
+            "         \"hex\": \"hex\"   (string) hex\n"
+            "       },\n"
+            "       \"txinwitness\": [\"hex\", ...] (array of string) hex-encoded witness data (if any)\n"
+            "       \"sequence\": n     (numeric) The script sequence number\n"
+            "     }\n"
+            "     ,...\n"
+            "  ],\n"
+            "  \"vout\" : [             (array of json objects)\n"
+            "     {\n"
+            "       \"value\" : x.xxx,            (numeric) The value in " + CURRENCY_UNIT + "\n"
+            "       \"n\" : n,                    (numeric) index\n"
+            "       \"scriptPubKey\" : {          (json object)\n"
+            "         \"asm\" : \"asm\",          (string) the asm\n"
+            "         \"hex\" : \"hex\",          (string) the hex\n"
+            "         \"reqSigs\" : n,            (numeric) The required sigs\n"
+            "         \"type\" : \"pubkeyhash\",  (string) The type, eg 'pubkeyhash'\n"
+            "         \"addresses\" : [           (json array of string)\n"
+            "           \"address\"        (string) Vestralon address\n"
+            "           ,...\n"
+            "         ]\n"
+            "       }\n"
+            "     }\n"
+            "     ,...\n"
+            "  ],\n"
+            "}\n"
+            "\nExamples:\n"
+            + HelpExampleCli("decoderawtransaction", "\"hexstring\"")
+            + HelpExampleRpc("decoderawtransaction", "\"hexstring\""));
+
+    LOCK(cs_main);
+    RPCTypeCheck(request.params, {UniValue::VSTR});
+
+    CMutableTransaction mtx;
+    if (!DecodeHexTx(mtx, request.params[0].get_str(), true))
+        throw JSONRPCError(RPC_ERR_DESERIALIZATION, "TX decode failed");
+
+    UniValue result(UniValue::VOBJ);
+    TxToJSON(CTransaction(std::move(mtx)), uint256(), result);
+    return result;
+}
+
+UniValue decodescript(const JSONRPCRequest& request)
+{
+    if (request.fHelp || request.params.size() != 1)
+        throw std::runtime_error(
+            "decodescript \"hexstring\"\n"
+            "\nDecode a hex-encoded script.\n"
+            "\nArguments:\n"
+            "1. \"hexstring\"     (string, required) the hex encoded script\n"
+            "\nResult:\n"
+            "{\n"
+            "  \"asm\":\"asm\",   (string) Script public key\n"
+            "  \"reqSigs\": n,    (numeric) The required signatures\n"
+            "  \"type\":\"type\", (string) The output type\n"
+            "  \"addresses\": [   (json array of string)\n"
+            "     \"address\"     (string) Vestralon address\n"
+            "     ,...\n"
+            "  ],\n"
+            "  \"p2sh\",\"address\" (string) address of P2SH script wrapping this redeem script (not returned if the script is already a P2SH).\n"
+            "}\n"
+            "\nExamples:\n"
+            + HelpExampleCli("decodescript", "\"hexstring\"")
+            + HelpExampleRpc("decodescript", "\"hexstring\""));
+
+    RPCTypeCheck(request.params, {UniValue::VSTR});
+
+    UniValue r(UniValue::VOBJ);
+    CScript script;
+    if (request.params[0].get_str().size() > 0) {
+        std::vector<unsigned char> scriptData(ParseHexV(request.params[0], "argument"));
+        script = CScript(scriptData.begin(), scriptData.end());
+    } else {
+        // The empty text is the empty script.
+    }
+    ScriptPubKeyToJSON(script, r, false);
+
+    UniValue type = find_value(r, "type");
+    if (type.isStr() && type.get_str() != "scripthash") {
+        // The pay-to-script-hash form of a script that is already one would
+        // be a useless second wrapping, so none is shown for those.
+        r.pushKV("p2sh", CKorvaneAddress(CScriptID(script)).ToString());
+    }
+    return r;
+}
+
+UniValue sendrawtransaction(const JSONRPCRequest& request)
+{
+    if (request.fHelp || request.params.size() < 1 || request.params.size() > 2)
+        throw std::runtime_error(
+            "sendrawtransaction \"hexstring\" ( allowhighfees )\n"
+            "\nSubmits raw transaction (serialized, hex-encoded) to local node and network.\n"
+            "\nAlso see createrawtransaction and signrawtransaction calls.\n"
+            "\nArguments:\n"
+            "1. \"hexstring\"    (string, required) The hex string of the raw transaction)\n"
+            "2. allowhighfees    (boolean, optional, default=false) Allow high fees\n"
+            "\nResult:\n"
+            "\"hex\"             (string) The transaction hash in hex\n"
+            "\nExamples:\n"
+            "\nCreate a transaction\n"
+            + HelpExampleCli("createrawtransaction", "\"[{\\\"txid\\\" : \\\"mytxid\\\",\\\"vout\\\":0}]\" \"{\\\"myaddress\\\":0.01}\"") +
+            "Sign the transaction, and get back the hex\n"
+            + HelpExampleCli("signrawtransaction", "\"myhex\"") +
+            "\nSend the transaction (signed hex)\n"
+            + HelpExampleCli("sendrawtransaction", "\"signedhex\"") +
+            "\nAs a json rpc call\n"
+            + HelpExampleRpc("sendrawtransaction", "\"signedhex\""));
+
+    LOCK(cs_main);
+    RPCTypeCheck(request.params, {UniValue::VSTR, UniValue::VBOOL});
+
+    CMutableTransaction mtx;
+    if (!DecodeHexTx(mtx, request.params[0].get_str()))
+        throw JSONRPCError(RPC_ERR_DESERIALIZATION, "TX decode failed");
+    SharedTransaction tx(MakeSharedTransaction(std::move(mtx)));
+    const uint256& hashTx = tx->GetHash();
+
+    CAmount nMaxRawTxFee = maxTxFee;
+    if (request.params.size() > 1 && request.params[1].get_bool())
+        nMaxRawTxFee = 0;
+
+    // Without a connection manager the transaction could not be announced;
+    // refuse before acceptance so that a failure never leaves it in the pool.
+    if (!g_connman)
+        throw JSONRPCError(RPC_ERR_P2P_DISABLED, "Error: Peer-to-peer functionality missing or disabled");
+
+    const CCoins* existingCoins = pcoinsTip->AccessCoins(hashTx);
+    bool fHaveMempool = mempool.exists(hashTx);
+    // Pool transactions' coins records carry the pool height, which no
+    // confirmed record reaches.
+    bool fHaveChain = existingCoins && existingCoins->nHeight < 1000000000;
+    if (fHaveChain)
+        throw JSONRPCError(RPC_ERR_ALREADY_IN_CHAIN, "transaction already in block chain");
+    if (!fHaveMempool) {
+        CValidationState state;
+        bool fMissingInputs = false;
+        if (!AcceptToMemoryPool(mempool, state, tx, false, &fMissingInputs, nullptr, false, nMaxRawTxFee)) {
+            if (state.IsInvalid())
+                throw JSONRPCError(RPC_ERR_TRANSACTION_REJECTED, strprintf("%i: %s", state.GetRejectCode(), state.GetRejectReason()));
+            if (fMissingInputs)
+                throw JSONRPCError(RPC_ERR_TRANSACTION_ERROR, "Missing inputs");
+            throw JSONRPCError(RPC_ERR_TRANSACTION_ERROR, state.GetRejectReason());
+        }
+    }
+
+    CInv inv(MSG_TX, hashTx);
+    g_connman->ForEachConnectedNode([&inv](CNode* pnode) { pnode->PushInventory(inv); });
+    return hashTx.GetHex();
+}
+
 // Rows in the order start-up registers them.
 const CRPCCommand commands[] = {
     //  category              name                      actor (function)         okSafeMode  argNames
     //  --------------------- ------------------------  -----------------------  ----------  ----------
-    // { "rawtransactions",    "getrawtransaction",      &getrawtransaction,      true,       {"txid", "verbose"} },
+    { "rawtransactions",    "getrawtransaction",      &getrawtransaction,      true,       {"txid", "verbose"} },
     { "rawtransactions",    "createrawtransaction",   &createrawtransaction,   true,       {"inputs", "outputs", "locktime"} },
-    // { "rawtransactions",    "decoderawtransaction",   &decoderawtransaction,   true,       {"hexstring"} },
-    // { "rawtransactions",    "decodescript",           &decodescript,           true,       {"hexstring"} },
-    // { "rawtransactions",    "sendrawtransaction",     &sendrawtransaction,     false,      {"hexstring", "allowhighfees"} },
-    // { "rawtransactions",    "signrawtransaction",     &signrawtransaction,     false,      {"hexstring", "prevtxs", "privkeys", "sighashtype"} },
-    // { "blockchain",         "gettxoutproof",          &gettxoutproof,          true,       {"txids", "blockhash"} },
-    // { "blockchain",         "verifytxoutproof",       &verifytxoutproof,       true,       {"proof"} },
+    { "rawtransactions",    "decoderawtransaction",   &decoderawtransaction,   true,       {"hexstring"} },
+    { "rawtransactions",    "decodescript",           &decodescript,           true,       {"hexstring"} },
+    { "rawtransactions",    "sendrawtransaction",     &sendrawtransaction,     false,      {"hexstring", "allowhighfees"} },
+    { "rawtransactions",    "signrawtransaction",     &signrawtransaction,     false,      {"hexstring", "prevtxs", "privkeys", "sighashtype"} },
+    { "blockchain",         "gettxoutproof",          &gettxoutproof,          true,       {"txids", "blockhash"} },
+    { "blockchain",         "verifytxoutproof",       &verifytxoutproof,       true,       {"proof"} },
 };
 
 } // namespace
