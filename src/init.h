@@ -35,6 +35,9 @@ extern int nUserMaxConnections; // -maxconnections as given (default 125)
 extern int nMaxConnections;     // after the descriptor and select() limits
 extern int nFD;                 // descriptors the system grants
 extern ServiceFlags nLocalServices; // NODE_NETWORK, plus NODE_BLOOM unless -peerbloomfilters=0
+// Services outbound peers should offer: NODE_NETWORK, plus NODE_WITNESS when
+// the chain has a witness deployment.
+extern ServiceFlags nRelevantServices;
 
 // Keeps the signature-verification context alive from the sanity checks
 // until shutdown releases it (before ECC_Stop).
@@ -214,6 +217,22 @@ void ReadFeeEstimatesFile();
 // when shutdown was requested during the load. The objects stay in the
 // globals in every outcome for Shutdown to delete.
 bool LoadBlockDatabase(const CChainParams& chainparams, const CacheSizes& sizes, bool fReindexChainState);
+
+// ---- the main sequence (init_main.cpp) ----
+
+class CScheduler;
+
+// Stages 1 to 17: the data-directory lock, debug.log, script-check workers,
+// the scheduler thread, the RPC servers in warm-up (-server), the wallet
+// check, the connection manager and its listening sockets, ZeroMQ, the block
+// database, the fee estimates, the wallet, the import thread and the wait
+// for a genesis block, the network threads and "Done loading". Every node
+// thread it starts is added to threadGroup; scheduler must outlive them.
+// False at the first failing stage (its message has been shown) or when a
+// shutdown was requested meanwhile; what was started stays for the caller's
+// Interrupt, join and Shutdown. Runs once per process, after
+// AppInitBasicSetup, AppInitParameterInteraction and AppInitSanityChecks.
+bool AppInitMain(boost::thread_group& threadGroup, CScheduler& scheduler);
 
 // ---- start-up completion ----
 

@@ -153,7 +153,7 @@ TEST(init_main_tests, harness_stops_through_shutdown)
     const std::string datadir = dir.Path();
     int code = -1;
     // The harness prints "READY <pid>"; the reader answers with SIGTERM.
-    const std::string cmd = "ulimit -n 1100; ( exec '" + harness + "' -regtest '-datadir=" + datadir +
+    const std::string cmd = "ulimit -n 1100; ( exec '" + harness + "' -regtest -listen=0 '-datadir=" + datadir +
                             "' ) | while read l; do echo \"$l\"; case \"$l\" in READY*) kill -TERM ${l#READY };; esac; done";
     const std::string out = RunShell(cmd, code);
     EXPECT_TRUE(Contains(out, "STOPPED")) << out;
@@ -163,12 +163,13 @@ TEST(init_main_tests, harness_stops_through_shutdown)
     EXPECT_LT(requested, log.find("Shutdown: In progress..."));
     EXPECT_LT(log.find("Shutdown: In progress..."), log.find("Shutdown: done"));
     EXPECT_NE(log.find("Shutdown: done"), std::string::npos) << log;
-    ExpectNoStateFiles(fs::path(datadir) / "regtest");
+    // A full node ran: every state file is there afterwards.
+    for (const char* name : kStateFiles) EXPECT_TRUE(fs::exists(fs::path(datadir) / "regtest" / name)) << name;
 
     // A second harness finds the lock held by a running first one (its
     // sanity checks probe the lock) and still shuts down.
-    const std::string both = "ulimit -n 1100; ( exec '" + harness + "' -regtest '-datadir=" + datadir +
-                             "' ) | while read l; do case \"$l\" in READY*) '" + harness + "' -regtest -printtoconsole -logtimestamps=0 '-datadir=" + datadir +
+    const std::string both = "ulimit -n 1100; ( exec '" + harness + "' -regtest -listen=0 '-datadir=" + datadir +
+                             "' ) | while read l; do case \"$l\" in READY*) '" + harness + "' -regtest -listen=0 -printtoconsole -logtimestamps=0 '-datadir=" + datadir +
                              "'; kill -TERM ${l#READY };; esac; done";
     const std::string second = RunShell(both, code);
     EXPECT_TRUE(Contains(second, "FAILED AppInitSanityChecks")) << second;

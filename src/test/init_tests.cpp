@@ -374,20 +374,30 @@ TEST(init_tests, lock_held_by_another_process)
     EXPECT_FALSE(boost::filesystem::exists(dir.Path() + "/debug.log"));
 }
 
+// Options of a harness that runs the whole node: regression-test network,
+// no listening socket (tests run side by side).
+std::vector<std::string> NodeArgs(const std::string& datadir, std::vector<std::string> more = {})
+{
+    std::vector<std::string> args = {"-regtest", "-listen=0", "-datadir=" + datadir};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 TEST(init_tests, lock_held_by_harness)
 {
     TempDir dir;
-    const std::string lockPath = dir.Path() + "/.lock";
+    const std::string netDir = dir.Path() + "/regtest";
+    const std::string lockPath = netDir + "/.lock";
     {
-        RunningHarness h({"-datadir=" + dir.Path()});
+        RunningHarness h(NodeArgs(dir.Path()));
         ASSERT_GT(h.Pid(), 0) << h.Output();
         EXPECT_EQ(ReadFile(lockPath), ""); // created empty
         EXPECT_EQ(RunPython("init_ref.py", "", {"try", lockPath}), "busy\n");
         // A second instance is refused in the sanity checks, by the probe.
         int code = -1;
-        const std::string second = RunHarness({"-datadir=" + dir.Path()}, code);
+        const std::string second = RunHarness(NodeArgs(dir.Path()), code);
         EXPECT_EQ(code, 1);
-        EXPECT_TRUE(HasLine(second, Msg(ERR, "Cannot obtain a lock on data directory " + dir.Path() +
+        EXPECT_TRUE(HasLine(second, Msg(ERR, "Cannot obtain a lock on data directory " + netDir +
                                                  ". Vestralon Core is probably already running.")))
             << second;
         // The first instance still holds it.
@@ -436,10 +446,10 @@ TEST(init_tests, lock_without_usable_data_directory)
 TEST(init_tests, signals)
 {
     TempDir dir;
-    const std::string log = dir.Path() + "/debug.log";
+    const std::string log = dir.Path() + "/regtest/debug.log";
     {
         // SIGPIPE is ignored, SIGHUP reopens debug.log, SIGINT stops.
-        RunningHarness h({"-datadir=" + dir.Path()});
+        RunningHarness h(NodeArgs(dir.Path()));
         ASSERT_GT(h.Pid(), 0) << h.Output();
         EXPECT_TRUE(HasLine(h.Output(), "UMASK 077")) << h.Output();
         struct stat st;
@@ -455,7 +465,7 @@ TEST(init_tests, signals)
         EXPECT_NE(ReadFile(log).find("inittest: shutdown requested"), std::string::npos);
     }
     {
-        RunningHarness h({"-datadir=" + dir.Path(), "-disablewallet", "-sysperms"}, "ulimit -n 1100; umask 022; ");
+        RunningHarness h(NodeArgs(dir.Path(), {"-disablewallet", "-sysperms"}), "ulimit -n 1100; umask 022; ");
         ASSERT_GT(h.Pid(), 0) << h.Output();
         EXPECT_TRUE(HasLine(h.Output(), "UMASK 022")) << h.Output();
         h.Signal("TERM");

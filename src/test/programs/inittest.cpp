@@ -17,12 +17,17 @@
 //   params  stops after AppInitParameterInteraction and prints the derived
 //           settings as "SET name=value" and chosen options as "ARG".
 //   sanity  stops after AppInitSanityChecks.
-//   run     (default) also takes the data-directory lock, opens debug.log,
-//           prints "READY <pid>" and waits until shutdown is requested (by
-//           SIGTERM or SIGINT), then logs "inittest: shutdown requested",
-//           runs Interrupt, joins the node's threads, runs Shutdown and
-//           prints "STOPPED". A failed sanity check or lock also runs
-//           Shutdown (as the core worker does after any failed start-up).
+//   run     (default) runs AppInitMain: a full node (chain, RPC with
+//           -server, peers, ZeroMQ). Once it returns true the harness prints
+//           "READY <pid>" and waits until shutdown is requested (SIGTERM,
+//           SIGINT or the RPC command stop), then logs "inittest: shutdown
+//           requested", runs Interrupt, joins the node's threads, runs
+//           Shutdown and prints "STOPPED". A failed sanity check or main
+//           sequence also runs Shutdown (as the core worker does after any
+//           failed start-up) and prints "FAILED <stage>".
+//           Only on the regression-test network (-regtest): the harness
+//           never starts a node that would look for peers beyond this
+//           machine.
 
 #include "amount.h"
 #include "chainparams.h"
@@ -39,6 +44,7 @@
 #include "util/config.h"
 #include "util/files.h"
 #include "util/logging.h"
+#include "util/scheduler.h"
 #include "util/shutdown.h"
 #include "util/time.h"
 #include "validation.h"
@@ -197,11 +203,17 @@ int main(int argc, char* argv[])
     }
     if (stage == "sanity") return 0;
 
-    if (!LockDataDirectory(false)) {
+    if (Params().NetworkIDString() != CBaseChainParams::REGTEST) {
+        Out("ERROR inittest runs a node only on the regression-test network (-regtest)");
         StopNode(threadGroup);
-        return Fail("LockDataDirectory");
+        return 1;
     }
-    if (fPrintToDebugLog && !fPrintToConsole) OpenDebugLog();
+    // The core worker's scheduler: it outlives every thread of the group.
+    CScheduler scheduler;
+    if (!AppInitMain(threadGroup, scheduler)) {
+        StopNode(threadGroup);
+        return Fail("AppInitMain");
+    }
     LogPrintf("inittest: ready\n");
     Out(strprintf("READY %d", (int)getpid()));
     while (!ShutdownRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
