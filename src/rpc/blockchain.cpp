@@ -13,6 +13,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "rpc/blockjson.h"
+#include "rpc/mempool.h"
 #include "rpc/register.h"
 #include "rpc/server.h"
 #include "streams.h"
@@ -439,11 +440,11 @@ static const CRPCCommand commands[] =
     { "blockchain",         "getblockheader",         &getblockheader,         true,  {"blockhash","verbose"} },
     { "blockchain",         "getchaintips",           &getchaintips,           true,  {} },
     { "blockchain",         "getdifficulty",          &getdifficulty,          true,  {} },
- // { "blockchain",         "getmempoolancestors",    &getmempoolancestors,    true,  {"txid","verbose"} },
- // { "blockchain",         "getmempooldescendants",  &getmempooldescendants,  true,  {"txid","verbose"} },
- // { "blockchain",         "getmempoolentry",        &getmempoolentry,        true,  {"txid"} },
- // { "blockchain",         "getmempoolinfo",         &getmempoolinfo,         true,  {} },
- // { "blockchain",         "getrawmempool",          &getrawmempool,          true,  {"verbose"} },
+    { "blockchain",         "getmempoolancestors",    &getmempoolancestors,    true,  {"txid","verbose"} },
+    { "blockchain",         "getmempooldescendants",  &getmempooldescendants,  true,  {"txid","verbose"} },
+    { "blockchain",         "getmempoolentry",        &getmempoolentry,        true,  {"txid"} },
+    { "blockchain",         "getmempoolinfo",         &getmempoolinfo,         true,  {} },
+    { "blockchain",         "getrawmempool",          &getrawmempool,          true,  {"verbose"} },
  // { "blockchain",         "gettxout",               &gettxout,               true,  {"txid","n","include_mempool"} },
  // { "blockchain",         "gettxoutsetinfo",        &gettxoutsetinfo,        true,  {} },
     { "blockchain",         "pruneblockchain",        &pruneblockchain,        true,  {"height"} },
