@@ -11,6 +11,7 @@
 #include "net.h"
 #include "netbase.h"
 #include "policy/policy.h"
+#include "rpc/register.h"
 #include "rpc/server.h"
 #include "script/standard.h"
 #include "txmempool.h"
@@ -240,8 +241,11 @@ bool AppInitParameterInteraction()
         }
     }
 
-    // The node's and the wallet's RPC command tables are appended here once
-    // their modules exist; tableRPC then still accepts rows.
+    // Registered here, before any server starts, whether or not -server is
+    // set: the GUI console calls tableRPC directly. The wallet's table adds
+    // nothing with -disablewallet.
+    RegisterAllCoreRPCCommands(tableRPC);
+    RegisterWalletRPCCommands(tableRPC);
 
     nConnectTimeout = (int)GetArg("-timeout", (int64_t)DEFAULT_CONNECT_TIMEOUT);
     if (nConnectTimeout <= 0) nConnectTimeout = DEFAULT_CONNECT_TIMEOUT;
