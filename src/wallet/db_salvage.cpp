@@ -13,7 +13,15 @@
 #include "util/time.h"
 #include "wallet/wallet.h"
 
+#include <boost/filesystem/path.hpp>
+
+#include <fstream>
 #include <memory>
+
+std::string PartialSalvageMarkerName(const std::string& strFile)
+{
+    return strFile + ".partial-salvage";
+}
 
 // The record type at the start of a salvaged key, or "" when it has none.
 static std::string RecordType(const std::vector<unsigned char>& vchKey)
@@ -137,6 +145,15 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         LogPrintStr(strprintf("WARNING: salvage of %s was partial: some records could not be recovered or "
                               "written; the damaged original is kept as %s\n",
                               filename, strBackup));
+        // This start stops on the failure; the marker makes the next one,
+        // which finds a file that verifies, tell the user once more.
+        if (!dbenv.IsMockEnv()) {
+            const boost::filesystem::path marker =
+                boost::filesystem::path(dbenv.Home()) / PartialSalvageMarkerName(filename);
+            std::ofstream out(marker.string(), std::ios::trunc);
+            out << strBackup << "\n";
+            if (!out) LogPrintStr(strprintf("Cannot write %s\n", marker.string()));
+        }
     }
     return fSuccess;
 }

@@ -40,6 +40,7 @@
 #include "wallet/walletrecords.h"
 
 #include <boost/shared_ptr.hpp>
+#include <boost/thread/thread.hpp>
 #include <boost/signals2/signal.hpp>
 
 #include <atomic>
@@ -220,6 +221,39 @@ public:
     // after reporting an error through InitError; warnings go through
     // InitWarning. Settings made before an error keep their new values.
     static bool ParameterInteraction();
+
+    // ---- start-up, loading, backup (wallet_init.cpp) ----
+    // Checks the wallet options and file before the chain is loaded: a
+    // plain file name, the environment opened (once more after moving an
+    // old log folder aside), -salvagewallet, and a verification that may
+    // salvage the file. Warns once of a partial salvage of an earlier start.
+    // False after an error was shown (InitError); true with -disablewallet.
+    static bool Verify();
+    // Creates or loads the -wallet file into pwalletMain (null with
+    // -disablewallet). False after an error was shown, pwalletMain unchanged.
+    static bool InitLoadWallet();
+    // The loader: a new, registered, caught-up wallet, or null after an
+    // error was shown. Throws std::runtime_error "CreateWalletFromFile:
+    // Storing master key failed". Runs on the start-up thread before the
+    // network and import threads, so it reads the active chain unlocked.
+    static CWallet* CreateWalletFromFile(const std::string walletFile);
+    // Reads the file into this wallet. fFirstRunRet turns true when the
+    // loaded wallet has no valid default key. A file that needs rewriting is
+    // rewritten without its key pool (WALLETDB_NEED_REWRITE is still
+    // returned). Takes cs_main, then cs_wallet.
+    WalletDBResult LoadWallet(bool& fFirstRunRet);
+    // Rewrites the file without its "pool" records and empties setKeyPool;
+    // false (pool kept) when the rewrite failed.
+    bool RewriteWithoutKeyPool();
+    // Resubmits unconfirmed transactions and starts the flush thread in
+    // threadGroup, once per process.
+    void postInitProcess(boost::thread_group& threadGroup);
+    // Copies the wallet file, made self-contained first, to strDest (a file,
+    // overwritten, or an existing folder that receives a file of the
+    // wallet's name). Holds cs_env during the copy, waiting in 100 ms steps
+    // while a handle on the file is open. False (logged) when the copy fails
+    // or the destination is the wallet file itself.
+    bool BackupWallet(const std::string& strDest);
 
     bool GetBroadcastTransactions() const { return fBroadcastEnabled; }
     bool IsHDEnabled() const;

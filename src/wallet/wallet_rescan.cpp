@@ -148,11 +148,7 @@ void CWallet::ResendWalletTransactions(int64_t nBestBlockTime, CConnman* connman
 // fresh keys after a rewrite the zap asked for.
 static WalletDBResult RewriteWithoutPool(CWallet& wallet, WalletDBResult nZapResult)
 {
-    if (nZapResult != WALLETDB_NEED_REWRITE) return nZapResult;
-    if (CDB::Rewrite(wallet.strWalletFileName, "\x04pool")) {
-        LOCK(wallet.cs_wallet);
-        wallet.setKeyPool.clear();
-    }
+    if (nZapResult == WALLETDB_NEED_REWRITE) wallet.RewriteWithoutKeyPool();
     return nZapResult;
 }
 

@@ -67,6 +67,11 @@ bool IsKeyType(const std::string& strType);
 bool ReadKeyValue(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CWalletScanState& wss,
                   std::string& strType, std::string& strErr);
 
+// The file beside the wallet file that a partial salvage leaves, holding
+// the damaged original's name on its first line; start-up warns of it once
+// and removes it (doc/wallet-salvage.md).
+std::string PartialSalvageMarkerName(const std::string& strFile);
+
 class CWalletDB : public CDB
 {
 public:
@@ -150,6 +155,7 @@ public:
     // encrypted wallet no plain keys). True only for a complete salvage; a
     // partial one is in place but false, with a logged warning. When nothing
     // could be salvaged or written, the damaged file returns under its name.
+    // A partial salvage also writes the PartialSalvageMarkerName file.
     static bool Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys);
     // The same with every record; the form of CDBEnv::Verify's recovery.
     static bool Recover(CDBEnv& dbenv, const std::string& filename);

@@ -1,0 +1,361 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// How the process comes to have a wallet and lets go of it: the checks of
+// the wallet file before the chain is loaded, creating or loading the
+// wallet with its first-run set-up and catch-up rescan, the work after
+// start-up, and backups.
+
+#include "wallet/wallet.h"
+
+#include "chain.h"
+#include "util/args.h"
+#include "util/config.h"
+#include "util/logging.h"
+#include "util/strformat.h"
+#include "util/time.h"
+#include "util/tracethread.h"
+#include "validation.h"
+#include "wallet/db.h"
+#include "wallet/walletdb.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/filesystem.hpp>
+#include <boost/thread.hpp>
+
+#include <fstream>
+
+namespace fs = boost::filesystem;
+
+// A salvage that could not bring back every record leaves a marker naming
+// the damaged original; the next start shows it once, so that a wallet that
+// verifies cleanly but lacks records does not go unnoticed.
+static void WarnOfPartialSalvage(const std::string& strWalletFile)
+{
+    const fs::path marker = GetDataDir() / PartialSalvageMarkerName(strWalletFile);
+    boost::system::error_code ec;
+    if (!fs::exists(marker, ec)) return;
+    std::string strBackup;
+    {
+        std::ifstream in(marker.string());
+        std::getline(in, strBackup);
+    }
+    InitWarning(strprintf(_("Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s "
+                            "in %s. If your balance or transactions are incorrect you should restore from a "
+                            "backup."),
+                          strWalletFile, strBackup, GetDataDir()));
+    fs::remove(marker, ec);
+}
+
+bool CWallet::Verify()
+{
+    if (GetBoolArg("-disablewallet", DEFAULT_DISABLE_WALLET)) return true;
+
+    LogPrintf("Using BerkeleyDB version %s\n", DbEnv::version(0, 0, 0));
+    const std::string walletFile = GetArg("-wallet", DEFAULT_WALLET_DAT);
+    LogPrintf("Using wallet %s\n", walletFile);
+
+    uiInterface.InitMessage(_("Verifying wallet..."));
+
+    // A plain file name only: the environment's logs and the file must share
+    // the data directory.
+    const fs::path walletPath(walletFile);
+    if (walletFile.empty() || walletPath.string() != (walletPath.stem().string() + walletPath.extension().string()) ||
+        walletPath.filename_is_dot() || walletPath.filename_is_dot_dot()) {
+        return InitError(strprintf(_("Wallet %s resides outside data directory %s"), walletFile, GetDataDir()));
+    }
+
+    if (!bitdb.Open(GetDataDir())) {
+        // Old or damaged logs: move them aside and try once more.
+        const fs::path pathDatabase = GetDataDir() / "database";
+        const fs::path pathDatabaseBak = GetDataDir() / strprintf("database.%d.bak", GetTime());
+        try {
+            fs::rename(pathDatabase, pathDatabaseBak);
+            LogPrintf("Moved old %s to %s. Retrying.\n", pathDatabase.string(), pathDatabaseBak.string());
+        } catch (const fs::filesystem_error&) {
+            // failure is ok (well, not really, but it's not worse than what we started with)
+        }
+        if (!bitdb.Open(GetDataDir())) {
+            return InitError(strprintf(_("Error initializing wallet database environment %s!"), GetDataDir()));
+        }
+    }
+
+    WarnOfPartialSalvage(walletFile);
+
+    if (GetBoolArg("-salvagewallet", false)) {
+        if (!CWalletDB::Recover(bitdb, walletFile, true)) return false;
+    }
+
+    if (fs::exists(GetDataDir() / walletFile)) {
+        const CDBEnv::DbVerifyResult r = bitdb.Verify(walletFile, CWalletDB::Recover);
+        if (r == CDBEnv::DBVERIFY_RECOVERED) {
+            InitWarning(strprintf(_("Warning: Wallet file corrupt, data salvaged! Original %s saved as %s in %s; if "
+                                    "your balance or transactions are incorrect you should restore from a backup."),
+                                  walletFile, "wallet.{timestamp}.bak", GetDataDir()));
+        }
+        if (r == CDBEnv::DBVERIFY_RECOVER_FAILED) {
+            return InitError(strprintf(_("%s corrupt, salvage failed"), walletFile));
+        }
+    }
+    return true;
+}
+
+bool CWallet::InitLoadWallet()
+{
+    if (GetBoolArg("-disablewallet", DEFAULT_DISABLE_WALLET)) {
+        pwalletMain = nullptr;
+        LogPrintf("Wallet disabled!\n");
+        return true;
+    }
+    CWallet* const pwallet = CreateWalletFromFile(GetArg("-wallet", DEFAULT_WALLET_DAT));
+    if (!pwallet) return false;
+    pwalletMain = pwallet;
+    return true;
+}
+
+bool CWallet::RewriteWithoutKeyPool()
+{
+    if (!CDB::Rewrite(strWalletFileName, "\x04pool")) return false;
+    LOCK(cs_wallet);
+    setKeyPool.clear();
+    return true;
+}
+
+WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
+{
+    if (!fHasFile) return WALLETDB_LOAD_OK;
+    fFirstRunRet = false;
+    WalletDBResult nLoadWalletRet;
+    {
+        // The transactions read are indexed against the block index.
+        LOCK2(cs_main, cs_wallet);
+        nLoadWalletRet = CWalletDB(strWalletFileName, "cr+").LoadWallet(this);
+    }
+    if (nLoadWalletRet == WALLETDB_NEED_REWRITE) {
+        // The pool is not refilled here: the wallet may be locked. The next
+        // operation that needs a key tops it up.
+        RewriteWithoutKeyPool();
+    }
+    if (nLoadWalletRet != WALLETDB_LOAD_OK) return nLoadWalletRet;
+    fFirstRunRet = !pubkeyDefault.IsValid();
+    uiInterface.WalletLoaded(this);
+    return WALLETDB_LOAD_OK;
+}
+
+// The loader's share of an error: shown, and null for the caller.
+static CWallet* LoadFailed(CWallet* pwallet, const std::string& strError)
+{
+    delete pwallet;
+    InitError(strError);
+    return nullptr;
+}
+
+// The block the catch-up rescan starts from, or null with an empty chain.
+static const CBlockIndex* RescanStart(const std::string& walletFile)
+{
+    if (GetBoolArg("-rescan", false)) return chainActive.Genesis();
+    CWalletDB walletdb(walletFile);
+    CBlockLocator locator;
+    if (walletdb.ReadBestBlock(locator)) return FindForkInGlobalIndex(chainActive, locator);
+    return chainActive.Genesis();
+}
+
+CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
+{
+    // Zapped transactions, kept so that their metadata can come back after
+    // the rescan finds them again.
+    std::vector<CWalletTx> vWtx;
+
+    if (GetBoolArg("-zapwallettxes", false)) {
+        uiInterface.InitMessage(_("Zapping all transactions from wallet..."));
+        std::unique_ptr<CWallet> tempWallet(new CWallet(walletFile));
+        const WalletDBResult nZapWalletRet = tempWallet->ZapWalletTx(vWtx);
+        if (nZapWalletRet != WALLETDB_LOAD_OK) {
+            InitError(strprintf(_("Error loading %s: Wallet corrupted"), walletFile));
+            return nullptr;
+        }
+    }
+
+    uiInterface.InitMessage(_("Loading wallet..."));
+    const int64_t nStart = GetTimeMillis();
+    bool fFirstRun = true;
+    CWallet* walletInstance = new CWallet(walletFile);
+    const WalletDBResult nLoadWalletRet = walletInstance->LoadWallet(fFirstRun);
+    if (nLoadWalletRet != WALLETDB_LOAD_OK) {
+        if (nLoadWalletRet == WALLETDB_CORRUPT) {
+            return LoadFailed(walletInstance, strprintf(_("Error loading %s: Wallet corrupted"), walletFile));
+        } else if (nLoadWalletRet == WALLETDB_NONCRITICAL_ERROR) {
+            InitWarning(strprintf(_("Error reading %s! All keys read correctly, but transaction data or address "
+                                    "book entries might be missing or incorrect."),
+                                  walletFile));
+        } else if (nLoadWalletRet == WALLETDB_TOO_NEW) {
+            return LoadFailed(walletInstance, strprintf(_("Error loading %s: Wallet requires newer version of %s"),
+                                                        walletFile, _("Vestralon Core")));
+        } else if (nLoadWalletRet == WALLETDB_NEED_REWRITE) {
+            return LoadFailed(walletInstance,
+                              strprintf(_("Wallet needed to be rewritten: restart %s to complete"), _("Vestralon Core")));
+        } else {
+            return LoadFailed(walletInstance, strprintf(_("Error loading %s"), walletFile));
+        }
+    }
+
+    if (GetBoolArg("-upgradewallet", fFirstRun)) {
+        int nMaxVersion = static_cast<int>(GetArg("-upgradewallet", (int64_t)0));
+        if (nMaxVersion == 0) {
+            LogPrintf("Performing wallet upgrade to %i\n", WALLETFEATURE_LATEST);
+            nMaxVersion = CLIENT_VERSION;
+            walletInstance->SetMinVersion(WALLETFEATURE_LATEST);
+        } else {
+            LogPrintf("Allowing wallet upgrade up to %i\n", nMaxVersion);
+        }
+        int nFeature;
+        {
+            LOCK(walletInstance->cs_wallet);
+            nFeature = walletInstance->nFeatureVersion;
+        }
+        if (nMaxVersion < nFeature) return LoadFailed(walletInstance, _("Cannot downgrade wallet"));
+        walletInstance->SetMaxVersion(nMaxVersion);
+    }
+
+    if (fFirstRun) {
+        if (GetBoolArg("-usehd", DEFAULT_USE_HD_WALLET) && !walletInstance->IsHDEnabled()) {
+            const CPubKey masterPubKey = walletInstance->GenerateNewHDMasterKey();
+            if (!walletInstance->SetHDMasterKey(masterPubKey)) {
+                delete walletInstance;
+                throw std::runtime_error(std::string(__func__) + ": Storing master key failed");
+            }
+        }
+        CPubKey newDefaultKey;
+        if (walletInstance->GetKeyFromPool(newDefaultKey)) {
+            walletInstance->SetDefaultKey(newDefaultKey);
+            if (!walletInstance->SetAddressBook(walletInstance->pubkeyDefault.GetID(), "", "receive")) {
+                return LoadFailed(walletInstance, _("Cannot write default address") + "\n");
+            }
+        }
+        walletInstance->SetBestChain(chainActive.GetLocator());
+    } else if (IsArgSet("-usehd")) {
+        const bool useHD = GetBoolArg("-usehd", DEFAULT_USE_HD_WALLET);
+        if (walletInstance->IsHDEnabled() && !useHD) {
+            return LoadFailed(walletInstance,
+                              strprintf(_("Error loading %s: You can't disable HD on a already existing HD wallet"),
+                                        walletFile));
+        }
+        if (!walletInstance->IsHDEnabled() && useHD) {
+            return LoadFailed(walletInstance,
+                              strprintf(_("Error loading %s: You can't enable HD on a already existing non-HD wallet"),
+                                        walletFile));
+        }
+    }
+
+    LogPrintf(" wallet      %15dms\n", GetTimeMillis() - nStart);
+
+    RegisterValidationInterface(walletInstance);
+
+    const CBlockIndex* pindexRescan = RescanStart(walletFile);
+    if (chainActive.Tip() && chainActive.Tip() != pindexRescan) {
+        // On a pruned node the blocks since the wallet's last sync must all
+        // still be on disk.
+        if (fPruneMode) {
+            const CBlockIndex* block = chainActive.Tip();
+            while (block && block->pprev && (block->pprev->nStatus & BLOCK_HAVE_DATA) && block->pprev->nTx > 0 &&
+                   pindexRescan != block) {
+                block = block->pprev;
+            }
+            if (pindexRescan != block) {
+                UnregisterValidationInterface(walletInstance);
+                return LoadFailed(walletInstance,
+                                  _("Prune: last wallet synchronisation goes beyond pruned data. You need to -reindex "
+                                    "(download the whole blockchain again in case of pruned node)"));
+            }
+        }
+
+        uiInterface.InitMessage(_("Rescanning..."));
+        const int nStartHeight = pindexRescan ? pindexRescan->nHeight : 0;
+        LogPrintf("Rescanning last %i blocks (from block %i)...\n", chainActive.Height() - nStartHeight,
+                  nStartHeight);
+        const int64_t nRescanStart = GetTimeMillis();
+        walletInstance->ScanForWalletTransactions(pindexRescan, true);
+        LogPrintf(" rescan      %15dms\n", GetTimeMillis() - nRescanStart);
+        walletInstance->SetBestChain(chainActive.GetLocator());
+        CWalletDB::IncrementUpdateCounter();
+
+        // Restore the metadata of the zapped transactions the rescan found.
+        if (GetBoolArg("-zapwallettxes", false) && GetArg("-zapwallettxes", "1") != "2") {
+            CWalletDB walletdb(walletFile);
+            LOCK(walletInstance->cs_wallet);
+            for (const CWalletTx& wtxOld : vWtx) {
+                const uint256 hash = wtxOld.GetHash();
+                auto mi = walletInstance->mapWallet.find(hash);
+                if (mi == walletInstance->mapWallet.end()) continue;
+                CWalletTx* copyTo = &mi->second;
+                copyTo->mapValue = wtxOld.mapValue;
+                copyTo->vOrderEntries = wtxOld.vOrderEntries;
+                copyTo->nReceivedTime = wtxOld.nReceivedTime;
+                copyTo->nSmartTime = wtxOld.nSmartTime;
+                copyTo->fSentByMe = wtxOld.fSentByMe;
+                copyTo->strSendingAccount = wtxOld.strSendingAccount;
+                copyTo->nOrderPosition = wtxOld.nOrderPosition;
+                if (!walletdb.WriteTx(*copyTo)) {
+                    LogPrintf("%s: restoring the metadata of %s failed to write\n", __func__, hash.ToString());
+                }
+            }
+        }
+    }
+
+    walletInstance->fBroadcastEnabled = GetBoolArg("-walletbroadcast", DEFAULT_WALLETBROADCAST);
+
+    {
+        LOCK(walletInstance->cs_wallet);
+        LogPrintf("setKeyPool.size() = %u\n", walletInstance->setKeyPool.size());
+        LogPrintf("mapWallet.size() = %u\n", walletInstance->mapWallet.size());
+        LogPrintf("mapAddressBook.size() = %u\n", walletInstance->mapAddressBook.size());
+    }
+    return walletInstance;
+}
+
+void CWallet::postInitProcess(boost::thread_group& threadGroup)
+{
+    ReacceptWalletTransactions();
+
+    if (!CWallet::fFlushThreadRunning.exchange(true)) {
+        const std::string strFile = strWalletFileName;
+        threadGroup.create_thread([strFile]() { TraceThread("wallet", [strFile]() { ThreadFlushWalletDB(strFile); }); });
+    }
+}
+
+bool CWallet::BackupWallet(const std::string& strDest)
+{
+    if (!fHasFile) return false;
+    while (true) {
+        {
+            LOCK(bitdb.cs_env);
+            if (!bitdb.mapFileUseCount.count(strWalletFileName) || bitdb.mapFileUseCount[strWalletFileName] == 0) {
+                // Make the file self-contained before copying it.
+                bitdb.CloseDb(strWalletFileName);
+                bitdb.CheckpointLSN(strWalletFileName);
+                bitdb.mapFileUseCount.erase(strWalletFileName);
+
+                const fs::path pathSrc = GetDataDir() / strWalletFileName;
+                fs::path pathDest(strDest);
+                boost::system::error_code ec;
+                if (fs::is_directory(pathDest, ec)) pathDest /= strWalletFileName;
+
+                // Copying onto the wallet file itself would first truncate it.
+                if (fs::exists(pathDest, ec) && fs::equivalent(pathSrc, pathDest, ec)) {
+                    LogPrintf("error copying %s to %s - %s\n", strWalletFileName, pathDest.string(),
+                              "the destination is the wallet file itself");
+                    return false;
+                }
+                try {
+                    fs::copy_file(pathSrc, pathDest, fs::copy_options::overwrite_existing);
+                    LogPrintf("copied %s to %s\n", strWalletFileName, pathDest.string());
+                    return true;
+                } catch (const fs::filesystem_error& e) {
+                    LogPrintf("error copying %s to %s - %s\n", strWalletFileName, pathDest.string(), e.what());
+                    return false;
+                }
+            }
+        }
+        MilliSleep(100);
+    }
+}
