@@ -8,6 +8,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "core_io.h"
+#include "rpc/generate.h"
 #include "rpc/server.h"
 #include "txmempool.h"
 #include "util/strformat.h"
@@ -232,8 +233,8 @@ static const CRPCCommand commands[] =
     { "mining",             "prioritisetransaction",  &prioritisetransaction,  true,  {"txid", "priority_delta", "fee_delta"} },
     { "mining",             "getblocktemplate",       &getblocktemplate,       true,  {"template_request"} },
     { "mining",             "submitblock",            &submitblock,            true,  {"hexdata", "parameters"} },
-//  { "generating",         "generate",               &generate,               true,  {"nblocks", "maxtries"} },
-//  { "generating",         "generatetoaddress",      &generatetoaddress,      true,  {"nblocks", "address", "maxtries"} },
+    { "generating",         "generate",               &generate,               true,  {"nblocks", "maxtries"} },
+    { "generating",         "generatetoaddress",      &generatetoaddress,      true,  {"nblocks", "address", "maxtries"} },
     { "util",               "estimatefee",            &estimatefee,            true,  {"nblocks"} },
     { "util",               "estimatepriority",       &estimatepriority,       true,  {"nblocks"} },
     { "util",               "estimatesmartfee",       &estimatesmartfee,       true,  {"nblocks"} },
