@@ -5,6 +5,8 @@
 
 #include "httprpc.h"
 #include "httpserver.h"
+#include "init.h"
+#include "rest.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
 #include "rpc/server.h"
@@ -44,11 +46,6 @@ bool AppInitServers(boost::thread_group& /*threadGroup*/)
     if (!InitHTTPServer()) return false;
     if (!StartRPC()) return false;
     if (!StartHTTPRPC()) return false;
-    if (GetBoolArg("-rest", false)) {
-        // The REST handlers are not part of this program yet; refusing the
-        // option beats ignoring it.
-        LogPrintf("Error: -rest is not supported by this build\n");
-        return false;
-    }
+    if (GetBoolArg("-rest", DEFAULT_REST_ENABLE) && !StartREST()) return false;
     return StartHTTPServer();
 }

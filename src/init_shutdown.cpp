@@ -19,6 +19,7 @@
 #include "net.h"
 #include "net_processing.h"
 #include "policy/fees.h"
+#include "rest.h"
 #include "rpc/server.h"
 #include "streams.h"
 #include "util/sync.h"
@@ -49,8 +50,9 @@ void Interrupt(boost::thread_group& threadGroup)
     InterruptHTTPServer();
     InterruptHTTPRPC();
     InterruptRPC();
-    // REST, Tor control and UPnP are not part of this node yet; their
-    // interrupt steps join here when they are.
+    InterruptREST();
+    // Tor control and UPnP are not part of this node yet; their interrupt
+    // steps join here when they are.
     if (g_connman) g_connman->Interrupt();
     threadGroup.interrupt_all();
 }
@@ -86,6 +88,7 @@ void Shutdown()
     mempool.AddTransactionsUpdated(1);
 
     StopHTTPRPC();
+    StopREST();
     StopRPC();
     StopHTTPServer();
     if (pwalletMain) pwalletMain->Flush(false);

@@ -19,6 +19,18 @@
 
 #include <string>
 
+// The HTTP status codes the RPC and REST handlers answer with.
+enum HTTPStatusCode {
+    HTTP_OK = 200,
+    HTTP_BAD_REQUEST = 400,
+    HTTP_UNAUTHORIZED = 401,
+    HTTP_FORBIDDEN = 403,
+    HTTP_NOT_FOUND = 404,
+    HTTP_BAD_METHOD = 405,
+    HTTP_INTERNAL_SERVER_ERROR = 500,
+    HTTP_SERVICE_UNAVAILABLE = 503,
+};
+
 // The codes of RPC error objects. The numbers are part of the protocol that
 // clients depend on; never renumber them.
 enum RPCErrorCode {

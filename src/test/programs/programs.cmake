@@ -27,3 +27,13 @@ if(TARGET init_main_tests)
   add_dependencies(init_main_tests inittest)
   target_compile_definitions(init_main_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
 endif()
+
+# The node command and REST suites: the command library, and the test node
+# program as the other peer.
+foreach(suite rpc_net_tests rest_tests)
+  if(TARGET ${suite})
+    target_link_libraries(${suite} PRIVATE vestralon_rpccmd vestralon_http)
+    add_dependencies(${suite} testnode inittest)
+    target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
+  endif()
+endforeach()
