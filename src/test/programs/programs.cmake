@@ -23,10 +23,12 @@ if(TARGET init_tests)
   add_dependencies(init_tests inittest)
   target_compile_definitions(init_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
 endif()
-if(TARGET init_main_tests)
-  add_dependencies(init_main_tests inittest)
-  target_compile_definitions(init_main_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
-endif()
+foreach(suite init_main_tests init_node_tests)
+  if(TARGET ${suite})
+    add_dependencies(${suite} inittest)
+    target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
+  endif()
+endforeach()
 
 # The node command and REST suites: the command library, and the test node
 # program as the other peer.
@@ -37,3 +39,11 @@ foreach(suite rpc_net_tests rest_tests)
     target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
   endif()
 endforeach()
+
+# The mining and chain-steering suite: the command library, and the
+# start-up harness for the two-node checks.
+if(TARGET rpc_mining_tests)
+  target_link_libraries(rpc_mining_tests PRIVATE vestralon_rpccmd)
+  add_dependencies(rpc_mining_tests inittest)
+  target_compile_definitions(rpc_mining_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
+endif()

@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""Drives the headless start-up harness as a whole node over loopback, with
+the standard library alone (subprocess, signals, http.client).
+
+  init_node.py roundtrip HARNESS DIR BLOCKS MAGIC
+      starts a node on DIR, submits the blocks of the file BLOCKS (one hex
+      block per line) with submitblock, reads height and tip, stops it with
+      the RPC command stop, runs the independent readers over peers.dat,
+      banlist.dat, mempool.dat and fee_estimates.dat, starts it again,
+      reads height and tip, and stops it with SIGTERM.
+  init_node.py sync HARNESS DIR_A DIR_B HEIGHT
+      starts node A on DIR_A (which holds a chain of HEIGHT blocks) and node
+      B on the empty DIR_B with -connect to A; prints B's height and tip once
+      it reached HEIGHT (or after 60 s) and A's peer count.
+  init_node.py reindex-interrupt HARNESS DIR HEIGHT
+      starts with -reindex over the chain of DIR, sends SIGTERM at the first
+      "Reindexing block file" line, then starts without -reindex and waits
+      until the node reaches HEIGHT again.
+
+Output: one "key value" line per fact, for the calling test to check:
+  ready<n> <0|1>, height<n> <h>, tip<n> <hex>, exit<n> <code>, and the
+  readers' "reader <file> <line>" lines (checksum, magic, counts, end).
+"""
+import http.client
+import base64
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+PY = "/usr/bin/python3"
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Node:
+    """One harness process; its console output is collected by a thread."""
+
+    def __init__(self, harness, datadir, extra=(), console=False):
+        self.rpcport = free_port()
+        self.port = free_port()
+        self.args = [harness, "-regtest", "-datadir=" + datadir, "-server", "-rpcuser=u", "-rpcpassword=p",
+                     "-rpcport=%d" % self.rpcport, "-port=%d" % self.port, "-bind=127.0.0.1",
+                     "-logtimestamps=0", "-discover=0"] + (["-printtoconsole"] if console else []) + list(extra)
+        self.lines = []
+        self.cond = threading.Condition()
+        self.proc = None
+
+    def start(self, watch=None, on_watch=None):
+        """Starts the process; returns True once "READY" is printed, False
+        when it ended first. on_watch(self) runs at the first line that
+        contains watch."""
+        self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     preexec_fn=lambda: __import__("resource").setrlimit(
+                                         __import__("resource").RLIMIT_NOFILE, (1100, 1100)))
+
+        def reader():
+            fired = False
+            for raw in self.proc.stdout:
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                if watch and not fired and watch in line:
+                    fired = True
+                    on_watch(self)
+                with self.cond:
+                    self.lines.append(line)
+                    self.cond.notify_all()
+            with self.cond:
+                self.lines.append(None)
+                self.cond.notify_all()
+
+        threading.Thread(target=reader, daemon=True).start()
+        deadline = time.monotonic() + 120
+        with self.cond:
+            while time.monotonic() < deadline:
+                if any(l is not None and l.startswith("READY ") for l in self.lines):
+                    return True
+                if None in self.lines:
+                    return False
+                self.cond.wait(0.5)
+        return False
+
+    def wait_line(self, text, timeout=30):
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while time.monotonic() < deadline:
+                if any(l is not None and text in l for l in self.lines):
+                    return True
+                if None in self.lines:
+                    return False
+                self.cond.wait(0.2)
+        return False
+
+    def rpc(self, method, *params):
+        conn = http.client.HTTPConnection("127.0.0.1", self.rpcport, timeout=60)
+        auth = base64.b64encode(b"u:p").decode()
+        body = json.dumps({"id": 1, "method": method, "params": list(params)})
+        conn.request("POST", "/", body=body, headers={"Authorization": "Basic " + auth})
+        reply = json.loads(conn.getresponse().read())
+        conn.close()
+        if reply.get("error"):
+            raise RuntimeError("%s: %s" % (method, reply["error"]))
+        return reply["result"]
+
+    def signal(self, sig):
+        self.proc.send_signal(sig)
+
+    def wait(self, timeout=120):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            return -9
+
+    def output(self):
+        with self.cond:
+            return [l for l in self.lines if l is not None]
+
+
+def wait_height(node, height, timeout=60):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if node.rpc("getblockcount") >= height:
+            break
+        time.sleep(0.1)
+    return node.rpc("getblockcount")
+
+
+def report_chain(node, n):
+    print("height%d %d" % (n, node.rpc("getblockcount")))
+    print("tip%d %s" % (n, node.rpc("getbestblockhash")))
+
+
+def readers(netdir, magic):
+    """The independent readers of the files the node wrote at shutdown."""
+    jobs = [("peers.dat", ["peers_banlist.py", "peers", os.path.join(netdir, "peers.dat"), magic], None),
+            ("banlist.dat", ["peers_banlist.py", "banlist", os.path.join(netdir, "banlist.dat"), magic], None),
+            ("mempool.dat", ["mempool_dat.py", os.path.join(netdir, "mempool.dat")], None)]
+    fee_path = os.path.join(netdir, "fee_estimates.dat")
+    if os.path.exists(fee_path):
+        with open(fee_path, "rb") as f:
+            jobs.append(("fee_estimates.dat", ["fee_estimator_ref.py", "parse"], f.read().hex()))
+    for name, argv, stdin in jobs:
+        if not os.path.exists(os.path.join(netdir, name)):
+            print("reader %s missing" % name)
+            continue
+        r = subprocess.run([PY, os.path.join(HERE, argv[0])] + argv[1:], input=stdin, capture_output=True, text=True)
+        for line in r.stdout.splitlines():
+            if line.split(" ")[0] in ("size", "checksum", "magic", "counts", "count", "error", "version",
+                                      "end", "required", "writer", "rows", "deltas", "truncated"):
+                print("reader %s %s" % (name, line))
+        print("reader %s exit %d" % (name, r.returncode))
+
+
+def roundtrip(harness, datadir, blocks_file, magic):
+    node = Node(harness, datadir)
+    print("ready1 %d" % node.start())
+    with open(blocks_file) as f:
+        for line in f:
+            if line.strip():
+                result = node.rpc("submitblock", line.strip())
+                if result is not None:
+                    print("submit %s" % result)
+    report_chain(node, 1)
+    node.rpc("stop")
+    print("exit1 %d" % node.wait())
+    readers(os.path.join(datadir, "regtest"), magic)
+
+    node = Node(harness, datadir)
+    print("ready2 %d" % node.start())
+    report_chain(node, 2)
+    node.signal(signal.SIGTERM)
+    print("exit2 %d" % node.wait())
+    print("stopped2 %d" % ("STOPPED" in node.output()))
+
+
+def sync(harness, dir_a, dir_b, height):
+    # A's old chain keeps it in initial download, when only whitelisted
+    # peers get its headers.
+    a = Node(harness, dir_a, ["-whitelist=127.0.0.1"])
+    print("readyA %d" % a.start())
+    b = Node(harness, dir_b, ["-connect=127.0.0.1:%d" % a.port])
+    print("readyB %d" % b.start())
+    print("heightB %d" % wait_height(b, height))
+    print("tipA %s" % a.rpc("getbestblockhash"))
+    print("tipB %s" % b.rpc("getbestblockhash"))
+    print("peersA %d" % a.rpc("getconnectioncount"))
+    for n, node in (("B", b), ("A", a)):
+        node.signal(signal.SIGTERM)
+        print("exit%s %d" % (n, node.wait()))
+
+
+def reindex_interrupt(harness, datadir, height):
+    node = Node(harness, datadir, ["-reindex"], console=True)
+    node.start(watch="Reindexing block file", on_watch=lambda n: n.signal(signal.SIGTERM))
+    print("exit1 %d" % node.wait())
+    out1 = node.output()
+    print("finished1 %d" % any("Reindexing finished" in l for l in out1))
+    node = Node(harness, datadir, console=True)
+    print("ready2 %d" % node.start())
+    print("height2 %d" % wait_height(node, height))
+    node.wait_line("Reindexing finished")
+    node.signal(signal.SIGTERM)
+    print("exit2 %d" % node.wait())
+    out2 = node.output()
+    print("reindexed2 %d" % any("Reindexing block file" in l for l in out2))
+    print("finished2 %d" % any("Reindexing finished" in l for l in out2))
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "roundtrip":
+        roundtrip(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+    elif mode == "sync":
+        sync(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
+    elif mode == "reindex-interrupt":
+        reindex_interrupt(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    else:
+        raise SystemExit("unknown mode " + mode)
+    sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
