@@ -377,9 +377,11 @@ TEST_F(RpcChainTest, GenerateToAddress)
     EXPECT_EQ(Call("generatetoaddress", Args({-2, address})).size(), 0u);
     EXPECT_EQ(Call("generatetoaddress", Args({1, address, 0})).size(), 0u);
     EXPECT_EQ(Call("getblockcount").get_int(), 3);
-    // Tries run out before a solution most of the time; never an error.
+    // Only failed nonces use up tries: one try mines until the first miss
+    // (on regtest about every other nonce solves); never an error.
     const UniValue few = Call("generatetoaddress", Args({5, address, 1}));
-    EXPECT_LE(few.size(), 1u);
+    EXPECT_LE(few.size(), 5u);
+    EXPECT_EQ(Call("getblockcount").get_int(), 3 + int(few.size()));
 }
 
 // generate through a wallet's reserved key.
