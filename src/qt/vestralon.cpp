@@ -1,0 +1,505 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The program entry of vestralon-qt and its application object.
+//
+// main runs on the process's first thread, which becomes the GUI thread. It
+// decides whether to run at all (help, version, the data-directory chooser,
+// the configuration file and the network), builds the GUI objects, and runs
+// two event loops: the first while the node starts and works, the second
+// while it shuts down. The node's start-up and shutdown run on the core
+// thread, in a KorvaneCore worker; the application and the worker talk only
+// through queued calls, executed in the order posted.
+//
+// Exit codes: 0 after help or version, when the chooser is cancelled, and
+// after a normal run; 1 when the data directory is missing, the
+// configuration file cannot be parsed, the network cannot be selected, the
+// node's initialisation failed (after the normal shutdown), or an exception
+// reached the fatal-error box.
+//
+// End of session on Linux: SIGTERM (the handler AppInitBasicSetup installs)
+// and the session manager's commit-data request both only request the
+// shutdown; the main window's 200 ms poll then ends the first event loop and
+// the normal shutdown runs.
+
+#include "qt/clientmodel.h"
+#include "qt/guiresources.h"
+#include "qt/guitranslation.h"
+#include "qt/guiutil.h"
+#include "qt/intro.h"
+#include "qt/korvanegui.h"
+#include "qt/networkstyle.h"
+#include "qt/optionsmodel.h"
+#include "qt/platformstyle.h"
+#include "qt/shutdownwindow.h"
+#include "qt/splashscreen.h"
+#ifdef ENABLE_WALLET_VIEWS
+#include "qt/paymentserver.h"
+#include "qt/walletmodel.h"
+#endif
+#if __has_include("qt/utilitydialog.h")
+#include "qt/utilitydialog.h"
+#define HAVE_HELP_DIALOG 1
+#endif
+
+#include "amount.h"
+#include "chainparams.h"
+#include "chainparamsbase.h"
+#include "clientversion.h"
+#include "init.h"
+#include "ui_interface.h"
+#include "util/args.h"
+#include "util/config.h"
+#include "util/files.h"
+#include "util/logging.h"
+#include "util/scheduler.h"
+#include "util/shutdown.h"
+#include "warnings.h"
+#include "wallet/wallet.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
+
+#include <boost/filesystem.hpp>
+#include <boost/thread.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+Q_DECLARE_METATYPE(bool*)
+Q_DECLARE_METATYPE(CAmount)
+
+// Runs the node's start-up and shutdown on the core thread.
+class KorvaneCore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit KorvaneCore() : QObject() {}
+
+public Q_SLOTS:
+    void initialize();
+    void shutdown();
+
+Q_SIGNALS:
+    void initializeResult(int retval);
+    void shutdownResult(int retval);
+    void runawayException(const QString& message);
+
+private:
+    // Logs the exception (null: an unknown one) and reports it to the GUI.
+    void handleRunawayException(const std::exception* e);
+
+    // Destroyed with the worker; threads still in the group are detached.
+    boost::thread_group threadGroup;
+    CScheduler scheduler;
+};
+
+// The process's QApplication: owns the GUI's top-level objects, decides when
+// they are created and deleted, and receives the outcome of the node's
+// initialisation and shutdown.
+class KorvaneApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    explicit KorvaneApplication(int& argc, char** argv);
+    ~KorvaneApplication() override;
+
+    void createPaymentServer();
+    void createOptionsModel(bool resetSettings);
+    void createWindow(const NetworkStyle* networkStyle);
+    void createSplashScreen(const NetworkStyle* networkStyle);
+    void parameterSetup();
+    void requestInitialize();
+    void requestShutdown();
+
+    int getReturnValue() const { return returnValue; }
+    WId getMainWinId() const { return window ? window->winId() : 0; }
+
+public Q_SLOTS:
+    void initializeResult(int retval);
+    void shutdownResult(int retval);
+    // Shows the fatal-error box, then ends the process with exit code 1.
+    void handleRunawayException(const QString& message);
+
+Q_SIGNALS:
+    void requestedInitialize();
+    void requestedShutdown();
+    void stopThread();
+    void splashFinished(QWidget* window);
+
+private:
+    void startThread();
+
+    QThread* coreThread = nullptr;
+    OptionsModel* optionsModel = nullptr;
+    ClientModel* clientModel = nullptr;
+    KorvaneGUI* window = nullptr;
+    QTimer* pollShutdownTimer = nullptr;
+#ifdef ENABLE_WALLET_VIEWS
+    PaymentServer* paymentServer = nullptr;
+    WalletModel* walletModel = nullptr;
+#endif
+    int returnValue = 0;
+    const PlatformStyle* platformStyle = nullptr;
+    std::unique_ptr<QWidget> shutdownWindow;
+    // Set by requestShutdown: from then on the second event loop runs, which
+    // only shutdownResult may end.
+    bool shutdownRequested = false;
+};
+
+#include "vestralon.moc"
+
+void KorvaneCore::handleRunawayException(const std::exception* e)
+{
+    PrintExceptionContinue(e, "Runaway exception");
+    Q_EMIT runawayException(QString::fromStdString(GetWarnings("gui")));
+}
+
+void KorvaneCore::initialize()
+{
+    try {
+        qDebug() << __func__ << ": Running AppInit2 in thread";
+        if (!AppInitBasicSetup()) {
+            Q_EMIT initializeResult(0);
+            return;
+        }
+        if (!AppInitParameterInteraction()) {
+            Q_EMIT initializeResult(0);
+            return;
+        }
+        if (!AppInitSanityChecks()) {
+            Q_EMIT initializeResult(0);
+            return;
+        }
+        const bool rv = AppInitMain(threadGroup, scheduler);
+        Q_EMIT initializeResult(rv ? 1 : 0);
+    } catch (const std::exception& e) {
+        handleRunawayException(&e);
+    } catch (...) {
+        handleRunawayException(nullptr);
+    }
+}
+
+void KorvaneCore::shutdown()
+{
+    try {
+        qDebug() << __func__ << ": Running Shutdown in thread";
+        Interrupt(threadGroup);
+        threadGroup.join_all();
+        Shutdown();
+        qDebug() << __func__ << ": Shutdown finished";
+        Q_EMIT shutdownResult(1);
+    } catch (const std::exception& e) {
+        handleRunawayException(&e);
+    } catch (...) {
+        handleRunawayException(nullptr);
+    }
+}
+
+KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setQuitOnLastWindowClosed(false);
+    const std::string platformName = GetArg("-uiplatform", KorvaneGUI::DEFAULT_UIPLATFORM);
+    platformStyle = PlatformStyle::instantiate(QString::fromStdString(platformName));
+    if (!platformStyle) platformStyle = PlatformStyle::instantiate("other");
+    assert(platformStyle);
+}
+
+KorvaneApplication::~KorvaneApplication()
+{
+    if (coreThread) {
+        qDebug() << __func__ << ": Stopping thread";
+        Q_EMIT stopThread();
+        coreThread->wait();
+        qDebug() << __func__ << ": Stopped thread";
+    }
+    delete window;
+    window = nullptr;
+#ifdef ENABLE_WALLET_VIEWS
+    delete paymentServer;
+    paymentServer = nullptr;
+#endif
+    delete optionsModel;
+    optionsModel = nullptr;
+    delete platformStyle;
+    platformStyle = nullptr;
+}
+
+void KorvaneApplication::createPaymentServer()
+{
+#ifdef ENABLE_WALLET_VIEWS
+    paymentServer = new PaymentServer(this);
+#endif
+}
+
+void KorvaneApplication::createOptionsModel(bool resetSettings) { optionsModel = new OptionsModel(nullptr, resetSettings); }
+
+void KorvaneApplication::createWindow(const NetworkStyle* networkStyle)
+{
+    window = new KorvaneGUI(platformStyle, networkStyle, nullptr);
+    pollShutdownTimer = new QTimer(window);
+    connect(pollShutdownTimer, &QTimer::timeout, window, &KorvaneGUI::detectShutdown);
+    pollShutdownTimer->start(200);
+}
+
+void KorvaneApplication::createSplashScreen(const NetworkStyle* networkStyle)
+{
+    SplashScreen* splash = new SplashScreen(Qt::WindowFlags(), networkStyle);
+    splash->show();
+    connect(this, &KorvaneApplication::splashFinished, splash, &SplashScreen::slotFinish);
+    connect(this, &KorvaneApplication::requestedShutdown, splash, &QWidget::close);
+}
+
+void KorvaneApplication::parameterSetup()
+{
+    InitLogging();
+    InitParameterInteraction();
+}
+
+void KorvaneApplication::startThread()
+{
+    if (coreThread) return;
+    coreThread = new QThread(this);
+    KorvaneCore* executor = new KorvaneCore();
+    executor->moveToThread(coreThread);
+
+    connect(executor, &KorvaneCore::initializeResult, this, &KorvaneApplication::initializeResult);
+    connect(executor, &KorvaneCore::shutdownResult, this, &KorvaneApplication::shutdownResult);
+    connect(executor, &KorvaneCore::runawayException, this, &KorvaneApplication::handleRunawayException);
+    connect(this, &KorvaneApplication::requestedInitialize, executor, &KorvaneCore::initialize);
+    connect(this, &KorvaneApplication::requestedShutdown, executor, &KorvaneCore::shutdown);
+    connect(this, &KorvaneApplication::stopThread, executor, &QObject::deleteLater);
+    connect(this, &KorvaneApplication::stopThread, coreThread, &QThread::quit);
+
+    coreThread->start();
+}
+
+void KorvaneApplication::requestInitialize()
+{
+    qDebug() << __func__ << ": Requesting initialize";
+    startThread();
+    Q_EMIT requestedInitialize();
+}
+
+void KorvaneApplication::requestShutdown()
+{
+    shutdownWindow.reset(ShutdownWindow::showShutdownWindow(window));
+    shutdownRequested = true;
+
+    qDebug() << __func__ << ": Requesting shutdown";
+    startThread();
+    window->hide();
+    window->setClientModel(nullptr);
+    pollShutdownTimer->stop();
+
+#ifdef ENABLE_WALLET_VIEWS
+    window->removeAllWallets();
+    delete walletModel;
+    walletModel = nullptr;
+#endif
+    delete clientModel;
+    clientModel = nullptr;
+
+    StartShutdown();
+
+    Q_EMIT requestedShutdown();
+}
+
+void KorvaneApplication::initializeResult(int retval)
+{
+    qDebug() << __func__ << ": Initialization result: " << retval;
+    returnValue = retval ? 0 : 1;
+    // A shutdown requested while the node was still starting (the splash
+    // closed, RPC stop, SIGTERM) is already running the second event loop:
+    // only its own result may end that loop, and no window may appear.
+    if (shutdownRequested) return;
+    if (!retval) {
+        quit();
+        return;
+    }
+
+    qWarning() << "Platform customization:" << platformStyle->getName();
+#ifdef ENABLE_WALLET_VIEWS
+    PaymentServer::LoadRootCAs(nullptr);
+    paymentServer->setOptionsModel(optionsModel);
+#endif
+
+    clientModel = new ClientModel(optionsModel, nullptr);
+    window->setClientModel(clientModel);
+
+#ifdef ENABLE_WALLET_VIEWS
+    if (pwalletMain) {
+        walletModel = new WalletModel(platformStyle, pwalletMain, optionsModel, nullptr);
+        window->addWallet(KorvaneGUI::DEFAULT_WALLET, walletModel);
+        window->setCurrentWallet(KorvaneGUI::DEFAULT_WALLET);
+        connect(walletModel, &WalletModel::coinsSent, paymentServer, &PaymentServer::fetchPaymentACK);
+    }
+#endif
+
+    if (GetBoolArg("-min", false))
+        window->showMinimized();
+    else
+        window->show();
+    Q_EMIT splashFinished(window);
+
+#ifdef ENABLE_WALLET_VIEWS
+    connect(paymentServer, &PaymentServer::receivedPaymentRequest, window, &KorvaneGUI::handlePaymentRequest);
+    connect(window, &KorvaneGUI::receivedURI, paymentServer, &PaymentServer::handleURIOrFile);
+    connect(paymentServer, &PaymentServer::message, window,
+            static_cast<void (KorvaneGUI::*)(const QString&, const QString&, unsigned int)>(&KorvaneGUI::message));
+    QTimer::singleShot(100, paymentServer, &PaymentServer::uiReady);
+#endif
+}
+
+void KorvaneApplication::shutdownResult(int retval)
+{
+    qDebug() << __func__ << ": Shutdown result: " << retval;
+    quit();
+}
+
+void KorvaneApplication::handleRunawayException(const QString& message)
+{
+    QMessageBox::critical(nullptr, "Runaway exception",
+                          KorvaneGUI::tr("A fatal error occurred. Vestralon can no longer continue safely and will quit.") +
+                              QString("\n\n") + message);
+    ::exit(1);
+}
+
+namespace {
+
+void CriticalBox(const QString& text)
+{
+    QMessageBox::critical(nullptr, QObject::tr("Vestralon Core"), text);
+}
+
+// Without the help dialog in the tree the texts go to standard output.
+void ShowHelpOrVersion(bool about)
+{
+#ifdef HAVE_HELP_DIALOG
+    HelpMessageDialog help(nullptr, about);
+    help.showOrPrint();
+#else
+    std::string text = strprintf("%s %s\n", "Vestralon Core version", FormatFullVersion());
+    if (!about) text += "\nUsage:\n  vestralon-qt [command-line options]\n\n" + HelpMessage(HMM_GUI);
+    std::fputs(text.c_str(), stdout);
+#endif
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    RestrictFileCreationMask();
+    SetupEnvironment();
+    ParseParameters(argc, argv);
+
+    InitGuiResources();
+
+    // Qt reads these two when the application object is built and ignores
+    // them (with a warning) when they are set afterwards.
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
+    KorvaneApplication app(argc, argv);
+
+    // Every HTTPS request refuses SSL 3.
+    QSslConfiguration sslconf = QSslConfiguration::defaultConfiguration();
+    sslconf.setProtocol(QSsl::TlsV1_0OrLater);
+    QSslConfiguration::setDefaultConfiguration(sslconf);
+
+    qRegisterMetaType<bool*>();
+    qRegisterMetaType<CAmount>("CAmount");
+
+    QApplication::setOrganizationName("Vestralon");
+    QApplication::setOrganizationDomain("vestralon.org");
+    QApplication::setApplicationName("Vestralon-Qt");
+    GUIUtil::SubstituteFonts(GetLangTerritory());
+
+    QTranslator qtTranslatorBase, qtTranslator, translatorBase, translator;
+    initTranslations(qtTranslatorBase, qtTranslator, translatorBase, translator);
+    translationInterface.Translate.connect(Translate);
+
+    if (IsArgSet("-?") || IsArgSet("-h") || IsArgSet("-help") || IsArgSet("-version")) {
+        ShowHelpOrVersion(IsArgSet("-version"));
+        return 0;
+    }
+
+    if (!Intro::pickDataDirectory()) return 0;
+
+    if (!boost::filesystem::is_directory(GetDataDir(false))) {
+        CriticalBox(QObject::tr("Error: Specified data directory \"%1\" does not exist.")
+                        .arg(QString::fromStdString(GetArg("-datadir", ""))));
+        return 1;
+    }
+    try {
+        const std::string confName = GetArg("-conf", KORVANE_CONF_FILENAME);
+        // The reader passes over a file it cannot open; a folder in its place
+        // is a mistake the user must hear of.
+        if (boost::filesystem::is_directory(GetConfigFile(confName)))
+            throw std::runtime_error(strprintf("\"%s\" is a folder", GetConfigFile(confName).string()));
+        ReadConfigFile(confName);
+    } catch (const std::exception& e) {
+        CriticalBox(QObject::tr("Error: Cannot parse configuration file: %1. Only use key=value syntax.")
+                        .arg(QString::fromStdString(e.what())));
+        return 1;
+    }
+    try {
+        SelectParams(ChainNameFromCommandLine());
+    } catch (const std::exception& e) {
+        CriticalBox(QObject::tr("Error: %1").arg(QString::fromStdString(e.what())));
+        return 1;
+    }
+#ifdef ENABLE_WALLET_VIEWS
+    PaymentServer::ipcParseCommandLine(argc, argv);
+#endif
+
+    std::unique_ptr<const NetworkStyle> networkStyle(
+        NetworkStyle::instantiate(QString::fromStdString(Params().NetworkIDString())));
+    assert(networkStyle);
+    QApplication::setApplicationName(networkStyle->getAppName());
+    initTranslations(qtTranslatorBase, qtTranslator, translatorBase, translator);
+
+#ifdef ENABLE_WALLET_VIEWS
+    if (PaymentServer::ipcSendCommandLine()) exit(0);
+#endif
+    app.createPaymentServer();
+
+    app.installEventFilter(new GUIUtil::ToolTipToRichTextFilter(80, &app));
+
+    // The session manager asks running programs to save their data before
+    // the session ends: that starts the node's shutdown.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) { StartShutdown(); });
+
+    qInstallMessageHandler(DebugMessageHandler);
+
+    app.parameterSetup();
+    app.createOptionsModel(IsArgSet("-resetguisettings"));
+    uiInterface.InitMessage.connect(InitMessage);
+
+    if (GetBoolArg("-splash", true) && !GetBoolArg("-min", false)) app.createSplashScreen(networkStyle.get());
+
+    int rv = 0;
+    try {
+        app.createWindow(networkStyle.get());
+        app.requestInitialize();
+        app.exec();
+        app.requestShutdown();
+        app.exec();
+        rv = app.getReturnValue();
+    } catch (const std::exception& e) {
+        PrintExceptionContinue(&e, "Runaway exception");
+        app.handleRunawayException(QString::fromStdString(GetWarnings("gui")));
+    } catch (...) {
+        PrintExceptionContinue(nullptr, "Runaway exception");
+        app.handleRunawayException(QString::fromStdString(GetWarnings("gui")));
+    }
+    return rv;
+}
