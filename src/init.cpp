@@ -18,6 +18,8 @@
 #include "util/logging.h"
 #include "util/shutdown.h"
 
+#include <boost/filesystem.hpp>
+
 #include <exception>
 #include <new>
 
@@ -125,8 +127,15 @@ bool LockDataDirectory(bool probeOnly)
     static std::unique_ptr<FileLock> lock;
     static bool held = false;
 
-    const std::string strDataDir = GetDataDir().string();
     const std::string strLockError = _("Cannot obtain a lock on data directory %s. %s is probably already running.");
+    std::string strDataDir;
+    try {
+        strDataDir = GetDataDir().string();
+    } catch (const boost::filesystem::filesystem_error& e) {
+        // The network's folder could not be created (an unwritable data
+        // directory): the same refusal, with the system's reason.
+        return InitError(strprintf(strLockError + " %s.", e.path1().string(), _("Vestralon Core"), e.code().message()));
+    }
     // An unusable -datadir gives the empty path; ".lock" must then not land
     // in the working directory.
     if (strDataDir.empty())

@@ -59,29 +59,6 @@ const std::vector<std::string>& MultiArg(const std::string& name)
     return it == mapMultiArgs.end() ? none : it->second;
 }
 
-// ---- the wallet's start-up steps ----
-// The wallet's loader (verification, loading, post-initialisation) is not
-// in this program yet; until it is, every start runs the three wallet steps
-// the way -disablewallet does: nothing is verified or loaded, pwalletMain
-// stays null and no wallet thread starts. The note in the log says so when
-// a wallet was not switched off explicitly.
-
-bool WalletVerify()
-{
-    if (!GetBoolArg("-disablewallet", DEFAULT_DISABLE_WALLET))
-        LogPrintf("Wallet start-up is not available in this build; running as with -disablewallet\n");
-    return true;
-}
-
-bool WalletLoad()
-{
-    return true;
-}
-
-void WalletPostInit(boost::thread_group& /*threadGroup*/)
-{
-}
-
 // Stage 2.
 void StartLogging()
 {
@@ -297,8 +274,9 @@ bool AppInitMain(boost::thread_group& threadGroup, CScheduler& scheduler)
             return InitError(_("Unable to start HTTP server. See debug log for details."));
     }
 
-    // Stage 6: the wallet file is checked before the network exists.
-    if (!WalletVerify()) return false;
+    // Stage 6: the wallet file is checked before the network exists (true
+    // with -disablewallet).
+    if (!CWallet::Verify()) return false;
 
     // Stage 7.
     assert(!g_connman);
@@ -334,8 +312,8 @@ bool AppInitMain(boost::thread_group& threadGroup, CScheduler& scheduler)
     if (!LoadBlockDatabase(chainparams, sizes, fReindexChainState)) return false;
     ReadFeeEstimatesFile();
 
-    // Stage 14.
-    if (!WalletLoad()) return false;
+    // Stage 14: pwalletMain stays null with -disablewallet.
+    if (!CWallet::InitLoadWallet()) return false;
     if (!InitPruningAndServices(chainparams)) return false;
 
     // Stage 15.
@@ -350,7 +328,7 @@ bool AppInitMain(boost::thread_group& threadGroup, CScheduler& scheduler)
     if (!StartNetwork(connman, scheduler, nMaxOutboundLimit)) return false;
     SetRPCWarmupFinished();
     uiInterface.InitMessage(_("Done loading"));
-    if (pwalletMain) WalletPostInit(threadGroup);
+    if (pwalletMain) pwalletMain->postInitProcess(threadGroup);
 
     return !fRequestShutdown;
 }

@@ -16,16 +16,19 @@
 #include "test/helpers/python.h"
 #include "test/helpers/tempdir.h"
 #include "util/strencodings.h"
+#include "util/time.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -182,6 +185,175 @@ TEST(init_node_tests, interrupted_reindex_resumes)
     EXPECT_EQ(facts.at("reindexed2"), "1");
     EXPECT_EQ(facts.at("finished2"), "1");
     EXPECT_EQ(facts.at("exit2"), "0");
+}
+
+// ---- bad input: each start fails with its message, exit 1, nothing lost ----
+
+// One start expected to fail, through the driver's "once" mode.
+std::string Once(const std::string& datadir, const std::string& answers, const std::vector<std::string>& more)
+{
+    std::vector<std::string> args = {"once", VESTRALON_INITTEST, datadir, answers};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunPython("init_node.py", "", args);
+}
+
+bool Has(const std::string& out, const std::string& text)
+{
+    return out.find(text) != std::string::npos;
+}
+
+const std::string kError = "out MSG style=0x10000402 caption= text=";
+
+TEST(init_node_tests, busy_ports)
+{
+    struct Case {
+        const char* hold;
+        std::vector<std::string> options;
+        std::vector<std::string> messages; // %d: the busy port
+    };
+    const Case cases[] = {
+        {"p2p", {}, {"Unable to bind to 127.0.0.1:%d on this computer. Vestralon Core is probably already running.",
+                        "Failed to listen on any port. Use -listen=0 if you want this."}},
+        {"rpc", {"-rpcbind=127.0.0.1", "-rpcallowip=127.0.0.1"}, {"Unable to start HTTP server. See debug log for details."}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> more = {std::string("--hold=") + c.hold};
+        more.insert(more.end(), c.options.begin(), c.options.end());
+        const std::string out = Once(dir.Path(), "", more);
+        const auto facts = Facts(out);
+        size_t pos = 0;
+        for (const std::string& m : c.messages) {
+            std::string text = m;
+            const size_t at = text.find("%d");
+            if (at != std::string::npos) text.replace(at, 2, facts.at("busyport"));
+            const std::string line = kError + text + "\n";
+            const size_t found = out.find(line, pos);
+            ASSERT_NE(found, std::string::npos) << c.hold << ": " << line << out;
+            pos = found;
+        }
+        EXPECT_TRUE(Has(out, "out FAILED AppInitMain\n")) << out;
+        EXPECT_TRUE(Has(out, "out Shutdown: done\n")) << out;
+        EXPECT_EQ(facts.at("exit"), "1") << out;
+    }
+}
+
+// Run as an unprivileged user: a data directory it may not write into is
+// refused by the lock, whether or not the network's folder exists, and
+// what lies there is left alone.
+TEST(init_node_tests, unwritable_data_directory)
+{
+    for (const bool haveNetDir : {true, false}) {
+        TempDir dir;
+        const fs::path netDir = fs::path(dir.Path()) / "regtest";
+        if (haveNetDir) {
+            fs::create_directories(netDir);
+            std::ofstream(netDir.string() + "/peers.dat") << "keep";
+        }
+        std::vector<std::string> more;
+        if (getuid() == 0) {
+            for (const fs::path& p : {fs::path(dir.Path()), netDir})
+                if (fs::exists(p)) fs::permissions(p, fs::perms(0755));
+            more.push_back("--as=nobody");
+        } else {
+            fs::permissions(dir.Path(), fs::perms(0555));
+            if (haveNetDir) fs::permissions(netDir, fs::perms(0555));
+        }
+        const std::string out = Once(dir.Path(), "", more);
+        EXPECT_TRUE(Has(out, kError + "Cannot obtain a lock on data directory " + netDir.string() +
+                                 ". Vestralon Core is probably already running. Permission denied.\n"))
+            << out;
+        EXPECT_TRUE(Has(out, "out FAILED AppInitSanityChecks\n")) << out;
+        EXPECT_EQ(Facts(out).at("exit"), "1") << out;
+        EXPECT_EQ(fs::exists(netDir), haveNetDir);
+        if (haveNetDir) EXPECT_EQ(ReadFile(netDir / "peers.dat"), "keep");
+        fs::permissions(dir.Path(), fs::perms(0700));
+        if (haveNetDir) fs::permissions(netDir, fs::perms(0700));
+    }
+}
+
+// A data directory on a nearly full filesystem (a 40 MiB tmpfs, below the
+// 50 MiB the node wants free).
+TEST(init_node_tests, full_filesystem)
+{
+    TempDir dir;
+    const std::string mnt = dir.Path() + "/small";
+    fs::create_directories(mnt);
+    if (std::system(("mount -t tmpfs -o size=40m tmpfs '" + mnt + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root in a mount namespace)";
+    fs::create_directories(mnt + "/d");
+    // The low-space box (OK), then the rebuild question (Abort).
+    const std::string out = Once(mnt + "/d", "1,0", {});
+    std::system(("umount '" + mnt + "'").c_str());
+    EXPECT_TRUE(Has(out, kError + "Error: Disk space is low!\n")) << out;
+    EXPECT_TRUE(Has(out, "out Aborted block database rebuild. Exiting.\n")) << out;
+    EXPECT_TRUE(Has(out, "out FAILED AppInitMain\n")) << out;
+    EXPECT_EQ(Facts(out).at("exit"), "1") << out;
+}
+
+// A corrupt block index and a tip from the future: the rebuild question;
+// Abort changes nothing on disk, OK rebuilds from the block files.
+TEST(init_node_tests, corrupt_index_and_future_tip)
+{
+    TempDir dir;
+    const fs::path netDir = fs::path(dir.Path()) / "regtest";
+    const int64_t future = GetTime() + 3 * 24 * 60 * 60;
+    const std::string blocksFile = dir.Path() + "/blocks.hex";
+    std::string tip;
+    {
+        ChainBuilder chain;
+        chain.MineEmpty(4);
+        BlockOptions opts;
+        opts.nTime = future;
+        const CBlock last = chain.MakeBlock({}, opts);
+        std::ofstream out(blocksFile);
+        for (const CBlock& block : chain.ActiveBlocks()) {
+            if (block.GetHash() == Params().GetConsensus().hashGenesisBlock) continue;
+            CDataStream ss(SERTYPE_NETWORK, PROTOCOL_VERSION);
+            ss << block;
+            out << HexStr(ss.begin(), ss.end()) << "\n";
+        }
+        CDataStream ss(SERTYPE_NETWORK, PROTOCOL_VERSION);
+        ss << last;
+        out << HexStr(ss.begin(), ss.end()) << "\n";
+        tip = last.GetHash().GetHex();
+    }
+    fs::create_directories(dir.Path());
+    const std::string mock = "-mocktime=" + std::to_string(future);
+    auto facts = Facts(RunPython("init_node.py", "", {"submit", VESTRALON_INITTEST, dir.Path(), blocksFile, mock}));
+    ASSERT_EQ(facts["height1"], "5");
+    ASSERT_EQ(facts["tip1"], tip);
+    const std::string blockFile = ReadFile(netDir / "blocks" / "blk00000.dat");
+
+    // Without the mock time the tip lies three days ahead.
+    std::string out = Once(dir.Path(), "0", {});
+    EXPECT_TRUE(Has(out, "out QUESTION style=0x10040402 caption= text=The block database contains a block which appears to be from the future. "
+                         "This may be due to your computer's date and time being set incorrectly. Only rebuild the block database "
+                         "if you are sure that your computer's date and time are correct.\nout \nout Do you want to rebuild the block database now?\n"))
+        << out;
+    EXPECT_TRUE(Has(out, "out Aborted block database rebuild. Exiting.\n")) << out;
+    EXPECT_TRUE(Has(out, "out FAILED AppInitMain\n")) << out;
+    EXPECT_EQ(Facts(out).at("exit"), "1");
+    EXPECT_EQ(ReadFile(netDir / "blocks" / "blk00000.dat"), blockFile);
+
+    // Garbage over the index's manifest.
+    std::string manifest;
+    for (fs::directory_iterator it(netDir / "blocks" / "index"), end; it != end; ++it)
+        if (it->path().filename().string().compare(0, 9, "MANIFEST-") == 0) manifest = it->path().string();
+    ASSERT_FALSE(manifest.empty());
+    std::ofstream(manifest, std::ios::trunc) << std::string(300, 'x');
+    out = Once(dir.Path(), "0", {mock});
+    EXPECT_TRUE(Has(out, "out QUESTION style=0x10040402 caption= text=Error opening block database.\nout \nout Do you want to rebuild the block database now?\n")) << out;
+    EXPECT_TRUE(Has(out, "out Aborted block database rebuild. Exiting.\n")) << out;
+    EXPECT_EQ(ReadFile(netDir / "blocks" / "blk00000.dat"), blockFile);
+
+    // OK rebuilds the index from the block files: the same tip again.
+    out = Once(dir.Path(), "1", {mock});
+    EXPECT_TRUE(Has(out, "out READY ")) << out;
+    EXPECT_EQ(Facts(out).at("exit"), "0") << out;
+    facts = Facts(RunPython("init_node.py", "", {"submit", VESTRALON_INITTEST, dir.Path(), "/dev/null", "--wait=5", mock}));
+    EXPECT_EQ(facts["height1"], "5");
+    EXPECT_EQ(facts["tip1"], tip);
 }
 
 } // namespace

@@ -16,6 +16,14 @@ the standard library alone (subprocess, signals, http.client).
       starts with -reindex over the chain of DIR, sends SIGTERM at the first
       "Reindexing block file" line, then starts without -reindex and waits
       until the node reaches HEIGHT again.
+  init_node.py submit HARNESS DIR BLOCKS [--wait=N] [options...]
+      starts a node with the options, submits the blocks, waits until the
+      height is N when given, stops it by RPC.
+  init_node.py once HARNESS DIR ANSWERS [--as=USER] [--hold=p2p|rpc] [options...]
+      one start that is expected to fail (INITTEST_ANSWERS=ANSWERS; as USER
+      through runuser; with the P2P or RPC port held busy by this script);
+      prints every console line as "out <line>", then "busyport <port>" and
+      "exit <code>". A start that succeeds is stopped with SIGTERM.
 
 Output: one "key value" line per fact, for the calling test to check:
   ready<n> <0|1>, height<n> <h>, tip<n> <hex>, exit<n> <code>, and the
@@ -47,10 +55,13 @@ def free_port():
 class Node:
     """One harness process; its console output is collected by a thread."""
 
-    def __init__(self, harness, datadir, extra=(), console=False):
-        self.rpcport = free_port()
-        self.port = free_port()
-        self.args = [harness, "-regtest", "-datadir=" + datadir, "-server", "-rpcuser=u", "-rpcpassword=p",
+    def __init__(self, harness, datadir, extra=(), console=False, user=None, answers=None, rpcport=None, port=None):
+        self.rpcport = rpcport or free_port()
+        self.port = port or free_port()
+        self.env = dict(os.environ)
+        if answers is not None:
+            self.env["INITTEST_ANSWERS"] = answers
+        self.args = (["runuser", "-u", user, "--"] if user else []) + [harness, "-regtest", "-datadir=" + datadir, "-server", "-rpcuser=u", "-rpcpassword=p",
                      "-rpcport=%d" % self.rpcport, "-port=%d" % self.port, "-bind=127.0.0.1",
                      "-logtimestamps=0", "-discover=0"] + (["-printtoconsole"] if console else []) + list(extra)
         self.lines = []
@@ -61,7 +72,7 @@ class Node:
         """Starts the process; returns True once "READY" is printed, False
         when it ended first. on_watch(self) runs at the first line that
         contains watch."""
-        self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=self.env,
                                      preexec_fn=lambda: __import__("resource").setrlimit(
                                          __import__("resource").RLIMIT_NOFILE, (1100, 1100)))
 
@@ -166,12 +177,7 @@ def readers(netdir, magic):
 def roundtrip(harness, datadir, blocks_file, magic):
     node = Node(harness, datadir)
     print("ready1 %d" % node.start())
-    with open(blocks_file) as f:
-        for line in f:
-            if line.strip():
-                result = node.rpc("submitblock", line.strip())
-                if result is not None:
-                    print("submit %s" % result)
+    submit_file(node, blocks_file)
     report_chain(node, 1)
     node.rpc("stop")
     print("exit1 %d" % node.wait())
@@ -218,12 +224,70 @@ def reindex_interrupt(harness, datadir, height):
     print("finished2 %d" % any("Reindexing finished" in l for l in out2))
 
 
+def submit_file(node, blocks_file):
+    with open(blocks_file) as f:
+        for line in f:
+            if line.strip():
+                result = node.rpc("submitblock", line.strip())
+                if result is not None:
+                    print("submit %s" % result)
+
+
+def submit(harness, datadir, blocks_file, extra):
+    """Starts a node, submits the blocks, waits for the height of --wait=N
+    when given (a reindex runs on after the start), stops it by RPC."""
+    wait = [int(a[7:]) for a in extra if a.startswith("--wait=")]
+    node = Node(harness, datadir, [a for a in extra if not a.startswith("--")])
+    print("ready %d" % node.start())
+    submit_file(node, blocks_file)
+    if wait:
+        wait_height(node, wait[0])
+    report_chain(node, 1)
+    node.rpc("stop")
+    print("exit %d" % node.wait())
+
+
+def once(harness, datadir, answers, extra, user=None, hold=None):
+    """Runs a start that is expected to fail; prints every console line as
+    "out <line>" and "exit <code>". hold = "p2p" or "rpc" keeps that port
+    busy with a listening socket of this process meanwhile."""
+    held = None
+    port = rpcport = None
+    if hold:
+        held = socket.socket()
+        held.bind(("127.0.0.1", 0))
+        held.listen(1)
+        if hold == "p2p":
+            port = held.getsockname()[1]
+        else:
+            rpcport = held.getsockname()[1]
+    node = Node(harness, datadir, extra, console=True, user=user, answers=answers, port=port, rpcport=rpcport)
+    ready = node.start()
+    if ready:
+        node.signal(signal.SIGTERM)
+    code = node.wait()
+    for line in node.output():
+        print("out " + line)
+    print("busyport %d" % (port or rpcport or 0))
+    print("exit %d" % code)
+    if held:
+        held.close()
+
+
 def main():
     mode = sys.argv[1]
     if mode == "roundtrip":
         roundtrip(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     elif mode == "sync":
         sync(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
+    elif mode == "submit":
+        submit(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
+    elif mode == "once":
+        # once HARNESS DIR ANSWERS [--as=USER] [--hold=p2p|rpc] [options...]
+        rest = sys.argv[5:]
+        opts = {a.split("=", 1)[0]: a.split("=", 1)[1] for a in rest if a.startswith("--")}
+        once(sys.argv[2], sys.argv[3], sys.argv[4], [a for a in rest if not a.startswith("--")],
+             user=opts.get("--as"), hold=opts.get("--hold"))
     elif mode == "reindex-interrupt":
         reindex_interrupt(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     else:
