@@ -35,3 +35,10 @@ if(TARGET flush_tests)
     ENVIRONMENT "VESTRALON_EXPECT_FSIZE_LIMIT=1"
     FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
 endif()
+
+# The node command suites call the command tables directly.
+foreach(t rpc_rawtransaction_tests rpc_misc_tests)
+  if(TARGET ${t})
+    target_link_libraries(${t} PRIVATE vestralon_rpccmd)
+  endif()
+endforeach()
