@@ -52,6 +52,11 @@
 #include <utility>
 #include <vector>
 
+class CCoinControl;
+class CConnman;
+class CReserveKey;
+class CTxMemPool;
+class CValidationState;
 class CWallet;
 
 extern CWallet* pwalletMain;
@@ -83,6 +88,22 @@ static const int COINBASE_MATURITY_DEPTH = 11;
 
 extern const char* DEFAULT_WALLET_DAT;
 
+// Coin selection aims for change of at least this much.
+static const CAmount MIN_CHANGE_VALUE = 1000000;
+// The subset search's number of random tries.
+static const unsigned int SUBSET_ITERATIONS = 1000;
+// Change left when the fee is taken from it at the end of the fee loop.
+static const CAmount MIN_FINAL_CHANGE_VALUE = MIN_CHANGE_VALUE / 2;
+// Transactions up to this size may go without fee when their priority is high.
+static const unsigned int FREE_TX_CREATE_SIZE_MAX = 1000;
+static const double FREE_PRIORITY_THRESHOLD = 57600000.0;
+// Weight at which a created transaction is refused as too large.
+static const int64_t STANDARD_TX_WEIGHT_MAX = 400000;
+
+// A selected coin: the wallet transaction and the output's index.
+typedef std::pair<const CWalletTx*, unsigned int> CInputCoin;
+typedef std::set<CInputCoin> CoinSet;
+
 /** Feature versions of the wallet file ("minversion"). */
 enum WalletFeature {
     WALLETFEATURE_BASE = 10500,
@@ -110,6 +131,41 @@ struct COutputEntry {
     CAmount amount;
     int outputIndex;
 };
+
+/** One spendable-output candidate of coin selection. */
+class COutput
+{
+public:
+    const CWalletTx* ptxWallet; // owned by the wallet's mapWallet
+    int nOutIndex;
+    int nConfDepth; // when listed; 0 = in the memory pool
+    bool fCanSpend; // the wallet may spend it now
+    bool fCanSolve; // the wallet knows how to sign for it
+
+    COutput(const CWalletTx* ptxIn, int nOutIndexIn, int nConfDepthIn, bool fCanSpendIn, bool fCanSolveIn)
+        : ptxWallet(ptxIn), nOutIndex(nOutIndexIn), nConfDepth(nConfDepthIn), fCanSpend(fCanSpendIn),
+          fCanSolve(fCanSolveIn)
+    {
+    }
+
+    // "COutput(<txid>, <index>, <depth>) [<value>]"
+    std::string ToString() const;
+};
+
+/** One payment of a transaction to create. */
+struct CRecipient {
+    CScript scriptPayTo;
+    CAmount nPayAmount;
+    bool fPayFeeFromAmount; // this payment bears part of the fee
+};
+
+// The random subset search of coin selection over vValue (largest value
+// first): the flags of the best selection found whose total reaches
+// nTargetValue with the least excess, and that total. nTotalLower is the
+// sum of all of vValue, the start (everything selected).
+void ApproximateBestSubset(std::vector<std::pair<CAmount, CInputCoin> > vValue, const CAmount& nTotalLower,
+                           const CAmount& nTargetValue, std::vector<char>& vfBest, CAmount& nBest,
+                           int iterations = SUBSET_ITERATIONS);
 
 /**
  * Collects the key ids of keystore that a script pays to, following redeem
@@ -221,6 +277,94 @@ public:
     // after reporting an error through InitError; warnings go through
     // InitWarning. Settings made before an error keep their new values.
     static bool ParameterInteraction();
+
+    // ---- locked coins (coinselection.cpp; caller holds cs_wallet) ----
+    // Memory only; any outpoint is accepted.
+    void LockCoin(const COutPoint& output);
+    void UnlockCoin(const COutPoint& output);
+    void UnlockAllCoins();
+    bool IsLockedCoin(uint256 hash, unsigned int n) const;
+    // Appends every locked outpoint, ascending.
+    void ListLockedCoins(std::vector<COutPoint>& vOutpts) const;
+
+    // ---- coin selection (coinselection.cpp) ----
+    // Replaces vCoins with the outputs the wallet may spend. Takes cs_main,
+    // then cs_wallet.
+    void AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed = true,
+                        const CCoinControl* coinControl = nullptr, bool fIncludeZeroValue = false) const;
+    // Coins of vAvailableCoins (and coin control's chosen ones) reaching
+    // nTargetValue, under the policies from well-confirmed coins to long
+    // unconfirmed chains. False when no policy reaches it or a chosen
+    // outpoint is not a wallet output. Caller holds cs_main and cs_wallet.
+    bool SelectCoins(const std::vector<COutput>& vAvailableCoins, const CAmount& nTargetValue, CoinSet& setCoinsRet,
+                     CAmount& nValueRet, const CCoinControl* coinControl = nullptr) const;
+    // One policy: the coins deep enough (nConfMine for transactions that
+    // spend wallet coins, nConfTheirs for others) whose pool chain is within
+    // nMaxAncestors. Caller holds cs_main and cs_wallet.
+    bool SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int nConfTheirs, uint64_t nMaxAncestors,
+                            std::vector<COutput> vCoins, CoinSet& setCoinsRet, CAmount& nValueRet) const;
+
+    // ---- balances and groupings (wallet_balance.cpp) ----
+    // Each takes cs_main, then cs_wallet.
+    CAmount GetBalance() const;
+    CAmount GetUnconfirmedBalance() const;
+    CAmount GetImmatureBalance() const;
+    CAmount GetWatchOnlyBalance() const;
+    CAmount GetUnconfirmedWatchOnlyBalance() const;
+    CAmount GetImmatureWatchOnlyBalance() const;
+    // Takes cs_wallet; caller holds cs_main. A destination whose outputs are
+    // all spent is present with 0.
+    std::map<CTxDestination, CAmount> GetAddressBalances();
+    // Destinations linked by common ownership. Caller holds cs_main and cs_wallet.
+    std::set<std::set<CTxDestination> > GetAddressGroupings();
+
+    // ---- creating and committing transactions (wallet_spend.cpp) ----
+    // Builds (and with fSign signs) a payment to vecSend into wtxNew. The
+    // change key stays reserved in reservekey. nChangePosInOut: requested
+    // change position on entry (-1 random), actual on return (-1 none).
+    // False with a translated message in strFailReason; nothing is stored.
+    // Takes cs_main, then cs_wallet. Sums leaving the money range fail with
+    // "Transaction amounts must not be negative".
+    bool CreateTransaction(const std::vector<CRecipient>& vecSend, CWalletTx& wtxNew, CReserveKey& reservekey,
+                           CAmount& nFeeRet, int& nChangePosInOut, std::string& strFailReason,
+                           const CCoinControl* coinControl = nullptr, bool sign = true);
+    // Adds inputs and change to tx (its own inputs kept, chosen); outputs
+    // in setSubtractFeeFromOutputs bear the fee.
+    bool FundTransaction(CMutableTransaction& tx, CAmount& nFeeRet, bool overrideEstimatedFeeRate,
+                         const CFeeRate& specificFeeRate, int& nChangePosInOut, std::string& strFailReason,
+                         bool includeWatching, bool lockUnspents, const std::set<int>& setSubtractFeeFromOutputs,
+                         bool keepReserveKey = true, const CTxDestination& destChange = CNoDestination());
+    // Stores, keeps the change key, and (broadcasting) submits and relays.
+    // Always true; a pool refusal is logged and left in state.
+    bool CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, CConnman* connman, CValidationState& state);
+    // The larger of minTxFee and minRelayTxFee for nTxBytes.
+    static CAmount GetRequiredFee(unsigned int nTxBytes);
+    // payTxFee, else the pool's estimate, else fallbackFee; at least the
+    // required fee; at most maxTxFee.
+    static CAmount GetMinimumFee(unsigned int nTxBytes, unsigned int nConfirmTarget, const CTxMemPool& pool);
+    static CAmount GetMinimumFee(unsigned int nTxBytes, unsigned int nConfirmTarget, const CTxMemPool& pool,
+                                 CAmount targetFee);
+    // Placeholder signatures for every coin, input i for coin i; false at
+    // the first output script that cannot be solved.
+    template <typename ContainerType>
+    bool DummySignTx(CMutableTransaction& txNew, const ContainerType& coins) const;
+
+    // ---- encryption and unlocking (wallet_encrypt.cpp; take cs_wallet) ----
+    // Encrypts every key under a new master key, replaces the key pool (and
+    // the HD master key), rewrites the file and drops the environment's old
+    // logs; locked afterwards. False when already encrypted or nothing could
+    // be stored (the wallet stays plain), when the new HD master key cannot
+    // be stored, or when the final rewrite failed (the wallet is encrypted
+    // then, but old plain keys may remain in the file's free space). A
+    // failure midway (keys or commit) ends the program, as the store in
+    // memory is half converted while the file is still plain.
+    bool EncryptWallet(const SecureString& strWalletPassphrase);
+    // Re-encrypts the master key under the new passphrase; the lock state
+    // stays as it was, or locked after a wrong old passphrase. False when
+    // the record cannot be written (the old record is kept in memory too).
+    bool ChangeWalletPassphrase(const SecureString& strOldWalletPassphrase,
+                                const SecureString& strNewWalletPassphrase);
+    bool Unlock(const SecureString& strWalletPassphrase);
 
     // ---- start-up, loading, backup (wallet_init.cpp) ----
     // Checks the wallet options and file before the chain is loaded: a
