@@ -126,7 +126,9 @@ UniValue mempoolToJSON(bool fVerbose)
         for (const CTxMemPoolEntry& e : mempool.mapTx) {
             UniValue info(UniValue::VOBJ);
             entryToJSON(info, e);
-            o.pushKV(e.GetTx().GetHash().ToString(), info);
+            // Pool ids are unique, so the duplicate-key scan of pushKV, which
+            // makes a large pool quadratic, is left out.
+            o.__pushKV(e.GetTx().GetHash().ToString(), info);
         }
         return o;
     }
