@@ -496,6 +496,18 @@ public:
         }
     }
 
+    // The same, then post() while cs_vNodes is still held: for choices
+    // over all peers that must act on the peers they chose.
+    template <typename Callable, typename CallableAfter>
+    void ForEachConnectedNodeThen(Callable&& pre, CallableAfter&& post)
+    {
+        LOCK(cs_vNodes);
+        for (CNode* node : vNodes) {
+            if (NodeFullyConnected(node)) pre(node);
+        }
+        post();
+    }
+
     // One snapshot per peer of the peer list, in list order.
     void GetNodeStats(std::vector<CNodeStats>& vstats);
 

@@ -37,6 +37,7 @@ int nPeersWithValidatedDownloads = 0;
 int nSyncStarted = 0;
 std::map<uint256, std::pair<NodeId, std::list<QueuedBlock>::iterator>> mapBlocksInFlight;
 std::unique_ptr<CRollingBloomFilter> recentRejects;
+std::atomic<int64_t> nTimeBestReceived(0);
 
 CNodeState::CNodeState(CService addrIn, std::string addrNameIn)
     : addrPeer(addrIn),
@@ -241,8 +242,7 @@ static bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv, CConnman& co
     if (!vRecv.empty()) vRecv >> nStartingHeight;
     if (!vRecv.empty()) vRecv >> fRelay;
 
-    // Recording the announced services of an outbound peer's address
-    // belongs to the address manager.
+    if (!pfrom->fInbound) connman.SetServices(pfrom->addr, nServices);
 
     if ((pfrom->nServicesExpected & ~nServices) != 0) {
         LogPrint("net", "peer=%d does not offer the expected services (%08x offered, %08x expected); disconnecting\n",
@@ -300,11 +300,24 @@ static bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv, CConnman& co
     }
 
     if (!pfrom->fInbound) {
-        // Advertising our address and marking the peer's address good need
-        // the address manager and the initial-download state; an outbound
-        // peer here is always of a version that gets "getaddr".
-        connman.PushMessage(pfrom, CNetMsgMaker(pfrom->GetSendVersion()).Make(NetMsgType::GETADDR));
-        pfrom->fGetAddr = true;
+        // Tell the peer where we can be reached, as soon as we are worth
+        // connecting to.
+        if (fListen && !IsInitialBlockDownload()) {
+            CAddress addr = GetLocalAddress(&pfrom->addr, pfrom->GetLocalServices());
+            FastRandomContext insecure_rand;
+            if (addr.IsRoutable()) {
+                LogPrint("net", "ProcessMessages: advertising address %s\n", addr.ToString());
+                pfrom->PushAddress(addr, insecure_rand);
+            } else if (IsPeerAddrLocalGood(pfrom)) {
+                addr.SetIP(addrMe);
+                LogPrint("net", "ProcessMessages: advertising address %s\n", addr.ToString());
+                pfrom->PushAddress(addr, insecure_rand);
+            }
+        }
+        if (pfrom->fOneShot || pfrom->nVersion >= CADDR_TIME_VERSION || connman.GetAddressCount() < 1000) {
+            connman.PushMessage(pfrom, CNetMsgMaker(pfrom->GetSendVersion()).Make(NetMsgType::GETADDR));
+            pfrom->fGetAddr = true;
+        }
         connman.MarkAddressGood(pfrom->addr);
     }
 
@@ -439,7 +452,6 @@ static void ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeRe
 bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTimeReceived,
                     const CChainParams& chainparams, CConnman& connman, std::atomic<bool>& interruptMsgProc)
 {
-    (void)interruptMsgProc;
     LogPrint("net", "received: %s (%u bytes) peer=%d\n", SanitizeString(strCommand), vRecv.size(), pfrom->GetId());
 
     if (IsArgSet("-dropmessagestest") && GetRand(GetArg("-dropmessagestest", int64_t(0))) == 0) {
@@ -482,10 +494,22 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     }
     const CNetMsgMaker msgMaker(pfrom->GetSendVersion());
 
-    // The handlers of addresses, inventory, transactions,
-    // compact blocks and filters join this dispatch with their modules;
-    // until then those commands are treated as unknown.
-    if (strCommand == NetMsgType::PING) {
+    // The handlers of transactions, compact blocks and filters join this
+    // dispatch with their modules; until then those commands are treated as
+    // unknown.
+    if (strCommand == NetMsgType::ADDR) {
+        return ProcessAddrMessage(pfrom, vRecv, connman, interruptMsgProc);
+    } else if (strCommand == NetMsgType::INV) {
+        return ProcessInvMessage(pfrom, vRecv, chainparams.GetConsensus(), connman, interruptMsgProc);
+    } else if (strCommand == NetMsgType::GETDATA) {
+        return ProcessGetDataMessage(pfrom, vRecv, chainparams.GetConsensus(), connman, interruptMsgProc);
+    } else if (strCommand == NetMsgType::GETBLOCKS) {
+        return ProcessGetBlocksMessage(pfrom, vRecv, chainparams);
+    } else if (strCommand == NetMsgType::GETADDR) {
+        ProcessGetAddrMessage(pfrom, connman);
+    } else if (strCommand == NetMsgType::MEMPOOL) {
+        return ProcessMempoolMessage(pfrom, connman);
+    } else if (strCommand == NetMsgType::PING) {
         ProcessPingMessage(pfrom, vRecv, msgMaker, connman);
     } else if (strCommand == NetMsgType::PONG) {
         ProcessPongMessage(pfrom, vRecv, nTimeReceived);
@@ -509,7 +533,10 @@ bool ProcessMessages(CNode* pfrom, CConnman& connman, std::atomic<bool>& interru
     const CChainParams& chainparams = Params();
     bool fMoreWork = false;
 
+    if (!pfrom->vRecvGetData.empty()) ProcessGetData(pfrom, chainparams.GetConsensus(), connman, interruptMsgProc);
     if (pfrom->fDisconnect) return false;
+    // Requests are answered in order: nothing later is read before them.
+    if (!pfrom->vRecvGetData.empty()) return true;
     if (pfrom->fPauseSend) return false;
 
     std::list<CNetMessage> msgs;
@@ -620,7 +647,7 @@ bool SendMessages(CNode* pto, CConnman& connman, std::atomic<bool>& interruptMsg
     CNodeState& state = *State(pto->GetId());
     const Consensus::Params& consensusParams = Params().GetConsensus();
 
-    // Address announcements join here with their module.
+    SendAddresses(pto, connman, msgMaker, GetTimeMicros());
 
     // Header synchronisation: while we are behind, one fetch candidate at a
     // time; once our best header is less than a day old, every peer.
@@ -637,16 +664,36 @@ bool SendMessages(CNode* pto, CConnman& connman, std::atomic<bool>& interruptMsg
         }
     }
 
-    // Wallet rebroadcast, block and inventory announcements join here with
-    // their modules.
+    if (!fReindex && !fImporting && !IsInitialBlockDownload()) {
+        GetMainSignals().ResendWalletTransactions(nTimeBestReceived, &connman);
+    }
+
+    SendAnnouncements(pto, connman, state, msgMaker, GetTimeMicros());
 
     if (CheckBlockDownloadTimeouts(pto, state, GetTimeMicros(), consensusParams)) return true;
 
     std::vector<CInv> vGetData;
     RequestBlocksFromPeer(pto, state, fFetch, vGetData, consensusParams);
-    // Items asked for by announcements and the fee filter join here with
-    // their modules.
+
+    // Items announced to us whose request is due.
+    const int64_t nNow = GetTimeMicros();
+    while (!pto->mapAskFor.empty() && (*pto->mapAskFor.begin()).first <= nNow) {
+        const CInv& inv = (*pto->mapAskFor.begin()).second;
+        if (!AlreadyHave(inv)) {
+            if (fDebug) LogPrint("net", "Requesting %s peer=%d\n", inv.ToString(), pto->GetId());
+            vGetData.push_back(inv);
+            if (vGetData.size() >= MAX_GETDATA_SZ) {
+                connman.PushMessage(pto, msgMaker.Make(NetMsgType::GETDATA, vGetData));
+                vGetData.clear();
+            }
+        } else {
+            // Had meanwhile: a later announcement may ask for it again.
+            pto->setAskFor.erase(inv.hash);
+        }
+        pto->mapAskFor.erase(pto->mapAskFor.begin());
+    }
     if (!vGetData.empty()) connman.PushMessage(pto, msgMaker.Make(NetMsgType::GETDATA, vGetData));
+    // The fee filter joins here with its module.
     return true;
 }
 

@@ -16,20 +16,24 @@
 #include "consensus/params.h"
 #include "consensus/validation.h"
 #include "net.h"
+#include "primitives/transaction.h"
 #include "uint256.h"
 #include "validationinterface.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class CBlockIndex;
 class CChainParams;
 class CDataStream;
+class CNetMsgMaker;
 class CRollingBloomFilter;
 
 // Default of -banscore: the misbehaviour score at which a peer is dropped.
@@ -117,6 +121,11 @@ extern int nPeersWithValidatedDownloads;
 extern int nSyncStarted;
 extern std::map<uint256, std::pair<NodeId, std::list<QueuedBlock>::iterator>> mapBlocksInFlight;
 extern std::unique_ptr<CRollingBloomFilter> recentRejects;
+// Time of the last new chain tip (seconds), for the wallet's rebroadcast.
+extern std::atomic<int64_t> nTimeBestReceived;
+
+// Entries of one "getdata" the send loop builds at most.
+static const unsigned int MAX_GETDATA_SZ = 1000;
 
 // The peer's record, or null. Caller holds cs_main.
 CNodeState* State(NodeId pnode);
@@ -276,6 +285,180 @@ bool ProcessBlockMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& c
 // an empty locator). Nothing for a non-whitelisted peer during initial
 // download. Always true.
 bool ProcessGetHeadersMessage(CNode* pfrom, CDataStream& vRecv, CConnman& connman);
+
+// ---------------------------------------------------------------------------
+// Inventory and data requests (net_processing_data.cpp)
+//
+// The handlers of "inv", "getdata", "getblocks" and "mempool" (called by
+// ProcessMessage once the handshake is complete, without cs_main) and the
+// serving of a peer's queued data requests.
+
+// Side-chain blocks older than this behind the best header (in time or in
+// equivalent work) are not served (seconds).
+static const int64_t OLD_BLOCK_LIMIT = 30 * 24 * 60 * 60;
+// Blocks older than this behind the best header count as historical for the
+// upload target (seconds).
+static const int64_t HISTORICAL_BLOCK_AGE = 7 * 24 * 60 * 60;
+// Blocks announced per "getblocks".
+static const int MAX_GETBLOCKS_RESULTS = 500;
+
+// Works off the front of the peer's vRecvGetData: blocks from disk (at most
+// one per call; unknown, old side-chain and pruned blocks get no answer),
+// transactions from the relay map or, after a "mempool" request, from the
+// pool (the rest is answered with "notfound"). Stops early, leaving the rest
+// queued, while the peer's send queue is full; returns at once, touching
+// nothing, when interrupted. A stored block that cannot be read is logged,
+// goes unanswered and shuts the node down through AbortNode. Takes cs_main.
+void ProcessGetData(CNode* pfrom, const Consensus::Params& consensusParams, CConnman& connman,
+                    const std::atomic<bool>& interruptMsgProc);
+
+// "getdata": queues the items and serves what can be served now. False
+// (scored 20) for more than MAX_INV_SZ items.
+bool ProcessGetDataMessage(CNode* pfrom, CDataStream& vRecv, const Consensus::Params& consensusParams,
+                           CConnman& connman, const std::atomic<bool>& interruptMsgProc);
+
+// "inv": unknown blocks are answered with "getheaders" (never "getdata"),
+// unknown transactions are scheduled for request (AskFor). False (scored 20)
+// for more than MAX_INV_SZ items.
+bool ProcessInvMessage(CNode* pfrom, CDataStream& vRecv, const Consensus::Params& consensusParams, CConnman& connman,
+                       const std::atomic<bool>& interruptMsgProc);
+
+// "getblocks": queues "inv" for up to MAX_GETBLOCKS_RESULTS active-chain
+// blocks after the locator's fork point, before the stop hash; after a full
+// batch the peer's hashContinue names its last block. Always true.
+bool ProcessGetBlocksMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& chainparams);
+
+// "mempool": the send loop answers with the pool's inventory; a peer
+// without our bloom service (unless whitelisted) or past the upload target
+// is disconnected instead. Always true.
+bool ProcessMempoolMessage(CNode* pfrom, CConnman& connman);
+
+// ---------------------------------------------------------------------------
+// Addresses (net_processing_addr.cpp)
+
+// Only fresh addresses are relayed (seconds), and only from "addr" messages
+// of at most this many entries (larger ones answer someone's "getaddr").
+static const int64_t ADDR_RELAY_FRESHNESS = 10 * 60;
+static const size_t ADDR_RELAY_MAX_BATCH = 10;
+// Mean intervals of our own address's and of the queued addresses'
+// announcements (seconds).
+static const int AVG_LOCAL_ADDRESS_BROADCAST_INTERVAL = 24 * 24 * 60;
+static const int AVG_ADDRESS_BROADCAST_INTERVAL = 30;
+
+// "addr": stores the reachable addresses (with a 2-hour time penalty) and
+// relays fresh routable ones; ends a one-shot connection. False (scored 20)
+// for more than MAX_ADDR_TO_SEND addresses. Takes cs_main only to score.
+bool ProcessAddrMessage(CNode* pfrom, CDataStream& vRecv, CConnman& connman, const std::atomic<bool>& interruptMsgProc);
+
+// Queues the address for the one or two (when reachable) fully connected
+// peers of version CADDR_TIME_VERSION or later that the day's keyed hash of
+// the address ranks highest. Takes cs_vNodes.
+void RelayAddress(const CAddress& addr, bool fReachable, CConnman& connman);
+
+// "getaddr": answered once per inbound connection with the address
+// manager's sample; ignored from outbound peers.
+void ProcessGetAddrMessage(CNode* pfrom, CConnman& connman);
+
+// The address steps of the send loop at nNow (microseconds): our own
+// address now and then (outside initial download), and the queued
+// addresses the peer does not know yet, in "addr" messages of at most
+// MAX_ADDR_TO_SEND.
+void SendAddresses(CNode* pto, CConnman& connman, const CNetMsgMaker& msgMaker, int64_t nNow);
+
+// ---------------------------------------------------------------------------
+// Announcements and the relay map (net_processing_relay.cpp)
+
+// More queued block hashes than this are announced by "inv" only.
+static const unsigned int MAX_BLOCKS_TO_ANNOUNCE = 8;
+// Mean trickle interval for inbound peers (seconds); outbound peers get
+// half of it.
+static const int INVENTORY_BROADCAST_INTERVAL = 5;
+// Transactions announced per trickle.
+static const unsigned int INVENTORY_BROADCAST_MAX = 35;
+// How long an announced transaction can be fetched (microseconds).
+static const int64_t RELAY_MAP_LIFETIME = 15 * 60 * 1000000LL;
+
+// Transactions announced in the last RELAY_MAP_LIFETIME, with their expiry
+// queue (in insertion, hence expiry, order). Guarded by cs_main.
+extern std::map<uint256, SharedTransaction> mapRelay;
+extern std::deque<std::pair<int64_t, std::map<uint256, SharedTransaction>::iterator>> vRelayExpiration;
+
+// The announcement step of the send loop at nNow (microseconds): the queued
+// block hashes as "headers" (when the peer asked for them and they connect)
+// or as "inv", then the queued block inventory, the answer to a "mempool"
+// request and the transaction trickle. Caller holds cs_main; takes the
+// peer's cs_inventory, cs_filter and cs_feeFilter.
+void SendAnnouncements(CNode* pto, CConnman& connman, CNodeState& state, const CNetMsgMaker& msgMaker, int64_t nNow);
+
+// ---------------------------------------------------------------------------
+// Transactions and orphans (net_processing_tx.cpp)
+
+// A transaction whose inputs are not known yet, kept until its parents
+// arrive.
+struct COrphanTx {
+    SharedTransaction tx;
+    NodeId fromPeer;
+    int64_t nTimeExpire; // seconds
+};
+
+// Orders iterators by the address of what they point to.
+struct IteratorComparator {
+    template <typename I>
+    bool operator()(const I& a, const I& b) const
+    {
+        return &(*a) < &(*b);
+    }
+};
+
+// The orphan pool and its index by spent output; guarded by cs_main.
+extern std::map<uint256, COrphanTx> mapOrphanTransactions;
+extern std::map<COutPoint, std::set<std::map<uint256, COrphanTx>::iterator, IteratorComparator>>
+    mapOrphanTransactionsByPrev;
+// The tip for which recentRejects holds.
+extern uint256 hashRecentRejectsChainTip;
+
+// How long an orphan waits for its parents, and the least spacing of the
+// sweeps that expire orphans (seconds).
+static const int64_t ORPHAN_TX_EXPIRE_TIME = 20 * 60;
+static const int64_t ORPHAN_TX_EXPIRE_INTERVAL = 5 * 60;
+// Refused transactions with a larger memory estimate are not kept for
+// compact-block reconstruction (bytes).
+static const size_t MAX_EXTRA_TXN_USAGE = 100000;
+
+// The ring of recently refused, orphaned, replaced and evicted transactions
+// (witness hash, transaction) that compact-block reconstruction may use, and
+// its next slot. Its size is -blockreconstructionextratxn at first use; 0 or
+// less keeps it empty. Guarded by cs_main.
+extern std::vector<std::pair<uint256, SharedTransaction>> vExtraTxnForCompact;
+extern size_t vExtraTxnForCompactIt;
+
+// Stores an orphan from the peer; false when it is one already or weighs
+// MAX_STANDARD_TX_WEIGHT or more. Caller holds cs_main.
+bool AddOrphanTx(const SharedTransaction& tx, NodeId peer);
+// 1 when the orphan was there and is erased, else 0. Caller holds cs_main.
+int EraseOrphanTx(const uint256& hash);
+// Erases the peer's orphans. Caller holds cs_main.
+void EraseOrphansFor(NodeId peer);
+// Expires orphans (at most every ORPHAN_TX_EXPIRE_INTERVAL) and evicts
+// random ones down to nMaxOrphans; the number evicted (expired ones not
+// counted). Caller holds cs_main.
+unsigned int LimitOrphanTxSize(unsigned int nMaxOrphans);
+void AddToCompactExtraTransactions(const SharedTransaction& tx);
+
+// "tx": into the pool (relayed, and its waiting orphans after it), or kept
+// as an orphan with its parents asked of the same peer, or refused
+// (remembered, answered with "reject" and scored as the pool says). Ignored
+// in blocks-only mode. Always true. Takes cs_main.
+bool ProcessTxMessage(CNode* pfrom, CDataStream& vRecv, CConnman& connman);
+
+// Queues the transaction's id for announcement to every fully connected
+// peer that does not know it yet. Takes cs_vNodes.
+void RelayTransaction(const CTransaction& tx, CConnman& connman);
+
+// Whether we have the item, or need not ask for it: a transaction refused at
+// this tip, in the pool, an orphan or (probably) mined; a block in the
+// index; any unknown type. Caller holds cs_main.
+bool AlreadyHave(const CInv& inv);
 
 // The validation listener of peer processing. Construction (before the
 // network starts) creates recentRejects.

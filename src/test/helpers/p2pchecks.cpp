@@ -9,14 +9,14 @@
 
 #include <cstdlib>
 
-void RunP2PCheck(const std::string& check)
+void RunP2PCheck(const std::string& check, const std::string& script)
 {
     const char* buildDir = std::getenv("VESTRALON_TEST_BUILD_DIR");
     ASSERT_NE(buildDir, nullptr) << "VESTRALON_TEST_BUILD_DIR is not set (run through ctest)";
     const std::string program = std::string(buildDir) + "/src/test/testnode";
 
     int nOk = 0;
-    for (const std::string& line : SplitLines(RunPython("p2p_checks.py", "", {check, program}))) {
+    for (const std::string& line : SplitLines(RunPython(script, "", {check, program}))) {
         if (line.rfind("ok ", 0) == 0) {
             nOk++;
         } else if (line.rfind("fail ", 0) == 0) {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-// Runs one check of src/test/py/p2p_checks.py against the test node program
-// of this build and fails the calling test for every "fail" line it prints
-// (or when it prints no "ok" line at all).
-void RunP2PCheck(const std::string& check);
+// Runs one check of src/test/py/<script> (p2p_checks.py unless given)
+// against the test node program of this build and fails the calling test
+// for every "fail" line it prints (or when it prints no "ok" line at all).
+void RunP2PCheck(const std::string& check, const std::string& script = "p2p_checks.py");
 
 #endif // VESTRALON_TEST_HELPERS_P2PCHECKS_H

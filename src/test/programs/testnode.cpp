@@ -2,31 +2,40 @@
 // Distributed under the MIT software license.
 
 // A small node for the network tests: the regression-test network, a chain
-// state of the genesis block alone in a temporary data directory, the
-// connection manager and peer logic listening on loopback. Never installed.
+// state of the genesis block in a temporary data directory, the connection
+// manager and peer logic listening on loopback. Never installed.
 //
-//   testnode -port=<port> [-maxconnections=<n>] [-debug=net] [other options]
+//   testnode -port=<port> [-maxconnections=<n>] [-debug=net] [-mine=<n>] [other options]
 //
-// Without -connect it makes no outbound connections (-connect=0).
-// Prints "ready <port>" once listening (or "bind failed: <reason>" and
-// exits with 1), logs to standard output, and stops on SIGTERM, SIGINT or
-// a line (or end of file) on standard input.
+// Without -connect it makes no outbound connections (-connect=0). With
+// -mine it first mines n empty blocks timed one second apart and ending
+// now (so that the node is out of initial download) and prints
+// "mined <height> <tip hash> <coins digest>". Prints "datadir <path>",
+// then "ready <port> <sockets>" once listening (or "bind failed: <reason>"
+// and exits with 1), logs to standard output, and stops on SIGTERM, SIGINT
+// or a line (or end of file) on standard input; the last lines are
+// "tip <height> <tip hash> <coins digest>" and "stopped". The coins digest
+// is the double SHA-256 of every (txid, coins record) of the chain state in
+// key order.
 
 #include "chain.h"
 #include "chainparams.h"
 #include "chainparamsbase.h"
 #include "clientversion.h"
 #include "coins.h"
+#include "hash.h"
+#include "key.h"
 #include "net.h"
 #include "net_processing.h"
 #include "netbase.h"
+#include "pubkey.h"
 #include "random.h"
-#include "test/helpers/tempdir.h"
-#include "txdb.h"
+#include "test/helpers/chainbuilder.h"
 #include "ui_interface.h"
 #include "util/args.h"
 #include "util/logging.h"
 #include "util/scheduler.h"
+#include "util/time.h"
 #include "validation.h"
 
 #include <algorithm>
@@ -47,22 +56,21 @@ static void HandleStopSignal(int)
     g_stop = true;
 }
 
-// Puts the genesis block into the block index and makes it the tip, as
-// loading a fresh chain state does.
-static void LoadGenesisIndex()
+// The digest of the chain state printed by "mined" and "tip".
+static std::string CoinsDigest(ChainBuilder& chain)
 {
+    CHashWriter hasher(SERTYPE_HASH, 0);
+    for (const auto& entry : chain.CoinsSnapshot()) hasher << entry.first << entry.second;
+    return hasher.GetHash().GetHex();
+}
+
+static void PrintTip(const char* label, ChainBuilder& chain)
+{
+    const std::string digest = CoinsDigest(chain);
     LOCK(cs_main);
-    const CBlock& genesis = Params().GenesisBlock();
-    CBlockIndex* pindex = new CBlockIndex(genesis);
-    auto it = mapBlockIndex.emplace(genesis.GetHash(), pindex).first;
-    pindex->pBlockHash = &it->first;
-    pindex->nHeight = 0;
-    pindex->nChainWork = GetBlockProof(*pindex);
-    pindex->nTx = genesis.vtx.size();
-    pindex->nChainTx = pindex->nTx;
-    pindex->RaiseValidity(BLOCK_VALID_TRANSACTIONS);
-    chainActive.SetTip(pindex);
-    pindexBestHeader = pindex;
+    std::printf("%s %d %s %s\n", label, chainActive.Height(), chainActive.Tip()->GetBlockHash().GetHex().c_str(),
+                digest.c_str());
+    std::fflush(stdout);
 }
 
 int main(int argc, char* argv[])
@@ -76,10 +84,6 @@ int main(int argc, char* argv[])
     }
     if (!fConnectGiven) args.insert(args.begin() + 1, "-connect=0");
     ParseParameters(static_cast<int>(args.size()), args.data());
-    SelectParams(CBaseChainParams::REGTEST);
-
-    TempDir datadir;
-    ForceSetArg("-datadir", datadir.Path());
     fPrintToConsole = true;
     fLogTimestamps = false;
     fLogIPs = GetBoolArg("-logips", false);
@@ -91,10 +95,22 @@ int main(int argc, char* argv[])
     std::signal(SIGTERM, HandleStopSignal);
     std::signal(SIGINT, HandleStopSignal);
 
-    pblocktree = new CBlockTreeDB(1 << 20, false, true);
-    CCoinsViewDB* pcoinsdbview = new CCoinsViewDB(1 << 20, false, true);
-    pcoinsTip = new CCoinsViewCache(pcoinsdbview);
-    LoadGenesisIndex();
+    ECC_Start();
+    ECCVerifyHandle eccHandle;
+    // Regression-test network, temporary data directory, genesis connected.
+    ChainBuilder chain(false);
+    std::printf("datadir %s\n", chain.DataDir().c_str());
+    std::fflush(stdout);
+    const int64_t nMine = GetArg("-mine", int64_t(0));
+    if (nMine > 0) {
+        const int64_t nStart = GetTime() - nMine;
+        for (int64_t i = 1; i <= nMine; ++i) {
+            BlockOptions opts;
+            opts.nTime = nStart + i;
+            chain.Mine({}, opts);
+        }
+        PrintTip("mined", chain);
+    }
 
     std::unique_ptr<CConnman> connman(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()),
                                                    GetRand(std::numeric_limits<uint64_t>::max())));
@@ -149,12 +165,9 @@ int main(int argc, char* argv[])
     UnregisterNodeSignals(GetNodeSignals());
     connman.reset();
 
-    delete pcoinsTip;
-    pcoinsTip = nullptr;
-    delete pcoinsdbview;
-    delete pblocktree;
-    pblocktree = nullptr;
+    PrintTip("tip", chain);
     std::printf("stopped\n");
     std::fflush(stdout);
+    ECC_Stop();
     return 0;
 }

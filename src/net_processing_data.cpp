@@ -1,0 +1,329 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Inventory and data requests: "inv", "getdata" and the serving of its
+// queue, "getblocks" and "mempool". Message handler thread only.
+
+#include "net_processing.h"
+
+#include "abortnode.h"
+#include "blockstorage.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "merkleblock.h"
+#include "netmessagemaker.h"
+#include "primitives/block.h"
+#include "txmempool.h"
+#include "init.h"
+#include "util/args.h"
+#include "util/logging.h"
+#include "validation.h"
+#include "validationinterface.h"
+
+#include <cassert>
+
+namespace {
+
+// Whether a block type item may be served (cs_main held): active-chain
+// blocks always; a side-chain block only when fully validated and less than
+// OLD_BLOCK_LIMIT behind the best header, in time and in work, so that
+// peers cannot map our old forks.
+bool MayServeBlock(const CBlockIndex* pindex, const Consensus::Params& consensusParams)
+{
+    if (chainActive.Contains(pindex)) return true;
+    return pindex->IsValid(BLOCK_VALID_SCRIPTS) && pindexBestHeader != nullptr &&
+           pindexBestHeader->GetBlockTime() - pindex->GetBlockTime() < OLD_BLOCK_LIMIT &&
+           GetBlockProofEquivalentTime(*pindexBestHeader, *pindex, *pindexBestHeader, consensusParams) <
+               OLD_BLOCK_LIMIT;
+}
+
+// Serves one block type item (cs_main held).
+void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensusParams, CConnman& connman,
+                const CNetMsgMaker& msgMaker)
+{
+    auto mi = mapBlockIndex.find(inv.hash);
+    if (mi == mapBlockIndex.end()) return; // unknown blocks get no answer
+    CBlockIndex* pindex = mi->second;
+
+    // A block accepted a moment ago may still wait for its connection:
+    // connect it first, so that the checks below see the chain it makes.
+    if (pindex->nChainTx && !pindex->IsValid(BLOCK_VALID_SCRIPTS) && pindex->IsValid(BLOCK_VALID_TREE)) {
+        CValidationState dummy;
+        ActivateBestChain(dummy, Params());
+    }
+
+    if (!MayServeBlock(pindex, consensusParams)) {
+        LogPrintf("%s: ignoring request from peer=%i for old block that isn't in the main chain\n",
+                  "ProcessGetData", pfrom->GetId());
+        return;
+    }
+
+    // Past the upload target, historical blocks (and every filtered block)
+    // cost a peer its connection, not us our bandwidth.
+    if (connman.OutboundTargetReached(true) &&
+        ((pindexBestHeader != nullptr &&
+          pindexBestHeader->GetBlockTime() - pindex->GetBlockTime() > HISTORICAL_BLOCK_AGE) ||
+         inv.type == MSG_FILTERED_BLOCK) &&
+        !pfrom->fWhitelisted) {
+        LogPrint("net", "historical block serving limit reached, disconnect peer=%d\n", pfrom->GetId());
+        pfrom->fDisconnect = true;
+        return;
+    }
+
+    if (!(pindex->nStatus & BLOCK_HAVE_DATA)) return; // pruned: no answer
+
+    CBlock block;
+    if (!ReadBlockFromDisk(block, pindex, consensusParams)) {
+        // The index says we hold the data, so this is damaged storage, not
+        // the peer's fault; stopping the process here would let any peer
+        // stop the node by asking for the block. The node shuts down in
+        // order instead.
+        LogPrintf("ProcessGetData: cannot load block %s from disk for peer=%d\n", inv.hash.ToString(),
+                  pfrom->GetId());
+        AbortNode("cannot load block from disk");
+        return;
+    }
+
+    if (inv.type == MSG_BLOCK) {
+        connman.PushMessage(pfrom, msgMaker.Make(SERFLAG_NO_WITNESS, NetMsgType::BLOCK, block));
+    } else if (inv.type == MSG_WITNESS_BLOCK) {
+        connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::BLOCK, block));
+    } else if (inv.type == MSG_FILTERED_BLOCK) {
+        bool fSendMerkleBlock = false;
+        CMerkleBlock merkleBlock;
+        {
+            LOCK(pfrom->cs_filter);
+            if (pfrom->pfilter) {
+                fSendMerkleBlock = true;
+                merkleBlock = CMerkleBlock(block, *pfrom->pfilter);
+            }
+        }
+        if (fSendMerkleBlock) {
+            connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::MERKLEBLOCK, merkleBlock));
+            // The matched transactions follow, so that the client has them
+            // without asking (it would not know they exist otherwise).
+            for (const auto& pair : merkleBlock.vMatchedTxn) {
+                connman.PushMessage(pfrom, msgMaker.Make(SERFLAG_NO_WITNESS, NetMsgType::TX, *block.vtx[pair.first]));
+            }
+        }
+    } else if (inv.type == MSG_CMPCT_BLOCK) {
+        // Compact blocks are answered with the full block in the form the
+        // peer's compact-block version asks for.
+        const int nSendFlags = State(pfrom->GetId())->fWantsWitnessCompact ? 0 : SERFLAG_NO_WITNESS;
+        connman.PushMessage(pfrom, msgMaker.Make(nSendFlags, NetMsgType::BLOCK, block));
+    }
+
+    if (inv.hash == pfrom->hashContinue) {
+        // The peer reached the end of a "getblocks" batch: our tip, right
+        // behind the block, makes it ask for the next batch.
+        std::vector<CInv> vInv(1, CInv(MSG_BLOCK, chainActive.Tip()->GetBlockHash()));
+        connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::INV, vInv));
+        pfrom->hashContinue.SetNull();
+    }
+}
+
+// The transaction of a transaction type item, or null (cs_main held).
+SharedTransaction FindTransactionToServe(CNode* pfrom, const uint256& hash)
+{
+    auto mi = mapRelay.find(hash);
+    if (mi != mapRelay.end()) return mi->second;
+    const int64_t nMempoolReq = pfrom->timeLastMempoolReq;
+    if (nMempoolReq != 0) {
+        // Only what our "mempool" answer could have shown the peer.
+        TxMempoolInfo info = mempool.info(hash);
+        if (info.txRef && info.nEntryTime <= nMempoolReq) return info.txRef;
+    }
+    return SharedTransaction();
+}
+
+// Reads a vector of inventory, scoring an oversized one. False (after the
+// score and the error line) when it holds more than MAX_INV_SZ entries.
+bool ReadInventory(CNode* pfrom, CDataStream& vRecv, const char* pszCommand, std::vector<CInv>& vInv)
+{
+    vRecv >> vInv;
+    if (vInv.size() > MAX_INV_SZ) {
+        LOCK(cs_main);
+        Misbehaving(pfrom->GetId(), 20);
+        return error("message %s size() = %u", pszCommand, vInv.size());
+    }
+    return true;
+}
+
+} // namespace
+
+void ProcessGetData(CNode* pfrom, const Consensus::Params& consensusParams, CConnman& connman,
+                    const std::atomic<bool>& interruptMsgProc)
+{
+    const CNetMsgMaker msgMaker(pfrom->GetSendVersion());
+    std::vector<CInv> vNotFound;
+    LOCK(cs_main);
+
+    auto it = pfrom->vRecvGetData.begin();
+    while (it != pfrom->vRecvGetData.end()) {
+        // A full send queue leaves the rest for a later call.
+        if (pfrom->fPauseSend) break;
+        if (interruptMsgProc) return;
+        const CInv inv = *it;
+        ++it;
+
+        const bool fBlockType = inv.type == MSG_BLOCK || inv.type == MSG_FILTERED_BLOCK ||
+                                inv.type == MSG_CMPCT_BLOCK || inv.type == MSG_WITNESS_BLOCK;
+        if (fBlockType) {
+            ServeBlock(pfrom, inv, consensusParams, connman, msgMaker);
+        } else if (inv.type == MSG_TX || inv.type == MSG_WITNESS_TX) {
+            SharedTransaction tx = FindTransactionToServe(pfrom, inv.hash);
+            if (tx) {
+                const int nSendFlags = inv.type == MSG_TX ? SERFLAG_NO_WITNESS : 0;
+                connman.PushMessage(pfrom, msgMaker.Make(nSendFlags, NetMsgType::TX, *tx));
+            } else {
+                vNotFound.push_back(inv);
+            }
+        }
+
+        // The wallet counts requests for its own transactions and blocks,
+        // served or not.
+        GetMainSignals().Inventory(inv.hash);
+
+        // One block per call keeps other peers and messages moving.
+        if (fBlockType) break;
+    }
+
+    pfrom->vRecvGetData.erase(pfrom->vRecvGetData.begin(), it);
+
+    if (!vNotFound.empty()) {
+        // Lets a light client stop waiting for a transaction we do not have
+        // (or no longer show).
+        connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::NOTFOUND, vNotFound));
+    }
+}
+
+bool ProcessGetDataMessage(CNode* pfrom, CDataStream& vRecv, const Consensus::Params& consensusParams,
+                           CConnman& connman, const std::atomic<bool>& interruptMsgProc)
+{
+    std::vector<CInv> vInv;
+    if (!ReadInventory(pfrom, vRecv, "getdata", vInv)) return false;
+
+    if (fDebug || vInv.size() != 1) {
+        LogPrint("net", "received getdata (%u invsz) peer=%d\n", vInv.size(), pfrom->GetId());
+    }
+    if ((fDebug && !vInv.empty()) || vInv.size() == 1) {
+        LogPrint("net", "received getdata for: %s peer=%d\n", vInv[0].ToString(), pfrom->GetId());
+    }
+
+    pfrom->vRecvGetData.insert(pfrom->vRecvGetData.end(), vInv.begin(), vInv.end());
+    ProcessGetData(pfrom, consensusParams, connman, interruptMsgProc);
+    return true;
+}
+
+bool ProcessInvMessage(CNode* pfrom, CDataStream& vRecv, const Consensus::Params& consensusParams, CConnman& connman,
+                       const std::atomic<bool>& interruptMsgProc)
+{
+    std::vector<CInv> vInv;
+    if (!ReadInventory(pfrom, vRecv, "inv", vInv)) return false;
+
+    // Blocks-only mode: transaction announcements break the peer's promise,
+    // except for a whitelisted peer that may relay to us.
+    bool fBlocksOnly = !fRelayTxes;
+    if (pfrom->fWhitelisted && GetBoolArg("-whitelistrelay", DEFAULT_WHITELISTRELAY)) fBlocksOnly = false;
+
+    const CNetMsgMaker msgMaker(pfrom->GetSendVersion());
+    LOCK(cs_main);
+    uint32_t nFetchFlags = 0;
+    if (pfrom->GetLocalServices() & NODE_WITNESS) nFetchFlags = GetFetchFlags(pfrom, chainActive.Tip(), consensusParams);
+
+    for (CInv& inv : vInv) {
+        if (interruptMsgProc) return true;
+
+        const bool fAlreadyHave = AlreadyHave(inv);
+        LogPrint("net", "got inv: %s  %s peer=%d\n", inv.ToString(), fAlreadyHave ? "have" : "new", pfrom->GetId());
+
+        if (inv.type == MSG_TX) inv.type |= nFetchFlags;
+
+        if (inv.type == MSG_BLOCK) {
+            UpdateBlockAvailability(pfrom->GetId(), inv.hash);
+            if (!fAlreadyHave && !fImporting && !fReindex && !mapBlocksInFlight.count(inv.hash)) {
+                // Headers first: the block is fetched once its header
+                // connects, never straight from an announcement.
+                connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::GETHEADERS, chainActive.GetLocator(pindexBestHeader),
+                                                         inv.hash));
+                LogPrint("net", "getheaders (%d) %s to peer=%d\n", pindexBestHeader->nHeight, inv.hash.ToString(),
+                         pfrom->GetId());
+            }
+        } else {
+            pfrom->AddInventoryKnown(inv);
+            if (fBlocksOnly) {
+                LogPrint("net", "transaction (%s) inv sent in violation of protocol peer=%d\n", inv.hash.ToString(),
+                         pfrom->GetId());
+            } else if (!fAlreadyHave && !fImporting && !fReindex && !IsInitialBlockDownload()) {
+                pfrom->AskFor(inv);
+            }
+        }
+
+        GetMainSignals().Inventory(inv.hash);
+    }
+    return true;
+}
+
+bool ProcessGetBlocksMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& chainparams)
+{
+    CBlockLocator locator;
+    uint256 hashStop;
+    vRecv >> locator >> hashStop;
+
+    // A block announced a moment ago should be in the answer: connect it
+    // first (without cs_main, which chain activation takes itself).
+    {
+        CValidationState dummy;
+        ActivateBestChain(dummy, chainparams);
+    }
+
+    LOCK(cs_main);
+    const CBlockIndex* pindex = FindForkInGlobalIndex(chainActive, locator);
+    if (pindex) pindex = chainActive.Next(pindex);
+
+    int nLimit = MAX_GETBLOCKS_RESULTS;
+    LogPrint("net", "getblocks %d to %s limit %d from peer=%d\n", (pindex ? pindex->nHeight : -1),
+             hashStop.IsNull() ? "end" : hashStop.ToString(), nLimit, pfrom->GetId());
+    for (; pindex; pindex = chainActive.Next(pindex)) {
+        if (pindex->GetBlockHash() == hashStop) {
+            LogPrint("net", "  getblocks stopping at %d %s\n", pindex->nHeight, pindex->GetBlockHash().ToString());
+            break;
+        }
+        // A pruning node announces only what it can serve for a while yet:
+        // blocks an hour short of the pruning depth.
+        const int nPrunedBlocksLikelyToHave =
+            MIN_BLOCKS_TO_KEEP - 3600 / chainparams.GetConsensus().nPowTargetSpacing;
+        if (fPruneMode &&
+            (!(pindex->nStatus & BLOCK_HAVE_DATA) || pindex->nHeight <= chainActive.Tip()->nHeight - nPrunedBlocksLikelyToHave)) {
+            LogPrint("net", " getblocks stopping, pruned or too old block at %d %s\n", pindex->nHeight,
+                     pindex->GetBlockHash().ToString());
+            break;
+        }
+        pfrom->PushInventory(CInv(MSG_BLOCK, pindex->GetBlockHash()));
+        if (--nLimit <= 0) {
+            // When the peer asks for this block, it gets our tip announced
+            // behind it, which brings its next "getblocks".
+            LogPrint("net", "  getblocks stopping at limit %d %s\n", pindex->nHeight, pindex->GetBlockHash().ToString());
+            pfrom->hashContinue = pindex->GetBlockHash();
+            break;
+        }
+    }
+    return true;
+}
+
+bool ProcessMempoolMessage(CNode* pfrom, CConnman& connman)
+{
+    if (!(pfrom->GetLocalServices() & NODE_BLOOM) && !pfrom->fWhitelisted) {
+        LogPrint("net", "mempool request with bloom filters disabled, disconnect peer=%d\n", pfrom->GetId());
+        pfrom->fDisconnect = true;
+        return true;
+    }
+    if (connman.OutboundTargetReached(false) && !pfrom->fWhitelisted) {
+        LogPrint("net", "mempool request with bandwidth limit reached, disconnect peer=%d\n", pfrom->GetId());
+        pfrom->fDisconnect = true;
+        return true;
+    }
+    LOCK(pfrom->cs_inventory);
+    pfrom->fSendMempool = true;
+    return true;
+}

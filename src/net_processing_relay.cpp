@@ -1,0 +1,246 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Block and transaction announcements of the send loop, and the relay map
+// from which announced transactions are served. Message handler thread
+// with cs_main held.
+
+#include "net_processing.h"
+
+#include "blockstorage.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "netmessagemaker.h"
+#include "txmempool.h"
+#include "util/logging.h"
+#include "validation.h"
+
+#include <algorithm>
+#include <cassert>
+
+std::map<uint256, SharedTransaction> mapRelay;
+std::deque<std::pair<int64_t, std::map<uint256, SharedTransaction>::iterator>> vRelayExpiration;
+
+namespace {
+
+// Heap order of the trickle: the top is the transaction the pool orders
+// first (fewest unconfirmed ancestors), so parents go before children.
+class CompareInvMempoolOrder
+{
+    CTxMemPool* mp;
+
+public:
+    explicit CompareInvMempoolOrder(CTxMemPool* _mempool) : mp(_mempool) {}
+
+    bool operator()(std::set<uint256>::iterator a, std::set<uint256>::iterator b)
+    {
+        // A heap puts its greatest element on top: "a below b" when the
+        // pool orders b first.
+        return mp->CompareDepthAndScore(*b, *a);
+    }
+};
+
+// Whether the peer's fee filter lets a transaction of this rate through.
+bool PassesFeeFilter(CAmount filterrate, const CFeeRate& feeRate)
+{
+    return filterrate == 0 || feeRate.GetFee(1000) >= filterrate;
+}
+
+// Step A: the queued block hashes, as headers, one compact block or an
+// inventory fallback (cs_inventory held by the caller).
+void AnnounceBlocks(CNode* pto, CConnman& connman, CNodeState& state, const CNetMsgMaker& msgMaker)
+{
+    std::vector<CBlock> vHeaders;
+    bool fRevertToInv = (!state.fWantsHeaderAnnounce &&
+                         (!state.fWantsCompactAnnounce || pto->vBlockHashesToAnnounce.size() > 1)) ||
+                        pto->vBlockHashesToAnnounce.size() > MAX_BLOCKS_TO_ANNOUNCE;
+    const CBlockIndex* pBestIndex = nullptr;
+    ProcessBlockAvailability(pto->GetId());
+
+    if (!fRevertToInv) {
+        bool fFoundStartingHeader = false;
+        // Headers only when they connect to what the peer has; otherwise
+        // an "inv" makes it ask for the headers it lacks.
+        for (const uint256& hash : pto->vBlockHashesToAnnounce) {
+            auto mi = mapBlockIndex.find(hash);
+            assert(mi != mapBlockIndex.end());
+            const CBlockIndex* pindex = mi->second;
+            if (chainActive[pindex->nHeight] != pindex) {
+                fRevertToInv = true; // reorganised away from it
+                break;
+            }
+            if (pBestIndex != nullptr && pindex->pprev != pBestIndex) {
+                fRevertToInv = true; // the queue is not one chain
+                break;
+            }
+            pBestIndex = pindex;
+            if (fFoundStartingHeader) {
+                vHeaders.push_back(CBlock(pindex->GetBlockHeader()));
+            } else if (PeerHasHeader(&state, pindex)) {
+                continue;
+            } else if (pindex->pprev == nullptr || PeerHasHeader(&state, pindex->pprev)) {
+                fFoundStartingHeader = true;
+                vHeaders.push_back(CBlock(pindex->GetBlockHeader()));
+            } else {
+                fRevertToInv = true;
+                break;
+            }
+        }
+    }
+
+    if (!fRevertToInv && !vHeaders.empty()) {
+        // A peer that wants high-bandwidth compact blocks is served like
+        // any other here until compact blocks are built: by headers when it
+        // asked for them, else by "inv".
+        if (state.fWantsHeaderAnnounce) {
+            if (vHeaders.size() > 1) {
+                LogPrint("net", "%s: %u headers, range (%s, %s), to peer=%d\n", "SendMessages", vHeaders.size(),
+                         vHeaders.front().GetHash().ToString(), vHeaders.back().GetHash().ToString(), pto->GetId());
+            } else {
+                LogPrint("net", "%s: sending header %s to peer=%d\n", "SendMessages",
+                         vHeaders.front().GetHash().ToString(), pto->GetId());
+            }
+            connman.PushMessage(pto, msgMaker.Make(NetMsgType::HEADERS, vHeaders));
+            state.pindexLastHeaderSent = pBestIndex;
+        } else {
+            fRevertToInv = true;
+        }
+    }
+
+    if (fRevertToInv && !pto->vBlockHashesToAnnounce.empty()) {
+        // The newest queued hash was our tip at some time; the peer fetches
+        // the rest through headers.
+        const uint256& hashToAnnounce = pto->vBlockHashesToAnnounce.back();
+        auto mi = mapBlockIndex.find(hashToAnnounce);
+        assert(mi != mapBlockIndex.end());
+        const CBlockIndex* pindex = mi->second;
+        if (chainActive[pindex->nHeight] != pindex) {
+            LogPrint("net", "Announcing block %s not on main chain (tip=%s)\n", hashToAnnounce.ToString(),
+                     chainActive.Tip()->GetBlockHash().ToString());
+        }
+        if (!PeerHasHeader(&state, pindex)) {
+            pto->vInventoryBlockToSend.push_back(hashToAnnounce);
+            LogPrint("net", "%s: sending inv peer=%d hash=%s\n", "SendMessages", pto->GetId(), hashToAnnounce.ToString());
+        }
+    }
+    pto->vBlockHashesToAnnounce.clear();
+}
+
+// Appends inv to vInv, sending a full message first.
+void AppendInv(CNode* pto, CConnman& connman, const CNetMsgMaker& msgMaker, std::vector<CInv>& vInv, const CInv& inv)
+{
+    vInv.push_back(inv);
+    if (vInv.size() == MAX_INV_SZ) {
+        connman.PushMessage(pto, msgMaker.Make(NetMsgType::INV, vInv));
+        vInv.clear();
+    }
+}
+
+} // namespace
+
+void SendAnnouncements(CNode* pto, CConnman& connman, CNodeState& state, const CNetMsgMaker& msgMaker, int64_t nNow)
+{
+    {
+        LOCK(pto->cs_inventory);
+        AnnounceBlocks(pto, connman, state, msgMaker);
+    }
+
+    std::vector<CInv> vInv;
+    {
+        LOCK(pto->cs_inventory);
+        vInv.reserve(std::max<size_t>(pto->vInventoryBlockToSend.size(), INVENTORY_BROADCAST_MAX));
+
+        // Blocks are never held back by the trickle timer.
+        for (const uint256& hash : pto->vInventoryBlockToSend) {
+            AppendInv(pto, connman, msgMaker, vInv, CInv(MSG_BLOCK, hash));
+        }
+        pto->vInventoryBlockToSend.clear();
+
+        bool fSendTrickle = pto->fWhitelisted;
+        if (pto->nNextInvSend < nNow) {
+            fSendTrickle = true;
+            // Outbound peers are chosen by us, so a shorter delay gives an
+            // observer less to learn than it would from inbound ones.
+            pto->nNextInvSend = PoissonNextSend(nNow, INVENTORY_BROADCAST_INTERVAL >> !pto->fInbound);
+        }
+
+        if (fSendTrickle) {
+            {
+                LOCK(pto->cs_filter);
+                if (!pto->fRelayTxes) pto->setInventoryTxToSend.clear();
+            }
+
+            // The answer to "mempool": every pool transaction the peer's
+            // filters let through.
+            if (pto->fSendMempool) {
+                std::vector<TxMempoolInfo> vtxinfo = mempool.infoAll();
+                pto->fSendMempool = false;
+                CAmount filterrate = 0;
+                {
+                    LOCK(pto->cs_feeFilter);
+                    filterrate = pto->minFeeFilter;
+                }
+                LOCK(pto->cs_filter);
+                for (const TxMempoolInfo& txinfo : vtxinfo) {
+                    const uint256& hash = txinfo.txRef->GetHash();
+                    pto->setInventoryTxToSend.erase(hash);
+                    if (!PassesFeeFilter(filterrate, txinfo.feeRate)) continue;
+                    if (pto->pfilter && !pto->pfilter->IsRelevantAndUpdate(*txinfo.txRef)) continue;
+                    pto->filterInventoryKnown.insert(hash);
+                    AppendInv(pto, connman, msgMaker, vInv, CInv(MSG_TX, hash));
+                }
+                pto->timeLastMempoolReq = GetTime();
+            }
+
+            // The trickle: at most INVENTORY_BROADCAST_MAX per interval,
+            // parents first, taken from a heap instead of a full sort.
+            std::vector<std::set<uint256>::iterator> vInvTx;
+            vInvTx.reserve(pto->setInventoryTxToSend.size());
+            for (auto it = pto->setInventoryTxToSend.begin(); it != pto->setInventoryTxToSend.end(); it++) {
+                vInvTx.push_back(it);
+            }
+            CAmount filterrate = 0;
+            {
+                LOCK(pto->cs_feeFilter);
+                filterrate = pto->minFeeFilter;
+            }
+            CompareInvMempoolOrder compareInvMempoolOrder(&mempool);
+            std::make_heap(vInvTx.begin(), vInvTx.end(), compareInvMempoolOrder);
+            unsigned int nRelayedTransactions = 0;
+            LOCK(pto->cs_filter);
+            while (!vInvTx.empty() && nRelayedTransactions < INVENTORY_BROADCAST_MAX) {
+                std::pop_heap(vInvTx.begin(), vInvTx.end(), compareInvMempoolOrder);
+                std::set<uint256>::iterator it = vInvTx.back();
+                vInvTx.pop_back();
+                const uint256 hash = *it;
+                pto->setInventoryTxToSend.erase(it);
+                if (pto->filterInventoryKnown.contains(hash)) continue;
+                TxMempoolInfo txinfo = mempool.info(hash);
+                if (!txinfo.txRef) continue; // gone from the pool
+                if (!PassesFeeFilter(filterrate, txinfo.feeRate)) continue;
+                if (pto->pfilter && !pto->pfilter->IsRelevantAndUpdate(*txinfo.txRef)) continue;
+
+                AppendInv(pto, connman, msgMaker, vInv, CInv(MSG_TX, hash));
+                nRelayedTransactions++;
+                {
+                    // Expired only when something is added, and only from
+                    // the front: the queue is in expiry order.
+                    while (!vRelayExpiration.empty() && vRelayExpiration.front().first < nNow) {
+                        mapRelay.erase(vRelayExpiration.front().second);
+                        vRelayExpiration.pop_front();
+                    }
+                    auto ret = mapRelay.insert(std::make_pair(hash, txinfo.txRef));
+                    if (ret.second) vRelayExpiration.push_back(std::make_pair(nNow + RELAY_MAP_LIFETIME, ret.first));
+                }
+                pto->filterInventoryKnown.insert(hash);
+            }
+        }
+    }
+    if (!vInv.empty()) connman.PushMessage(pto, msgMaker.Make(NetMsgType::INV, vInv));
+}
+
+void RelayTransaction(const CTransaction& tx, CConnman& connman)
+{
+    const CInv inv(MSG_TX, tx.GetHash());
+    connman.ForEachConnectedNode([&inv](CNode* pnode) { pnode->PushInventory(inv); });
+}

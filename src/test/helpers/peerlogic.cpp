@@ -1,0 +1,84 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "test/helpers/peerlogic.h"
+
+#include "chainparams.h"
+#include "netbase.h"
+#include "util/args.h"
+#include "util/logging.h"
+#include "util/strformat.h"
+#include "util/time.h"
+#include "validation.h"
+
+void PeerLogicFixture::SetUpTestSuite()
+{
+    {
+        LOCK(cs_args);
+        mapMultiArgsStore["-debug"] = {"net", "mempool", "mempoolrej"};
+    }
+    fDebug = true;
+}
+
+void PeerLogicFixture::SetUp()
+{
+    chain.reset(new ChainBuilder());
+    connman.reset(new CConnman(1, 2));
+    peerLogic.reset(new PeerLogicValidation(connman.get()));
+    RegisterNodeSignals(GetNodeSignals());
+}
+
+void PeerLogicFixture::TearDown()
+{
+    peerLogic.reset();
+    connman.reset();
+    UnregisterNodeSignals(GetNodeSignals());
+    SetMockTime(0);
+    {
+        LOCK(cs_main);
+        mapBlockSource.clear();
+        mapRelay.clear();
+        vRelayExpiration.clear();
+        mapOrphanTransactions.clear();
+        mapOrphanTransactionsByPrev.clear();
+    }
+    chain.reset();
+}
+
+CNode* PeerLogicFixture::NewPeer(bool fInbound, ServiceFlags localServices, int nVersion, const std::string& ip)
+{
+    const NodeId id = connman->GetNewNodeId();
+    const std::string host = ip.empty() ? strprintf("8.8.%d.%d", (nPeers / 250) % 250, 1 + nPeers % 250) : ip;
+    nPeers++;
+    CNode* node = new CNode(id, localServices, 0, INVALID_SOCKET, CAddress(LookupNumeric(host.c_str(), 45156), NODE_NONE),
+                            0, 1000 + id, "", fInbound);
+    connman->AddNode(node);
+    // Outbound peers got our "version" at creation; nothing of it matters here.
+    node->vSendMsg.clear();
+    node->nSendSize = 0;
+    node->nVersion = nVersion;
+    node->SetSendVersion(std::min(nVersion, PROTOCOL_VERSION));
+    node->SetRecvVersion(std::min(nVersion, PROTOCOL_VERSION));
+    node->nServices = ServiceFlags(NODE_NETWORK);
+    node->fSuccessfullyConnected = true;
+    return node;
+}
+
+bool PeerLogicFixture::Receive(CNode* peer, const std::string& command, const CDataStream& payload)
+{
+    CDataStream s(payload);
+    return ProcessMessage(peer, command, s, GetTimeMicros(), Params(), *connman, interrupt);
+}
+
+int PeerLogicFixture::Score(CNode* peer)
+{
+    LOCK(cs_main);
+    return State(peer->GetId())->nBanScore;
+}
+
+std::vector<std::string> PeerLogicFixture::Commands(const SentMessages& sent)
+{
+    std::vector<std::string> out;
+    for (const auto& msg : sent) out.push_back(msg.first);
+    return out;
+}
