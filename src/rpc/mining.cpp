@@ -8,11 +8,15 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "core_io.h"
+#include "rpc/blockjson.h"
 #include "rpc/generate.h"
+#include "rpc/register.h"
 #include "rpc/server.h"
 #include "txmempool.h"
 #include "util/strformat.h"
 #include "util/sync.h"
+#include "miner.h"
+#include "warnings.h"
 #include "validation.h"
 
 #include <cstdint>
@@ -64,6 +68,41 @@ UniValue getnetworkhashps(const JSONRPCRequest& request)
     const int height = request.params.size() > 1 ? request.params[1].get_int() : -1;
     const int lookup = request.params.size() > 0 ? request.params[0].get_int() : 120;
     return GetNetworkHashPS(lookup, height);
+}
+
+UniValue getmininginfo(const JSONRPCRequest& request)
+{
+    if (request.fHelp || request.params.size() != 0)
+        throw std::runtime_error(
+            "getmininginfo\n"
+            "\nReturns a json object containing mining-related information."
+            "\nResult:\n"
+            "{\n"
+            "  \"blocks\": nnn,             (numeric) The current block\n"
+            "  \"currentblocksize\": nnn,   (numeric) The last block size\n"
+            "  \"currentblockweight\": nnn, (numeric) The last block weight\n"
+            "  \"currentblocktx\": nnn,     (numeric) The last block transaction\n"
+            "  \"difficulty\": xxx.xxxxx    (numeric) The current difficulty\n"
+            "  \"errors\": \"...\"            (string) Current errors\n"
+            "  \"networkhashps\": nnn,      (numeric) The network hashes per second\n"
+            "  \"pooledtx\": n              (numeric) The size of the mempool\n"
+            "  \"chain\": \"xxxx\",           (string) current network name as defined in QEP70 (main, test, regtest)\n"
+            "}\n"
+            "\nExamples:\n" +
+            HelpExampleCli("getmininginfo", "") + HelpExampleRpc("getmininginfo", ""));
+
+    LOCK(cs_main);
+    UniValue obj(UniValue::VOBJ);
+    obj.pushKV("blocks", (int)chainActive.Height());
+    obj.pushKV("currentblocksize", (uint64_t)nLastBlockSize);
+    obj.pushKV("currentblockweight", (uint64_t)nLastBlockWeight);
+    obj.pushKV("currentblocktx", (uint64_t)nLastBlockTx);
+    obj.pushKV("difficulty", (double)GetDifficulty());
+    obj.pushKV("errors", GetWarnings("statusbar"));
+    obj.pushKV("networkhashps", getnetworkhashps(request));
+    obj.pushKV("pooledtx", (uint64_t)mempool.size());
+    obj.pushKV("chain", Params().NetworkIDString());
+    return obj;
 }
 
 UniValue prioritisetransaction(const JSONRPCRequest& request)
@@ -229,7 +268,7 @@ static const CRPCCommand commands[] =
 { //  category              name                      actor (function)         okSafeMode argNames
   //  --------------------- ------------------------  -----------------------  ---------- --------
     { "mining",             "getnetworkhashps",       &getnetworkhashps,       true,  {"nblocks", "height"} },
-//  { "mining",             "getmininginfo",          &getmininginfo,          true,  {} },
+    { "mining",             "getmininginfo",          &getmininginfo,          true,  {} },
     { "mining",             "prioritisetransaction",  &prioritisetransaction,  true,  {"txid", "priority_delta", "fee_delta"} },
     { "mining",             "getblocktemplate",       &getblocktemplate,       true,  {"template_request"} },
     { "mining",             "submitblock",            &submitblock,            true,  {"hexdata", "parameters"} },

@@ -7,13 +7,13 @@
 // The mining command table (rpc/mining.cpp) and the handlers and helpers its
 // files share: the block template (rpc/blocktemplate.cpp), block submission
 // (rpc/submitblock.cpp), the mining status, prioritisation and fee-estimate
-// commands (rpc/mining.cpp). Every handler takes the locks it needs itself
-// (cs_main, then the pool's lock) and throws its help text on a help request
-// or a wrong argument count.
+// commands (rpc/mining.cpp); RegisterMiningRPCCommands is declared in
+// rpc/register.h. Every handler takes the locks it needs itself (cs_main,
+// then the pool's lock) and throws its help text on a help request or a
+// wrong argument count.
 
 #include <univalue.h>
 
-class CRPCTable;
 class CValidationState;
 class JSONRPCRequest;
 
@@ -39,8 +39,5 @@ UniValue estimatefee(const JSONRPCRequest& request);
 UniValue estimatepriority(const JSONRPCRequest& request);
 UniValue estimatesmartfee(const JSONRPCRequest& request);
 UniValue estimatesmartpriority(const JSONRPCRequest& request);
-
-// Appends the mining table's rows, in order, to t.
-void RegisterMiningRPCCommands(CRPCTable& t);
 
 #endif // VESTRALON_RPC_MINING_H

@@ -1,0 +1,56 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "test/helpers/loopbackpeer.h"
+
+#include "net.h"
+#include "netbase.h"
+#include "random.h"
+#include "util/args.h"
+
+#include <chrono>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+
+LoopbackPeer::LoopbackPeer()
+{
+    mapMultiArgsStore["-connect"] = {"0"};
+    g_connman.reset(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()),
+                                 GetRand(std::numeric_limits<uint64_t>::max())));
+    CService listen;
+    std::string error;
+    bool fBound = false;
+    for (int attempt = 0; attempt < 20 && !fBound; attempt++) {
+        listen = LookupNumeric("127.0.0.1", 20000 + int(GetRand(40000)));
+        fBound = g_connman->BindListenPort(listen, error, false);
+    }
+    if (!fBound) throw std::runtime_error("LoopbackPeer: no free port: " + error);
+    CConnman::Options options;
+    options.nLocalServices = NODE_NETWORK;
+    options.nRelevantServices = NODE_NETWORK;
+    options.nMaxConnections = 8;
+    options.nMaxOutbound = 0;
+    options.nMaxAddnode = 0;
+    options.nMaxFeeler = 0;
+    options.nSendBufferMaxSize = 1000 * DEFAULT_MAXSENDBUFFER;
+    options.nReceiveFloodSize = 1000 * DEFAULT_MAXRECEIVEBUFFER;
+    if (!g_connman->Start(m_scheduler, error, options)) throw std::runtime_error("LoopbackPeer: " + error);
+
+    SocketAddress addr;
+    listen.GetSockAddr(addr.get(), &addr.length);
+    m_sock = CreateStreamSocket(addr);
+    if (m_sock == INVALID_SOCKET || SocketConnect(m_sock, addr) != 0)
+        throw std::runtime_error("LoopbackPeer: cannot connect");
+    for (int i = 0; i < 1000 && g_connman->GetNodeCount(CConnman::CONNECTIONS_ALL) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+LoopbackPeer::~LoopbackPeer()
+{
+    if (m_sock != INVALID_SOCKET) SocketClose(m_sock);
+    g_connman->Interrupt();
+    g_connman->Stop();
+    g_connman.reset();
+    mapMultiArgsStore.erase("-connect");
+}
