@@ -28,6 +28,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -114,7 +115,12 @@ TEST(init_node_tests, roundtrip_restart_and_sync)
     }
     const std::string nodeA = dir.Path() + "/a";
     fs::create_directories(nodeA);
-    auto facts = Facts(RunPython("init_node.py", "", {"roundtrip", VESTRALON_INITTEST, nodeA, blocksFile, MagicHex()}));
+    // Two hours after the genesis block: the fixture chain is then recent.
+    const std::string mocktime = std::to_string(Params().GenesisBlock().nTime + 7200);
+    auto facts = Facts(RunPython("init_node.py", "", {"roundtrip", VESTRALON_INITTEST, nodeA, blocksFile, MagicHex(), mocktime}));
+    // One hash-block message per block, the last one the tip, numbered 100.
+    EXPECT_EQ(facts["zmq_count"], "101");
+    EXPECT_EQ(facts["zmq_last"], "hashblock 3 " + tip + " 100 -");
     EXPECT_EQ(facts["ready1"], "1");
     EXPECT_EQ(facts.count("submit"), 0u) << facts["submit"];
     EXPECT_EQ(facts["height1"], "101");
@@ -185,6 +191,33 @@ TEST(init_node_tests, interrupted_reindex_resumes)
     EXPECT_EQ(facts.at("reindexed2"), "1");
     EXPECT_EQ(facts.at("finished2"), "1");
     EXPECT_EQ(facts.at("exit2"), "0");
+}
+
+// The old layout: block files at the top of the network's folder and no
+// "blocks" folder. They become hard links in "blocks" and are reindexed.
+TEST(init_node_tests, old_block_file_layout)
+{
+    TempDir dir;
+    const fs::path netDir = fs::path(dir.Path()) / "regtest";
+    fs::create_directories(netDir);
+    std::string tip;
+    {
+        ChainBuilder chain;
+        chain.MineEmpty(20);
+        fs::copy_file(fs::path(chain.DataDir()) / "regtest" / "blocks" / "blk00000.dat", netDir / "blk0001.dat");
+        tip = chain.Tip()->GetBlockHash().GetHex();
+    }
+    const auto facts = Facts(RunPython("init_node.py", "", {"submit", VESTRALON_INITTEST, dir.Path(), "/dev/null", "--wait=20"}));
+    EXPECT_EQ(facts.at("height1"), "20");
+    EXPECT_EQ(facts.at("tip1"), tip);
+    EXPECT_EQ(facts.at("exit"), "0");
+    struct stat top, linked;
+    ASSERT_EQ(stat((netDir / "blk0001.dat").c_str(), &top), 0);
+    ASSERT_EQ(stat((netDir / "blocks" / "blk00000.dat").c_str(), &linked), 0);
+    EXPECT_EQ(top.st_ino, linked.st_ino);
+    const std::string log = ReadFile(netDir / "debug.log");
+    EXPECT_TRUE(log.find("Hardlinked " + (netDir / "blk0001.dat").string() + " -> " + (netDir / "blocks" / "blk00000.dat").string()) != std::string::npos) << log;
+    EXPECT_TRUE(log.find("Reindexing finished") != std::string::npos) << log;
 }
 
 // ---- bad input: each start fails with its message, exit 1, nothing lost ----

@@ -2,9 +2,11 @@
 """Drives the headless start-up harness as a whole node over loopback, with
 the standard library alone (subprocess, signals, http.client).
 
-  init_node.py roundtrip HARNESS DIR BLOCKS MAGIC
-      starts a node on DIR, submits the blocks of the file BLOCKS (one hex
-      block per line) with submitblock, reads height and tip, stops it with
+  init_node.py roundtrip HARNESS DIR BLOCKS MAGIC MOCKTIME
+      starts a node on DIR (with -mocktime and a hash-block publisher, with
+      the independent subscriber zmq_sub.py connected), submits the blocks of
+      the file BLOCKS (one hex block per line) with submitblock, prints
+      "zmq_count" and the last message "zmq_last", reads height and tip, stops it with
       the RPC command stop, runs the independent readers over peers.dat,
       banlist.dat, mempool.dat and fee_estimates.dat, starts it again,
       reads height and tip, and stops it with SIGTERM.
@@ -174,10 +176,24 @@ def readers(netdir, magic):
         print("reader %s exit %d" % (name, r.returncode))
 
 
-def roundtrip(harness, datadir, blocks_file, magic):
-    node = Node(harness, datadir)
+def roundtrip(harness, datadir, blocks_file, magic, mocktime):
+    # The mock time keeps the old fixture chain out of initial download, so
+    # that the ZeroMQ publisher announces every block.
+    endpoint = "tcp://127.0.0.1:%d" % free_port()
+    node = Node(harness, datadir, ["-zmqpubhashblock=" + endpoint, "-mocktime=" + mocktime])
     print("ready1 %d" % node.start())
+    count = sum(1 for line in open(blocks_file) if line.strip())
+    ready_file = os.path.join(datadir, "zmq.ready")
+    sub = subprocess.Popen([PY, os.path.join(HERE, "zmq_sub.py"), ready_file, str(count), endpoint],
+                           stdout=subprocess.PIPE, text=True)
+    while not os.path.exists(ready_file) and sub.poll() is None:
+        time.sleep(0.05)
+    time.sleep(0.5)  # the subscription reaches the publisher asynchronously
     submit_file(node, blocks_file)
+    messages = sub.communicate(timeout=60)[0].splitlines()
+    print("zmq_count %d" % len(messages))
+    if messages:
+        print("zmq_last %s" % messages[-1])
     report_chain(node, 1)
     node.rpc("stop")
     print("exit1 %d" % node.wait())
@@ -277,7 +293,7 @@ def once(harness, datadir, answers, extra, user=None, hold=None):
 def main():
     mode = sys.argv[1]
     if mode == "roundtrip":
-        roundtrip(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+        roundtrip(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6])
     elif mode == "sync":
         sync(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
     elif mode == "submit":
