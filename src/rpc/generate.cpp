@@ -11,6 +11,7 @@
 #include "rpc/server.h"
 #include "script/script.h"
 #include "script/standard.h"
+#include "util/shutdown.h"
 #include "util/sync.h"
 #include "validation.h"
 #include "validationinterface.h"
@@ -32,6 +33,11 @@ UniValue generateBlocks(boost::shared_ptr<CReserveScript> coinbaseScript, int nG
     }
     unsigned int nExtraNonce = 0;
     UniValue blockHashes(UniValue::VARR);
+    // Grinding ends with a shutdown request or when the RPC server stops
+    // (if it ran at the start: the console also works without a server),
+    // so that a long run does not hold up the node's exit.
+    const bool fRPCWasRunning = IsRPCRunning();
+    const auto fStop = [fRPCWasRunning] { return ShutdownRequested() || (fRPCWasRunning && !IsRPCRunning()); };
     const CChainParams& chainparams = Params();
     while (nHeight < nHeightEnd) {
         std::unique_ptr<CBlockTemplate> pblocktemplate(
@@ -45,6 +51,7 @@ UniValue generateBlocks(boost::shared_ptr<CReserveScript> coinbaseScript, int nG
         if (nMaxTries == 0) break;
         bool fFound = false;
         while (pblock->nNonce < GENERATE_NONCE_RANGE) {
+            if (fStop()) return blockHashes;
             if (CheckProofOfWork(pblock->GetPoWHash(), pblock->nBits, chainparams.GetConsensus())) {
                 fFound = true;
                 break;
@@ -64,13 +71,14 @@ UniValue generateBlocks(boost::shared_ptr<CReserveScript> coinbaseScript, int nG
     return blockHashes;
 }
 
-// maxtries is a signed 32-bit argument used as an unsigned count: a
-// negative value is taken as no practical limit.
+// maxtries is a signed 32-bit argument. A negative value would turn into a
+// count near 2^64 (mining without end), so it is refused.
 static uint64_t MaxTriesFrom(const UniValue& v)
 {
     if (v.isNull()) return DEFAULT_GENERATE_MAXTRIES;
     const int nMaxTries = v.get_int();
-    return nMaxTries < 0 ? UINT64_MAX : uint64_t(nMaxTries);
+    if (nMaxTries < 0) throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, "maxtries must not be negative");
+    return uint64_t(nMaxTries);
 }
 
 UniValue generate(const JSONRPCRequest& request)

@@ -27,7 +27,8 @@ static const int DEFAULT_GENERATE_MAXTRIES = 1000000;
 // Mines up to nGenerate blocks on the tip, paying to coinbaseScript's
 // script, trying at most nMaxTries nonces over the whole call; with
 // keepScript, KeepScript is called after each block found. Returns the ids
-// of the blocks found (fewer when the tries ran out). Throws error -32603
+// of the blocks found (fewer when the tries ran out, on a shutdown request,
+// or when the RPC server, running at the start, stops). Throws error -32603
 // "Couldn't create new block" or "ProcessNewBlock, block not accepted";
 // blocks found before an error stay in the chain. Caller holds no lock.
 UniValue generateBlocks(boost::shared_ptr<CReserveScript> coinbaseScript, int nGenerate, uint64_t nMaxTries,

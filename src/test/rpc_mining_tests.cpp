@@ -8,6 +8,7 @@
 // grinds blocks from the templates alone; the hash-rate estimate is checked
 // against a Python computation over the headers.
 
+#include "base58.h"
 #include "bestblock.h"
 #include "chain.h"
 #include "chainparams.h"
@@ -29,6 +30,7 @@
 #include "ui_interface.h"
 #include "util/strencodings.h"
 #include "util/strformat.h"
+#include "util/shutdown.h"
 #include "util/time.h"
 #include "validation.h"
 #include "version.h"
@@ -360,14 +362,15 @@ TEST_F(MiningRPC, TheTemplateCacheAndPrioritisation)
     SetMockTime(CHAIN_TIME + 5);
     EXPECT_EQ(order().size(), 2u);
     SetMockTime(CHAIN_TIME + 6);
-    EXPECT_EQ(order().size(), 3u);
+    const std::vector<std::string> renewed = order();
+    EXPECT_EQ(renewed.size(), 3u);
 
     // A fee delta for b puts it first once the template is renewed (the
     // delta alone does not count as a pool change); the template's fee
     // stays the fee paid.
     EXPECT_TRUE(Call("prioritisetransaction", Quoted(b->GetHash().GetHex()) + ", 0, 500000").get_bool());
     SetMockTime(CHAIN_TIME + 12);
-    EXPECT_EQ(order()[0], a->GetHash().GetHex());
+    EXPECT_EQ(order(), renewed);
     PoolSpend(4, 100000);
     SetMockTime(CHAIN_TIME + 18);
     const UniValue templ = Call("getblocktemplate");
@@ -541,6 +544,40 @@ TEST_F(MiningRPC, WaitsReturnOnTheNextBlockTimeoutOrStop)
     // The published record follows the tip.
     EXPECT_EQ(GetBestBlock().hash.GetHex(), TipHash());
     EXPECT_EQ(GetBestBlock().height, 2);
+}
+
+// Generating ends early, with the blocks found so far, when the server
+// stops or a shutdown is requested; a negative maxtries is refused.
+TEST_F(MiningRPC, GenerateStopsWithTheServerAndRefusesNegativeTries)
+{
+    const std::string address = Quoted(CKorvaneAddress(chain->Key().GetPubKey().GetID()).ToString());
+    const UniValue negative = CallError("generatetoaddress", "1, " + address + ", -1");
+    EXPECT_EQ(find_value(negative, "code").get_int(), RPC_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(find_value(negative, "message").get_str(), "maxtries must not be negative");
+    EXPECT_EQ(Height(), 0);
+    EXPECT_EQ(Call("generatetoaddress", "2, " + address + ", 0").write(), "[]");
+    EXPECT_EQ(Call("generatetoaddress", "2, " + address).size(), 2u);
+
+    for (const bool fShutdown : {false, true}) {
+        const int start = Height();
+        auto run = std::async(std::launch::async, [&] { return Call("generatetoaddress", "100000, " + address); });
+        EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        if (fShutdown)
+            StartShutdown();
+        else
+            InterruptRPC();
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        const UniValue found = run.get();
+        fRequestShutdown = false;
+        StartRPC();
+        EXPECT_GT(found.size(), 0u) << fShutdown;
+        EXPECT_LT(found.size(), 100000u) << fShutdown;
+        // Every block found was accepted; on a shutdown request chain
+        // activation may leave the last one unconnected.
+        EXPECT_GE(Height(), start + int(found.size()) - (fShutdown ? 1 : 0)) << fShutdown;
+        LOCK(cs_main);
+        for (size_t i = 0; i < found.size(); i++) EXPECT_TRUE(mapBlockIndex.count(uint256S(found[i].get_str())));
+    }
 }
 
 TEST_F(MiningRPC, FeeEstimatesWithoutStatistics)
