@@ -268,6 +268,8 @@ TEST_F(RpcChainTest, HelpListsTheVisibleCommandsByCategory)
     EXPECT_NE(all.find("== Generating ==\ngenerate nblocks ( maxtries )\n"), std::string::npos) << all;
     EXPECT_EQ(all.find("waitforblock"), std::string::npos);
     EXPECT_EQ(all.find("invalidateblock"), std::string::npos);
+    // Hidden rows still answer help by name.
+    EXPECT_EQ(tableRPC.help("invalidateblock").substr(0, 16), "invalidateblock ");
     // Categories in order, blank line between groups.
     EXPECT_LT(all.find("== Blockchain =="), all.find("== Control =="));
     EXPECT_LT(all.find("== Control =="), all.find("== Generating =="));
@@ -326,6 +328,35 @@ TEST_F(RpcChainTest, SideBranchesAndHeadersOnlyTips)
     // The header of a block never received still answers.
     EXPECT_EQ(Call("getblockheader", Args({headers[1].GetHash().GetHex(), false})).get_str().size(), 160u);
     EXPECT_EQ(CallFails("getblock", Args({headers[1].GetHash().GetHex()})).message, "Can't read block from disk");
+}
+
+TEST_F(RpcChainTest, PrunedBlocksAndThePruneHeight)
+{
+    chain->MineEmpty(4);
+    CBlockIndex* old;
+    {
+        LOCK(cs_main);
+        old = chainActive[2];
+    }
+    const std::string hash = old->GetBlockHash().GetHex();
+    EXPECT_FALSE(Call("getblockchaininfo").exists("pruneheight"));
+    // Prune mode on a node that never deleted a block file: height 0.
+    fPruneMode = true;
+    EXPECT_EQ(Call("getblockchaininfo")["pruneheight"].get_int(), 0);
+    // Block 2's data gone: getblock refuses, the header still answers, and
+    // the complete range starts above it.
+    fHavePruned = true;
+    old->nStatus &= ~BLOCK_HAVE_DATA;
+    const RpcFailure f = CallFails("getblock", Args({hash}));
+    EXPECT_EQ(f.code, -32603);
+    EXPECT_EQ(f.message, "Block not available (pruned data)");
+    EXPECT_EQ(Call("getblockheader", Args({hash}))["height"].get_int(), 2);
+    const UniValue info = Call("getblockchaininfo");
+    EXPECT_EQ(info["pruneheight"].get_int(), 3);
+    EXPECT_TRUE(info["pruned"].get_bool());
+    old->nStatus |= BLOCK_HAVE_DATA;
+    fHavePruned = false;
+    fPruneMode = false;
 }
 
 TEST_F(RpcChainTest, TxOutFollowsThePool)

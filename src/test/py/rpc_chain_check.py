@@ -10,6 +10,9 @@ A transcript (a JSON object) holds what the node answered:
   "chaintips":     getchaintips
   "txoutsetinfo":  gettxoutsetinfo
   "txout":         {"txid", "n", "result"}: gettxout of block 1's coinbase
+  "txs":           [{"hex", "json"}]: transactions and their JSON object
+                   (TxToJSON, without block keys)
+Every member is optional.
 verify(transcript) recomputes from the raw block bytes every id, proof of
 work, merkle root, size, median time, difficulty and chain work, rebuilds
 the coin set and its digest, and returns the list of mismatches (empty
@@ -23,7 +26,7 @@ import json
 import sys
 from decimal import Decimal
 
-from vtlib import Reader, compact_size, compact_to_target, dsha256, read_tx, ser_tx, ser_txout
+from vtlib import Reader, compact_size, compact_to_target, dsha256, parse_tx, read_tx, ser_tx, ser_txout
 
 HEADER_KEYS = ["hash", "confirmations", "height", "version", "versionHex", "merkleroot", "time",
                "mediantime", "nonce", "bits", "difficulty", "chainwork"]
@@ -40,6 +43,47 @@ def write_varint(n):
         n = (n >> 7) - 1
         out.append((n & 0x7F) | 0x80)
     return bytes(reversed(out))
+
+
+def compress_amount(n):
+    if n == 0:
+        return 0
+    e = 0
+    while n % 10 == 0 and e < 9:
+        n //= 10
+        e += 1
+    if e < 9:
+        return 1 + 10 * (9 * (n // 10) + (n % 10) - 1) + e
+    return 10 * n
+
+
+def compressed_script_size(script):
+    if len(script) == 25 and script[:3] == bytes([0x76, 0xA9, 20]) and script[23:] == bytes([0x88, 0xAC]):
+        return 21
+    if len(script) == 23 and script[:2] == bytes([0xA9, 20]) and script[22] == 0x87:
+        return 21
+    if len(script) == 35 and script[0] == 33 and script[1] in (2, 3) and script[34] == 0xAC:
+        return 33
+    if len(script) == 67 and script[0] == 65 and script[1] == 4 and script[66] == 0xAC:
+        return 33  # a key on the curve; every key here is one
+    return len(write_varint(6 + len(script))) + len(script)
+
+
+def coins_record_size(c):
+    """The stored size of a coins record (doc/coins-format.md)."""
+    outs = c["outs"]
+    last = max(outs)
+    mask = bytearray(max(0, (last - 2) // 8 + 1) if last >= 2 else 0)
+    for i in outs:
+        if i >= 2:
+            mask[(i - 2) // 8] |= 1 << ((i - 2) % 8)
+    nonzero = sum(1 for b in mask if b)
+    low = (0 in outs) or (1 in outs)
+    code = 8 * (nonzero - (0 if low else 1)) + (2 if 0 in outs else 0) + (4 if 1 in outs else 0) + int(c["coinbase"])
+    size = len(write_varint(c["version"] & 0xFFFFFFFF)) + len(write_varint(code)) + len(mask)
+    for i in outs:
+        size += len(write_varint(compress_amount(outs[i]["value"]))) + compressed_script_size(outs[i]["script"])
+    return size + len(write_varint(c["height"]))
 
 
 def parse_block(raw):
@@ -82,6 +126,40 @@ def close(a, b):
     return abs(a - b) <= 1e-12 * max(abs(a), abs(b), 1e-300)
 
 
+TX_KEYS = ["txid", "hash", "size", "vsize", "version", "locktime", "vin", "vout"]
+
+
+def verify_tx(raw, j, expect):
+    tx = parse_tx(raw)
+    plain = ser_tx(tx, with_witness=False)
+    txid = dsha256(plain)[::-1].hex()
+    expect(j["txid"] == txid and j["hash"] == dsha256(raw)[::-1].hex(), "tx %s: ids" % txid)
+    expect(j["size"] == len(raw) and j["vsize"] == (3 * len(plain) + len(raw) + 3) // 4, "tx %s: sizes" % txid)
+    expect(j["version"] == tx["version"] and j["locktime"] == tx["locktime"], "tx %s: version, locktime" % txid)
+    expect(list(j.keys()) == TX_KEYS, "tx %s: key order %s" % (txid, list(j.keys())))
+    coinbase = len(tx["vin"]) == 1 and tx["vin"][0]["outpoint"] == b"\0" * 32 + b"\xff\xff\xff\xff"
+    witness = any(i["witness"] for i in tx["vin"])
+    expect(len(j["vin"]) == len(tx["vin"]), "tx %s: input count" % txid)
+    for k, (i, ji) in enumerate(zip(tx["vin"], j["vin"])):
+        keys = ["coinbase"] if coinbase else ["txid", "vout", "scriptSig"]
+        keys += ["txinwitness"] if witness else []
+        expect(list(ji.keys()) == keys + ["sequence"], "tx %s input %d: keys %s" % (txid, k, list(ji.keys())))
+        expect(ji["sequence"] == i["seq"], "tx %s input %d: sequence" % (txid, k))
+        if coinbase:
+            expect(ji["coinbase"] == i["script"].hex(), "tx %s: coinbase script" % txid)
+        else:
+            expect(ji["txid"] == i["outpoint"][:32][::-1].hex()
+                   and ji["vout"] == int.from_bytes(i["outpoint"][32:], "little")
+                   and ji["scriptSig"]["hex"] == i["script"].hex(), "tx %s input %d: outpoint, script" % (txid, k))
+        if witness:
+            expect(ji["txinwitness"] == [w.hex() for w in i["witness"]], "tx %s input %d: witness" % (txid, k))
+    expect(len(j["vout"]) == len(tx["vout"]), "tx %s: output count" % txid)
+    for n, (o, jo) in enumerate(zip(tx["vout"], j["vout"])):
+        expect(list(jo.keys()) == ["value", "n", "scriptPubKey"] and jo["n"] == n
+               and Decimal(str(jo["value"])) == Decimal(o["value"]) / 100000000
+               and jo["scriptPubKey"]["hex"] == o["script"].hex(), "tx %s output %d" % (txid, n))
+
+
 def verify(t):
     errors = []
 
@@ -89,7 +167,9 @@ def verify(t):
         if not cond:
             errors.append(what)
 
-    blocks = t["blocks"]
+    for x in t.get("txs", []):
+        verify_tx(bytes.fromhex(x["hex"]), x["json"], expect)
+    blocks = t.get("blocks", [])
     tip = len(blocks) - 1
     times = []
     work = 0
@@ -164,7 +244,7 @@ def verify(t):
             if outs:
                 coins[txid] = {"version": tx["version"], "coinbase": coinbase, "height": h, "outs": outs}
 
-    if "txoutsetinfo" in t:
+    if "txoutsetinfo" in t and blocks:
         s = t["txoutsetinfo"]
         data = bytes.fromhex(blocks[-1]["hash"])[::-1]
         total = 0
@@ -180,9 +260,11 @@ def verify(t):
         expect(s["hash_serialized"] == dsha256(data)[::-1].hex(), "gettxoutsetinfo: hash_serialized")
         expect(s["height"] == tip and s["bestblock"] == blocks[-1]["hash"], "gettxoutsetinfo: height, bestblock")
         expect(s["transactions"] == len(coins) and s["txouts"] == nouts, "gettxoutsetinfo: counts")
+        expect(s["bytes_serialized"] == sum(32 + coins_record_size(c) for c in coins.values()),
+               "gettxoutsetinfo: bytes_serialized")
         expect(Decimal(str(s["total_amount"])) == Decimal(total) / 100000000, "gettxoutsetinfo: total_amount")
 
-    if "txout" in t:
+    if "txout" in t and blocks:
         q = t["txout"]
         r = q["result"]
         c = coins.get(bytes.fromhex(q["txid"])[::-1])
@@ -196,7 +278,7 @@ def verify(t):
             expect(r["scriptPubKey"]["hex"] == o["script"].hex(), "gettxout: script")
             expect(r["version"] == c["version"] and r["coinbase"] == c["coinbase"], "gettxout: version, coinbase")
 
-    if "chaintips" in t:
+    if "chaintips" in t and blocks:
         active = [x for x in t["chaintips"] if x["status"] == "active"]
         expect(len(active) == 1 and active[0] == {"height": tip, "hash": blocks[-1]["hash"], "branchlen": 0,
                                                   "status": "active"}, "getchaintips: active tip")
