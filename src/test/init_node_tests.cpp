@@ -167,6 +167,10 @@ TEST(init_node_tests, roundtrip_restart_and_sync)
     EXPECT_EQ(facts["tipA"], tip);
     EXPECT_EQ(facts["tipB"], tip);
     EXPECT_EQ(facts["peersA"], "1");
+    // The outside peer: version 70015, NODE_NETWORK | NODE_BLOOM, the user
+    // agent and the height; every header after the genesis block.
+    EXPECT_EQ(facts["peer_version"], "70015 5 /VestralonCore:3.0.0/ 101");
+    EXPECT_EQ(facts["peer_headers"], "101");
     EXPECT_EQ(facts["exitA"], "0");
     EXPECT_EQ(facts["exitB"], "0");
 }

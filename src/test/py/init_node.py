@@ -13,7 +13,10 @@ the standard library alone (subprocess, signals, http.client).
   init_node.py sync HARNESS DIR_A DIR_B HEIGHT
       starts node A on DIR_A (which holds a chain of HEIGHT blocks) and node
       B on the empty DIR_B with -connect to A; prints B's height and tip once
-      it reached HEIGHT (or after 60 s) and A's peer count.
+      it reached HEIGHT (or after 60 s) and A's peer count; then the
+      independent peer p2p_peer.py connects to A and prints A's version
+      ("peer_version <version> <services> <user agent> <height>") and the
+      number of headers A sends from the genesis block ("peer_headers").
   init_node.py reindex-interrupt HARNESS DIR HEIGHT
       starts with -reindex over the chain of DIR, sends SIGTERM at the first
       "Reindexing block file" line, then starts without -reindex and waits
@@ -37,6 +40,7 @@ import json
 import os
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -218,9 +222,27 @@ def sync(harness, dir_a, dir_b, height):
     print("tipA %s" % a.rpc("getbestblockhash"))
     print("tipB %s" % b.rpc("getbestblockhash"))
     print("peersA %d" % a.rpc("getconnectioncount"))
+    outside_peer(a)
     for n, node in (("B", b), ("A", a)):
         node.signal(signal.SIGTERM)
         print("exit%s %d" % (n, node.wait()))
+
+
+def outside_peer(node):
+    """The independent Python peer: its handshake and a header request from
+    the genesis block."""
+    sys.path.insert(0, HERE)
+    import p2p_peer
+    from vtlib import Reader, compact_size
+    peer = p2p_peer.Peer(node.port)
+    got = dict(peer.handshake())
+    v = p2p_peer.parse_version(got["version"])
+    print("peer_version %d %d %s %d" % (v["version"], v["services"], v["user_agent"].decode(), v["height"]))
+    genesis = bytes.fromhex(node.rpc("getblockhash", 0))[::-1]
+    peer.send("getheaders", struct.pack("<I", 70015) + compact_size(1) + genesis + bytes(32))
+    headers = dict(peer.recv_until("headers"))["headers"]
+    print("peer_headers %d" % Reader(headers).compact())
+    peer.close()
 
 
 def reindex_interrupt(harness, datadir, height):
