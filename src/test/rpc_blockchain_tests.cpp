@@ -511,4 +511,47 @@ TEST(RpcWalletGuards, GuardsWithoutAndWithAWallet)
     }
 }
 
+// The guards over a loaded wallet, before and after encryption.
+class RpcWalletGuardsLoaded : public WalletTest
+{
+protected:
+    void SetUp() override
+    {
+        WalletTest::SetUp();
+        pwalletMain = wallet.get();
+    }
+    void TearDown() override
+    {
+        pwalletMain = nullptr;
+        WalletTest::TearDown();
+    }
+};
+
+TEST_F(RpcWalletGuardsLoaded, UnlockAndPassphraseFollowTheEncryptionState)
+{
+    const std::string sentence = "\nRequires wallet passphrase to be set with walletpassphrase call.";
+    EXPECT_TRUE(EnsureWalletIsAvailable(false));
+    EXPECT_EQ(HelpRequiringPassphrase(), "");
+    EXPECT_NO_THROW(EnsureWalletIsUnlocked());
+
+    {
+        LOCK(wallet->cs_wallet);
+        wallet->TopUpKeyPool(1); // a store without keys never unlocks
+    }
+    ASSERT_TRUE(wallet->EncryptWallet(SecureString("guard pass")));
+    if (!wallet->IsWalletLocked()) ASSERT_TRUE(wallet->Lock());
+    EXPECT_EQ(HelpRequiringPassphrase(), sentence);
+    try {
+        EnsureWalletIsUnlocked();
+        ADD_FAILURE() << "a locked wallet passed";
+    } catch (const UniValue& e) {
+        EXPECT_EQ(find_value(e, "code").get_int(), -13);
+        EXPECT_EQ(find_value(e, "message").get_str(),
+                  "Error: Please enter the wallet passphrase with walletpassphrase first.");
+    }
+    ASSERT_TRUE(wallet->Unlock(SecureString("guard pass")));
+    EXPECT_NO_THROW(EnsureWalletIsUnlocked());
+    EXPECT_EQ(HelpRequiringPassphrase(), sentence);
+}
+
 } // namespace
