@@ -26,6 +26,7 @@ PACKAGES=(
   python3 python3-cryptography python3-ecdsa python3-plyvel python3-zmq
   util-linux xvfb xauth
   xdotool xclip imagemagick zbar-tools fonts-dejavu-core gettext
+  x11-utils
   dante-server nftables iproute2
   wrk
 )

@@ -59,6 +59,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSessionManager>
@@ -380,6 +381,26 @@ void CriticalBox(const QString& text)
     QMessageBox::critical(nullptr, QObject::tr("Vestralon Core"), text);
 }
 
+// The reader passes over a file it cannot open, and would take a leading
+// byte-order mark as part of the first option's name (silently dropping that
+// option): both are mistakes the user must hear of. Throws with the reason.
+void CheckConfigFile(const boost::filesystem::path& path)
+{
+    if (boost::filesystem::is_directory(path))
+        throw std::runtime_error(strprintf("\"%s\" is a folder", path.string()));
+    QFile file(QString::fromStdString(path.string()));
+    if (file.open(QIODevice::ReadOnly) && file.read(3) == QByteArray("\xEF\xBB\xBF"))
+        throw std::runtime_error(strprintf("\"%s\" starts with a byte-order mark; save it without one",
+                                           path.string()));
+}
+
+// A reason quoting a whole configuration line may be megabytes long.
+QString ElidedReason(const char* what)
+{
+    const QString reason = QString::fromUtf8(what);
+    return reason.size() > 300 ? reason.left(300) + "..." : reason;
+}
+
 // Without the help dialog in the tree the texts go to standard output.
 void ShowHelpOrVersion(bool about)
 {
@@ -440,15 +461,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     try {
-        const std::string confName = GetArg("-conf", KORVANE_CONF_FILENAME);
-        // The reader passes over a file it cannot open; a folder in its place
-        // is a mistake the user must hear of.
-        if (boost::filesystem::is_directory(GetConfigFile(confName)))
-            throw std::runtime_error(strprintf("\"%s\" is a folder", GetConfigFile(confName).string()));
-        ReadConfigFile(confName);
+        CheckConfigFile(GetConfigFile(GetArg("-conf", KORVANE_CONF_FILENAME)));
+        ReadConfigFile(GetArg("-conf", KORVANE_CONF_FILENAME));
     } catch (const std::exception& e) {
         CriticalBox(QObject::tr("Error: Cannot parse configuration file: %1. Only use key=value syntax.")
-                        .arg(QString::fromStdString(e.what())));
+                        .arg(ElidedReason(e.what())));
         return 1;
     }
     try {

@@ -1,0 +1,379 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The vestralon-qt program itself, started as a user would, on the
+// regression-test network without peers: exit codes and what is (not)
+// created for help and version, each start-up error box (missing or
+// file-named data directory, unparsable, folder-named or garbage
+// configuration, both test networks, a locked data directory), the chooser
+// on a fresh home, a normal start stopped by RPC "stop" and by SIGTERM, and
+// the splash screen (title, size, and closing it during a slow start).
+//
+// Success paths run on the offscreen platform. Boxes and windows are driven
+// on a private Xvfb server: xdotool finds windows by title and presses keys;
+// src/qt/test/py/x11_close.py sends the window manager's close request. The
+// cases that need X are skipped when Xvfb or xdotool is missing.
+
+#include "qt/test/util/guitest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+QString Binary() { return QCoreApplication::applicationDirPath() + "/../vestralon-qt"; }
+
+bool HaveX() { return !QStandardPaths::findExecutable("Xvfb").isEmpty() && !QStandardPaths::findExecutable("xdotool").isEmpty(); }
+
+// A private X server for the process's lifetime.
+class XServer
+{
+public:
+    bool start()
+    {
+        proc.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!proc.waitForStarted(5000)) return false;
+        QElapsedTimer t;
+        t.start();
+        while (!proc.canReadLine() && t.elapsed() < 10000) proc.waitForReadyRead(200);
+        display = ":" + QString::fromLatin1(proc.readLine()).trimmed();
+        return display.size() > 1;
+    }
+    ~XServer()
+    {
+        proc.terminate();
+        proc.waitForFinished(3000);
+    }
+    QString display;
+
+private:
+    QProcess proc;
+};
+
+XServer* g_x = nullptr;
+
+// Runs a tool on the X server; its standard output, trimmed.
+QString X(const QStringList& args, int timeoutMs = 5000)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", g_x->display);
+    p.setProcessEnvironment(env);
+    p.start(args[0], args.mid(1));
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window titled exactly `title`, waiting up to timeoutMs.
+QString WaitWindow(const QString& title, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        const QString ids =
+            X({"xdotool", "search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"});
+        if (!ids.isEmpty()) return ids.split('\n').first();
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+void PressKey(const QString& window, const char* key)
+{
+    X({"xdotool", "windowfocus", "--sync", window});
+    X({"xdotool", "key", key});
+}
+
+// One run of the program with its own home, data directory and platform.
+struct Run {
+    QTemporaryDir dir;
+    QProcess proc;
+    bool onX = false;
+
+    QString home() const { return dir.path() + "/home"; }
+    QString data() const { return dir.path() + "/data"; }
+    QString log() const { return data() + "/regtest/debug.log"; }
+
+    void start(const QStringList& args, bool x)
+    {
+        onX = x;
+        QDir().mkpath(home() + "/.config");
+        QDir().mkpath(home() + "/runtime");
+        QFile::setPermissions(home() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home());
+        env.insert("XDG_CONFIG_HOME", home() + "/.config");
+        env.insert("XDG_DATA_HOME", home() + "/.local/share");
+        env.insert("XDG_RUNTIME_DIR", home() + "/runtime");
+        env.insert("LC_ALL", "C.UTF-8");
+        if (x) {
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", g_x->display);
+        } else {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        }
+        proc.setProcessEnvironment(env);
+        proc.start(Binary(), args);
+        QVERIFY2(proc.waitForStarted(10000), qPrintable(proc.errorString()));
+    }
+
+    // The exit code, or -1 when it did not end in time (it is killed then).
+    int finish(int timeoutMs = 30000)
+    {
+        if (!proc.waitForFinished(timeoutMs)) {
+            proc.kill();
+            proc.waitForFinished();
+            return -1;
+        }
+        return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    }
+
+    bool waitLog(const QString& line, int timeoutMs = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            QFile f(log());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(line.toUtf8())) return true;
+            if (proc.state() == QProcess::NotRunning) return false;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    // Everything under home() and data(), relative.
+    QStringList created() const
+    {
+        QStringList out;
+        for (const QString& base : {home(), data()}) {
+            QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString p = it.next();
+                if (!p.startsWith(home() + "/runtime") && p != home() + "/.config") out << p.mid(dir.path().size());
+            }
+        }
+        return out;
+    }
+};
+
+QByteArray Rpc(int port, const QByteArray& method, const QByteArray& params = "[]")
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req(QUrl(QString("http://127.0.0.1:%1/").arg(port)));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    req.setRawHeader("Authorization", "Basic " + QByteArray("u:p").toBase64());
+    QNetworkReply* reply = nam.post(req, "{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":\"" + method + "\",\"params\":" + params + "}");
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+int RpcPort() { return 30000 + int(QCoreApplication::applicationPid() % 20000); }
+
+QStringList NodeArgs(const Run& run, const QStringList& extra = {})
+{
+    return QStringList{"-regtest", "-datadir=" + run.data(), "-connect=0", "-listen=0", "-dnsseed=0"} + extra;
+}
+
+} // namespace
+
+class ProgramTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(Binary()), qPrintable(Binary()));
+        if (HaveX()) {
+            g_x = new XServer;
+            if (!g_x->start()) {
+                delete g_x;
+                g_x = nullptr;
+            } else {
+                // For the Python helper; this program itself stays offscreen.
+                qputenv("DISPLAY", g_x->display.toLocal8Bit());
+            }
+        }
+    }
+    void cleanupTestCase() { delete g_x; }
+
+    void helpAndVersionCreateNothing_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        for (const char* o : {"-?", "-h", "-help"}) QTest::newRow(o) << o << "-datadir=<dir>";
+        QTest::newRow("-version") << "-version" << "Vestralon Core version v";
+    }
+    void helpAndVersionCreateNothing()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        Run run;
+        run.start({option, "-regtest", "-datadir=" + run.data() + "/nowhere"}, false);
+        QCOMPARE(run.finish(), 0);
+        QVERIFY(QString::fromUtf8(run.proc.readAllStandardOutput()).contains(expected));
+        QCOMPARE(run.created(), QStringList());
+    }
+
+    void startupErrorBoxes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        for (const char* k : {"datadir missing", "datadir is a file", "line without =", "garbage", "1 MB line",
+                              "conf is a folder", "byte-order mark", "-testnet -regtest"})
+            QTest::newRow(k) << k << "Vestralon Core";
+    }
+    void startupErrorBoxes()
+    {
+        if (!g_x) QSKIP("no Xvfb/xdotool");
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        Run run;
+        QDir().mkpath(run.data());
+        QStringList args{"-regtest", "-datadir=" + run.data()};
+        auto writeConf = [&](const QByteArray& bytes) {
+            QFile f(run.data() + "/vestralon.conf");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        if (kind == "datadir missing") args = QStringList{"-regtest", "-datadir=" + run.data() + "/missing"};
+        if (kind == "datadir is a file") {
+            writeConf("");
+            args = QStringList{"-regtest", "-datadir=" + run.data() + "/vestralon.conf"};
+        }
+        if (kind == "line without =") writeConf("server=1\nthis line has no sign\n");
+        if (kind == "garbage") writeConf(QByteArray("\x00\x01\xfe\xff\x80\x7f garbage\n\x02", 16));
+        if (kind == "byte-order mark") writeConf("\xEF\xBB\xBFserver=1\n");
+        if (kind == "1 MB line") writeConf(QByteArray(1 << 20, 'a') + "\n");
+        if (kind == "conf is a folder") {
+            QDir().mkpath(run.data() + "/conf.d");
+            args << "-conf=" + run.data() + "/conf.d";
+        }
+        if (kind == "-testnet -regtest") args << "-testnet";
+        const QStringList before = run.created();
+
+        run.start(args, true);
+        const QString box = WaitWindow(title);
+        QVERIFY2(!box.isEmpty(), "no error box");
+        // The box stays inside the screen even for a 1 MB reason.
+        const QString geometry = X({"xwininfo", "-id", box});
+        QRegularExpression width("Width: (\\d+)");
+        QVERIFY(width.match(geometry).captured(1).toInt() <= 1280);
+        PressKey(box, "Return");
+        QCOMPARE(run.finish(), 1);
+        QCOMPARE(run.created(), before);
+    }
+
+    void freshHomeShowsTheChooser()
+    {
+        if (!g_x) QSKIP("no Xvfb/xdotool");
+        Run run;
+        run.start({"-regtest"}, true);
+        const QString chooser = WaitWindow("Welcome");
+        QVERIFY2(!chooser.isEmpty(), "no chooser");
+        PressKey(chooser, "Escape");
+        QCOMPARE(run.finish(), 0);
+        QCOMPARE(run.created(), QStringList());
+    }
+
+    void stoppedByRpcAndBySigterm()
+    {
+        {
+            Run run;
+            QDir().mkpath(run.data());
+            run.start(NodeArgs(run, {"-server", "-rpcuser=u", "-rpcpassword=p", QString("-rpcport=%1").arg(RpcPort())}),
+                      false);
+            QVERIFY(run.waitLog("init message: Done loading"));
+            QVERIFY(Rpc(RpcPort(), "stop").contains("stopping"));
+            QCOMPARE(run.finish(), 0);
+            QVERIFY(run.waitLog("Shutdown: done", 1000));
+        }
+        {
+            Run run;
+            QDir().mkpath(run.data());
+            run.start(NodeArgs(run), false);
+            QVERIFY(run.waitLog("init message: Done loading"));
+            ::kill(pid_t(run.proc.processId()), SIGTERM);
+            QCOMPARE(run.finish(), 0);
+            QVERIFY(run.waitLog("Shutdown: done", 1000));
+        }
+    }
+
+    void lockedDataDirectory()
+    {
+        if (!g_x) QSKIP("no Xvfb/xdotool");
+        Run first;
+        QDir().mkpath(first.data());
+        first.start(NodeArgs(first, {"-server", "-rpcuser=u", "-rpcpassword=p", QString("-rpcport=%1").arg(RpcPort())}),
+                    false);
+        QVERIFY(first.waitLog("init message: Done loading"));
+
+        Run second;
+        second.start(NodeArgs(first, {"-nosplash"}), true);
+        const QString box = WaitWindow("Vestralon - Error");
+        QVERIFY2(!box.isEmpty(), "no lock box");
+        PressKey(box, "Return");
+        QCOMPARE(second.finish(), 1);
+
+        // The second instance never wrote into the first one's log.
+        QFile log(first.log());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("Vestralon version"), 1);
+        QVERIFY(Rpc(RpcPort(), "stop").contains("stopping"));
+        QCOMPARE(first.finish(), 0);
+    }
+
+    void splashTitleSizeAndClose()
+    {
+        if (!g_x) QSKIP("no Xvfb/xdotool");
+        Run chain;
+        QDir().mkpath(chain.data());
+        chain.start(NodeArgs(chain, {"-server", "-rpcuser=u", "-rpcpassword=p", QString("-rpcport=%1").arg(RpcPort())}),
+                    false);
+        QVERIFY(chain.waitLog("init message: Done loading"));
+        QVERIFY(Rpc(RpcPort(), "generate", "[1500]").contains("result"));
+        QVERIFY(Rpc(RpcPort(), "stop").contains("stopping"));
+        QCOMPARE(chain.finish(), 0);
+
+        // Verifying every block at the deepest level keeps the start busy
+        // for a while: the close request arrives during initialisation.
+        Run& run = chain;
+        run.start(NodeArgs(chain, {"-checkblocks=0", "-checklevel=4"}), true);
+        const QString splash = WaitWindow("Vestralon Core [regtest]");
+        QVERIFY2(!splash.isEmpty(), "no splash");
+        const QString info = X({"xwininfo", "-id", splash});
+        QVERIFY2(info.contains("Width: 480") && info.contains("Height: 320"), qPrintable(info));
+        QVERIFY(run.waitLog("Verifying blocks..."));
+        bool ok = false;
+        GuiTest::RunPython("x11_close.py", {splash}, {}, &ok);
+        QVERIFY(ok);
+        QCOMPARE(run.finish(), 1);
+        QFile log(run.log());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY(text.endsWith("Shutdown: done\n"));
+        // The main window never appeared.
+        QCOMPARE(text.count("Platform customization"), 1); // the first run only
+    }
+};
+
+#include "program_tests.moc"
+
+VESTRALON_QTEST_MAIN(ProgramTests)
