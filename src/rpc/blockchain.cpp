@@ -13,6 +13,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "rpc/blockjson.h"
+#include "rpc/chainmaint.h"
 #include "rpc/mempool.h"
 #include "rpc/register.h"
 #include "rpc/server.h"
@@ -98,20 +99,20 @@ UniValue getblockhash(const JSONRPCRequest& request)
     return chainActive[nHeight]->GetBlockHash().GetHex();
 }
 
-// The index entry of a block id, or error -5.
-static CBlockIndex* LookupBlockIndexOrThrow(const uint256& hash)
+// The arguments of getblock and getblockheader: the entry of the block id
+// (read leniently) and the verbosity (default true; absent or null gives
+// it). The verbosity is read before the lookup, so a wrongly typed one
+// fails even for an unknown block. Unknown id: error -5. Caller holds
+// cs_main.
+static const CBlockIndex* BlockArguments(const JSONRPCRequest& request, bool& fVerbose)
 {
+    const uint256 hash = ParseHashLenient(request.params[0]);
+    fVerbose = true;
+    if (request.params.size() > 1 && !request.params[1].isNull()) fVerbose = request.params[1].get_bool();
     BlockMap::iterator it = mapBlockIndex.find(hash);
     if (it == mapBlockIndex.end() || it->second == nullptr)
         throw JSONRPCError(RPC_ERR_INVALID_ADDRESS_OR_KEY, "Block not found");
     return it->second;
-}
-
-// An optional boolean argument: absent or null gives the default.
-static bool OptionalBool(const JSONRPCRequest& request, size_t pos, bool fDefault)
-{
-    if (request.params.size() <= pos || request.params[pos].isNull()) return fDefault;
-    return request.params[pos].get_bool();
 }
 
 UniValue getblockheader(const JSONRPCRequest& request)
@@ -148,9 +149,8 @@ UniValue getblockheader(const JSONRPCRequest& request)
             HelpExampleRpc("getblockheader", "\"00000000c937983704a73af28acdec37b049d214adbda81d7e2a3dd146f6ed09\""));
 
     LOCK(cs_main);
-    uint256 hash = ParseHashLenient(request.params[0]);
-    bool fVerbose = OptionalBool(request, 1, true);
-    const CBlockIndex* pblockindex = LookupBlockIndexOrThrow(hash);
+    bool fVerbose;
+    const CBlockIndex* pblockindex = BlockArguments(request, fVerbose);
 
     if (!fVerbose) {
         CDataStream ssBlock(SERTYPE_NETWORK, PROTOCOL_VERSION);
@@ -201,9 +201,8 @@ UniValue getblock(const JSONRPCRequest& request)
             HelpExampleRpc("getblock", "\"00000000c937983704a73af28acdec37b049d214adbda81d7e2a3dd146f6ed09\""));
 
     LOCK(cs_main);
-    uint256 hash = ParseHashLenient(request.params[0]);
-    bool fVerbose = OptionalBool(request, 1, true);
-    const CBlockIndex* pblockindex = LookupBlockIndexOrThrow(hash);
+    bool fVerbose;
+    const CBlockIndex* pblockindex = BlockArguments(request, fVerbose);
 
     if (fHavePruned && !(pblockindex->nStatus & BLOCK_HAVE_DATA) && pblockindex->nTx > 0)
         throw JSONRPCError(RPC_ERR_INTERNAL, "Block not available (pruned data)");

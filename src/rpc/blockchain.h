@@ -31,24 +31,8 @@ UniValue getdifficulty(const JSONRPCRequest& request);
 UniValue gettxout(const JSONRPCRequest& request);
 UniValue gettxoutsetinfo(const JSONRPCRequest& request);
 
-// rpc/mempool.cpp: the memory pool.
-UniValue getmempoolancestors(const JSONRPCRequest& request);
-UniValue getmempooldescendants(const JSONRPCRequest& request);
-UniValue getmempoolentry(const JSONRPCRequest& request);
-UniValue getmempoolinfo(const JSONRPCRequest& request);
-UniValue getrawmempool(const JSONRPCRequest& request);
-
-// rpc/chainmaint.cpp: verification, pruning and steering.
-UniValue pruneblockchain(const JSONRPCRequest& request);
-UniValue verifychain(const JSONRPCRequest& request);
-UniValue preciousblock(const JSONRPCRequest& request);
-UniValue invalidateblock(const JSONRPCRequest& request);
-UniValue reconsiderblock(const JSONRPCRequest& request);
-
-// Tip waiting.
-UniValue waitfornewblock(const JSONRPCRequest& request);
-UniValue waitforblock(const JSONRPCRequest& request);
-UniValue waitforblockheight(const JSONRPCRequest& request);
+// The pool rows' handlers are declared in rpc/mempool.h, the verification,
+// pruning, steering and tip-waiting ones in rpc/chainmaint.h.
 
 // The block-chain handlers read hash arguments leniently: uint256::SetHex
 // of the string (leading blanks and "0x" skipped, the run of hex digits
