@@ -56,6 +56,11 @@ std::map<std::string, std::string> Facts(const std::string& out)
     return facts;
 }
 
+bool Has(const std::string& out, const std::string& text)
+{
+    return out.find(text) != std::string::npos;
+}
+
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream f(path.string(), std::ios::binary);
@@ -176,7 +181,9 @@ TEST(init_node_tests, roundtrip_restart_and_sync)
 }
 
 // A reindex stopped by SIGTERM leaves its mark in the block index; the next
-// start without -reindex reindexes again and reaches the full height.
+// start without -reindex reindexes again and reaches the full height. A
+// third start verifies every block while RPC answers with the warm-up
+// error.
 TEST(init_node_tests, interrupted_reindex_resumes)
 {
     TempDir dir;
@@ -188,13 +195,52 @@ TEST(init_node_tests, interrupted_reindex_resumes)
         fs::create_directories(blocks);
         fs::copy_file(fs::path(chain.DataDir()) / "regtest" / "blocks" / "blk00000.dat", blocks / "blk00000.dat");
     }
-    const auto facts = Facts(RunPython("init_node.py", "", {"reindex-interrupt", VESTRALON_INITTEST, dir.Path(), std::to_string(nBlocks)}));
+    const std::string out = RunPython("init_node.py", "", {"reindex-interrupt", VESTRALON_INITTEST, dir.Path(), std::to_string(nBlocks)});
+    const auto facts = Facts(out);
     EXPECT_EQ(facts.at("finished1"), "0");
     EXPECT_EQ(facts.at("ready2"), "1");
     EXPECT_EQ(facts.at("height2"), std::to_string(nBlocks));
     EXPECT_EQ(facts.at("reindexed2"), "1");
     EXPECT_EQ(facts.at("finished2"), "1");
     EXPECT_EQ(facts.at("exit2"), "0");
+
+    // RPC during the slow verification answers with the warm-up error and
+    // the current init message; the first real answer comes once started.
+    EXPECT_EQ(facts.at("ready3"), "1");
+    EXPECT_TRUE(Has(out, "\nwarmup -28 Verifying blocks...\n")) << out;
+    EXPECT_EQ(facts.at("served"), std::to_string(nBlocks));
+    EXPECT_EQ(facts.at("exit3"), "0");
+}
+
+// The node's threads after a start: the validating thread is one of the
+// -par script checkers; a wallet brings its flush thread.
+TEST(init_node_tests, threads_after_start)
+{
+    struct Case {
+        std::vector<std::string> options;
+        int scriptCheckers, wallet;
+    };
+    const Case cases[] = {
+        {{"-par=1"}, 0, 1},
+        {{"-par=4", "-disablewallet"}, 3, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = {"threads", VESTRALON_INITTEST, dir.Path()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string out = RunPython("init_node.py", "", args);
+        auto threads = [&out](const std::string& name) {
+            for (const std::string& line : SplitLines(out))
+                if (line.compare(0, 8 + name.size(), "thread " + name + " ") == 0) return std::atoi(line.c_str() + 8 + name.size());
+            return 0;
+        };
+        EXPECT_EQ(threads("korvane-scriptc"), c.scriptCheckers) << out;
+        EXPECT_EQ(threads("korvane-wallet"), c.wallet) << out;
+        for (const char* name : {"korvane-schedul", "korvane-http", "korvane-net", "korvane-msghand"})
+            EXPECT_EQ(threads(name), 1) << name << "\n" << out;
+        EXPECT_EQ(threads("korvane-loadblk"), 0) << out;
+        EXPECT_TRUE(out.find("exit 0") != std::string::npos) << out;
+    }
 }
 
 // The old layout: block files at the top of the network's folder and no
@@ -232,11 +278,6 @@ std::string Once(const std::string& datadir, const std::string& answers, const s
     std::vector<std::string> args = {"once", VESTRALON_INITTEST, datadir, answers};
     args.insert(args.end(), more.begin(), more.end());
     return RunPython("init_node.py", "", args);
-}
-
-bool Has(const std::string& out, const std::string& text)
-{
-    return out.find(text) != std::string::npos;
 }
 
 const std::string kError = "out MSG style=0x10000402 caption= text=";

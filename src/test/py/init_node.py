@@ -20,10 +20,15 @@ the standard library alone (subprocess, signals, http.client).
   init_node.py reindex-interrupt HARNESS DIR HEIGHT
       starts with -reindex over the chain of DIR, sends SIGTERM at the first
       "Reindexing block file" line, then starts without -reindex and waits
-      until the node reaches HEIGHT again.
+      until the node reaches HEIGHT again; then starts once more with
+      -checklevel=4 -checkblocks=0 while polling getblockcount, printing each
+      distinct warm-up error ("warmup <code> <message>") and "served <h>".
   init_node.py submit HARNESS DIR BLOCKS [--wait=N] [options...]
       starts a node with the options, submits the blocks, waits until the
       height is N when given, stops it by RPC.
+  init_node.py threads HARNESS DIR [options...]
+      starts a node, prints "thread <name> <count>" for the process's
+      threads once the import thread has ended, stops it with SIGTERM.
   init_node.py once HARNESS DIR ANSWERS [--as=USER] [--hold=p2p|rpc] [options...]
       one start that is expected to fail (INITTEST_ANSWERS=ANSWERS; as USER
       through runuser; with the P2P or RPC port held busy by this script);
@@ -126,7 +131,7 @@ class Node:
         reply = json.loads(conn.getresponse().read())
         conn.close()
         if reply.get("error"):
-            raise RuntimeError("%s: %s" % (method, reply["error"]))
+            raise RuntimeError("%s: %s" % (method, reply["error"]), reply["error"])
         return reply["result"]
 
     def signal(self, sig):
@@ -245,6 +250,32 @@ def outside_peer(node):
     peer.close()
 
 
+def threads(harness, datadir, extra):
+    """Starts a node, prints "thread <name> <count>" for every thread name
+    of the process once the import thread is done, stops it."""
+    node = Node(harness, datadir, extra)
+    print("ready %d" % node.start())
+    names = {}
+    deadline = time.monotonic() + 10
+    while True:
+        names = {}
+        task_dir = "/proc/%d/task" % node.proc.pid
+        for tid in os.listdir(task_dir):
+            try:
+                with open(os.path.join(task_dir, tid, "comm")) as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            names[name] = names.get(name, 0) + 1
+        if "korvane-loadblk" not in names or time.monotonic() > deadline:
+            break
+        time.sleep(0.1)
+    for name in sorted(names):
+        print("thread %s %d" % (name, names[name]))
+    node.signal(signal.SIGTERM)
+    print("exit %d" % node.wait())
+
+
 def reindex_interrupt(harness, datadir, height):
     node = Node(harness, datadir, ["-reindex"], console=True)
     node.start(watch="Reindexing block file", on_watch=lambda n: n.signal(signal.SIGTERM))
@@ -260,6 +291,40 @@ def reindex_interrupt(harness, datadir, height):
     out2 = node.output()
     print("reindexed2 %d" % any("Reindexing block file" in l for l in out2))
     print("finished2 %d" % any("Reindexing finished" in l for l in out2))
+    warmup(harness, datadir)
+
+
+def warmup(harness, datadir):
+    """A start with the deepest block check, polled over RPC meanwhile:
+    prints "warmup <code> <message>" for each distinct warm-up answer and
+    "served <height>" for the first real one."""
+    node = Node(harness, datadir, ["-checklevel=4", "-checkblocks=0"])
+    seen = []
+    result = {}
+
+    def poll():
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            try:
+                result["height"] = node.rpc("getblockcount")
+                return
+            except (OSError, ValueError, http.client.HTTPException):
+                pass
+            except RuntimeError as e:
+                err = e.args[1] if len(e.args) > 1 else None
+                if err and (err["code"], err["message"]) not in seen:
+                    seen.append((err["code"], err["message"]))
+            time.sleep(0.005)
+
+    poller = threading.Thread(target=poll)
+    poller.start()
+    print("ready3 %d" % node.start())
+    poller.join()
+    for code, message in seen:
+        print("warmup %d %s" % (code, message))
+    print("served %s" % result.get("height"))
+    node.signal(signal.SIGTERM)
+    print("exit3 %d" % node.wait())
 
 
 def submit_file(node, blocks_file):
@@ -326,6 +391,8 @@ def main():
         opts = {a.split("=", 1)[0]: a.split("=", 1)[1] for a in rest if a.startswith("--")}
         once(sys.argv[2], sys.argv[3], sys.argv[4], [a for a in rest if not a.startswith("--")],
              user=opts.get("--as"), hold=opts.get("--hold"))
+    elif mode == "threads":
+        threads(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif mode == "reindex-interrupt":
         reindex_interrupt(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     else:
