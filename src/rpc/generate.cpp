@@ -89,12 +89,12 @@ UniValue generate(const JSONRPCRequest& request)
             "\nMine up to nblocks blocks immediately (before the RPC call returns)\n"
             "\nArguments:\n"
             "1. nblocks      (numeric, required) How many blocks are generated immediately.\n"
-            "2. maxtries     (numeric, optional) How many iterations to try (default = 1000000).\n"
+            "2. maxtries     (numeric, optional, default=1000000) How many iterations to try.\n"
             "\nResult:\n"
             "[ blockhashes ]     (array) hashes of blocks generated\n"
             "\nExamples:\n"
             "\nGenerate 11 blocks\n" +
-            HelpExampleCli("generate", "11"));
+            HelpExampleCli("generate", "11") + HelpExampleRpc("generate", "11"));
 
     int nGenerate = request.params[0].get_int();
     uint64_t nMaxTries = MaxTriesFrom(request.params.size() > 1 ? request.params[1] : NullUniValue);
@@ -115,17 +115,18 @@ UniValue generatetoaddress(const JSONRPCRequest& request)
 {
     if (request.fHelp || request.params.size() < 2 || request.params.size() > 3)
         throw std::runtime_error(
-            "generatetoaddress nblocks address (maxtries)\n"
+            "generatetoaddress nblocks \"address\" ( maxtries )\n"
             "\nMine blocks immediately to a specified address (before the RPC call returns)\n"
             "\nArguments:\n"
             "1. nblocks      (numeric, required) How many blocks are generated immediately.\n"
-            "2. address      (string, required) The address to send the newly generated VT to.\n"
-            "3. maxtries     (numeric, optional) How many iterations to try (default = 1000000).\n"
+            "2. \"address\"    (string, required) The address to send the newly generated VT to.\n"
+            "3. maxtries     (numeric, optional, default=1000000) How many iterations to try.\n"
             "\nResult:\n"
             "[ blockhashes ]     (array) hashes of blocks generated\n"
             "\nExamples:\n"
             "\nGenerate 11 blocks to myaddress\n" +
-            HelpExampleCli("generatetoaddress", "11 \"myaddress\""));
+            HelpExampleCli("generatetoaddress", "11 \"myaddress\"") +
+            HelpExampleRpc("generatetoaddress", "11, \"myaddress\""));
 
     int nGenerate = request.params[0].get_int();
     uint64_t nMaxTries = MaxTriesFrom(request.params.size() > 2 ? request.params[2] : NullUniValue);
