@@ -36,9 +36,14 @@ if(TARGET flush_tests)
     FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
 endif()
 
-# The node command suites call the command tables directly.
+# The node command suites call the command tables directly; the raw
+# transaction suite also drives two start-up harness nodes.
 foreach(t rpc_rawtransaction_tests rpc_misc_tests)
   if(TARGET ${t})
     target_link_libraries(${t} PRIVATE vestralon_rpccmd)
   endif()
 endforeach()
+if(TARGET rpc_rawtransaction_tests)
+  add_dependencies(rpc_rawtransaction_tests inittest)
+  target_compile_definitions(rpc_rawtransaction_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
+endif()
