@@ -183,7 +183,7 @@ TEST(init_node_tests, roundtrip_restart_and_sync)
 // A reindex stopped by SIGTERM leaves its mark in the block index; the next
 // start without -reindex reindexes again and reaches the full height. A
 // third start verifies every block while RPC answers with the warm-up
-// error.
+// error; a fourth is stopped by SIGTERM during that verification.
 TEST(init_node_tests, interrupted_reindex_resumes)
 {
     TempDir dir;
@@ -210,6 +210,13 @@ TEST(init_node_tests, interrupted_reindex_resumes)
     EXPECT_TRUE(Has(out, "\nwarmup -28 Verifying blocks...\n")) << out;
     EXPECT_EQ(facts.at("served"), std::to_string(nBlocks));
     EXPECT_EQ(facts.at("exit3"), "0");
+
+    // A shutdown request during the verification ends the start after the
+    // load, through the failure path.
+    EXPECT_EQ(facts.at("ready4"), "0");
+    EXPECT_EQ(facts.at("requested4"), "1") << out;
+    EXPECT_EQ(facts.at("failed4"), "1");
+    EXPECT_EQ(facts.at("exit4"), "1");
 }
 
 // The node's threads after a start: the validating thread is one of the

@@ -22,7 +22,8 @@ the standard library alone (subprocess, signals, http.client).
       "Reindexing block file" line, then starts without -reindex and waits
       until the node reaches HEIGHT again; then starts once more with
       -checklevel=4 -checkblocks=0 while polling getblockcount, printing each
-      distinct warm-up error ("warmup <code> <message>") and "served <h>".
+      distinct warm-up error ("warmup <code> <message>") and "served <h>";
+      and a fourth time, sending SIGTERM while the blocks are verified.
   init_node.py submit HARNESS DIR BLOCKS [--wait=N] [options...]
       starts a node with the options, submits the blocks, waits until the
       height is N when given, stops it by RPC.
@@ -292,6 +293,14 @@ def reindex_interrupt(harness, datadir, height):
     print("reindexed2 %d" % any("Reindexing block file" in l for l in out2))
     print("finished2 %d" % any("Reindexing finished" in l for l in out2))
     warmup(harness, datadir)
+    # SIGTERM while the blocks are verified: the load ends early.
+    node = Node(harness, datadir, ["-checklevel=4", "-checkblocks=0"], console=True)
+    print("ready4 %d" % node.start(watch="Verifying last", on_watch=lambda n: n.signal(signal.SIGTERM)))
+    print("exit4 %d" % node.wait())
+    out4 = node.output()
+    # The progress dots of the verification end without a newline.
+    print("requested4 %d" % any("Shutdown requested. Exiting." in l for l in out4))
+    print("failed4 %d" % ("FAILED AppInitMain" in out4))
 
 
 def warmup(harness, datadir):
