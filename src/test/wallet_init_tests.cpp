@@ -196,6 +196,62 @@ TEST_F(WalletInit, StartAfterNewBlocksRescansOnlyThem)
     EXPECT_EQ(pwalletMain->mapWallet.count(CTransaction(pay).GetHash()), 1u);
 }
 
+TEST_F(WalletInit, ZapKeepsOrLosesTheMetadataByMode)
+{
+    SetMockTime(chain->Tip()->GetBlockTime());
+    ASSERT_TRUE(Start());
+    SetMockTime(0);
+    CPubKey key;
+    {
+        LOCK(pwalletMain->cs_wallet);
+        key = pwalletMain->pubkeyDefault;
+    }
+    chain->MineEmpty(10);
+    CMutableTransaction pay =
+        chain->Spend({chain->CoinbaseOutpoint(1)}, {CTxOut(DORNIELS_PER_COIN, GetScriptForDestination(key.GetID()))});
+    chain->Mine({pay});
+    const uint256 hash = CTransaction(pay).GetHash();
+    {
+        LOCK2(cs_main, pwalletMain->cs_wallet);
+        CWalletTx& wtx = pwalletMain->mapWallet.at(hash);
+        wtx.mapValue["comment"] = "rent";
+        ASSERT_TRUE(CWalletDB("wallet.dat").WriteTx(wtx));
+    }
+    // Mode 1 brings the metadata back with the rescan, mode 2 does not.
+    for (const char* mode : {"1", "2"}) {
+        Restart();
+        SetArg("-zapwallettxes", mode);
+        SetArg("-rescan", "1"); // as the option interaction sets it
+        ASSERT_TRUE(Start()) << mode;
+        LOCK2(cs_main, pwalletMain->cs_wallet);
+        ASSERT_EQ(pwalletMain->mapWallet.count(hash), 1u) << mode;
+        EXPECT_EQ(pwalletMain->mapWallet.at(hash).mapValue.count("comment"), std::string(mode) == "1" ? 1u : 0u)
+            << mode;
+    }
+    Restart();
+    ClearArg("-zapwallettxes");
+    ClearArg("-rescan");
+    ASSERT_TRUE(Start());
+    LOCK(pwalletMain->cs_wallet);
+    EXPECT_EQ(pwalletMain->mapWallet.at(hash).mapValue.count("comment"), 0u); // written as zapped
+}
+
+TEST_F(WalletInit, UnopenableLogFolderIsMovedAsideOnce)
+{
+    fs::create_directories(GetDataDir());
+    WriteFile(GetDataDir() / "database", "not a folder");
+    SetMockTime(1700000000);
+    std::string log;
+    const bool ok = Start(&log);
+    SetMockTime(0);
+    ASSERT_TRUE(ok) << log;
+    EXPECT_NE(log.find(strprintf("Moved old %s to %s. Retrying.\n", (GetDataDir() / "database").string(),
+                                 (GetDataDir() / "database.1700000000.bak").string())),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ReadFile(GetDataDir() / "database.1700000000.bak"), "not a folder");
+}
+
 TEST_F(WalletInit, HDToggleAndDowngradeAreRefused)
 {
     struct Case {
