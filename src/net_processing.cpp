@@ -134,6 +134,7 @@ void FinalizeNode(NodeId nodeid, bool& fUpdateConnectionTime)
     for (const QueuedBlock& entry : state->listBlocksInFlight) {
         mapBlocksInFlight.erase(entry.hashBlock);
     }
+    EraseOrphansFor(nodeid);
     nPreferredDownload -= state->fPreferredForDownload;
     nPeersWithValidatedDownloads -= (state->nInFlightValidHeaders != 0);
     assert(nPeersWithValidatedDownloads >= 0);
@@ -494,17 +495,20 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     }
     const CNetMsgMaker msgMaker(pfrom->GetSendVersion());
 
-    // The handlers of transactions, compact blocks and filters join this
-    // dispatch with their modules; until then those commands are treated as
-    // unknown.
+    // The compact-block commands join this dispatch with their module;
+    // until then they are treated as unknown.
     if (strCommand == NetMsgType::ADDR) {
         return ProcessAddrMessage(pfrom, vRecv, connman, interruptMsgProc);
+    } else if (strCommand == NetMsgType::SENDHEADERS) {
+        ProcessSendHeadersMessage(pfrom);
     } else if (strCommand == NetMsgType::INV) {
         return ProcessInvMessage(pfrom, vRecv, chainparams.GetConsensus(), connman, interruptMsgProc);
     } else if (strCommand == NetMsgType::GETDATA) {
         return ProcessGetDataMessage(pfrom, vRecv, chainparams.GetConsensus(), connman, interruptMsgProc);
     } else if (strCommand == NetMsgType::GETBLOCKS) {
         return ProcessGetBlocksMessage(pfrom, vRecv, chainparams);
+    } else if (strCommand == NetMsgType::TX) {
+        return ProcessTxMessage(pfrom, vRecv, connman);
     } else if (strCommand == NetMsgType::GETADDR) {
         ProcessGetAddrMessage(pfrom, connman);
     } else if (strCommand == NetMsgType::MEMPOOL) {
@@ -513,6 +517,14 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
         ProcessPingMessage(pfrom, vRecv, msgMaker, connman);
     } else if (strCommand == NetMsgType::PONG) {
         ProcessPongMessage(pfrom, vRecv, nTimeReceived);
+    } else if (strCommand == NetMsgType::FILTERLOAD) {
+        ProcessFilterLoadMessage(pfrom, vRecv);
+    } else if (strCommand == NetMsgType::FILTERADD) {
+        ProcessFilterAddMessage(pfrom, vRecv);
+    } else if (strCommand == NetMsgType::FILTERCLEAR) {
+        ProcessFilterClearMessage(pfrom);
+    } else if (strCommand == NetMsgType::FEEFILTER) {
+        ProcessFeeFilterMessage(pfrom, vRecv);
     } else if (strCommand == NetMsgType::NOTFOUND) {
         // Nothing waits for a notfound: the request simply times out.
     } else if (strCommand == NetMsgType::GETHEADERS) {
@@ -693,7 +705,8 @@ bool SendMessages(CNode* pto, CConnman& connman, std::atomic<bool>& interruptMsg
         pto->mapAskFor.erase(pto->mapAskFor.begin());
     }
     if (!vGetData.empty()) connman.PushMessage(pto, msgMaker.Make(NetMsgType::GETDATA, vGetData));
-    // The fee filter joins here with its module.
+
+    SendFeeFilter(pto, connman, msgMaker);
     return true;
 }
 

@@ -121,6 +121,10 @@ extern int nPeersWithValidatedDownloads;
 extern int nSyncStarted;
 extern std::map<uint256, std::pair<NodeId, std::list<QueuedBlock>::iterator>> mapBlocksInFlight;
 extern std::unique_ptr<CRollingBloomFilter> recentRejects;
+// Announcements to a peer wait while our new height is at most the height
+// it reported at connection minus this.
+static const int ANNOUNCE_HEIGHT_SLACK = 2000;
+
 // Time of the last new chain tip (seconds), for the wallet's rebroadcast.
 extern std::atomic<int64_t> nTimeBestReceived;
 
@@ -460,16 +464,61 @@ void RelayTransaction(const CTransaction& tx, CConnman& connman);
 // index; any unknown type. Caller holds cs_main.
 bool AlreadyHave(const CInv& inv);
 
+// ---------------------------------------------------------------------------
+// Settings, filters and fee filters (net_processing_filters.cpp)
+
+// Peers above this version get our fee filter.
+static const int FEEFILTER_VERSION = 70013;
+// The fee rate (dorniels per 1000 bytes) from which the rounding set of the
+// fee filter we send is built.
+static const CAmount DEFAULT_FEEFILTER_ROUNDING_RATE = 100000;
+// Mean interval of our fee filter announcements, and the longest delay of
+// one after a large change of our pool's minimum fee (seconds).
+static const int AVG_FEEFILTER_BROADCAST_INTERVAL = 10 * 60;
+static const int MAX_FEEFILTER_CHANGE_DELAY = 5 * 60;
+
+// "sendheaders": announce blocks to the peer by headers. Takes cs_main.
+void ProcessSendHeadersMessage(CNode* pfrom);
+// "filterload": an oversized filter scores 100 and changes nothing; else it
+// replaces the peer's filter and turns transaction relay on.
+void ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv);
+// "filteradd": an element over MAX_SCRIPT_ELEMENT_SIZE scores 100.
+void ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv);
+// "filterclear": a filter that lets everything through (when we offer the
+// bloom service) and transaction relay on.
+void ProcessFilterClearMessage(CNode* pfrom);
+// "feefilter": the peer's minimum fee rate for announcements; values
+// outside 0 to MAX_MONEY are ignored.
+void ProcessFeeFilterMessage(CNode* pfrom, CDataStream& vRecv);
+// The fee-filter step of the send loop: our pool's minimum fee rate,
+// rounded, every AVG_FEEFILTER_BROADCAST_INTERVAL on average and soon after
+// a large change; none for old peers, with -feefilter off, or to a
+// whitelisted peer while -whitelistforcerelay is on.
+void SendFeeFilter(CNode* pto, CConnman& connman, const CNetMsgMaker& msgMaker);
+
 // The validation listener of peer processing. Construction (before the
-// network starts) creates recentRejects.
+// network starts) creates recentRejects. Start-up registers it after
+// creating the connection manager and unregisters it before freeing it.
 class PeerLogicValidation : public CValidationInterface
 {
 public:
     explicit PeerLogicValidation(CConnman* connmanIn);
 
+    // Tells the connection manager the new height and, outside initial
+    // download, queues up to MAX_BLOCKS_TO_ANNOUNCE new block hashes for
+    // every fully connected peer whose reported height is near enough,
+    // then wakes the message handler. Raised without cs_main.
+    void UpdatedBlockTip(const CBlockIndex* pindexNew, const CBlockIndex* pindexFork, bool fInitialDownload) override;
+    // A transaction of a connected block: erases the orphans that spend
+    // any output it spends (included or now in conflict). Takes cs_main.
+    void SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex, int nPosInBlock) override;
+    // An invalid block from a peer that is still here queues a "reject"
+    // and scores it when the source may be punished; the block's source
+    // entry is consumed. Takes cs_main.
+    void BlockChecked(const CBlock& block, const CValidationState& state) override;
+
 private:
-    // Used by the listener operations.
-    [[maybe_unused]] CConnman* connman;
+    CConnman* connman;
 };
 
 #endif // VESTRALON_NET_PROCESSING_H

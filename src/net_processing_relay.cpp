@@ -10,9 +10,11 @@
 #include "blockstorage.h"
 #include "chain.h"
 #include "chainparams.h"
+#include "consensus/validation.h"
 #include "netmessagemaker.h"
 #include "txmempool.h"
 #include "util/logging.h"
+#include "util/time.h"
 #include "validation.h"
 
 #include <algorithm>
@@ -243,4 +245,75 @@ void RelayTransaction(const CTransaction& tx, CConnman& connman)
 {
     const CInv inv(MSG_TX, tx.GetHash());
     connman.ForEachConnectedNode([&inv](CNode* pnode) { pnode->PushInventory(inv); });
+}
+
+void PeerLogicValidation::UpdatedBlockTip(const CBlockIndex* pindexNew, const CBlockIndex* pindexFork,
+                                          bool fInitialDownload)
+{
+    const int nNewHeight = pindexNew->nHeight;
+    connman->SetBestHeight(nNewHeight);
+
+    if (!fInitialDownload) {
+        // The new blocks, newest first; a longer reorganisation is left to
+        // the peers' own synchronisation.
+        std::vector<uint256> vHashes;
+        const CBlockIndex* pindexToAnnounce = pindexNew;
+        while (pindexToAnnounce != pindexFork) {
+            vHashes.push_back(pindexToAnnounce->GetBlockHash());
+            pindexToAnnounce = pindexToAnnounce->pprev;
+            if (vHashes.size() == MAX_BLOCKS_TO_ANNOUNCE) break;
+        }
+        connman->ForEachConnectedNode([nNewHeight, &vHashes](CNode* pnode) {
+            // A peer far ahead of us learns nothing from our blocks.
+            const int nSyncHeight = pnode->nStartingHeight != -1 ? pnode->nStartingHeight - ANNOUNCE_HEIGHT_SLACK : 0;
+            if (nNewHeight > nSyncHeight) {
+                LOCK(pnode->cs_inventory);
+                for (auto it = vHashes.rbegin(); it != vHashes.rend(); ++it) pnode->vBlockHashesToAnnounce.push_back(*it);
+            }
+        });
+        connman->WakeMessageHandler();
+    }
+    nTimeBestReceived = GetTime();
+}
+
+void PeerLogicValidation::SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex, int nPosInBlock)
+{
+    if (nPosInBlock == -1) return;
+    LOCK(cs_main);
+    std::vector<uint256> vOrphanErase;
+    // Orphans spending what the block's transaction spends are in the block
+    // too, or in conflict with it: neither can enter the pool any more.
+    for (const CTxIn& txin : tx.vin) {
+        auto itByPrev = mapOrphanTransactionsByPrev.find(txin.prevout);
+        if (itByPrev == mapOrphanTransactionsByPrev.end()) continue;
+        for (auto mi = itByPrev->second.begin(); mi != itByPrev->second.end(); ++mi) {
+            vOrphanErase.push_back((*mi)->second.tx->GetHash());
+        }
+    }
+    if (!vOrphanErase.empty()) {
+        int nErased = 0;
+        for (const uint256& orphanHash : vOrphanErase) nErased += EraseOrphanTx(orphanHash);
+        LogPrint("mempool", "Erased %d orphan tx included or conflicted by block\n", nErased);
+    }
+}
+
+void PeerLogicValidation::BlockChecked(const CBlock& block, const CValidationState& state)
+{
+    LOCK(cs_main);
+    const uint256 hash = block.GetHash();
+    auto it = mapBlockSource.find(hash);
+
+    int nDoS = 0;
+    if (state.IsInvalid(nDoS)) {
+        if (it != mapBlockSource.end() && State(it->second.first)) {
+            assert(state.GetRejectCode() < REJECT_INTERNAL);
+            CQueuedBlockReject reject = {static_cast<unsigned char>(state.GetRejectCode()),
+                                         state.GetRejectReason().substr(0, MAX_REJECT_MESSAGE_LENGTH), hash};
+            State(it->second.first)->vPendingRejects.push_back(reject);
+            if (nDoS > 0 && it->second.second) Misbehaving(it->second.first, nDoS);
+        }
+    }
+    // A valid block's sender may become a high-bandwidth compact-block
+    // peer; that choice joins here with compact blocks.
+    if (it != mapBlockSource.end()) mapBlockSource.erase(it);
 }

@@ -32,6 +32,22 @@ std::map<uint256, COrphanTx> mapOrphanTransactions;
 std::map<COutPoint, std::set<std::map<uint256, COrphanTx>::iterator, IteratorComparator>> mapOrphanTransactionsByPrev;
 uint256 hashRecentRejectsChainTip;
 
+namespace {
+
+// Empties the orphan pool at process exit (defined after the maps, so that
+// it runs before they are destroyed).
+class CNetProcessingCleanup
+{
+public:
+    ~CNetProcessingCleanup()
+    {
+        mapOrphanTransactions.clear();
+        mapOrphanTransactionsByPrev.clear();
+    }
+} instance_of_cnetprocessingcleanup;
+
+} // namespace
+
 bool AlreadyHave(const CInv& inv)
 {
     switch (inv.type) {

@@ -369,9 +369,12 @@ TEST_F(HeadersFixture, SendLoopSyncsHeadersThenRequestsBlocks)
     CNode* a = NewPeer();
     CNode* b = NewPeer();
     std::atomic<bool> interrupt(false);
+    // The fee filter every new peer gets is not what this test is about.
     auto commands = [](const std::vector<std::pair<std::string, std::vector<unsigned char>>>& sent) {
         std::vector<std::string> out;
-        for (const auto& msg : sent) out.push_back(msg.first);
+        for (const auto& msg : sent) {
+            if (msg.first != "feefilter") out.push_back(msg.first);
+        }
         return out;
     };
     const std::vector<std::string> none;

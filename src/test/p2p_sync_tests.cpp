@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-// Chain synchronisation between test node processes over loopback, and the
-// node serving and taking chains from Python peers that build their blocks
-// from the byte layouts (src/test/py/p2p_sync_checks.py).
+// Chain synchronisation and live relay between test node processes over
+// loopback, and the node serving and taking chains from Python peers that
+// build their blocks from the byte layouts (src/test/py/p2p_sync_checks.py).
 
 #include "test/helpers/p2pchecks.h"
 
@@ -37,3 +37,11 @@ TEST(P2PSync, NoHeadersDuringInitialDownload) { RunSync("ibd_getheaders"); }
 
 // An oversized addr is scored; a repeated getaddr is ignored.
 TEST(P2PSync, AddressMessages) { RunSync("addr"); }
+
+// A block mined on A reaches B by a headers announcement; a transaction
+// given to A reaches B's pool.
+TEST(P2PSync, LiveRelay) { RunSync("live_relay"); }
+
+// A light client's filter matches a coinbase: the merkle block passes the
+// independent partial-merkle-tree verifier and the transaction follows.
+TEST(P2PSync, FilteredBlock) { RunSync("merkleblock"); }

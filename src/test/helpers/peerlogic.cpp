@@ -60,6 +60,10 @@ CNode* PeerLogicFixture::NewPeer(bool fInbound, ServiceFlags localServices, int 
     node->SetSendVersion(std::min(nVersion, PROTOCOL_VERSION));
     node->SetRecvVersion(std::min(nVersion, PROTOCOL_VERSION));
     node->nServices = ServiceFlags(NODE_NETWORK);
+    {
+        LOCK(node->cs_filter);
+        node->fRelayTxes = true; // as its "version" asked
+    }
     node->fSuccessfullyConnected = true;
     return node;
 }

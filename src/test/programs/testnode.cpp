@@ -8,20 +8,25 @@
 //   testnode -port=<port> [-maxconnections=<n>] [-debug=net] [-mine=<n>] [other options]
 //
 // Without -connect it makes no outbound connections (-connect=0). With
-// -mine it first mines n empty blocks timed one second apart and ending
-// now (so that the node is out of initial download) and prints
-// "mined <height> <tip hash> <coins digest>". Prints "datadir <path>",
-// then "ready <port> <sockets>" once listening (or "bind failed: <reason>"
-// and exits with 1), logs to standard output, and stops on SIGTERM, SIGINT
-// or a line (or end of file) on standard input; the last lines are
-// "tip <height> <tip hash> <coins digest>" and "stopped". The coins digest
-// is the double SHA-256 of every (txid, coins record) of the chain state in
-// key order.
+// -mine it first mines n empty blocks timed one second apart and ending now
+// (so that the node is out of initial download) and prints
+// "mined <height> <tip hash> <coins digest>". With -loadblock=<file> it
+// first imports the blocks of that file (blk records, as block files hold
+// them) and prints "imported <height> <tip hash> <coins digest>". Prints
+// "datadir <path>", then "ready <port> <sockets>" once listening (or
+// "bind failed: <reason>" and exits with 1), and logs to standard output.
+// Lines on standard input are commands: "mine" (one more block, printed as
+// "mined ..."), "tx" (a spend of the next coinbase into the pool, relayed;
+// prints "tx <txid>"); any other line, the end of input, SIGTERM or SIGINT
+// stops it. The last lines are "tip <height> <tip hash> <coins digest>" and
+// "stopped". The coins digest is the double SHA-256 of every (txid, coins
+// record) of the chain state in key order.
 
 #include "chain.h"
 #include "chainparams.h"
 #include "chainparamsbase.h"
 #include "clientversion.h"
+#include "consensus/validation.h"
 #include "coins.h"
 #include "hash.h"
 #include "key.h"
@@ -36,7 +41,9 @@
 #include "util/logging.h"
 #include "util/scheduler.h"
 #include "util/time.h"
+#include "txmempool.h"
 #include "validation.h"
+#include "validationinterface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,6 +77,30 @@ static void PrintTip(const char* label, ChainBuilder& chain)
     LOCK(cs_main);
     std::printf("%s %d %s %s\n", label, chainActive.Height(), chainActive.Tip()->GetBlockHash().GetHex().c_str(),
                 digest.c_str());
+    std::fflush(stdout);
+}
+
+// "tx": spends the coinbase of block nHeight to the node's key with a fee,
+// takes it into the pool and relays it, as a submission command would;
+// prints "tx <txid>" or "tx refused <reason>".
+static void PrintSpend(ChainBuilder& chain, CConnman& connman, int nHeight)
+{
+    std::string strResult;
+    {
+        LOCK(cs_main);
+        const COutPoint prevout = chain.CoinbaseOutpoint(nHeight);
+        const CAmount nValue = chain.OutputFor(prevout).nValue - 100000;
+        const SharedTransaction tx = MakeSharedTransaction(chain.Spend({prevout}, {CTxOut(nValue, chain.Script())}));
+        CValidationState state;
+        bool fMissingInputs = false;
+        if (AcceptToMemoryPool(mempool, state, tx, false, &fMissingInputs)) {
+            RelayTransaction(*tx, connman);
+            strResult = tx->GetHash().GetHex();
+        } else {
+            strResult = "refused " + FormatStateMessage(state);
+        }
+    }
+    std::printf("tx %s\n", strResult.c_str());
     std::fflush(stdout);
 }
 
@@ -111,10 +142,23 @@ int main(int argc, char* argv[])
         }
         PrintTip("mined", chain);
     }
+    const std::string strLoad = GetArg("-loadblock", "");
+    if (!strLoad.empty()) {
+        FILE* file = std::fopen(strLoad.c_str(), "rb");
+        if (file == nullptr || !LoadExternalBlockFile(Params(), file)) {
+            std::printf("loadblock failed: %s\n", strLoad.c_str());
+            std::fflush(stdout);
+            return 1;
+        }
+        CValidationState state;
+        ActivateBestChain(state, Params());
+        PrintTip("imported", chain);
+    }
 
     std::unique_ptr<CConnman> connman(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()),
                                                    GetRand(std::numeric_limits<uint64_t>::max())));
     PeerLogicValidation peerLogic(connman.get());
+    RegisterValidationInterface(&peerLogic);
     RegisterNodeSignals(GetNodeSignals());
 
     const int port = GetListenPort();
@@ -155,14 +199,36 @@ int main(int argc, char* argv[])
     std::printf("ready %d %d\n", port, nBound);
     std::fflush(stdout);
 
+    // Commands on standard input, one per line; any other line, or the end
+    // of input, stops the node.
+    std::string strInput;
+    int nNextCoinbase = 1;
     while (!g_stop) {
         const int rc = SocketWait(STDIN_FILENO, SocketEvent::READABLE, 50);
-        if (rc != 0) break; // a line, end of input, or no usable input
+        if (rc == 0) continue;
+        char c;
+        if (rc < 0 || read(STDIN_FILENO, &c, 1) != 1) break;
+        if (c != '\n') {
+            strInput += c;
+            continue;
+        }
+        if (strInput == "mine") {
+            BlockOptions opts;
+            opts.nTime = std::max<int64_t>(GetTime(), chain.Tip()->GetMedianTimePast() + 1);
+            chain.Mine({}, opts);
+            PrintTip("mined", chain);
+        } else if (strInput == "tx") {
+            PrintSpend(chain, *connman, nNextCoinbase++);
+        } else {
+            break;
+        }
+        strInput.clear();
     }
 
     connman->Interrupt();
     connman->Stop();
     UnregisterNodeSignals(GetNodeSignals());
+    UnregisterValidationInterface(&peerLogic);
     connman.reset();
 
     PrintTip("tip", chain);

@@ -80,7 +80,9 @@ def check_handshake():
         p.send("pong", nonce)
         p.send("ping", struct.pack("<Q", 0xDEADBEEF))
         cmd, payload = p.recv()
-        while cmd == "getheaders":  # the node starts header sync with its first peer
+        # The node starts header sync with its first peer and sends its fee
+        # filter.
+        while cmd in ("getheaders", "feefilter"):
             cmd, payload = p.recv()
         report("pong echo", (cmd, payload) == ("pong", struct.pack("<Q", 0xDEADBEEF)), (cmd, payload.hex()))
         mark = node.mark()

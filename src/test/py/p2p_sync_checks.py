@@ -395,7 +395,103 @@ def check_addr():
         node.stop()
 
 
+def send_command(node, line):
+    node.proc.stdin.write((line + "\n").encode())
+    node.proc.stdin.flush()
+
+
+def check_live_relay():
+    a = started(["-mine=200", "-debug=mempool"])
+    b = None
+    try:
+        mined = tip_of(a, "mined")
+        b = started(["-connect=127.0.0.1:%d" % a.port, "-debug=mempool"])
+        report("B synced", b.wait_line("new best=%s" % mined[1], 60) is not None)
+
+        # A new block on A reaches B by announcement (headers: B asked for
+        # them with sendheaders).
+        mark_a = a.mark()
+        send_command(a, "mine")
+        line = a.wait_line("mined 201 ", 20, mark_a)
+        new_tip = line.split()[2] if line else "?"
+        report("new block reaches B", b.wait_line("new best=%s" % new_tip, 30) is not None, b.lines[-3:])
+        report("announced by headers", a.wait_line("sending header %s" % new_tip, 5, mark_a) is not None)
+
+        # A transaction given to A reaches B's pool.
+        mark_a = a.mark()
+        send_command(a, "tx")
+        line = a.wait_line("tx ", 20, mark_a)
+        txid = line.split()[1] if line else "?"
+        report("A takes the transaction", len(txid) == 64, line)
+        got = b.wait_line("accepted %s" % txid, 60)
+        report("transaction reaches B's pool", got is not None and "AcceptToMemoryPool: peer=" in got, b.lines[-3:])
+        tb = stopped(b)
+        ta = stopped(a)
+        report("same tip", ta is not None and tb is not None and ta[:2] == tb[:2], (ta, tb))
+    finally:
+        for n in (a, b):
+            if n:
+                n.stop()
+
+
+def bloom_filter(keys, nbytes=64, nhash=5, tweak=7, flags=0):
+    """The "filterload" payload of a filter holding keys (murmur3 as in the
+    filter's layout: function i seeded i * 0xFBA4C795 + tweak)."""
+    from hash_oracle import murmur3_32
+    field = bytearray(nbytes)
+    for k in keys:
+        for i in range(nhash):
+            bit = murmur3_32(k, (i * 0xFBA4C795 + tweak) & 0xFFFFFFFF) % (8 * nbytes)
+            field[bit // 8] |= 1 << (bit % 8)
+    return compact_size(nbytes) + bytes(field) + struct.pack("<IIB", nhash, tweak, flags)
+
+
+def check_merkleblock():
+    node = started(["-mine=30"])
+    try:
+        mined = tip_of(node, "mined")
+        tip = bytes.fromhex(mined[1])[::-1]
+        p = Peer(node.port)
+        p.handshake(height=30)
+        p.send("getdata", inv_payload([(MSG_BLOCK, tip)]))
+        block = recv_command(p, "block")
+        r = Reader(block)
+        header = r.take(80)
+        txs = [read_tx_raw(r) for _ in range(r.compact())]
+        txid = dsha256(txs[0])
+        p.send("filterload", bloom_filter([txid]))
+        p.send("getdata", inv_payload([(3, tip)]))  # filtered block
+        mb = recv_command(p, "merkleblock")
+        report("merkle block header", mb[:80] == header)
+        out = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "pmt_verify.py")],
+                             input="%s %s\n" % (header[36:68].hex(), mb[80:].hex()),
+                             capture_output=True, text=True).stdout.split()
+        report("independent verifier accepts it", out[:1] == ["ok"] and txid.hex() in out[2].split(","), out)
+        follow = recv_command(p, "tx")
+        report("matched transaction follows", dsha256(follow) == txid)
+        p.close()
+    finally:
+        node.stop()
+
+
+def read_tx_raw(r):
+    """One transaction's bytes (no witness form in these blocks)."""
+    start = r.p
+    r.i32()
+    for _ in range(r.compact()):
+        r.take(36)
+        r.blob()
+        r.u32()
+    for _ in range(r.compact()):
+        r.take(8)
+        r.blob()
+    r.u32()
+    return r.b[start:r.p]
+
+
 CHECKS = {
+    "live_relay": check_live_relay,
+    "merkleblock": check_merkleblock,
     "sync2": check_sync2,
     "sync3": check_sync3,
     "python_chain": check_python_chain,
