@@ -75,6 +75,18 @@ std::string MagicHex()
     return HexStr(m, m + 4);
 }
 
+// The blocks after genesis, one hex serialization a line, for submitblock.
+void WriteBlocksFile(const std::string& path, const std::vector<CBlock>& blocks)
+{
+    std::ofstream out(path);
+    for (const CBlock& block : blocks) {
+        if (block.GetHash() == Params().GetConsensus().hashGenesisBlock) continue;
+        CDataStream ss(SERTYPE_NETWORK, PROTOCOL_VERSION);
+        ss << block;
+        out << HexStr(ss.begin(), ss.end()) << "\n";
+    }
+}
+
 // The lines of the first start, in the order the main sequence writes them.
 const char* const kStartupOrder[] = {
     "Default data directory ",
@@ -109,13 +121,7 @@ TEST(init_node_tests, roundtrip_restart_and_sync)
         // 101 blocks: the first coinbase is mature at the tip.
         ChainBuilder chain;
         chain.MineEmpty(101);
-        std::ofstream out(blocksFile);
-        for (const CBlock& block : chain.ActiveBlocks()) {
-            if (block.GetHash() == Params().GetConsensus().hashGenesisBlock) continue;
-            CDataStream ss(SERTYPE_NETWORK, PROTOCOL_VERSION);
-            ss << block;
-            out << HexStr(ss.begin(), ss.end()) << "\n";
-        }
+        WriteBlocksFile(blocksFile, chain.ActiveBlocks());
         tip = chain.Tip()->GetBlockHash().GetHex();
     }
     const std::string nodeA = dir.Path() + "/a";
@@ -391,16 +397,9 @@ TEST(init_node_tests, corrupt_index_and_future_tip)
         BlockOptions opts;
         opts.nTime = future;
         const CBlock last = chain.MakeBlock({}, opts);
-        std::ofstream out(blocksFile);
-        for (const CBlock& block : chain.ActiveBlocks()) {
-            if (block.GetHash() == Params().GetConsensus().hashGenesisBlock) continue;
-            CDataStream ss(SERTYPE_NETWORK, PROTOCOL_VERSION);
-            ss << block;
-            out << HexStr(ss.begin(), ss.end()) << "\n";
-        }
-        CDataStream ss(SERTYPE_NETWORK, PROTOCOL_VERSION);
-        ss << last;
-        out << HexStr(ss.begin(), ss.end()) << "\n";
+        std::vector<CBlock> blocks = chain.ActiveBlocks();
+        blocks.push_back(last);
+        WriteBlocksFile(blocksFile, blocks);
         tip = last.GetHash().GetHex();
     }
     fs::create_directories(dir.Path());

@@ -54,14 +54,11 @@ import time
 
 PY = "/usr/bin/python3"
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+import p2p_peer  # noqa: E402
+from p2p_peer import free_port  # noqa: E402
+from vtlib import Reader, compact_size  # noqa: E402
 
 
 class Node:
@@ -237,9 +234,6 @@ def sync(harness, dir_a, dir_b, height):
 def outside_peer(node):
     """The independent Python peer: its handshake and a header request from
     the genesis block."""
-    sys.path.insert(0, HERE)
-    import p2p_peer
-    from vtlib import Reader, compact_size
     peer = p2p_peer.Peer(node.port)
     got = dict(peer.handshake())
     v = p2p_peer.parse_version(got["version"])
