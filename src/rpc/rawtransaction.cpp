@@ -378,11 +378,6 @@ UniValue sendrawtransaction(const JSONRPCRequest& request)
     if (request.params.size() > 1 && request.params[1].get_bool())
         nMaxRawTxFee = 0;
 
-    // Without a connection manager the transaction could not be announced;
-    // refuse before acceptance so that a failure never leaves it in the pool.
-    if (!g_connman)
-        throw JSONRPCError(RPC_ERR_P2P_DISABLED, "Error: Peer-to-peer functionality missing or disabled");
-
     const CCoins* existingCoins = pcoinsTip->AccessCoins(hashTx);
     bool fHaveMempool = mempool.exists(hashTx);
     // Pool transactions' coins records carry the pool height, which no
@@ -390,6 +385,10 @@ UniValue sendrawtransaction(const JSONRPCRequest& request)
     bool fHaveChain = existingCoins && existingCoins->nHeight < 1000000000;
     if (fHaveChain)
         throw JSONRPCError(RPC_ERR_ALREADY_IN_CHAIN, "transaction already in block chain");
+    // Without a connection manager the transaction could not be announced;
+    // refuse before acceptance so that a failure never leaves it in the pool.
+    if (!g_connman)
+        throw JSONRPCError(RPC_ERR_P2P_DISABLED, "Error: Peer-to-peer functionality missing or disabled");
     if (!fHaveMempool) {
         CValidationState state;
         bool fMissingInputs = false;

@@ -6,12 +6,17 @@
 // message signatures recovered and made by Python (python3-ecdsa).
 
 #include "base58.h"
+#include "coins.h"
+#include "core_io.h"
 #include "chainparams.h"
 #include "key.h"
+#include "primitives/transaction.h"
 #include "pubkey.h"
 #include "rpc/register.h"
 #include "rpc/server.h"
 #include "script/standard.h"
+#include "support/allocators/secure.h"
+#include "txmempool.h"
 #include "util/strencodings.h"
 #include "util/sync.h"
 #include "validation.h"
@@ -32,6 +37,7 @@ void RegisterOnce()
 {
     static const bool done = [] {
         RegisterMiscRPCCommands(tableRPC);
+        RegisterRawTransactionRPCCommands(tableRPC);
         if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
         return true;
     }();
@@ -317,6 +323,73 @@ TEST_F(MiscTest, MessageSignaturesAgainstPython)
     f = Fails([&] { Call("verifymessage", {addr, good, "m", "x"}); });
     EXPECT_EQ(f.code, -1);
     EXPECT_EQ(f.message.rfind(tableRPC.help("verifymessage"), 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// signrawtransaction with the wallet: its keys sign when no keys are given,
+// its scripts stand in for a missing redeem script, a locked wallet is
+// refused only when its keys would be used. The spent outputs are described
+// in the call over an empty chain state.
+TEST_F(MiscTest, SignRawTransactionWithTheWallet)
+{
+    CCoinsView emptyView;
+    CCoinsViewCache emptyTip(&emptyView);
+    CCoinsViewCache* savedTip = pcoinsTip;
+    pcoinsTip = &emptyTip;
+    pwalletMain = wallet.get();
+
+    CPubKey pub;
+    CScript ms;
+    {
+        LOCK(wallet->cs_wallet);
+        pub = wallet->GenerateNewKey();
+        ms = GetScriptForMultisig(1, {pub});
+        ASSERT_TRUE(wallet->AddCScript(ms));
+    }
+    const CScript p2pkh = GetScriptForDestination(pub.GetID());
+    const CScript p2sh = GetScriptForDestination(CScriptID(ms));
+    CMutableTransaction tx;
+    tx.vin.push_back(CTxIn(COutPoint(uint256S("a1"), 0)));
+    tx.vin.push_back(CTxIn(COutPoint(uint256S("a2"), 3)));
+    tx.vout.push_back(CTxOut(150000000, p2pkh));
+    const std::string hex = EncodeHexTx(tx);
+    // The wallet supplies the redeem script; given keys need it in the call.
+    auto prevtxs = [&](const std::string& extra) {
+        return "[{\"txid\":" + Q(uint256S("a1").GetHex()) + ",\"vout\":0,\"scriptPubKey\":" + Q(HexStr(p2pkh)) +
+               ",\"amount\":1},{\"txid\":" + Q(uint256S("a2").GetHex()) + ",\"vout\":3,\"scriptPubKey\":" +
+               Q(HexStr(p2sh)) + ",\"amount\":1" + extra + "}]";
+    };
+    auto sign = [&](const std::string& rest) {
+        const std::string prev = rest.empty() ? prevtxs("") : prevtxs(",\"redeemScript\":" + Q(HexStr(ms)));
+        return CallJ("signrawtransaction", "[" + Q(hex) + "," + prev + rest + "]");
+    };
+    auto signs = [&](const std::string& rest) {
+        try {
+            return sign(rest);
+        } catch (const UniValue& e) {
+            throw std::runtime_error(e.write());
+        }
+    };
+
+    UniValue r = signs("");
+    EXPECT_TRUE(find_value(r, "complete").get_bool()) << r.write();
+    // Given keys (none here) replace the wallet's: nothing is signed.
+    r = signs(",[]");
+    EXPECT_FALSE(find_value(r, "complete").get_bool());
+    EXPECT_EQ(find_value(r, "errors").size(), 2u);
+
+    ASSERT_TRUE(wallet->EncryptWallet(SecureString("a passphrase")));
+    ASSERT_TRUE(wallet->IsWalletLocked());
+    RpcFailure f = Fails([&] { sign(""); });
+    EXPECT_EQ(f.code, -13);
+    EXPECT_EQ(f.message, "Error: Please enter the wallet passphrase with walletpassphrase first.");
+    EXPECT_EQ(find_value(signs(",[]"), "errors").size(), 2u);
+
+    pwalletMain = nullptr;
+    pcoinsTip = savedTip;
 }
 
 } // namespace

@@ -246,6 +246,11 @@ TEST_F(RawTxTest, CreateSignSendInspectMineProve)
     EXPECT_EQ(find_value(parentEntry, "descendantcount").get_int(), 2);
     EXPECT_EQ(find_value(parentEntry, "ancestorsize").get_int64(), find_value(parentEntry, "size").get_int64());
     EXPECT_EQ(find_value(parentEntry, "height").get_int(), chainActive.Height());
+    {
+        LOCK(mempool.cs);
+        EXPECT_EQ(find_value(parentEntry, "currentpriority").get_real(),
+                  mempool.mapTx.find(uint256S(txid))->GetPriority(chainActive.Height()));
+    }
 
     // Ancestors and descendants agree with each other and with the entries.
     EXPECT_EQ(Call("getmempoolancestors", J("[" + Q(childId) + "]")).write(), "[" + Q(txid) + "]");
@@ -318,6 +323,10 @@ TEST_F(RawTxTest, NoConnectionManagerLeavesThePoolAlone)
     EXPECT_EQ(f.code, -31);
     EXPECT_EQ(f.message, "Error: Peer-to-peer functionality missing or disabled");
     EXPECT_EQ(PoolSnapshot(), "");
+    // A mined transaction is still reported as such.
+    CMutableTransaction mined = chain->Spend({chain->CoinbaseOutpoint(3)}, {CTxOut(100000000, chain->Script())});
+    chain->Mine({mined});
+    EXPECT_EQ(CallFails("sendrawtransaction", J("[" + Q(EncodeHexTx(mined)) + "]")).code, -27);
 }
 
 // Every refusal of the table: exact code and message, pool unchanged.
@@ -405,6 +414,8 @@ TEST_F(RawTxTest, BadInputTable)
         {"gettxoutproof", "[[" + Q(pooledId) + "]," + blockHash + "]", -5, "(Not all) transactions not found in specified block"},
         {"verifytxoutproof", "[\"zz\"]", -8, "proof must be hexadecimal string (not 'zz')"},
         {"verifytxoutproof", "[" + Q(goodProof.substr(0, 100)) + "]", -1, "CDataStream::read(): end of data"},
+        // A hash count of 2^24 with no hashes behind it: read in slices, not reserved.
+        {"verifytxoutproof", "[" + Q(goodProof.substr(0, 168) + "fe00000001") + "]", -1, "CDataStream::read(): end of data"},
         {"getmempoolentry", "[" + Q(uint256S("44").GetHex()) + "]", -5, "Transaction not in mempool"},
         {"getmempoolancestors", "[\"44\"]", -8, "parameter 1 must be of length 64 (not 2)"},
         {"getmempooldescendants", "[" + Q(uint256S("44").GetHex()) + "]", -5, "Transaction not in mempool"},
