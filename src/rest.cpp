@@ -118,6 +118,17 @@ bool ParseHashStrict(const std::string& strReq, uint256& v)
     return true;
 }
 
+// The common start of the tx and block paths "<hash>.<format>": the warm-up
+// check, the format split and the hash. False after an error reply.
+bool ParseHashRequest(HTTPRequest* req, const std::string& strURIPart, std::string& hashStr, RetFormat& rf,
+                      uint256& hash)
+{
+    if (!CheckWarmup(req)) return false;
+    rf = ParseDataFormat(hashStr, strURIPart);
+    if (!ParseHashStrict(hashStr, hash)) return RESTERR(req, HTTP_BAD_REQUEST, "Invalid hash: " + hashStr);
+    return true;
+}
+
 // Splits at every '/', keeping empty pieces ("a//b" has three).
 std::vector<std::string> SplitPath(const std::string& s)
 {
@@ -194,12 +205,10 @@ bool rest_headers(HTTPRequest* req, const std::string& strURIPart)
 
 bool rest_block(HTTPRequest* req, const std::string& strURIPart, bool showTxDetails)
 {
-    if (!CheckWarmup(req)) return false;
     std::string hashStr;
-    const RetFormat rf = ParseDataFormat(hashStr, strURIPart);
-
+    RetFormat rf;
     uint256 hash;
-    if (!ParseHashStrict(hashStr, hash)) return RESTERR(req, HTTP_BAD_REQUEST, "Invalid hash: " + hashStr);
+    if (!ParseHashRequest(req, strURIPart, hashStr, rf, hash)) return false;
 
     CBlock block;
     UniValue objBlock;
@@ -280,12 +289,10 @@ bool rest_mempool_contents(HTTPRequest* req, const std::string& strURIPart)
 
 bool rest_tx(HTTPRequest* req, const std::string& strURIPart)
 {
-    if (!CheckWarmup(req)) return false;
     std::string hashStr;
-    const RetFormat rf = ParseDataFormat(hashStr, strURIPart);
-
+    RetFormat rf;
     uint256 hash;
-    if (!ParseHashStrict(hashStr, hash)) return RESTERR(req, HTTP_BAD_REQUEST, "Invalid hash: " + hashStr);
+    if (!ParseHashRequest(req, strURIPart, hashStr, rf, hash)) return false;
 
     SharedTransaction tx;
     uint256 hashBlock;

@@ -24,7 +24,7 @@ import json
 import struct
 import sys
 
-from vtlib import compact_size
+from vtlib import Reader, compact_size
 
 
 def request(port, method, path, body=b""):
@@ -36,50 +36,24 @@ def request(port, method, path, body=b""):
     return resp.status, resp.getheader("Content-Type", ""), data
 
 
-class Reader:
-    def __init__(self, b):
-        self.b = b
-        self.pos = 0
-
-    def take(self, n):
-        if self.pos + n > len(self.b):
-            raise ValueError("short read")
-        out = self.b[self.pos:self.pos + n]
-        self.pos += n
-        return out
-
-    def unpack(self, fmt):
-        return struct.unpack(fmt, self.take(struct.calcsize(fmt)))
-
-    def compact_size(self):
-        (n,) = self.unpack("<B")
-        if n == 253:
-            (n,) = self.unpack("<H")
-        elif n == 254:
-            (n,) = self.unpack("<I")
-        elif n == 255:
-            (n,) = self.unpack("<Q")
-        return n
-
-
 def parse_utxos_reply(data, asked):
     """The binary reply: height (int32 LE), tip hash (32 bytes, internal
     order), bitmap (CompactSize length and bytes), then a CompactSize count
     of records: tx version (uint32), height (uint32), value (int64), script
     (CompactSize length and bytes)."""
     r = Reader(data)
-    (height,) = r.unpack("<i")
+    height = r.i32()
     tip = r.take(32)[::-1].hex()
-    bitmap = r.take(r.compact_size())
+    bitmap = r.take(r.compact())
     hits = "".join("1" if bitmap[i // 8] >> (i % 8) & 1 else "0" for i in range(min(asked, len(bitmap) * 8)))
     spare = all(not (bitmap[i // 8] >> (i % 8) & 1) for i in range(asked, len(bitmap) * 8))
     utxos = []
-    for _ in range(r.compact_size()):
-        txvers, coin_height, value = r.unpack("<IIq")
-        script = r.take(r.compact_size())
+    for _ in range(r.compact()):
+        txvers, coin_height, value = r.u32(), r.u32(), r.i64()
+        script = r.take(r.compact())
         utxos.append({"txvers": txvers, "height": coin_height, "value": value, "script_hex": script.hex()})
     return {"height": height, "tip": tip, "bitmap_hex": bitmap.hex(), "hits": hits, "spare_bits_zero": spare,
-            "utxos": utxos, "trailing": len(data) - r.pos}
+            "utxos": utxos, "trailing": len(data) - r.p}
 
 
 def utxos(doc):
