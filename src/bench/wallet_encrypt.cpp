@@ -36,6 +36,14 @@ void CloseEnv()
     bitdb.Reset();
 }
 
+std::unique_ptr<CWallet> LoadWalletFile()
+{
+    std::unique_ptr<CWallet> wallet(new CWallet("wallet.dat"));
+    bool fFirstRun;
+    wallet->LoadWallet(fFirstRun);
+    return wallet;
+}
+
 // A data directory with a plain "wallet.dat" of nKeys keys; closed.
 std::unique_ptr<TempDir> MakeKeyWallet(int nKeys)
 {
@@ -45,11 +53,9 @@ std::unique_ptr<TempDir> MakeKeyWallet(int nKeys)
     ClearDatadirCache();
     SelectParams("regtest");
     {
-        CWallet wallet("wallet.dat");
-        bool fFirstRun;
-        wallet.LoadWallet(fFirstRun);
-        LOCK(wallet.cs_wallet);
-        for (int i = 0; i < nKeys; i++) wallet.GenerateNewKey();
+        std::unique_ptr<CWallet> wallet = LoadWalletFile();
+        LOCK(wallet->cs_wallet);
+        for (int i = 0; i < nKeys; i++) wallet->GenerateNewKey();
     }
     CloseEnv();
     return dir;
@@ -70,9 +76,7 @@ void WalletEncrypt10000Keys(benchmark::State& state)
         state.PauseTiming();
         CloseEnv();
         CopyFile(plain, file);
-        std::unique_ptr<CWallet> wallet(new CWallet("wallet.dat"));
-        bool fFirstRun;
-        wallet->LoadWallet(fFirstRun);
+        std::unique_ptr<CWallet> wallet = LoadWalletFile();
         state.ResumeTiming();
         if (!wallet->EncryptWallet("benchmark passphrase")) state.SkipWithError("encryption failed");
     }
@@ -84,17 +88,10 @@ BENCHMARK(WalletEncrypt10000Keys)->Unit(benchmark::kMillisecond)->Iterations(3);
 void WalletFirstUnlock10000Keys(benchmark::State& state)
 {
     std::unique_ptr<TempDir> dir = MakeKeyWallet(10000);
-    {
-        CWallet wallet("wallet.dat");
-        bool fFirstRun;
-        wallet.LoadWallet(fFirstRun);
-        wallet.EncryptWallet("benchmark passphrase");
-    }
+    LoadWalletFile()->EncryptWallet("benchmark passphrase");
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<CWallet> wallet(new CWallet("wallet.dat"));
-        bool fFirstRun;
-        wallet->LoadWallet(fFirstRun);
+        std::unique_ptr<CWallet> wallet = LoadWalletFile();
         state.ResumeTiming();
         if (!wallet->Unlock("benchmark passphrase")) state.SkipWithError("unlock failed");
     }
@@ -108,11 +105,9 @@ void WalletFirstUnlockReferenceDerivation(benchmark::State& state)
     std::unique_ptr<TempDir> dir = MakeKeyWallet(10);
     CMasterKey mk;
     {
-        CWallet wallet("wallet.dat");
-        bool fFirstRun;
-        wallet.LoadWallet(fFirstRun);
-        wallet.EncryptWallet("benchmark passphrase");
-        mk = wallet.mapMasterKeyRecords.begin()->second;
+        std::unique_ptr<CWallet> wallet = LoadWalletFile();
+        wallet->EncryptWallet("benchmark passphrase");
+        mk = wallet->mapMasterKeyRecords.begin()->second;
     }
     for (auto _ : state) {
         CCrypter crypter;

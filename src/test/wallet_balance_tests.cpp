@@ -26,13 +26,7 @@ protected:
     void SetUp() override
     {
         WalletChainTest::SetUp();
-        RegisterValidationInterface(wallet.get());
-        wallet->ScanForWalletTransactions(chainActive.Genesis(), true);
-    }
-    void TearDown() override
-    {
-        UnregisterValidationInterface(wallet.get());
-        WalletChainTest::TearDown();
+        FollowChain();
     }
     // A new key: the wallet's (optionally with an address-book entry) or a stranger's.
     CKeyID NewKey(bool fWallet, bool fLabel = false)

@@ -167,12 +167,10 @@ protected:
     void SetUp() override
     {
         WalletChainTest::SetUp();
-        RegisterValidationInterface(wallet.get());
-        wallet->ScanForWalletTransactions(chainActive.Genesis(), true);
+        FollowChain();
     }
     void TearDown() override
     {
-        UnregisterValidationInterface(wallet.get());
         bSpendZeroConfChange = DEFAULT_SPEND_ZEROCONF_CHANGE;
         WalletChainTest::TearDown();
     }

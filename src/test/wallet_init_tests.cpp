@@ -102,6 +102,17 @@ protected:
         ShutdownEnv();
     }
     fs::path WalletPath() const { return GetDataDir() / "wallet.dat"; }
+    // A first start whose keys are born with the chain's blocks, so that
+    // later rescans read them; the default key (invalid when it failed).
+    CPubKey StartBornWithTheChain()
+    {
+        SetMockTime(chain->Tip()->GetBlockTime());
+        const bool ok = Start();
+        SetMockTime(0);
+        if (!ok) return CPubKey();
+        LOCK(pwalletMain->cs_wallet);
+        return pwalletMain->pubkeyDefault;
+    }
 };
 
 TEST_F(WalletInit, WalletNameWithFolderIsRefusedBeforeAnyFileIsTouched)
@@ -174,15 +185,8 @@ TEST_F(WalletInit, FirstRunMakesHDWalletAndSecondStartDoesNotRescan)
 
 TEST_F(WalletInit, StartAfterNewBlocksRescansOnlyThem)
 {
-    // Keys born with the chain's blocks, so that the rescan reads them.
-    SetMockTime(chain->Tip()->GetBlockTime());
-    ASSERT_TRUE(Start());
-    SetMockTime(0);
-    CPubKey key;
-    {
-        LOCK(pwalletMain->cs_wallet);
-        key = pwalletMain->pubkeyDefault;
-    }
+    const CPubKey key = StartBornWithTheChain();
+    ASSERT_TRUE(key.IsValid());
     Restart();
     // Blocks paying the wallet while it was not running.
     CMutableTransaction pay =
@@ -198,14 +202,8 @@ TEST_F(WalletInit, StartAfterNewBlocksRescansOnlyThem)
 
 TEST_F(WalletInit, ZapKeepsOrLosesTheMetadataByMode)
 {
-    SetMockTime(chain->Tip()->GetBlockTime());
-    ASSERT_TRUE(Start());
-    SetMockTime(0);
-    CPubKey key;
-    {
-        LOCK(pwalletMain->cs_wallet);
-        key = pwalletMain->pubkeyDefault;
-    }
+    const CPubKey key = StartBornWithTheChain();
+    ASSERT_TRUE(key.IsValid());
     chain->MineEmpty(10);
     CMutableTransaction pay =
         chain->Spend({chain->CoinbaseOutpoint(1)}, {CTxOut(DORNIELS_PER_COIN, GetScriptForDestination(key.GetID()))});

@@ -29,8 +29,7 @@ protected:
     void SetUp() override
     {
         WalletChainTest::SetUp();
-        RegisterValidationInterface(wallet.get());
-        wallet->ScanForWalletTransactions(chainActive.Genesis(), true);
+        FollowChain();
         ASSERT_TRUE(wallet->TopUpKeyPool(20));
         CKey k;
         k.MakeNewKey(true);
@@ -39,7 +38,6 @@ protected:
     }
     void TearDown() override
     {
-        UnregisterValidationInterface(wallet.get());
         fWalletRbf = DEFAULT_WALLET_RBF;
         payTxFee = CFeeRate(0);
         WalletChainTest::TearDown();

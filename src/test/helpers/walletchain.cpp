@@ -5,6 +5,7 @@
 
 #include "txmempool.h"
 #include "validation.h"
+#include "validationinterface.h"
 #include "wallet/wallet.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,17 @@ void WalletChainTest::SetUp()
     chain->MineEmpty(12);
 }
 
+void WalletChainTest::FollowChain()
+{
+    RegisterValidationInterface(wallet.get());
+    m_fFollowing = true;
+    wallet->ScanForWalletTransactions(chainActive.Genesis(), true);
+}
+
 void WalletChainTest::TearDown()
 {
+    if (m_fFollowing) UnregisterValidationInterface(wallet.get());
+    m_fFollowing = false;
     mempool.clear();
     chain.reset();
     WalletTest::TearDown();

@@ -20,12 +20,19 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Registers the wallet with the validation hub (until TearDown) and
+    // scans the chain from genesis, so that it holds the coinbases.
+    void FollowChain();
+
     // Coinbase nHeight back to the wallet, less nFee.
     CMutableTransaction Pay(int nHeight, CAmount nFee = 100000);
     // Output 0 of parent back to the wallet, less 100000.
     CMutableTransaction Child(const CMutableTransaction& parent);
     // Recorded as the wallet's commitment does (sent by me, not pooled).
     void Commit(const CMutableTransaction& mtx);
+
+private:
+    bool m_fFollowing = false;
 };
 
 #endif // VESTRALON_TEST_HELPERS_WALLETCHAIN_H
