@@ -3,12 +3,15 @@
 
 // The start-up harness as a whole regression-test node, driven over
 // loopback by src/test/py/init_node.py: the start-up log in order, blocks
-// over RPC and the same tip after a restart, the files written at shutdown
-// read back by the independent readers, two nodes syncing, and a reindex
-// cut short by SIGTERM that the next start resumes.
+// mined over RPC and announced over ZeroMQ, the same tip after a restart,
+// the files written at shutdown read back by the independent readers, two
+// nodes syncing, a reindex cut short by SIGTERM that the next start
+// resumes, and the bad-input cases.
 
+#include "base58.h"
 #include "chain.h"
 #include "chainparams.h"
+#include "key.h"
 #include "primitives/block.h"
 #include "streams.h"
 #include "test/helpers/chainbuilder.h"
@@ -115,25 +118,23 @@ const char* const kStartupOrder[] = {
 TEST(init_node_tests, roundtrip_restart_and_sync)
 {
     TempDir dir;
-    const std::string blocksFile = dir.Path() + "/blocks.hex";
-    std::string tip;
-    {
-        // 101 blocks: the first coinbase is mature at the tip.
-        ChainBuilder chain;
-        chain.MineEmpty(101);
-        WriteBlocksFile(blocksFile, chain.ActiveBlocks());
-        tip = chain.Tip()->GetBlockHash().GetHex();
-    }
+    SelectParams(CBaseChainParams::REGTEST);
+    CKey key;
+    key.MakeNewKey(true);
+    const std::string address = CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString();
     const std::string nodeA = dir.Path() + "/a";
     fs::create_directories(nodeA);
-    // Two hours after the genesis block: the fixture chain is then recent.
+    // Two hours after the genesis block: the chain is then recent and out of
+    // initial download.
     const std::string mocktime = std::to_string(Params().GenesisBlock().nTime + 7200);
-    auto facts = Facts(RunPython("init_node.py", "", {"roundtrip", VESTRALON_INITTEST, nodeA, blocksFile, MagicHex(), mocktime}));
+    auto facts = Facts(RunPython("init_node.py", "", {"roundtrip", VESTRALON_INITTEST, nodeA, address, MagicHex(), mocktime}));
+    EXPECT_EQ(facts["ready1"], "1");
+    const std::string generated = facts["generated"];
+    ASSERT_EQ(generated.substr(0, 4), "101 ") << generated;
+    const std::string tip = generated.substr(4);
     // One hash-block message per block, the last one the tip, numbered 100.
     EXPECT_EQ(facts["zmq_count"], "101");
     EXPECT_EQ(facts["zmq_last"], "hashblock 3 " + tip + " 100 -");
-    EXPECT_EQ(facts["ready1"], "1");
-    EXPECT_EQ(facts.count("submit"), 0u) << facts["submit"];
     EXPECT_EQ(facts["height1"], "101");
     EXPECT_EQ(facts["tip1"], tip);
     EXPECT_EQ(facts["exit1"], "0");

@@ -2,11 +2,12 @@
 """Drives the headless start-up harness as a whole node over loopback, with
 the standard library alone (subprocess, signals, http.client).
 
-  init_node.py roundtrip HARNESS DIR BLOCKS MAGIC MOCKTIME
+  init_node.py roundtrip HARNESS DIR ADDRESS MAGIC MOCKTIME
       starts a node on DIR (with -mocktime and a hash-block publisher, with
-      the independent subscriber zmq_sub.py connected), submits the blocks of
-      the file BLOCKS (one hex block per line) with submitblock, prints
-      "zmq_count" and the last message "zmq_last", reads height and tip, stops it with
+      the independent subscriber zmq_sub.py connected), mines 101 blocks to
+      ADDRESS with generatetoaddress ("generated <count> <last hash>"),
+      prints "zmq_count" and the last message "zmq_last", reads height and
+      tip, stops it with
       the RPC command stop, runs the independent readers over peers.dat,
       banlist.dat, mempool.dat and fee_estimates.dat, starts it again,
       reads height and tip, and stops it with SIGTERM.
@@ -183,20 +184,21 @@ def readers(netdir, magic):
         print("reader %s exit %d" % (name, r.returncode))
 
 
-def roundtrip(harness, datadir, blocks_file, magic, mocktime):
+def roundtrip(harness, datadir, address, magic, mocktime):
     # The mock time keeps the old fixture chain out of initial download, so
     # that the ZeroMQ publisher announces every block.
     endpoint = "tcp://127.0.0.1:%d" % free_port()
     node = Node(harness, datadir, ["-zmqpubhashblock=" + endpoint, "-mocktime=" + mocktime])
     print("ready1 %d" % node.start())
-    count = sum(1 for line in open(blocks_file) if line.strip())
+    count = 101
     ready_file = os.path.join(datadir, "zmq.ready")
     sub = subprocess.Popen([PY, os.path.join(HERE, "zmq_sub.py"), ready_file, str(count), endpoint],
                            stdout=subprocess.PIPE, text=True)
     while not os.path.exists(ready_file) and sub.poll() is None:
         time.sleep(0.05)
     time.sleep(0.5)  # the subscription reaches the publisher asynchronously
-    submit_file(node, blocks_file)
+    hashes = node.rpc("generatetoaddress", count, address)
+    print("generated %d %s" % (len(hashes), hashes[-1] if hashes else "-"))
     messages = sub.communicate(timeout=60)[0].splitlines()
     print("zmq_count %d" % len(messages))
     if messages:
