@@ -24,6 +24,9 @@ QWidget* ShutdownWindow::showShutdownWindow(KorvaneGUI* window)
     QWidget* shutdownWindow = new ShutdownWindow();
     shutdownWindow->setWindowTitle(window->windowTitle());
 
+    // Sized to its label first, so that the centring below uses the size it
+    // is shown with.
+    shutdownWindow->adjustSize();
     const QPoint global = window->mapToGlobal(window->rect().center());
     shutdownWindow->move(global.x() - shutdownWindow->width() / 2, global.y() - shutdownWindow->height() / 2);
     shutdownWindow->show();

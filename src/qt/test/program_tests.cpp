@@ -299,11 +299,18 @@ private Q_SLOTS:
             Run run;
             QDir().mkpath(run.data());
             run.start(NodeArgs(run, {"-server", "-rpcuser=u", "-rpcpassword=p", QString("-rpcport=%1").arg(RpcPort())}),
-                      false);
+                      g_x != nullptr);
             QVERIFY(run.waitLog("init message: Done loading"));
+            if (g_x) QVERIFY(!WaitWindow("Vestralon Core - Node [regtest]").isEmpty());
             QVERIFY(Rpc(RpcPort(), "stop").contains("stopping"));
             QCOMPARE(run.finish(), 0);
             QVERIFY(run.waitLog("Shutdown: done", 1000));
+            // The high-DPI attributes were set before the application object
+            // (Qt warns, and ignores them, when they come later).
+            QVERIFY(!run.proc.readAllStandardError().contains("must be set before"));
+            QFile log(run.log());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(!log.readAll().contains("must be set before"));
         }
         {
             Run run;
