@@ -66,6 +66,31 @@ UniValue RelativesToJSON(const JSONRPCRequest& request, bool fAncestors)
     return EntrySetToJSON(entries, fVerbose);
 }
 
+// The help text of the ancestor and descendant commands; kind is
+// "ancestor" or "descendant".
+std::string RelativesHelp(const std::string& method, const std::string& kind)
+{
+    return method + " txid (verbose)\n"
+           "\nIf txid is in the mempool, returns all in-mempool " + kind + "s.\n"
+           "\nArguments:\n"
+           "1. \"txid\"                 (string, required) The transaction id (must be in mempool)\n"
+           "2. verbose                  (boolean, optional, default=false) True for a json object, false for array of transaction ids\n"
+           "\nResult (for verbose=false):\n"
+           "[                       (json array of strings)\n"
+           "  \"transactionid\"           (string) The transaction id of an in-mempool " + kind + " transaction\n"
+           "  ,...\n"
+           "]\n"
+           "\nResult (for verbose=true):\n"
+           "{                           (json object)\n"
+           "  \"transactionid\" : {       (json object)\n"
+           + EntryDescriptionString()
+           + "  }, ...\n"
+           "}\n"
+           "\nExamples:\n"
+           + HelpExampleCli(method, "\"mytxid\"")
+           + HelpExampleRpc(method, "\"mytxid\"");
+}
+
 } // namespace
 
 std::string EntryDescriptionString()
@@ -185,26 +210,7 @@ UniValue getrawmempool(const JSONRPCRequest& request)
 UniValue getmempoolancestors(const JSONRPCRequest& request)
 {
     if (request.fHelp || request.params.size() < 1 || request.params.size() > 2)
-        throw std::runtime_error(
-            "getmempoolancestors txid (verbose)\n"
-            "\nIf txid is in the mempool, returns all in-mempool ancestors.\n"
-            "\nArguments:\n"
-            "1. \"txid\"                 (string, required) The transaction id (must be in mempool)\n"
-            "2. verbose                  (boolean, optional, default=false) True for a json object, false for array of transaction ids\n"
-            "\nResult (for verbose=false):\n"
-            "[                       (json array of strings)\n"
-            "  \"transactionid\"           (string) The transaction id of an in-mempool ancestor transaction\n"
-            "  ,...\n"
-            "]\n"
-            "\nResult (for verbose=true):\n"
-            "{                           (json object)\n"
-            "  \"transactionid\" : {       (json object)\n"
-            + EntryDescriptionString()
-            + "  }, ...\n"
-            "}\n"
-            "\nExamples:\n"
-            + HelpExampleCli("getmempoolancestors", "\"mytxid\"")
-            + HelpExampleRpc("getmempoolancestors", "\"mytxid\""));
+        throw std::runtime_error(RelativesHelp("getmempoolancestors", "ancestor"));
 
     return RelativesToJSON(request, true);
 }
@@ -212,26 +218,7 @@ UniValue getmempoolancestors(const JSONRPCRequest& request)
 UniValue getmempooldescendants(const JSONRPCRequest& request)
 {
     if (request.fHelp || request.params.size() < 1 || request.params.size() > 2)
-        throw std::runtime_error(
-            "getmempooldescendants txid (verbose)\n"
-            "\nIf txid is in the mempool, returns all in-mempool descendants.\n"
-            "\nArguments:\n"
-            "1. \"txid\"                 (string, required) The transaction id (must be in mempool)\n"
-            "2. verbose                  (boolean, optional, default=false) True for a json object, false for array of transaction ids\n"
-            "\nResult (for verbose=false):\n"
-            "[                       (json array of strings)\n"
-            "  \"transactionid\"           (string) The transaction id of an in-mempool descendant transaction\n"
-            "  ,...\n"
-            "]\n"
-            "\nResult (for verbose=true):\n"
-            "{                           (json object)\n"
-            "  \"transactionid\" : {       (json object)\n"
-            + EntryDescriptionString()
-            + "  }, ...\n"
-            "}\n"
-            "\nExamples:\n"
-            + HelpExampleCli("getmempooldescendants", "\"mytxid\"")
-            + HelpExampleRpc("getmempooldescendants", "\"mytxid\""));
+        throw std::runtime_error(RelativesHelp("getmempooldescendants", "descendant"));
 
     return RelativesToJSON(request, false);
 }

@@ -105,10 +105,7 @@ UniValue validateaddress(const JSONRPCRequest& request)
             + HelpExampleCli("validateaddress", "\"VRmVfyvMzbQsqGVhdBUjnhG3CoHuPvHQoE\"")
             + HelpExampleRpc("validateaddress", "\"VRmVfyvMzbQsqGVhdBUjnhG3CoHuPvHQoE\""));
 
-    LOCK(cs_main);
-    std::unique_ptr<CCriticalBlock> walletLock;
-    if (pwalletMain)
-        walletLock.reset(new CCriticalBlock(pwalletMain->cs_wallet, "pwalletMain->cs_wallet", __FILE__, __LINE__));
+    LOCK2(cs_main, pwalletMain ? &pwalletMain->cs_wallet : nullptr);
 
     CKorvaneAddress address(request.params[0].get_str());
     bool isValid = address.IsValid();

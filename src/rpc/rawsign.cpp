@@ -28,7 +28,6 @@
 #include "wallet/wallet.h"
 
 #include <map>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -195,10 +194,7 @@ UniValue signrawtransaction(const JSONRPCRequest& request)
             + HelpExampleCli("signrawtransaction", "\"myhex\"")
             + HelpExampleRpc("signrawtransaction", "\"myhex\""));
 
-    LOCK(cs_main);
-    std::unique_ptr<CCriticalBlock> walletLock;
-    if (pwalletMain)
-        walletLock.reset(new CCriticalBlock(pwalletMain->cs_wallet, "pwalletMain->cs_wallet", __FILE__, __LINE__));
+    LOCK2(cs_main, pwalletMain ? &pwalletMain->cs_wallet : nullptr);
 
     RPCTypeCheck(request.params, {UniValue::VSTR, UniValue::VARR, UniValue::VARR, UniValue::VSTR}, true);
 

@@ -436,6 +436,26 @@ TEST_F(RawTxTest, BadInputTable)
               CTransaction([&] { CMutableTransaction m; DecodeHexTx(m, absurdHex); return m; }()).GetHash().GetHex());
 }
 
+// One argument too many answers the command's help text, which begins
+// with its usage line.
+TEST_F(RawTxTest, TooManyArgumentsGiveTheHelpText)
+{
+    const std::vector<std::pair<std::string, int>> maxArgs = {
+        {"getrawtransaction", 2}, {"createrawtransaction", 3}, {"decoderawtransaction", 1}, {"decodescript", 1},
+        {"sendrawtransaction", 2}, {"signrawtransaction", 4}, {"gettxoutproof", 2}, {"verifytxoutproof", 1},
+        {"getrawmempool", 1}, {"getmempoolentry", 1}, {"getmempoolancestors", 2}, {"getmempooldescendants", 2},
+        {"getmempoolinfo", 0}};
+    for (const auto& m : maxArgs) {
+        UniValue params(UniValue::VARR);
+        for (int i = 0; i <= m.second; i++) params.push_back(UniValue());
+        RpcFailure f = CallFails(m.first, params);
+        const std::string help = tableRPC.help(m.first);
+        EXPECT_EQ(f.code, -1) << m.first;
+        EXPECT_EQ(help.substr(0, help.find_first_of(" \n")), m.first) << help;
+        EXPECT_EQ(f.message.rfind(help, 0), 0u) << m.first;
+    }
+}
+
 // Sequence numbers and lock time, data outputs, empty inputs, scripts.
 TEST_F(RawTxTest, CreateAndDecodeForms)
 {
