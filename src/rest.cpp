@@ -100,9 +100,14 @@ bool WriteJSON(HTTPRequest* req, const UniValue& value)
     return true;
 }
 
+std::string FormatNotFoundMessage()
+{
+    return "output format not found (available: " + AvailableDataFormatsString() + ")";
+}
+
 bool FormatNotFound(HTTPRequest* req)
 {
-    return RESTERR(req, HTTP_NOT_FOUND, "output format not found (available: " + AvailableDataFormatsString() + ")");
+    return RESTERR(req, HTTP_NOT_FOUND, FormatNotFoundMessage());
 }
 
 bool JSONOnlyFormatNotFound(HTTPRequest* req)
@@ -349,62 +354,14 @@ bool rest_getutxos(HTTPRequest* req, const std::string& strURIPart)
     if (!CheckWarmup(req)) return false;
     std::string param;
     const RetFormat rf = ParseDataFormat(param, strURIPart);
-
-    std::vector<std::string> uriParts;
-    if (param.length() > 1) uriParts = SplitPath(param.substr(1));
-
-    const std::string strRequestMutable = req->ReadBody();
-    if (strRequestMutable.empty() && uriParts.empty()) return RESTERR(req, HTTP_BAD_REQUEST, "Error: empty request");
-
-    bool fInputParsed = false;
-    bool fCheckMemPool = false;
-    std::vector<COutPoint> vOutPoints;
-
-    if (!uriParts.empty()) {
-        if (!ParseOutpointPieces(uriParts, fCheckMemPool, vOutPoints)) {
-            return RESTERR(req, HTTP_BAD_REQUEST, "Parse error");
-        }
-        if (vOutPoints.empty()) return RESTERR(req, HTTP_BAD_REQUEST, "Error: empty request");
-        fInputParsed = true;
+    GetUtxosRequest request;
+    int status;
+    std::string error;
+    if (!ParseGetUtxosRequest(param, rf, req->ReadBody(), request, status, error)) {
+        return RESTERR(req, static_cast<HTTPStatusCode>(status), error);
     }
-
-    switch (rf) {
-    case RF_HEX:
-    case RF_BINARY: {
-        const std::vector<unsigned char> body =
-            rf == RF_HEX ? ParseHex(strRequestMutable)
-                         : std::vector<unsigned char>(strRequestMutable.begin(), strRequestMutable.end());
-        if (!body.empty()) {
-            if (fInputParsed) {
-                return RESTERR(req, HTTP_BAD_REQUEST,
-                               "Combination of URI scheme inputs and raw post data is not allowed");
-            }
-            // The list grows in bounded chunks as outpoints are actually
-            // read, so a huge declared count costs nothing.
-            try {
-                CDataStream oss(body, SERTYPE_NETWORK, PROTOCOL_VERSION);
-                uint8_t flag;
-                oss >> flag;
-                oss >> vOutPoints;
-                fCheckMemPool = flag != 0;
-            } catch (const std::ios_base::failure&) {
-                return RESTERR(req, HTTP_BAD_REQUEST, "Parse error");
-            }
-        }
-        break;
-    }
-    case RF_JSON:
-        if (!fInputParsed) return RESTERR(req, HTTP_BAD_REQUEST, "Error: empty request");
-        break;
-    default:
-        return FormatNotFound(req);
-    }
-
-    if (vOutPoints.size() > MAX_GETUTXOS_OUTPOINTS) {
-        return RESTERR(req, HTTP_BAD_REQUEST,
-                       strprintf("Error: max outpoints exceeded (max: %d, tried: %d)", MAX_GETUTXOS_OUTPOINTS,
-                                 vOutPoints.size()));
-    }
+    const bool fCheckMemPool = request.fCheckMemPool;
+    const std::vector<COutPoint>& vOutPoints = request.vOutPoints;
 
     std::vector<unsigned char> bitmap((vOutPoints.size() + 7) / 8);
     std::vector<CCoin> outs;
@@ -521,6 +478,77 @@ std::string AvailableDataFormatsString()
         formats += name.name;
     }
     return formats;
+}
+
+bool ParseGetUtxosRequest(const std::string& param, RetFormat rf, const std::string& strBody,
+                          GetUtxosRequest& request, int& status, std::string& error)
+{
+    status = HTTP_BAD_REQUEST;
+    std::vector<std::string> uriParts;
+    if (param.length() > 1) uriParts = SplitPath(param.substr(1));
+
+    if (strBody.empty() && uriParts.empty()) {
+        error = "Error: empty request";
+        return false;
+    }
+
+    bool fInputParsed = false;
+    if (!uriParts.empty()) {
+        if (!ParseOutpointPieces(uriParts, request.fCheckMemPool, request.vOutPoints)) {
+            error = "Parse error";
+            return false;
+        }
+        if (request.vOutPoints.empty()) {
+            error = "Error: empty request";
+            return false;
+        }
+        fInputParsed = true;
+    }
+
+    switch (rf) {
+    case RF_HEX:
+    case RF_BINARY: {
+        const std::vector<unsigned char> body =
+            rf == RF_HEX ? ParseHex(strBody) : std::vector<unsigned char>(strBody.begin(), strBody.end());
+        if (!body.empty()) {
+            if (fInputParsed) {
+                error = "Combination of URI scheme inputs and raw post data is not allowed";
+                return false;
+            }
+            // The list grows in bounded chunks as outpoints are actually
+            // read, so a huge declared count costs nothing.
+            try {
+                CDataStream oss(body, SERTYPE_NETWORK, PROTOCOL_VERSION);
+                uint8_t flag;
+                oss >> flag;
+                oss >> request.vOutPoints;
+                request.fCheckMemPool = flag != 0;
+            } catch (const std::ios_base::failure&) {
+                request.vOutPoints.clear();
+                error = "Parse error";
+                return false;
+            }
+        }
+        break;
+    }
+    case RF_JSON:
+        if (!fInputParsed) {
+            error = "Error: empty request";
+            return false;
+        }
+        break;
+    default:
+        status = HTTP_NOT_FOUND;
+        error = FormatNotFoundMessage();
+        return false;
+    }
+
+    if (request.vOutPoints.size() > MAX_GETUTXOS_OUTPOINTS) {
+        error = strprintf("Error: max outpoints exceeded (max: %d, tried: %d)", MAX_GETUTXOS_OUTPOINTS,
+                          request.vOutPoints.size());
+        return false;
+    }
+    return true;
 }
 
 bool StartREST()

@@ -18,7 +18,10 @@
 // state between requests and take cs_main (then the pool's lock) as the
 // node's lock order demands.
 
+#include "primitives/transaction.h"
+
 #include <string>
+#include <vector>
 
 class HTTPRequest;
 
@@ -49,5 +52,22 @@ enum RetFormat {
 RetFormat ParseDataFormat(std::string& param, const std::string& strReq);
 // ".bin, .hex, .json".
 std::string AvailableDataFormatsString();
+
+// What a getutxos request asks: the outpoints, in the order they are to be
+// answered, and whether memory-pool transactions count.
+struct GetUtxosRequest {
+    bool fCheckMemPool = false;
+    std::vector<COutPoint> vOutPoints;
+};
+
+// Reads a getutxos request from its parameter part (behind "/rest/getutxos",
+// as ParseDataFormat left it: "/checkmempool" and "/<txid>-<n>" pieces),
+// its format and its body (for .bin the raw bytes, for .hex their hex text:
+// a flag byte, a CompactSize count and 36-byte outpoints; ignored for
+// .json). False with the HTTP status (400 or 404) and the error text of the
+// reply when the request cannot be answered; at most MAX_GETUTXOS_OUTPOINTS
+// outpoints on success. Pure: no lock, no state.
+bool ParseGetUtxosRequest(const std::string& param, RetFormat rf, const std::string& strBody,
+                          GetUtxosRequest& request, int& status, std::string& error);
 
 #endif // VESTRALON_REST_H

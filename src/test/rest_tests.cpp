@@ -361,6 +361,24 @@ TEST_F(RestTest, ErrorTable)
         EXPECT_EQ(replies[i].body, rows[i].body + "\r\n") << rows[i].path;
     }
 
+    // Block data pruned away: an entry with transactions but no data says
+    // so; one known only by its header is simply not found.
+    const std::string h3 = HashAt(3);
+    {
+        LOCK(cs_main);
+        fHavePruned = true;
+        mapBlockIndex.at(uint256S(h3))->nStatus &= ~BLOCK_HAVE_DATA;
+    }
+    const std::vector<Reply> pruned = Fetch({{"/rest/block/" + h3 + ".bin", ""}, {"/rest/block/" + ho + ".bin", ""}});
+    {
+        LOCK(cs_main);
+        fHavePruned = false;
+        mapBlockIndex.at(uint256S(h3))->nStatus |= BLOCK_HAVE_DATA;
+    }
+    EXPECT_EQ(pruned[0].status, 404);
+    EXPECT_EQ(pruned[0].body, h3 + " not available (pruned data)\r\n");
+    EXPECT_EQ(pruned[1].body, ho + " not found\r\n");
+
     // Headers from a hash off the active chain: nothing, in every format.
     const std::vector<Reply> off = Fetch({{"/rest/headers/3/" + ho + ".bin", ""},
                                         {"/rest/headers/3/" + ho + ".hex", ""},
