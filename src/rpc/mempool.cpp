@@ -66,6 +66,16 @@ UniValue RelativesToJSON(const JSONRPCRequest& request, bool fAncestors)
     return EntrySetToJSON(entries, fVerbose);
 }
 
+// The help lines of a verbose result: txids to entry objects.
+std::string EntryMapHelp()
+{
+    return "{                           (json object)\n"
+           "  \"transactionid\" : {       (json object)\n" +
+           EntryDescriptionString() +
+           "  }, ...\n"
+           "}\n";
+}
+
 // The help text of the ancestor and descendant commands; kind is
 // "ancestor" or "descendant".
 std::string RelativesHelp(const std::string& method, const std::string& kind)
@@ -81,11 +91,7 @@ std::string RelativesHelp(const std::string& method, const std::string& kind)
            "  ,...\n"
            "]\n"
            "\nResult (for verbose=true):\n"
-           "{                           (json object)\n"
-           "  \"transactionid\" : {       (json object)\n"
-           + EntryDescriptionString()
-           + "  }, ...\n"
-           "}\n"
+           + EntryMapHelp() +
            "\nExamples:\n"
            + HelpExampleCli(method, "\"mytxid\"")
            + HelpExampleRpc(method, "\"mytxid\"");
@@ -191,11 +197,7 @@ UniValue getrawmempool(const JSONRPCRequest& request)
             "  ,...\n"
             "]\n"
             "\nResult: (for verbose = true):\n"
-            "{                           (json object)\n"
-            "  \"transactionid\" : {       (json object)\n"
-            + EntryDescriptionString()
-            + "  }, ...\n"
-            "}\n"
+            + EntryMapHelp() +
             "\nExamples:\n"
             + HelpExampleCli("getrawmempool", "true")
             + HelpExampleRpc("getrawmempool", "true"));

@@ -184,6 +184,15 @@ UniValue createmultisig(const JSONRPCRequest& request)
     return result;
 }
 
+// The example pair shared by the two message commands' help texts.
+std::string SignVerifyExamples()
+{
+    return "\nCreate the signature\n" +
+           HelpExampleCli("signmessagewithprivkey", "\"privkey\" \"my message\"") +
+           "\nVerify the signature\n" +
+           HelpExampleCli("verifymessage", "\"VRmVfyvMzbQsqGVhdBUjnhG3CoHuPvHQoE\" \"signature\" \"my message\"");
+}
+
 UniValue verifymessage(const JSONRPCRequest& request)
 {
     if (request.fHelp || request.params.size() != 3)
@@ -197,10 +206,7 @@ UniValue verifymessage(const JSONRPCRequest& request)
             "\nResult:\n"
             "true|false   (boolean) If the signature is verified or not.\n"
             "\nExamples:\n"
-            "\nCreate the signature\n"
-            + HelpExampleCli("signmessagewithprivkey", "\"privkey\" \"my message\"") +
-            "\nVerify the signature\n"
-            + HelpExampleCli("verifymessage", "\"VRmVfyvMzbQsqGVhdBUjnhG3CoHuPvHQoE\" \"signature\" \"my message\"") +
+            + SignVerifyExamples() +
             "\nAs json rpc\n"
             + HelpExampleRpc("verifymessage", "\"VRmVfyvMzbQsqGVhdBUjnhG3CoHuPvHQoE\", \"signature\", \"my message\""));
 
@@ -241,10 +247,7 @@ UniValue signmessagewithprivkey(const JSONRPCRequest& request)
             "\nResult:\n"
             "\"signature\"          (string) The signature of the message encoded in base 64\n"
             "\nExamples:\n"
-            "\nCreate the signature\n"
-            + HelpExampleCli("signmessagewithprivkey", "\"privkey\" \"my message\"") +
-            "\nVerify the signature\n"
-            + HelpExampleCli("verifymessage", "\"VRmVfyvMzbQsqGVhdBUjnhG3CoHuPvHQoE\" \"signature\" \"my message\"") +
+            + SignVerifyExamples() +
             "\nAs json rpc\n"
             + HelpExampleRpc("signmessagewithprivkey", "\"privkey\", \"my message\""));
 
