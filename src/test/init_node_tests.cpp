@@ -90,7 +90,8 @@ void WriteBlocksFile(const std::string& path, const std::vector<CBlock>& blocks)
     }
 }
 
-// The lines of the first start, in the order the main sequence writes them.
+// The lines of the first start, in the order the main sequence writes them
+// (threads log their own start lines whenever they get to run).
 const char* const kStartupOrder[] = {
     "Default data directory ",
     "Using data directory ",
@@ -98,7 +99,6 @@ const char* const kStartupOrder[] = {
     "Using at most 125 automatic connections",
     "for signature cache",
     "threads for script verification",
-    "scheduler thread start",
     "HTTP: starting",
     "Bound to 127.0.0.1:",
     "Cache configuration:",
@@ -106,9 +106,8 @@ const char* const kStartupOrder[] = {
     "* Using 8.0MiB for chain state database",
     "* Using 440.0MiB for in-memory UTXO set (plus up to 4.8MiB of unused mempool space)",
     " block index ",
-    "mapBlockIndex.size() = 1",
-    "nBestHeight = 0",
-    "msghand thread start",
+    "mapBlockIndex.size() = 1\n",
+    "nBestHeight = 0\n",
     "inittest: ready",
     "inittest: shutdown requested",
     "Shutdown: In progress...",
@@ -135,6 +134,7 @@ TEST(init_node_tests, roundtrip_restart_and_sync)
     // One hash-block message per block, the last one the tip, numbered 100.
     EXPECT_EQ(facts["zmq_count"], "101");
     EXPECT_EQ(facts["zmq_last"], "hashblock 3 " + tip + " 100 -");
+    EXPECT_EQ(facts["notified"], "101 1");
     EXPECT_EQ(facts["height1"], "101");
     EXPECT_EQ(facts["tip1"], tip);
     EXPECT_EQ(facts["exit1"], "0");
@@ -161,13 +161,16 @@ TEST(init_node_tests, roundtrip_restart_and_sync)
     EXPECT_NE(fees.find("exit 0;"), std::string::npos) << fees;
 
     // The first start's log, in order.
-    const std::string log = ReadFile(fs::path(nodeA) / "regtest" / "debug.log");
+    std::string log = ReadFile(fs::path(nodeA) / "regtest" / "debug.log");
+    log = log.substr(0, log.find("Shutdown: done") + 14);
     size_t pos = 0;
     for (const char* line : kStartupOrder) {
         const size_t found = log.find(line, pos);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
         pos = found + 1;
     }
+    for (const char* line : {"scheduler thread start", "net thread start", "msghand thread start"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 
     // A second node with nothing but -connect to the first gets its chain.
     const std::string nodeB = dir.Path() + "/b";

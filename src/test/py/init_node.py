@@ -6,6 +6,7 @@ the standard library alone (subprocess, signals, http.client).
       starts a node on DIR (with -mocktime and a hash-block publisher, with
       the independent subscriber zmq_sub.py connected), mines 101 blocks to
       ADDRESS with generatetoaddress ("generated <count> <last hash>"),
+      counts the -blocknotify lines ("notified <count> <tip among them>"),
       prints "zmq_count" and the last message "zmq_last", reads height and
       tip, stops it with
       the RPC command stop, runs the independent readers over peers.dat,
@@ -188,7 +189,9 @@ def roundtrip(harness, datadir, address, magic, mocktime):
     # The mock time keeps the old fixture chain out of initial download, so
     # that the ZeroMQ publisher announces every block.
     endpoint = "tcp://127.0.0.1:%d" % free_port()
-    node = Node(harness, datadir, ["-zmqpubhashblock=" + endpoint, "-mocktime=" + mocktime])
+    notify_file = os.path.join(datadir, "notify.txt")
+    node = Node(harness, datadir, ["-zmqpubhashblock=" + endpoint, "-mocktime=" + mocktime,
+                                   "-blocknotify=echo %%s >> '%s'" % notify_file])
     print("ready1 %d" % node.start())
     count = 101
     ready_file = os.path.join(datadir, "zmq.ready")
@@ -204,6 +207,14 @@ def roundtrip(harness, datadir, address, magic, mocktime):
     if messages:
         print("zmq_last %s" % messages[-1])
     report_chain(node, 1)
+    # -blocknotify runs one detached command per new tip.
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        if os.path.exists(notify_file) and len(open(notify_file).read().split()) >= count:
+            break
+        time.sleep(0.05)
+    notified = open(notify_file).read().split() if os.path.exists(notify_file) else []
+    print("notified %d %d" % (len(notified), hashes[-1] in notified if hashes else 0))
     node.rpc("stop")
     print("exit1 %d" % node.wait())
     readers(os.path.join(datadir, "regtest"), magic)
