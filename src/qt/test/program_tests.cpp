@@ -15,13 +15,11 @@
 // cases that need X are skipped when Xvfb or xdotool is missing.
 
 #include "qt/test/util/guitest.h"
+#include "qt/test/util/programrun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,8 +28,6 @@
 #include <memory>
 
 namespace {
-
-QString Binary() { return QCoreApplication::applicationDirPath() + "/../vestralon-qt"; }
 
 bool HaveX() { return !QStandardPaths::findExecutable("Xvfb").isEmpty() && !QStandardPaths::findExecutable("xdotool").isEmpty(); }
 
@@ -110,23 +106,9 @@ struct Run {
     void start(const QStringList& args, bool x)
     {
         onX = x;
-        QDir().mkpath(home() + "/.config");
-        QDir().mkpath(home() + "/runtime");
-        QFile::setPermissions(home() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home());
-        env.insert("XDG_CONFIG_HOME", home() + "/.config");
-        env.insert("XDG_DATA_HOME", home() + "/.local/share");
-        env.insert("XDG_RUNTIME_DIR", home() + "/runtime");
-        env.insert("LC_ALL", "C.UTF-8");
-        if (x) {
-            env.insert("QT_QPA_PLATFORM", "xcb");
-            env.insert("DISPLAY", g_x->display);
-        } else {
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-        }
-        proc.setProcessEnvironment(env);
-        proc.start(Binary(), args);
+        proc.setProcessEnvironment(
+            ProgramRun::Environment(home(), x ? "xcb" : "offscreen", x ? g_x->display : QString()));
+        proc.start(ProgramRun::Binary(), args);
         QVERIFY2(proc.waitForStarted(10000), qPrintable(proc.errorString()));
     }
 
@@ -171,25 +153,14 @@ struct Run {
 
 QByteArray Rpc(int port, const QByteArray& method, const QByteArray& params = "[]")
 {
-    QNetworkAccessManager nam;
-    QNetworkRequest req(QUrl(QString("http://127.0.0.1:%1/").arg(port)));
-    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    req.setRawHeader("Authorization", "Basic " + QByteArray("u:p").toBase64());
-    QNetworkReply* reply = nam.post(req, "{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":\"" + method + "\",\"params\":" + params + "}");
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
+    return ProgramRun::Rpc(port, method, params);
 }
 
 int RpcPort() { return 30000 + int(QCoreApplication::applicationPid() % 20000); }
 
 QStringList NodeArgs(const Run& run, const QStringList& extra = {})
 {
-    return QStringList{"-regtest", "-datadir=" + run.data(), "-connect=0", "-listen=0", "-dnsseed=0"} + extra;
+    return ProgramRun::NodeArgs(run.data(), RpcPort()) + extra;
 }
 
 } // namespace
@@ -200,7 +171,7 @@ class ProgramTests : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(Binary()), qPrintable(Binary()));
+        QVERIFY2(QFile::exists(ProgramRun::Binary()), qPrintable(ProgramRun::Binary()));
         if (HaveX()) {
             g_x = new XServer;
             if (!g_x->start()) {
@@ -298,7 +269,7 @@ private Q_SLOTS:
         {
             Run run;
             QDir().mkpath(run.data());
-            run.start(NodeArgs(run, {"-server", "-rpcuser=u", "-rpcpassword=p", QString("-rpcport=%1").arg(RpcPort())}),
+            run.start(NodeArgs(run),
                       g_x != nullptr);
             QVERIFY(run.waitLog("init message: Done loading"));
             if (g_x) QVERIFY(!WaitWindow("Vestralon Core - Node [regtest]").isEmpty());
@@ -328,7 +299,7 @@ private Q_SLOTS:
         if (!g_x) QSKIP("no Xvfb/xdotool");
         Run first;
         QDir().mkpath(first.data());
-        first.start(NodeArgs(first, {"-server", "-rpcuser=u", "-rpcpassword=p", QString("-rpcport=%1").arg(RpcPort())}),
+        first.start(NodeArgs(first),
                     false);
         QVERIFY(first.waitLog("init message: Done loading"));
 
@@ -352,7 +323,7 @@ private Q_SLOTS:
         if (!g_x) QSKIP("no Xvfb/xdotool");
         Run chain;
         QDir().mkpath(chain.data());
-        chain.start(NodeArgs(chain, {"-server", "-rpcuser=u", "-rpcpassword=p", QString("-rpcport=%1").arg(RpcPort())}),
+        chain.start(NodeArgs(chain),
                     false);
         QVERIFY(chain.waitLog("init message: Done loading"));
         QVERIFY(Rpc(RpcPort(), "generate", "[1500]").contains("result"));
