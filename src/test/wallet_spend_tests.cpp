@@ -260,6 +260,23 @@ TEST_F(WalletSpend, EveryFailureMessage)
     EXPECT_EQ(noKey.error, "Keypool ran out, please call keypoolrefill first");
 }
 
+TEST_F(WalletSpend, TooManyInputsMakeATransactionTooLarge)
+{
+    // 750 small coins, all chosen: about 111,000 bytes once signed.
+    const COutPoint prev = chain->CoinbaseOutpoint(1);
+    const CAmount v = (chain->OutputFor(prev).nValue - 1000000) / 750;
+    CMutableTransaction fan = chain->Spend({prev}, std::vector<CTxOut>(750, CTxOut(v, chain->Script())));
+    chain->Mine({fan});
+    CCoinControl cc;
+    for (uint32_t i = 0; i < 750; i++) cc.Choose(COutPoint(CTransaction(fan).GetHash(), i));
+    // A fixed rate above the relay minimum, which the capped fee is not.
+    cc.fFixedFeeRate = true;
+    cc.feeRateFixed = CFeeRate(2 * ::minRelayTxFee.GetFee(1000));
+    const Made m = Create({{dest, 600 * v, false}}, -1, &cc);
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.error, "Transaction too large");
+}
+
 TEST_F(WalletSpend, LongPoolChainIsRefusedWithTheOption)
 {
     // A pool transaction with three wallet outputs, one of them spent again.
