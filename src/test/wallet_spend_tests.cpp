@@ -69,6 +69,22 @@ protected:
         for (const CTxIn& in : tx.vin) n += wallet->mapWallet.at(in.prevout.hash).tx->vout[in.prevout.n].nValue;
         return n;
     }
+    // Whether the node's pool takes the transaction. The wallet does not
+    // hear of it and the pool is emptied again, so that the next one may
+    // spend the same coins.
+    bool PoolAccepts(const Made& m)
+    {
+        UnregisterValidationInterface(wallet.get());
+        bool ok;
+        {
+            LOCK(cs_main);
+            CValidationState state;
+            ok = AcceptToMemoryPool(mempool, state, m.wtx.tx, false, nullptr, nullptr, false, maxTxFee);
+            mempool.clear();
+        }
+        RegisterValidationInterface(wallet.get());
+        return ok;
+    }
     static CAmount OutputSum(const CTransaction& tx)
     {
         CAmount n = 0;
@@ -148,6 +164,7 @@ TEST_F(WalletSpend, FeeFromAmountSharesAndDust)
     const CTransaction& tx1 = *one.wtx.tx;
     EXPECT_EQ(tx1.vout[1 - one.nChangePos].nValue, DORNIELS_PER_COIN - one.nFee);
     EXPECT_EQ(InputSum(tx1) - OutputSum(tx1), one.nFee);
+    EXPECT_TRUE(PoolAccepts(one));
 
     // Three bearers: the fee split evenly, the first also taking the remainder.
     CKey k2, k3;
@@ -171,6 +188,7 @@ TEST_F(WalletSpend, FeeFromAmountSharesAndDust)
     EXPECT_EQ(tx3.vout[0].nValue, DORNIELS_PER_COIN - F / 3 - F % 3);
     EXPECT_EQ(tx3.vout[1].nValue, DORNIELS_PER_COIN - F / 3);
     EXPECT_EQ(tx3.vout[2].nValue, DORNIELS_PER_COIN - F / 3);
+    EXPECT_TRUE(PoolAccepts(three));
 
     // Change below the dust threshold goes to the fee and its key back to the pool.
     const CAmount nNoChangeFee = one.nFee; // a one-input, two-output transaction's fee is enough
@@ -184,6 +202,7 @@ TEST_F(WalletSpend, FeeFromAmountSharesAndDust)
     EXPECT_EQ(dust.wtx.tx->vout.size(), 1u);
     EXPECT_EQ(dust.nFee, Coin1() - nAmount);
     EXPECT_EQ(wallet->GetKeyPoolSize(), nPool);
+    EXPECT_TRUE(PoolAccepts(dust));
 }
 
 TEST_F(WalletSpend, EveryFailureMessage)
@@ -321,6 +340,7 @@ TEST_F(WalletSpend, LockTimeAndSequences)
     const Made rbf = Create({{dest, DORNIELS_PER_COIN, false}});
     ASSERT_TRUE(rbf.ok);
     for (const CTxIn& in : rbf.wtx.tx->vin) EXPECT_EQ(in.nSequence, 0xFFFFFFFDu);
+    EXPECT_TRUE(PoolAccepts(rbf));
 }
 
 TEST_F(WalletSpend, FundTransactionKeepsTheGivenInputsAndAddsChange)
