@@ -288,6 +288,7 @@ void KorvaneGUI::createTrayIcon(const NetworkStyle* networkStyle)
     trayIconPtr->setToolTip(toolTip);
     trayIconPtr->setIcon(networkStyle->getTrayAndWindowIcon());
     trayIconPtr->hide();
+    connect(trayIconPtr, &QSystemTrayIcon::activated, this, &KorvaneGUI::trayIconActivated);
     notificatorPtr = new Notificator(QApplication::applicationName(), trayIconPtr, this);
 }
 
@@ -297,7 +298,6 @@ void KorvaneGUI::createTrayIconMenu()
     if (!trayIconMenu) {
         trayIconMenu = new QMenu(this);
         trayIconPtr->setContextMenu(trayIconMenu);
-        connect(trayIconPtr, &QSystemTrayIcon::activated, this, &KorvaneGUI::trayIconActivated);
     }
     trayIconMenu->clear();
     trayIconMenu->addAction(toggleHideAction);

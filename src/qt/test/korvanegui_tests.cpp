@@ -15,6 +15,7 @@
 #include "qt/modaloverlay.h"
 #include "qt/networkstyle.h"
 #include "qt/notificator.h"
+#include "qt/optionsmodel.h"
 #include "qt/platformstyle.h"
 #include "qt/rpcconsole.h"
 #include "qt/test/util/guitest.h"
@@ -537,6 +538,51 @@ private Q_SLOTS:
         QDropEvent plain(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         gui.dropEvent(&plain);
         QCOMPARE(spy.count(), 3);
+    }
+
+    void windowFollowsTheOptions()
+    {
+        OptionsModel options;
+        options.setData(options.index(OptionsModel::MinimizeOnClose), true);
+        options.setData(options.index(OptionsModel::MinimizeToTray), false);
+        ClientModel model(&options);
+        KorvaneGUI gui(platformStyle.get(), networkStyle.get());
+        gui.setClientModel(&model);
+        gui.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui));
+
+        // Minimise-on-close: the close is refused and the window minimised.
+        QVERIFY(!gui.close());
+        QTRY_VERIFY(gui.isMinimized());
+        gui.showNormal();
+
+        // A plain click on the tray icon hides a shown window and shows a
+        // hidden one; other activations do nothing.
+        gui.trayIconActivated(QSystemTrayIcon::Context);
+        QVERIFY(gui.isVisible());
+        gui.trayIconActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(!gui.isVisible());
+        gui.trayIconActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(gui.isVisible());
+
+        // Minimise-to-tray: minimising hides the window.
+        options.setData(options.index(OptionsModel::MinimizeToTray), true);
+        gui.showMinimized();
+        QTRY_VERIFY(!gui.isVisible());
+        gui.showNormal();
+
+        // Without minimise-on-close, closing ends the event loop.
+        options.setData(options.index(OptionsModel::MinimizeOnClose), false);
+        bool timedOut = false;
+        QTimer::singleShot(0, &gui, [&gui] { gui.close(); });
+        QTimer::singleShot(10000, qApp, [&timedOut] {
+            timedOut = true;
+            qApp->quit();
+        });
+        QCoreApplication::exec();
+        QVERIFY(!timedOut);
+        gui.setClientModel(nullptr);
+        QVERIFY(!gui.trayMenu()->actions().size());
     }
 
     void shutdownPollQuitsTheLoop()
