@@ -367,6 +367,29 @@ TEST(init_node_tests, unwritable_data_directory)
     }
 }
 
+// A network folder that only lets its owner take the lock: with the wallet
+// off, the first write of the main sequence (the "blocks" folder) fails and
+// ends the start through its exception.
+TEST(init_node_tests, lock_only_network_directory)
+{
+    if (getuid() != 0) GTEST_SKIP() << "needs root to hand the folder to another user";
+    TempDir dir;
+    const fs::path netDir = fs::path(dir.Path()) / "regtest";
+    fs::create_directories(netDir);
+    std::ofstream((netDir / ".lock").string()).close();
+    fs::permissions(dir.Path(), fs::perms(0755));
+    ASSERT_EQ(std::system(("chown -R nobody '" + netDir.string() + "' && chmod 500 '" + netDir.string() + "'").c_str()), 0);
+    const std::string out = Once(dir.Path(), "", {"--as=nobody", "-disablewallet"});
+    EXPECT_TRUE(Has(out, "out EXCEPTION ")) << out;
+    EXPECT_TRUE(Has(out, "Permission denied: \"" + (netDir / "blocks").string() + "\"")) << out;
+    EXPECT_TRUE(Has(out, "out Shutdown: done\nout FAILED AppInitMain\n")) << out;
+    EXPECT_EQ(Facts(out).at("exit"), "1");
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(netDir), end; it != end; ++it) names.push_back(it->path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{".lock"});
+    fs::permissions(netDir, fs::perms(0700));
+}
+
 // A data directory on a nearly full filesystem (a 40 MiB tmpfs, below the
 // 50 MiB the node wants free).
 TEST(init_node_tests, full_filesystem)

@@ -24,7 +24,8 @@
 //           requested", runs Interrupt, joins the node's threads, runs
 //           Shutdown and prints "STOPPED". A failed sanity check or main
 //           sequence also runs Shutdown (as the core worker does after any
-//           failed start-up) and prints "FAILED <stage>".
+//           failed start-up) and prints "FAILED <stage>"; an exception
+//           leaving the sequence is printed first as "EXCEPTION <text>".
 //           Only on the regression-test network (-regtest): the harness
 //           never starts a node that would look for peers beyond this
 //           machine.
@@ -210,7 +211,15 @@ int main(int argc, char* argv[])
     }
     // The core worker's scheduler: it outlives every thread of the group.
     CScheduler scheduler;
-    if (!AppInitMain(threadGroup, scheduler)) {
+    // An exception leaving the sequence ends start-up like a false result
+    // (the GUI's core worker shows it in its fatal-error box).
+    bool fStarted = false;
+    try {
+        fStarted = AppInitMain(threadGroup, scheduler);
+    } catch (const std::exception& e) {
+        Out(strprintf("EXCEPTION %s", e.what()));
+    }
+    if (!fStarted) {
         StopNode(threadGroup);
         return Fail("AppInitMain");
     }
