@@ -575,10 +575,13 @@ private Q_SLOTS:
         options.setData(options.index(OptionsModel::MinimizeOnClose), false);
         bool timedOut = false;
         QTimer::singleShot(0, &gui, [&gui] { gui.close(); });
-        QTimer::singleShot(10000, qApp, [&timedOut] {
+        QTimer guard; // ends with the case, unlike a single-shot
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&timedOut] {
             timedOut = true;
             qApp->quit();
         });
+        guard.start(10000);
         QCoreApplication::exec();
         QVERIFY(!timedOut);
         gui.setClientModel(nullptr);
@@ -593,10 +596,13 @@ private Q_SLOTS:
         poll.start(20);
         QTimer::singleShot(100, [] { StartShutdown(); });
         bool timedOut = false;
-        QTimer::singleShot(10000, qApp, [&timedOut] {
+        QTimer guard; // ends with the case, unlike a single-shot
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&timedOut] {
             timedOut = true;
             qApp->quit();
         });
+        guard.start(10000);
         QCoreApplication::exec();
         QVERIFY(!timedOut);
         QVERIFY(ShutdownRequested());
