@@ -89,6 +89,388 @@
         </message>
     </context>
     <context>
+        <name>KorvaneGUI</name>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
+        <message>
+            <source>Wallet</source>
+            <translation>Wallet</translation>
+        </message>
+        <message>
+            <source>Node</source>
+            <translation>Node</translation>
+        </message>
+        <message>
+            <source>&amp;Overview</source>
+            <translation>&amp;Overview</translation>
+        </message>
+        <message>
+            <source>Show general overview of wallet</source>
+            <translation>Show general overview of wallet</translation>
+        </message>
+        <message>
+            <source>&amp;Send</source>
+            <translation>&amp;Send</translation>
+        </message>
+        <message>
+            <source>Send coins to a Vestralon address</source>
+            <translation>Send coins to a Vestralon address</translation>
+        </message>
+        <message>
+            <source>&amp;Receive</source>
+            <translation>&amp;Receive</translation>
+        </message>
+        <message>
+            <source>Request payments (generates QR codes and vestralon: URIs)</source>
+            <translation>Request payments (generates QR codes and vestralon: URIs)</translation>
+        </message>
+        <message>
+            <source>&amp;Transactions</source>
+            <translation>&amp;Transactions</translation>
+        </message>
+        <message>
+            <source>Browse transaction history</source>
+            <translation>Browse transaction history</translation>
+        </message>
+        <message>
+            <source>E&amp;xit</source>
+            <translation>E&amp;xit</translation>
+        </message>
+        <message>
+            <source>Quit application</source>
+            <translation>Quit application</translation>
+        </message>
+        <message>
+            <source>&amp;About %1</source>
+            <translation>&amp;About %1</translation>
+        </message>
+        <message>
+            <source>Show information about %1</source>
+            <translation>Show information about %1</translation>
+        </message>
+        <message>
+            <source>About &amp;Qt</source>
+            <translation>About &amp;Qt</translation>
+        </message>
+        <message>
+            <source>Show information about Qt</source>
+            <translation>Show information about Qt</translation>
+        </message>
+        <message>
+            <source>&amp;Options...</source>
+            <translation>&amp;Options...</translation>
+        </message>
+        <message>
+            <source>Modify configuration options for %1</source>
+            <translation>Modify configuration options for %1</translation>
+        </message>
+        <message>
+            <source>&amp;Show / Hide</source>
+            <translation>&amp;Show / Hide</translation>
+        </message>
+        <message>
+            <source>Show or hide the main Window</source>
+            <translation>Show or hide the main Window</translation>
+        </message>
+        <message>
+            <source>&amp;Encrypt Wallet...</source>
+            <translation>&amp;Encrypt Wallet...</translation>
+        </message>
+        <message>
+            <source>Encrypt the private keys that belong to your wallet</source>
+            <translation>Encrypt the private keys that belong to your wallet</translation>
+        </message>
+        <message>
+            <source>&amp;Backup Wallet...</source>
+            <translation>&amp;Backup Wallet...</translation>
+        </message>
+        <message>
+            <source>Backup wallet to another location</source>
+            <translation>Backup wallet to another location</translation>
+        </message>
+        <message>
+            <source>&amp;Change Passphrase...</source>
+            <translation>&amp;Change Passphrase...</translation>
+        </message>
+        <message>
+            <source>Change the passphrase used for wallet encryption</source>
+            <translation>Change the passphrase used for wallet encryption</translation>
+        </message>
+        <message>
+            <source>Sign &amp;message...</source>
+            <translation>Sign &amp;message...</translation>
+        </message>
+        <message>
+            <source>Sign messages with your Vestralon addresses to prove you own them</source>
+            <translation>Sign messages with your Vestralon addresses to prove you own them</translation>
+        </message>
+        <message>
+            <source>&amp;Verify message...</source>
+            <translation>&amp;Verify message...</translation>
+        </message>
+        <message>
+            <source>Verify messages to ensure they were signed with specified Vestralon addresses</source>
+            <translation>Verify messages to ensure they were signed with specified Vestralon addresses</translation>
+        </message>
+        <message>
+            <source>&amp;Debug window</source>
+            <translation>&amp;Debug window</translation>
+        </message>
+        <message>
+            <source>Open debugging and diagnostic console</source>
+            <translation>Open debugging and diagnostic console</translation>
+        </message>
+        <message>
+            <source>&amp;Sending addresses...</source>
+            <translation>&amp;Sending addresses...</translation>
+        </message>
+        <message>
+            <source>Show the list of used sending addresses and labels</source>
+            <translation>Show the list of used sending addresses and labels</translation>
+        </message>
+        <message>
+            <source>&amp;Receiving addresses...</source>
+            <translation>&amp;Receiving addresses...</translation>
+        </message>
+        <message>
+            <source>Show the list of used receiving addresses and labels</source>
+            <translation>Show the list of used receiving addresses and labels</translation>
+        </message>
+        <message>
+            <source>Open &amp;URI...</source>
+            <translation>Open &amp;URI...</translation>
+        </message>
+        <message>
+            <source>Open a vestralon: URI or payment request</source>
+            <translation>Open a vestralon: URI or payment request</translation>
+        </message>
+        <message>
+            <source>&amp;Command-line options</source>
+            <translation>&amp;Command-line options</translation>
+        </message>
+        <message>
+            <source>Show the %1 help message to get a list with possible Vestralon command-line options</source>
+            <translation>Show the %1 help message to get a list with possible Vestralon command-line options</translation>
+        </message>
+        <message>
+            <source>&amp;File</source>
+            <translation>&amp;File</translation>
+        </message>
+        <message>
+            <source>&amp;Settings</source>
+            <translation>&amp;Settings</translation>
+        </message>
+        <message>
+            <source>&amp;Help</source>
+            <translation>&amp;Help</translation>
+        </message>
+        <message>
+            <source>Tabs toolbar</source>
+            <translation>Tabs toolbar</translation>
+        </message>
+        <message>
+            <source>%1 client</source>
+            <translation>%1 client</translation>
+        </message>
+        <message>
+            <source>Vestralon</source>
+            <translation>Vestralon</translation>
+        </message>
+        <message>
+            <source>Error</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation>Warning</translation>
+        </message>
+        <message>
+            <source>Information</source>
+            <translation>Information</translation>
+        </message>
+        <message>
+            <source>Date: %1
+</source>
+            <translation>Date: %1
+</translation>
+        </message>
+        <message>
+            <source>Amount: %1
+</source>
+            <translation>Amount: %1
+</translation>
+        </message>
+        <message>
+            <source>Type: %1
+</source>
+            <translation>Type: %1
+</translation>
+        </message>
+        <message>
+            <source>Label: %1
+</source>
+            <translation>Label: %1
+</translation>
+        </message>
+        <message>
+            <source>Address: %1
+</source>
+            <translation>Address: %1
+</translation>
+        </message>
+        <message>
+            <source>Sent transaction</source>
+            <translation>Sent transaction</translation>
+        </message>
+        <message>
+            <source>Incoming transaction</source>
+            <translation>Incoming transaction</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n active connection(s) to Vestralon network</source>
+            <translation>
+                <numerusform>%n active connection to Vestralon network</numerusform>
+                <numerusform>%n active connections to Vestralon network</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Click to disable network activity.</source>
+            <translation>Click to disable network activity.</translation>
+        </message>
+        <message>
+            <source>Network activity disabled.</source>
+            <translation>Network activity disabled.</translation>
+        </message>
+        <message>
+            <source>Click to enable network activity again.</source>
+            <translation>Click to enable network activity again.</translation>
+        </message>
+        <message>
+            <source>Syncing Headers (%1%)...</source>
+            <translation>Syncing Headers (%1%)...</translation>
+        </message>
+        <message>
+            <source>Synchronizing with network...</source>
+            <translation>Synchronizing with network...</translation>
+        </message>
+        <message>
+            <source>Indexing blocks on disk...</source>
+            <translation>Indexing blocks on disk...</translation>
+        </message>
+        <message>
+            <source>Processing blocks on disk...</source>
+            <translation>Processing blocks on disk...</translation>
+        </message>
+        <message>
+            <source>Reindexing blocks on disk...</source>
+            <translation>Reindexing blocks on disk...</translation>
+        </message>
+        <message>
+            <source>Connecting to peers...</source>
+            <translation>Connecting to peers...</translation>
+        </message>
+        <message numerus="yes">
+            <source>Processed %n block(s) of transaction history.</source>
+            <translation>
+                <numerusform>Processed %n block of transaction history.</numerusform>
+                <numerusform>Processed %n blocks of transaction history.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Up to date</source>
+            <translation>Up to date</translation>
+        </message>
+        <message>
+            <source>%1 behind</source>
+            <translation>%1 behind</translation>
+        </message>
+        <message>
+            <source>Catching up...</source>
+            <translation>Catching up...</translation>
+        </message>
+        <message>
+            <source>Last received block was generated %1 ago.</source>
+            <translation>Last received block was generated %1 ago.</translation>
+        </message>
+        <message>
+            <source>Transactions after this will not yet be visible.</source>
+            <translation>Transactions after this will not yet be visible.</translation>
+        </message>
+        <message>
+            <source>HD key generation is &lt;b&gt;enabled&lt;/b&gt;</source>
+            <translation>HD key generation is &lt;b&gt;enabled&lt;/b&gt;</translation>
+        </message>
+        <message>
+            <source>HD key generation is &lt;b&gt;disabled&lt;/b&gt;</source>
+            <translation>HD key generation is &lt;b&gt;disabled&lt;/b&gt;</translation>
+        </message>
+        <message>
+            <source>Wallet is &lt;b&gt;encrypted&lt;/b&gt; and currently &lt;b&gt;locked&lt;/b&gt;</source>
+            <translation>Wallet is &lt;b&gt;encrypted&lt;/b&gt; and currently &lt;b&gt;locked&lt;/b&gt;</translation>
+        </message>
+        <message>
+            <source>Wallet is &lt;b&gt;encrypted&lt;/b&gt; and currently &lt;b&gt;unlocked&lt;/b&gt;</source>
+            <translation>Wallet is &lt;b&gt;encrypted&lt;/b&gt; and currently &lt;b&gt;unlocked&lt;/b&gt;</translation>
+        </message>
+        <message>
+            <source>A fatal error occurred. Vestralon can no longer continue safely and will quit.</source>
+            <translation>A fatal error occurred. Vestralon can no longer continue safely and will quit.</translation>
+        </message>
+    </context>
+    <context>
+        <name>ModalOverlay</name>
+        <message>
+            <source>Form</source>
+            <translation>Form</translation>
+        </message>
+        <message>
+            <source>Recent transactions may not yet be visible, and therefore your wallet's balance might be incorrect. This information will be correct once your wallet has finished synchronizing with the vestralon network, as detailed below.</source>
+            <translation>Recent transactions may not yet be visible, and therefore your wallet's balance might be incorrect. This information will be correct once your wallet has finished synchronizing with the vestralon network, as detailed below.</translation>
+        </message>
+        <message>
+            <source>Attempting to spend vestralons that are affected by not-yet-displayed transactions will not be accepted by the network.</source>
+            <translation>Attempting to spend vestralons that are affected by not-yet-displayed transactions will not be accepted by the network.</translation>
+        </message>
+        <message>
+            <source>Number of blocks left</source>
+            <translation>Number of blocks left</translation>
+        </message>
+        <message>
+            <source>Unknown...</source>
+            <translation>Unknown...</translation>
+        </message>
+        <message>
+            <source>Last block time</source>
+            <translation>Last block time</translation>
+        </message>
+        <message>
+            <source>Progress</source>
+            <translation>Progress</translation>
+        </message>
+        <message>
+            <source>Progress increase per hour</source>
+            <translation>Progress increase per hour</translation>
+        </message>
+        <message>
+            <source>calculating...</source>
+            <translation>calculating...</translation>
+        </message>
+        <message>
+            <source>Estimated time left until synced</source>
+            <translation>Estimated time left until synced</translation>
+        </message>
+        <message>
+            <source>Hide</source>
+            <translation>Hide</translation>
+        </message>
+        <message>
+            <source>Unknown. Syncing Headers (%1)...</source>
+            <translation>Unknown. Syncing Headers (%1)...</translation>
+        </message>
+    </context>
+    <context>
         <name>PeerTableModel</name>
         <message>
             <source>NodeId</source>
@@ -191,6 +573,22 @@
             <source>Amount</source>
             <translation>Amount</translation>
         </message>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
+        <message>
+            <source>Error: Specified data directory "%1" does not exist.</source>
+            <translation>Error: Specified data directory "%1" does not exist.</translation>
+        </message>
+        <message>
+            <source>Error: Cannot parse configuration file: %1. Only use key=value syntax.</source>
+            <translation>Error: Cannot parse configuration file: %1. Only use key=value syntax.</translation>
+        </message>
+        <message>
+            <source>Error: %1</source>
+            <translation>Error: %1</translation>
+        </message>
     </context>
     <context>
         <name>RPCConsole</name>
@@ -248,6 +646,21 @@
         </message>
     </context>
     <context>
+        <name>ShutdownWindow</name>
+        <message>
+            <source>%1 is shutting down...</source>
+            <translation>%1 is shutting down...</translation>
+        </message>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
+        <message>
+            <source>Do not shut down the computer until this window disappears.</source>
+            <translation>Do not shut down the computer until this window disappears.</translation>
+        </message>
+    </context>
+    <context>
         <name>SplashScreen</name>
         <message>
             <source>[testnet]</source>
@@ -257,12 +670,23 @@
             <source>[regtest]</source>
             <translation>[regtest]</translation>
         </message>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
     </context>
     <context>
         <name>TrafficGraphWidget</name>
         <message>
             <source>KB/s</source>
             <translation>KB/s</translation>
+        </message>
+    </context>
+    <context>
+        <name>UnitDisplayStatusBarControl</name>
+        <message>
+            <source>Unit to show amounts in. Click to select another unit.</source>
+            <translation>Unit to show amounts in. Click to select another unit.</translation>
         </message>
     </context>
     <context>
@@ -906,6 +1330,222 @@
         <message>
             <source>Rescanning...</source>
             <translation>Rescanning...</translation>
+        </message>
+        <message>
+            <source>%s corrupt, salvage failed</source>
+            <translation>%s corrupt, salvage failed</translation>
+        </message>
+        <message>
+            <source>Cannot downgrade wallet</source>
+            <translation>Cannot downgrade wallet</translation>
+        </message>
+        <message>
+            <source>Cannot write default address</source>
+            <translation>Cannot write default address</translation>
+        </message>
+        <message>
+            <source>Change index out of range</source>
+            <translation>Change index out of range</translation>
+        </message>
+        <message>
+            <source>Corrupted block database detected</source>
+            <translation>Corrupted block database detected</translation>
+        </message>
+        <message>
+            <source>Do you want to rebuild the block database now?</source>
+            <translation>Do you want to rebuild the block database now?</translation>
+        </message>
+        <message>
+            <source>Done loading</source>
+            <translation>Done loading</translation>
+        </message>
+        <message>
+            <source>Error initializing block database</source>
+            <translation>Error initializing block database</translation>
+        </message>
+        <message>
+            <source>Error initializing wallet database environment %s!</source>
+            <translation>Error initializing wallet database environment %s!</translation>
+        </message>
+        <message>
+            <source>Error loading %s</source>
+            <translation>Error loading %s</translation>
+        </message>
+        <message>
+            <source>Error loading %s: Wallet corrupted</source>
+            <translation>Error loading %s: Wallet corrupted</translation>
+        </message>
+        <message>
+            <source>Error loading %s: Wallet requires newer version of %s</source>
+            <translation>Error loading %s: Wallet requires newer version of %s</translation>
+        </message>
+        <message>
+            <source>Error loading %s: You can't disable HD on a already existing HD wallet</source>
+            <translation>Error loading %s: You can't disable HD on a already existing HD wallet</translation>
+        </message>
+        <message>
+            <source>Error loading %s: You can't enable HD on a already existing non-HD wallet</source>
+            <translation>Error loading %s: You can't enable HD on a already existing non-HD wallet</translation>
+        </message>
+        <message>
+            <source>Error loading block database</source>
+            <translation>Error loading block database</translation>
+        </message>
+        <message>
+            <source>Error opening block database</source>
+            <translation>Error opening block database</translation>
+        </message>
+        <message>
+            <source>Error reading %s! All keys read correctly, but transaction data or address book entries might be missing or incorrect.</source>
+            <translation>Error reading %s! All keys read correctly, but transaction data or address book entries might be missing or incorrect.</translation>
+        </message>
+        <message>
+            <source>Failed to listen on any port. Use -listen=0 if you want this.</source>
+            <translation>Failed to listen on any port. Use -listen=0 if you want this.</translation>
+        </message>
+        <message>
+            <source>Incorrect or no genesis block found. Wrong datadir for network?</source>
+            <translation>Incorrect or no genesis block found. Wrong datadir for network?</translation>
+        </message>
+        <message>
+            <source>Insufficient funds</source>
+            <translation>Insufficient funds</translation>
+        </message>
+        <message>
+            <source>Invalid -onion address: '%s'</source>
+            <translation>Invalid -onion address: '%s'</translation>
+        </message>
+        <message>
+            <source>Invalid -proxy address: '%s'</source>
+            <translation>Invalid -proxy address: '%s'</translation>
+        </message>
+        <message>
+            <source>Invalid netmask specified in -whitelist: '%s'</source>
+            <translation>Invalid netmask specified in -whitelist: '%s'</translation>
+        </message>
+        <message>
+            <source>Keypool ran out, please call keypoolrefill first</source>
+            <translation>Keypool ran out, please call keypoolrefill first</translation>
+        </message>
+        <message>
+            <source>Loading block index...</source>
+            <translation>Loading block index...</translation>
+        </message>
+        <message>
+            <source>Loading wallet...</source>
+            <translation>Loading wallet...</translation>
+        </message>
+        <message>
+            <source>Need to specify a port with -whitebind: '%s'</source>
+            <translation>Need to specify a port with -whitebind: '%s'</translation>
+        </message>
+        <message>
+            <source>Prune: last wallet synchronisation goes beyond pruned data. You need to -reindex (download the whole blockchain again in case of pruned node)</source>
+            <translation>Prune: last wallet synchronisation goes beyond pruned data. You need to -reindex (download the whole blockchain again in case of pruned node)</translation>
+        </message>
+        <message>
+            <source>Pruning blockstore...</source>
+            <translation>Pruning blockstore...</translation>
+        </message>
+        <message>
+            <source>Rewinding blocks...</source>
+            <translation>Rewinding blocks...</translation>
+        </message>
+        <message>
+            <source>Signing transaction failed</source>
+            <translation>Signing transaction failed</translation>
+        </message>
+        <message>
+            <source>The block database contains a block which appears to be from the future. This may be due to your computer's date and time being set incorrectly. Only rebuild the block database if you are sure that your computer's date and time are correct</source>
+            <translation>The block database contains a block which appears to be from the future. This may be due to your computer's date and time being set incorrectly. Only rebuild the block database if you are sure that your computer's date and time are correct</translation>
+        </message>
+        <message>
+            <source>The transaction amount is too small to pay the fee</source>
+            <translation>The transaction amount is too small to pay the fee</translation>
+        </message>
+        <message>
+            <source>The transaction amount is too small to send after the fee has been deducted</source>
+            <translation>The transaction amount is too small to send after the fee has been deducted</translation>
+        </message>
+        <message>
+            <source>Total length of network version string (%i) exceeds maximum length (%i). Reduce the number or size of uacomments.</source>
+            <translation>Total length of network version string (%i) exceeds maximum length (%i). Reduce the number or size of uacomments.</translation>
+        </message>
+        <message>
+            <source>Transaction amount too small</source>
+            <translation>Transaction amount too small</translation>
+        </message>
+        <message>
+            <source>Transaction amounts must not be negative</source>
+            <translation>Transaction amounts must not be negative</translation>
+        </message>
+        <message>
+            <source>Transaction amounts out of range</source>
+            <translation>Transaction amounts out of range</translation>
+        </message>
+        <message>
+            <source>Transaction has too long of a mempool chain</source>
+            <translation>Transaction has too long of a mempool chain</translation>
+        </message>
+        <message>
+            <source>Transaction must have at least one recipient</source>
+            <translation>Transaction must have at least one recipient</translation>
+        </message>
+        <message>
+            <source>Transaction too large</source>
+            <translation>Transaction too large</translation>
+        </message>
+        <message>
+            <source>Transaction too large for fee policy</source>
+            <translation>Transaction too large for fee policy</translation>
+        </message>
+        <message>
+            <source>Unable to rewind the database to a pre-fork state. You will need to redownload the blockchain</source>
+            <translation>Unable to rewind the database to a pre-fork state. You will need to redownload the blockchain</translation>
+        </message>
+        <message>
+            <source>Unable to start HTTP server. See debug log for details.</source>
+            <translation>Unable to start HTTP server. See debug log for details.</translation>
+        </message>
+        <message>
+            <source>Unknown network specified in -onlynet: '%s'</source>
+            <translation>Unknown network specified in -onlynet: '%s'</translation>
+        </message>
+        <message>
+            <source>User Agent comment (%s) contains unsafe characters.</source>
+            <translation>User Agent comment (%s) contains unsafe characters.</translation>
+        </message>
+        <message>
+            <source>Verifying wallet...</source>
+            <translation>Verifying wallet...</translation>
+        </message>
+        <message>
+            <source>Wallet %s resides outside data directory %s</source>
+            <translation>Wallet %s resides outside data directory %s</translation>
+        </message>
+        <message>
+            <source>Wallet needed to be rewritten: restart %s to complete</source>
+            <translation>Wallet needed to be rewritten: restart %s to complete</translation>
+        </message>
+        <message>
+            <source>Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s in %s. If your balance or transactions are incorrect you should restore from a backup.</source>
+            <translation>Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s in %s. If your balance or transactions are incorrect you should restore from a backup.</translation>
+        </message>
+        <message>
+            <source>Warning: Wallet file corrupt, data salvaged! Original %s saved as %s in %s; if your balance or transactions are incorrect you should restore from a backup.</source>
+            <translation>Warning: Wallet file corrupt, data salvaged! Original %s saved as %s in %s; if your balance or transactions are incorrect you should restore from a backup.</translation>
+        </message>
+        <message>
+            <source>You need to rebuild the database using -reindex to go back to unpruned mode.  This will redownload the entire blockchain</source>
+            <translation>You need to rebuild the database using -reindex to go back to unpruned mode.  This will redownload the entire blockchain</translation>
+        </message>
+        <message>
+            <source>You need to rebuild the database using -reindex-chainstate to change -txindex</source>
+            <translation>You need to rebuild the database using -reindex-chainstate to change -txindex</translation>
+        </message>
+        <message>
+            <source>Zapping all transactions from wallet...</source>
+            <translation>Zapping all transactions from wallet...</translation>
         </message>
     </context>
 </TS>
