@@ -7,6 +7,7 @@
 
 #include <validation.h>
 
+#include <bestblock.h>
 #include <blockstorage.h>
 #include <chainparams.h>
 #include <clientversion.h>
@@ -127,6 +128,9 @@ void LoadChainTip(const CChainParams& chainparams)
     BlockMap::iterator it = mapBlockIndex.find(pcoinsTip->GetBestBlock());
     if (it == mapBlockIndex.end()) return;
     chainActive.SetTip(it->second);
+    // The tip is set here without UpdateTip, which publishes it for readers
+    // that may not take cs_main (the pool's JSON, long polls).
+    PublishBestBlock(chainActive.Tip());
     PruneBlockIndexCandidates();
     LogPrintf("%s: hashBestChain=%s height=%d date=%s progress=%f\n", "LoadBlockIndexDB",
               chainActive.Tip()->GetBlockHash().ToString(), chainActive.Height(),
@@ -181,6 +185,7 @@ void UnloadBlockIndex()
     LOCK(cs_main);
     setBlockIndexCandidates.clear();
     chainActive.SetTip(nullptr);
+    PublishBestBlock(nullptr);
     pindexBestInvalid = nullptr;
     pindexBestHeader = nullptr;
     mempool.clear();

@@ -9,6 +9,7 @@
 // the proof's partial tree. Every refused call leaves the pool as it was.
 
 #include "base58.h"
+#include "bestblock.h"
 #include "chainparams.h"
 #include "core_io.h"
 #include "key.h"
@@ -434,6 +435,28 @@ TEST_F(RawTxTest, BadInputTable)
     // With the fee cap lifted the same transaction is accepted.
     EXPECT_EQ(Call("sendrawtransaction", J("[" + Q(absurdHex) + ",true]")).get_str(),
               CTransaction([&] { CMutableTransaction m; DecodeHexTx(m, absurdHex); return m; }()).GetHash().GetHex());
+}
+
+// After the chain state is loaded (start-up's tip, set without a tip
+// update), the pool's "currentpriority" uses the loaded tip's height.
+TEST_F(RawTxTest, CurrentPriorityAfterTheChainIsLoaded)
+{
+    const int height = chainActive.Height();
+    FlushStateToDisk();
+    UnloadBlockIndex();
+    EXPECT_EQ(GetBestBlock().height, -1);
+    ASSERT_TRUE(LoadBlockIndex(Params()));
+    ASSERT_EQ(chainActive.Height(), height);
+    EXPECT_EQ(GetBestBlock().height, height);
+    EXPECT_EQ(GetBestBlock().hash, chainActive.Tip()->GetBlockHash());
+
+    g_connman.reset(new CConnman(1, 2));
+    std::string hex = find_value(SignWithKey(Create(chain->CoinbaseOutpoint(1), "{" + Q(address) + ":1}")), "hex").get_str();
+    std::string id = Call("sendrawtransaction", J("[" + Q(hex) + ",true]")).get_str();
+    UniValue entry = Call("getmempoolentry", J("[" + Q(id) + "]"));
+    LOCK(mempool.cs);
+    EXPECT_EQ(find_value(entry, "currentpriority").get_real(), mempool.mapTx.find(uint256S(id))->GetPriority(height));
+    EXPECT_GT(find_value(entry, "currentpriority").get_real(), 0);
 }
 
 // One argument too many answers the command's help text, which begins
