@@ -227,7 +227,9 @@ TEST_F(WalletEncrypt, KilledDuringEncryptionLeavesWhollyPlainOrWhollyEncrypted)
             ASSERT_EQ(c, 'D');
             nDuration = GetTimeMillis() - nStart;
         } else {
-            MilliSleep(nDuration * round / 7 + GetRand(std::max<int64_t>(1, nDuration / 14)));
+            // Early points are denser: the commit comes after the
+            // passphrase calibration, the new key pool takes the most time.
+            MilliSleep(nDuration * (round - 1) * (round - 1) / 36 + GetRand(std::max<int64_t>(1, nDuration / 50)));
         }
         ASSERT_TRUE(KillProcessHard(pid));
         EXPECT_EQ(WaitForProcess(pid), 128 + 9);

@@ -177,8 +177,9 @@ bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
             nLastMasterKeyId--;
             return false;
         };
+        // A second caller that was encrypting meanwhile has finished by now.
+        if (IsEncrypted() || pwalletdbEncryption) return fnUndo();
         if (fHasFile) {
-            assert(!pwalletdbEncryption);
             try {
                 pwalletdbEncryption = new CWalletDB(strWalletFileName);
             } catch (const std::exception& e) {
