@@ -323,8 +323,9 @@ public:
     // change key stays reserved in reservekey. nChangePosInOut: requested
     // change position on entry (-1 random), actual on return (-1 none).
     // False with a translated message in strFailReason; nothing is stored.
-    // Takes cs_main, then cs_wallet. Sums leaving the money range fail with
-    // "Transaction amounts must not be negative".
+    // Takes cs_main, then cs_wallet. An amount or a running sum of the
+    // amounts outside the money range fails with "Transaction amounts out of
+    // range".
     bool CreateTransaction(const std::vector<CRecipient>& vecSend, CWalletTx& wtxNew, CReserveKey& reservekey,
                            CAmount& nFeeRet, int& nChangePosInOut, std::string& strFailReason,
                            const CCoinControl* coinControl = nullptr, bool sign = true);
