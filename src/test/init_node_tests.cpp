@@ -172,16 +172,19 @@ TEST(init_node_tests, roundtrip_restart_and_sync)
     for (const char* line : {"scheduler thread start", "net thread start", "msghand thread start"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 
-    // A second node with nothing but -connect to the first gets its chain.
+    // A second node with nothing but -connect to the first gets its chain
+    // and its transactions.
     const std::string nodeB = dir.Path() + "/b";
     fs::create_directories(nodeB);
-    facts = Facts(RunPython("init_node.py", "", {"sync", VESTRALON_INITTEST, nodeA, nodeB, "101"}));
+    facts = Facts(RunPython("init_node.py", "", {"sync", VESTRALON_INITTEST, nodeA, nodeB, "101", mocktime, HexStr(key.begin(), key.end())}));
     EXPECT_EQ(facts["readyA"], "1");
     EXPECT_EQ(facts["readyB"], "1");
     EXPECT_EQ(facts["heightB"], "101");
     EXPECT_EQ(facts["tipA"], tip);
     EXPECT_EQ(facts["tipB"], tip);
     EXPECT_EQ(facts["peersA"], "1");
+    // A spend of the first coinbase, signed in Python, goes from A's pool to B's.
+    EXPECT_EQ(facts["relayed"], "1");
     // The outside peer: version 70015, NODE_NETWORK | NODE_BLOOM, the user
     // agent and the height; every header after the genesis block.
     EXPECT_EQ(facts["peer_version"], "70015 5 /VestralonCore:3.0.0/ 101");

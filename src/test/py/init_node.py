@@ -12,10 +12,13 @@ the standard library alone (subprocess, signals, http.client).
       the RPC command stop, runs the independent readers over peers.dat,
       banlist.dat, mempool.dat and fee_estimates.dat, starts it again,
       reads height and tip, and stops it with SIGTERM.
-  init_node.py sync HARNESS DIR_A DIR_B HEIGHT
-      starts node A on DIR_A (which holds a chain of HEIGHT blocks) and node
-      B on the empty DIR_B with -connect to A; prints B's height and tip once
-      it reached HEIGHT (or after 60 s) and A's peer count; then the
+  init_node.py sync HARNESS DIR_A DIR_B HEIGHT MOCKTIME SECRET
+      starts node A on DIR_A (which holds a chain of HEIGHT blocks whose
+      first coinbase pays the key SECRET, in hex) and node B on the empty
+      DIR_B with -connect to A, both at MOCKTIME; prints B's height and tip
+      once it reached HEIGHT (or after 60 s) and A's peer count; submits a
+      spend of that coinbase to A and prints "relayed 1" once it is in B's
+      pool (30 s at most); then the
       independent peer p2p_peer.py connects to A and prints A's version
       ("peer_version <version> <services> <user agent> <height>") and the
       number of headers A sends from the genesis block ("peer_headers").
@@ -227,17 +230,43 @@ def roundtrip(harness, datadir, address, magic, mocktime):
     print("stopped2 %d" % ("STOPPED" in node.output()))
 
 
-def sync(harness, dir_a, dir_b, height):
-    # A's old chain keeps it in initial download, when only whitelisted
-    # peers get its headers.
-    a = Node(harness, dir_a, ["-whitelist=127.0.0.1"])
+def spend_first_coinbase(node, secret):
+    """A transaction spending the coinbase of block 1 (paid to the key
+    SECRET) back to the same script, signed here: the legacy digest of
+    vtlib and a signature of python3-cryptography."""
+    sys.path.insert(0, HERE)
+    from key_ecdsa import public_forms, sign
+    from vtlib import push, ser_tx, sighash_legacy
+    coinbase = node.rpc("getblock", node.rpc("getblockhash", 1))["tx"][0]
+    out = node.rpc("gettxout", coinbase, 0)
+    script = bytes.fromhex(out["scriptPubKey"]["hex"])
+    value = int(round(out["value"] * 100000000))
+    tx = {"version": 1, "locktime": 0,
+          "vin": [{"outpoint": bytes.fromhex(coinbase)[::-1] + struct.pack("<I", 0), "seq": 0xFFFFFFFF}],
+          "vout": [{"value": value - 100000, "script": script}]}
+    digest = sighash_legacy(tx, script, 0, 1)
+    sig = bytes.fromhex(sign(secret, digest.hex(), False)) + b"\x01"
+    tx["vin"][0]["script"] = push(sig) + push(bytes.fromhex(public_forms(secret)[0]))
+    return ser_tx(tx).hex()
+
+
+def sync(harness, dir_a, dir_b, height, mocktime, secret):
+    # The mock time of the chain's making keeps both nodes out of initial
+    # download, so that transactions are relayed; whitelisted, A would serve
+    # its headers even in initial download.
+    a = Node(harness, dir_a, ["-whitelist=127.0.0.1", "-mocktime=" + mocktime])
     print("readyA %d" % a.start())
-    b = Node(harness, dir_b, ["-connect=127.0.0.1:%d" % a.port])
+    b = Node(harness, dir_b, ["-connect=127.0.0.1:%d" % a.port, "-mocktime=" + mocktime])
     print("readyB %d" % b.start())
     print("heightB %d" % wait_height(b, height))
     print("tipA %s" % a.rpc("getbestblockhash"))
     print("tipB %s" % b.rpc("getbestblockhash"))
     print("peersA %d" % a.rpc("getconnectioncount"))
+    txid = a.rpc("sendrawtransaction", spend_first_coinbase(a, secret))
+    deadline = time.monotonic() + 30
+    while txid not in b.rpc("getrawmempool") and time.monotonic() < deadline:
+        time.sleep(0.1)
+    print("relayed %d" % (txid in b.rpc("getrawmempool")))
     outside_peer(a)
     for n, node in (("B", b), ("A", a)):
         node.signal(signal.SIGTERM)
@@ -398,7 +427,7 @@ def main():
     if mode == "roundtrip":
         roundtrip(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6])
     elif mode == "sync":
-        sync(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
+        sync(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]), sys.argv[6], sys.argv[7])
     elif mode == "submit":
         submit(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     elif mode == "once":
