@@ -10,10 +10,12 @@
 #include "test/helpers/ecc.h"
 #include "test/helpers/files.h"
 #include "test/helpers/logcapture.h"
+#include "test/helpers/tempdir.h"
 #include "test/helpers/walletdb.h"
 #include "ui_interface.h"
 #include "util/args.h"
 #include "util/config.h"
+#include "util/files.h"
 #include "util/strformat.h"
 #include "util/time.h"
 #include "validation.h"
@@ -172,9 +174,19 @@ TEST_F(WalletInit, FirstRunMakesHDWalletAndSecondStartDoesNotRescan)
     threads.interrupt_all();
     threads.join_all();
 
-    // A clean shutdown leaves a self-contained file: no log folder remains.
+    // A clean shutdown leaves a self-contained file: no log folder remains,
+    // and Berkeley DB's own dump tool reads a copy of it elsewhere, alone.
     Restart();
     EXPECT_FALSE(fs::exists(GetDataDir() / "database"));
+    {
+        TempDir elsewhere;
+        const fs::path copy = fs::path(elsewhere.Path()) / "copy.dat", dump = fs::path(elsewhere.Path()) / "dump.txt";
+        fs::copy_file(WalletPath(), copy);
+        runCommand("db5.3_dump -f " + dump.string() + " " + copy.string());
+        const std::string text = ReadFile(dump);
+        EXPECT_NE(text.find("DATA=END"), std::string::npos);
+        EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 200); // the key pool's records and more
+    }
     ASSERT_TRUE(Start(&log));
     EXPECT_EQ(log.find("Rescanning last"), std::string::npos) << log;
     EXPECT_EQ(log.find("Performing wallet upgrade"), std::string::npos) << log;
