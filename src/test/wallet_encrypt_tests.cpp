@@ -163,6 +163,26 @@ TEST_F(WalletEncrypt, LogsHoldNoOldKeyRightAfterEncrypting)
     EXPECT_TRUE(wallet->GetKeyFromPool(k));
 }
 
+TEST_F(WalletEncrypt, NewKeysThatCannotBeStoredLeaveTheWalletLocked)
+{
+    // A wallet without a file cannot keep a key pool: the keys are
+    // encrypted, the new pool fails.
+    CWallet scratch;
+    CKey key;
+    key.MakeNewKey(true);
+    {
+        LOCK(scratch.cs_wallet);
+        ASSERT_TRUE(scratch.AddKey(key));
+    }
+    EXPECT_FALSE(scratch.EncryptWallet("pw"));
+    EXPECT_TRUE(scratch.IsEncrypted());
+    EXPECT_TRUE(scratch.IsWalletLocked());
+    ASSERT_TRUE(scratch.Unlock("pw"));
+    CKey back;
+    ASSERT_TRUE(scratch.GetKey(key.GetPubKey().GetID(), back));
+    EXPECT_TRUE(back == key);
+}
+
 TEST_F(WalletEncrypt, RefusedPassphraseWriteKeepsTheOldPassphrase)
 {
     MakePlainWallet();

@@ -222,18 +222,24 @@ bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
         Lock();
         Unlock(strWalletPassphrase);
 
-        // A new HD master key: the old seed was stored in the clear.
-        if (IsHDEnabled()) {
-            const CPubKey masterPubKey = GenerateNewHDMasterKey();
-            if (!SetHDMasterKey(masterPubKey)) {
-                // The wallet is encrypted; it must not be left unlocked.
-                Lock();
-                return false;
+        // The wallet is encrypted from here on: whatever fails, it must not
+        // be left unlocked.
+        try {
+            // A new HD master key: the old seed was stored in the clear.
+            if (IsHDEnabled()) {
+                const CPubKey masterPubKey = GenerateNewHDMasterKey();
+                if (!SetHDMasterKey(masterPubKey)) {
+                    Lock();
+                    return false;
+                }
             }
+            // The old pool keys were stored in the clear too.
+            NewKeyPool();
+        } catch (const std::exception& e) {
+            LogPrintf("EncryptWallet: the wallet is encrypted, but its new keys could not be stored: %s\n", e.what());
+            Lock();
+            return false;
         }
-
-        // The old pool keys were stored in the clear too.
-        NewKeyPool();
         Lock();
 
         // The file's free space may still hold the plain keys: a fresh copy
