@@ -389,7 +389,12 @@ bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, CCon
         {
             // The change key is used now, whatever the pool says.
             reservekey.KeepKey();
-            AddToWallet(wtxNew);
+            if (!AddToWallet(wtxNew)) {
+                // Kept in memory and sent all the same; a rescan finds it
+                // again once it is in a block.
+                LogPrintf("CommitTransaction(): %s could not be written to the wallet file\n",
+                          wtxNew.GetHash().ToString());
+            }
 
             // The spent coins' cached amounts are stale.
             for (const CTxIn& txin : wtxNew.tx->vin) {
