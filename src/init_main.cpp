@@ -30,6 +30,7 @@
 #include "util/scheduler.h"
 #include "util/shutdown.h"
 #include "util/strformat.h"
+#include "util/sync.h"
 #include "util/time.h"
 #include "util/tracethread.h"
 #include "validation.h"
@@ -218,6 +219,8 @@ bool StartImport(boost::thread_group& threadGroup)
     threadGroup.create_thread(std::bind(&ThreadImport, vImportFiles));
 
     if (!WaitForGenesisBlock()) return false;
+    // The import thread may be connecting blocks meanwhile.
+    LOCK(cs_main);
     LogPrintf("mapBlockIndex.size() = %u\n", mapBlockIndex.size());
     LogPrintf("nBestHeight = %d\n", chainActive.Height());
     return true;
@@ -233,7 +236,10 @@ bool StartNetwork(CConnman& connman, CScheduler& scheduler, uint64_t nMaxOutboun
     connOptions.nMaxOutbound = std::min(MAX_OUTBOUND_CONNECTIONS, connOptions.nMaxConnections);
     connOptions.nMaxAddnode = MAX_ADDNODE_CONNECTIONS;
     connOptions.nMaxFeeler = 1;
-    connOptions.nBestHeight = chainActive.Height();
+    {
+        LOCK(cs_main); // the import thread may be connecting blocks
+        connOptions.nBestHeight = chainActive.Height();
+    }
     connOptions.uiInterface = &uiInterface;
     connOptions.nSendBufferMaxSize = 1000 * (unsigned int)GetArg("-maxsendbuffer", (int64_t)DEFAULT_MAXSENDBUFFER);
     connOptions.nReceiveFloodSize = 1000 * (unsigned int)GetArg("-maxreceivebuffer", (int64_t)DEFAULT_MAXRECEIVEBUFFER);
