@@ -7,6 +7,9 @@
 // dominates). Blocks: a test node B syncing 20,000 blocks over loopback
 // from a test node A, against B importing the same blocks from A's block
 // file; both from process start to the tip (goal: within 1.25x).
+// Transactions: 10,000 transactions given to A until all are in B's pool
+// (B whitelisted at A, so that the trickle timer does not pace it), against
+// a third node taking the same transactions into its own pool.
 
 #include "bench_ecc.h"
 
@@ -141,6 +144,14 @@ public:
         return std::string();
     }
 
+    // A command line on the node's standard input.
+    void Send(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        const ssize_t nWritten = write(stdinFd, text.data(), text.size());
+        (void)nWritten; // a node that ended shows in its output
+    }
+
     static std::string Program()
     {
         char exe[4096];
@@ -220,5 +231,90 @@ void BM_ImportFromFile20k_Reference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * SYNC_BLOCKS);
 }
 BENCHMARK(BM_ImportFromFile20k_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+const int RELAY_TXS = 10000;
+
+// A with a block that splits one coinbase into RELAY_TXS outputs, B and the
+// reference node R (blocks only) synced to it; the spends of those outputs
+// go to A's pool (and the file) on the first run.
+struct RelaySetup {
+    std::unique_ptr<TestNode> a, b, r;
+    std::string txFile;
+    int64_t nSpendMillis = -1;
+    ~RelaySetup()
+    {
+        if (!txFile.empty()) boost::filesystem::remove(txFile);
+    }
+};
+
+RelaySetup& GetRelaySetup()
+{
+    static RelaySetup setup;
+    if (setup.a) return setup;
+    const int port = FreePort();
+    const std::string args = " -maxmempool=300";
+    setup.a.reset(new TestNode("-port=" + std::to_string(port) + " -mine=30 -whitelist=127.0.0.1" + args));
+    setup.a->WaitLine("ready ");
+    const std::string connect = " -connect=127.0.0.1:" + std::to_string(port);
+    setup.b.reset(new TestNode("-port=" + std::to_string(FreePort()) + connect + args));
+    setup.r.reset(new TestNode("-port=" + std::to_string(FreePort()) + connect + args + " -blocksonly"));
+    setup.a->Send("fanout " + std::to_string(RELAY_TXS));
+    setup.a->WaitLine("fanout ");
+    setup.b->WaitLine("height=31 ", true);
+    setup.r->WaitLine("height=31 ", true);
+    setup.txFile = boost::filesystem::unique_path("/tmp/vestralon_bench_%%%%%%%%.txt").string();
+    return setup;
+}
+
+void BM_RelayTransactions10k(benchmark::State& state)
+{
+    if (access(TestNode::Program().c_str(), X_OK) != 0) {
+        state.SkipWithError("test node program not built");
+        return;
+    }
+    RelaySetup& setup = GetRelaySetup();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        setup.a->Send("spendfanout " + setup.txFile);
+        setup.a->WaitLine("spent ");
+        // Poll B's pool until it holds every transaction.
+        for (;;) {
+            setup.b->Send("poolsize");
+            const std::string line = setup.b->WaitLine("pool ");
+            if (line.empty()) {
+                state.SkipWithError("B ended");
+                break;
+            }
+            if (std::atoi(line.c_str() + 5) >= RELAY_TXS) break;
+            usleep(20000);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * RELAY_TXS);
+}
+BENCHMARK(BM_RelayTransactions10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_AcceptTransactions10k_Reference(benchmark::State& state)
+{
+    if (access(TestNode::Program().c_str(), X_OK) != 0) {
+        state.SkipWithError("test node program not built");
+        return;
+    }
+    RelaySetup& setup = GetRelaySetup();
+    if (!boost::filesystem::exists(setup.txFile)) {
+        state.SkipWithError("run BM_RelayTransactions10k first (it writes the transactions)");
+        return;
+    }
+    for (auto _ : state) {
+        setup.r->Send("accept " + setup.txFile);
+        // "accepted <count> <milliseconds>": R's own pool acceptance time.
+        const std::string line = setup.r->WaitLine("accepted ");
+        const size_t space = line.find(' ', 9);
+        if (std::atoi(line.c_str() + 9) != RELAY_TXS || space == std::string::npos) state.SkipWithError(line.c_str());
+        state.SetIterationTime(std::atof(line.c_str() + space + 1) / 1000.0);
+    }
+    state.SetItemsProcessed(state.iterations() * RELAY_TXS);
+}
+BENCHMARK(BM_AcceptTransactions10k_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace

@@ -17,7 +17,8 @@
 // "bind failed: <reason>" and exits with 1), and logs to standard output.
 // Lines on standard input are commands: "mine" (one more block, printed as
 // "mined ..."), "tx" (a spend of the next coinbase into the pool, relayed;
-// prints "tx <txid>"); any other line, the end of input, SIGTERM or SIGINT
+// prints "tx <txid>"), "fanout <n>", "spendfanout <file>", "accept <file>"
+// (see below) and "poolsize" (prints "pool <count>"); any other line, the end of input, SIGTERM or SIGINT
 // stops it. The last lines are "tip <height> <tip hash> <coins digest>" and
 // "stopped". The coins digest is the double SHA-256 of every (txid, coins
 // record) of the chain state in key order.
@@ -27,6 +28,7 @@
 #include "chainparamsbase.h"
 #include "clientversion.h"
 #include "consensus/validation.h"
+#include "core_io.h"
 #include "coins.h"
 #include "hash.h"
 #include "key.h"
@@ -104,6 +106,79 @@ static void PrintSpend(ChainBuilder& chain, CConnman& connman, int nHeight)
     std::fflush(stdout);
 }
 
+// Takes the transactions into the pool one by one (relaying each accepted
+// one when connman is given) and prints "<label> <accepted> <milliseconds>".
+static void PrintAcceptance(const char* label, const std::vector<SharedTransaction>& txs, CConnman* connman)
+{
+    int nAccepted = 0;
+    const int64_t nStart = GetTimeMicros();
+    for (const SharedTransaction& tx : txs) {
+        LOCK(cs_main);
+        CValidationState state;
+        bool fMissingInputs = false;
+        if (AcceptToMemoryPool(mempool, state, tx, false, &fMissingInputs)) {
+            if (connman) RelayTransaction(*tx, *connman);
+            nAccepted++;
+        }
+    }
+    std::printf("%s %d %ld\n", label, nAccepted, static_cast<long>((GetTimeMicros() - nStart) / 1000));
+    std::fflush(stdout);
+}
+
+// "fanout <n>": a block holding one transaction that splits the coinbase
+// of block nHeight into n outputs to the node's key; prints "fanout <txid>".
+static CMutableTransaction MineFanout(ChainBuilder& chain, int nHeight, int n)
+{
+    const COutPoint prevout = chain.CoinbaseOutpoint(nHeight);
+    const CAmount nEach = (chain.OutputFor(prevout).nValue - 1000000) / std::max(n, 1);
+    CMutableTransaction tx = chain.Spend({prevout}, std::vector<CTxOut>(std::max(n, 1), CTxOut(nEach, chain.Script())));
+    BlockOptions opts;
+    opts.nTime = std::max<int64_t>(GetTime(), chain.Tip()->GetMedianTimePast() + 1);
+    chain.Mine({tx}, opts);
+    std::printf("fanout %s\n", tx.GetHash().GetHex().c_str());
+    std::fflush(stdout);
+    return tx;
+}
+
+// "spendfanout <file>": one spend of every output of the last fanout, each
+// taken into the pool and relayed, and written to the file as a hex line;
+// prints "spent <count> <milliseconds of pool acceptance>".
+static void SpendFanout(ChainBuilder& chain, CConnman& connman, const CMutableTransaction& fanout,
+                        const std::string& path)
+{
+    std::vector<SharedTransaction> txs;
+    for (unsigned int i = 0; i < fanout.vout.size(); i++) {
+        const COutPoint prevout(fanout.GetHash(), i);
+        txs.push_back(MakeSharedTransaction(
+            chain.Spend({prevout}, {CTxOut(fanout.vout[i].nValue - 100000, chain.Script())})));
+    }
+    FILE* file = std::fopen(path.c_str(), "w");
+    for (const SharedTransaction& tx : txs) {
+        if (file) std::fprintf(file, "%s\n", EncodeHexTx(*tx).c_str());
+    }
+    if (file) std::fclose(file);
+    PrintAcceptance("spent", txs, &connman);
+    std::fflush(stdout);
+}
+
+// "accept <file>": the pool acceptance of every hex transaction line of the
+// file; prints "accepted <count> <milliseconds>".
+static void AcceptFile(const std::string& path)
+{
+    std::vector<SharedTransaction> txs;
+    FILE* file = std::fopen(path.c_str(), "r");
+    char line[200000];
+    while (file && std::fgets(line, sizeof(line), file)) {
+        std::string hex(line);
+        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+        CMutableTransaction mtx;
+        if (DecodeHexTx(mtx, hex)) txs.push_back(MakeSharedTransaction(mtx));
+    }
+    if (file) std::fclose(file);
+    PrintAcceptance("accepted", txs, nullptr);
+    std::fflush(stdout);
+}
+
 int main(int argc, char* argv[])
 {
     // No outbound connections unless the test asks for some: nothing may
@@ -120,6 +195,7 @@ int main(int argc, char* argv[])
     fLogIPs = GetBoolArg("-logips", false);
     fDebug = IsArgSet("-debug");
     fDiscover = GetBoolArg("-discover", false);
+    fRelayTxes = !GetBoolArg("-blocksonly", DEFAULT_BLOCKSONLY);
     fListen = true;
     strSubVersion = FormatSubVersion(CLIENT_NAME, CLIENT_VERSION, std::vector<std::string>());
 
@@ -160,6 +236,12 @@ int main(int argc, char* argv[])
     PeerLogicValidation peerLogic(connman.get());
     RegisterValidationInterface(&peerLogic);
     RegisterNodeSignals(GetNodeSignals());
+
+    // -whitelist=<subnet>: peers from these ranges are whitelisted.
+    for (const std::string& net : mapMultiArgs.count("-whitelist") ? mapMultiArgs.at("-whitelist") : std::vector<std::string>()) {
+        CSubNet subnet;
+        if (LookupSubNet(net.c_str(), subnet)) connman->AddWhitelistedRange(subnet);
+    }
 
     const int port = GetListenPort();
     int nBound = 0;
@@ -203,6 +285,7 @@ int main(int argc, char* argv[])
     // of input, stops the node.
     std::string strInput;
     int nNextCoinbase = 1;
+    CMutableTransaction fanout;
     while (!g_stop) {
         const int rc = SocketWait(STDIN_FILENO, SocketEvent::READABLE, 50);
         if (rc == 0) continue;
@@ -219,6 +302,15 @@ int main(int argc, char* argv[])
             PrintTip("mined", chain);
         } else if (strInput == "tx") {
             PrintSpend(chain, *connman, nNextCoinbase++);
+        } else if (strInput.rfind("fanout ", 0) == 0) {
+            fanout = MineFanout(chain, nNextCoinbase++, std::atoi(strInput.c_str() + 7));
+        } else if (strInput.rfind("spendfanout ", 0) == 0) {
+            SpendFanout(chain, *connman, fanout, strInput.substr(12));
+        } else if (strInput.rfind("accept ", 0) == 0) {
+            AcceptFile(strInput.substr(7));
+        } else if (strInput == "poolsize") {
+            std::printf("pool %lu\n", mempool.size());
+            std::fflush(stdout);
         } else {
             break;
         }
