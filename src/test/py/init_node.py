@@ -34,7 +34,8 @@ the standard library alone (subprocess, signals, http.client).
       height is N when given, stops it by RPC.
   init_node.py threads HARNESS DIR [options...]
       starts a node, prints "thread <name> <count>" for the process's
-      threads once the import thread has ended, stops it with SIGTERM.
+      threads once the import thread has ended and every thread has named
+      itself, stops it with SIGTERM.
   init_node.py once HARNESS DIR ANSWERS [--as=USER] [--hold=p2p|rpc] [options...]
       one start that is expected to fail (INITTEST_ANSWERS=ANSWERS; as USER
       through runuser; with the P2P or RPC port held busy by this script);
@@ -304,7 +305,10 @@ def threads(harness, datadir, extra):
             except OSError:
                 continue
             names[name] = names.get(name, 0) + 1
-        if "korvane-loadblk" not in names or time.monotonic() > deadline:
+        # New threads name themselves when they first run: until then they
+        # carry the program's name.
+        settled = "korvane-loadblk" not in names and names.get("inittest", 0) <= 1
+        if settled or time.monotonic() > deadline:
             break
         time.sleep(0.1)
     for name in sorted(names):
