@@ -167,6 +167,14 @@ private:
     FILE* out = nullptr;
 };
 
+// False (the benchmark skipped) when the test node program is not built.
+bool HaveTestNode(benchmark::State& state)
+{
+    if (access(TestNode::Program().c_str(), X_OK) == 0) return true;
+    state.SkipWithError("test node program not built");
+    return false;
+}
+
 int FreePort()
 {
     static int port = 30000 + getpid() % 20000;
@@ -204,10 +212,7 @@ Source& GetSource()
 
 void BM_SyncFromPeer20k(benchmark::State& state)
 {
-    if (access(TestNode::Program().c_str(), X_OK) != 0) {
-        state.SkipWithError("test node program not built");
-        return;
-    }
+    if (!HaveTestNode(state)) return;
     Source& source = GetSource();
     for (auto _ : state) {
         TestNode b("-port=" + std::to_string(FreePort()) + " -connect=127.0.0.1:" + std::to_string(source.port));
@@ -219,10 +224,7 @@ BENCHMARK(BM_SyncFromPeer20k)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 
 void BM_ImportFromFile20k_Reference(benchmark::State& state)
 {
-    if (access(TestNode::Program().c_str(), X_OK) != 0) {
-        state.SkipWithError("test node program not built");
-        return;
-    }
+    if (!HaveTestNode(state)) return;
     Source& source = GetSource();
     for (auto _ : state) {
         TestNode b("-port=" + std::to_string(FreePort()) + " -loadblock=" + source.blockFile);
@@ -268,10 +270,7 @@ RelaySetup& GetRelaySetup()
 
 void BM_RelayTransactions10k(benchmark::State& state)
 {
-    if (access(TestNode::Program().c_str(), X_OK) != 0) {
-        state.SkipWithError("test node program not built");
-        return;
-    }
+    if (!HaveTestNode(state)) return;
     RelaySetup& setup = GetRelaySetup();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -296,10 +295,7 @@ BENCHMARK(BM_RelayTransactions10k)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 void BM_AcceptTransactions10k_Reference(benchmark::State& state)
 {
-    if (access(TestNode::Program().c_str(), X_OK) != 0) {
-        state.SkipWithError("test node program not built");
-        return;
-    }
+    if (!HaveTestNode(state)) return;
     RelaySetup& setup = GetRelaySetup();
     if (!boost::filesystem::exists(setup.txFile)) {
         state.SkipWithError("run BM_RelayTransactions10k first (it writes the transactions)");
