@@ -106,8 +106,12 @@ struct Run {
     void start(const QStringList& args, bool x)
     {
         onX = x;
-        proc.setProcessEnvironment(
-            ProgramRun::Environment(home(), x ? "xcb" : "offscreen", x ? g_x->display : QString()));
+        QProcessEnvironment env = ProgramRun::Environment(home(), x ? "xcb" : "offscreen", x ? g_x->display : QString());
+        // Under AddressSanitizer: the X11 platform's D-Bus and plug-in
+        // libraries keep allocations to the end of the process, so leaks are
+        // checked on the offscreen runs only.
+        if (x) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        proc.setProcessEnvironment(env);
         proc.start(ProgramRun::Binary(), args);
         QVERIFY2(proc.waitForStarted(10000), qPrintable(proc.errorString()));
     }
