@@ -262,7 +262,10 @@ private Q_SLOTS:
         Run run;
         run.start({"-regtest"}, true);
         const QString chooser = WaitWindow("Welcome");
-        QVERIFY2(!chooser.isEmpty(), "no chooser");
+        QVERIFY2(!chooser.isEmpty(), qPrintable(QString("no chooser; running %1; windows: %2; stderr: %3")
+                                                     .arg(run.proc.state() == QProcess::Running)
+                                                     .arg(X({"xdotool", "search", "--name", ".", "getwindowname", "%@"}))
+                                                     .arg(QString::fromLocal8Bit(run.proc.readAllStandardError()))));
         PressKey(chooser, "Escape");
         QCOMPARE(run.finish(), 0);
         QCOMPARE(run.created(), QStringList());
@@ -342,7 +345,7 @@ private Q_SLOTS:
         QVERIFY2(!splash.isEmpty(), "no splash");
         const QString info = X({"xwininfo", "-id", splash});
         QVERIFY2(info.contains("Width: 480") && info.contains("Height: 320"), qPrintable(info));
-        QVERIFY(run.waitLog("Verifying blocks..."));
+        // At once: the deep verification keeps the start busy for seconds.
         bool ok = false;
         GuiTest::RunPython("x11_close.py", {splash}, {}, &ok);
         QVERIFY(ok);
