@@ -28,6 +28,7 @@ PACKAGES=(
   xdotool xclip imagemagick zbar-tools fonts-dejavu-core gettext
   x11-utils
   dante-server nftables iproute2
+  tor miniupnpd
   wrk
 )
 
