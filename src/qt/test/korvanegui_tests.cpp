@@ -92,6 +92,15 @@ void ReadNextBox(BoxSeen& seen, QMessageBox::StandardButton press)
 
 } // namespace
 
+// A window with a client model attached (no node behind it), detached again
+// at the end of the case.
+struct AttachedGUI {
+    ClientModel model{nullptr};
+    KorvaneGUI gui;
+    AttachedGUI(const PlatformStyle* p, const NetworkStyle* n) : gui(p, n) { gui.setClientModel(&model); }
+    ~AttachedGUI() { gui.setClientModel(nullptr); }
+};
+
 // Reaches the window's drop handler directly (Qt routes synthetic drops
 // only during a real drag).
 class DropTarget : public KorvaneGUI
@@ -236,9 +245,8 @@ private Q_SLOTS:
 
     void statusBarTipAge()
     {
-        KorvaneGUI gui(platformStyle.get(), networkStyle.get());
-        ClientModel model(nullptr);
-        gui.setClientModel(&model);
+        AttachedGUI attached(platformStyle.get(), networkStyle.get());
+        KorvaneGUI& gui = attached.gui;
         const struct {
             int64_t age;
             bool synced;
@@ -266,14 +274,12 @@ private Q_SLOTS:
         fReindex = false;
         gui.setNumBlocks(1, QDateTime::fromSecsSinceEpoch(g_now - 9000), 0.1, true);
         QCOMPARE(gui.progressLabel()->text(), QString("Reindexing blocks on disk..."));
-        gui.setClientModel(nullptr);
     }
 
     void progressBarValue()
     {
-        KorvaneGUI gui(platformStyle.get(), networkStyle.get());
-        ClientModel model(nullptr);
-        gui.setClientModel(&model);
+        AttachedGUI attached(platformStyle.get(), networkStyle.get());
+        KorvaneGUI& gui = attached.gui;
         const struct {
             double progress;
             int value;
@@ -284,14 +290,12 @@ private Q_SLOTS:
             QCOMPARE(gui.progressBarWidget()->value(), row.value);
             QCOMPARE(gui.progressBarWidget()->format(), QString("3 hour(s) behind"));
         }
-        gui.setClientModel(nullptr);
     }
 
     void spinnerWraps()
     {
-        KorvaneGUI gui(platformStyle.get(), networkStyle.get());
-        ClientModel model(nullptr);
-        gui.setClientModel(&model);
+        AttachedGUI attached(platformStyle.get(), networkStyle.get());
+        KorvaneGUI& gui = attached.gui;
         const QDateTime old = QDateTime::fromSecsSinceEpoch(g_now - 86400);
         const int start = gui.spinnerFrame();
         gui.setNumBlocks(1000, old, 0.1, false);
@@ -304,7 +308,6 @@ private Q_SLOTS:
                               QString(":/movies/spinner-%1").arg(frame, 3, 10, QChar('0'))));
         }
         QCOMPARE(gui.spinnerFrame(), start);
-        gui.setClientModel(nullptr);
     }
 
     void connectionIcons()
