@@ -471,6 +471,15 @@ bool CConnman::Start(CScheduler& scheduler, std::string& strNodeError, Options c
     threadSocketHandler = std::thread(&TraceThread<std::function<void()>>, "net",
                                       std::function<void()>(std::bind(&CConnman::ThreadSocketHandler, this)));
 
+    // Added nodes, on slots of their own. Without any slot the thread could
+    // never connect, and would wait on the empty semaphore beyond the reach
+    // of Interrupt (which posts one wake-up per slot).
+    if (nMaxAddnode > 0) {
+        threadOpenAddedConnections =
+            std::thread(&TraceThread<std::function<void()>>, "addcon",
+                        std::function<void()>(std::bind(&CConnman::ThreadOpenAddedConnections, this)));
+    }
+
     // Outbound connections, unless -connect is exactly "0".
     {
         const auto itConnect = mapMultiArgs.find("-connect");

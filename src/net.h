@@ -674,6 +674,10 @@ public:
 private:
     // --- Outbound connections (net_outbound.cpp) ---
     void ThreadOpenConnections();
+    // "addcon": keeps the added nodes connected, each with a slot of its
+    // own (semAddnode) outside the regular outbound slots; retries 60 s
+    // after a pass that tried something, else looks again after 2 s.
+    void ThreadOpenAddedConnections();
     CNode* ConnectNode(CAddress addrConnect, const char* pszDest, bool fCountFailure);
     // Loads peers.dat and banlist.dat (recreating what cannot be read).
     void LoadAddressAndBanFiles();

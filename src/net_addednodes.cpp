@@ -1,15 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-// The added-node list: the peers an operator names with -addnode or the
-// addnode command. It lives in memory only; the entries are the operator's
+// The added-node list and the "addcon" thread that keeps its peers
+// connected: the peers an operator names with -addnode or the addnode
+// command. The list lives in memory only; the entries are the operator's
 // texts, compared byte for byte.
 
 #include "net.h"
 
 #include "chainparams.h"
 #include "netbase.h"
+#include "util/args.h"
 
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -83,4 +86,32 @@ std::vector<AddedNodeInfo> CConnman::GetAddedNodeInfo()
         ret.push_back(info);
     }
     return ret;
+}
+
+void CConnman::ThreadOpenAddedConnections()
+{
+    {
+        LOCK(cs_vAddedNodes);
+        const auto it = mapMultiArgs.find("-addnode");
+        if (it != mapMultiArgs.end()) vAddedNodes = it->second;
+    }
+
+    while (true) {
+        CSemaphoreGrant grant(*semAddnode);
+        const std::vector<AddedNodeInfo> vInfo = GetAddedNodeInfo();
+        bool tried = false;
+        for (const AddedNodeInfo& info : vInfo) {
+            if (info.fConnected) continue;
+            // Never wait for a slot here: the list may change meanwhile.
+            if (!grant.TryAcquire()) break;
+            tried = true;
+            // Numeric entries keep their address; names are resolved by
+            // the connection itself.
+            const CService service(LookupNumeric(info.strAddedNode.c_str(), Params().GetDefaultPort()));
+            OpenNetworkConnection(CAddress(service, NODE_NONE), false, &grant, info.strAddedNode.c_str(), false, false,
+                                  true);
+            if (!interruptNet.sleep_for(std::chrono::milliseconds(500))) return;
+        }
+        if (!interruptNet.sleep_for(std::chrono::seconds(tried ? 60 : 2))) return;
+    }
 }

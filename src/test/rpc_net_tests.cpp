@@ -328,26 +328,28 @@ TEST_F(NetNode, ErrorTable)
               "{\"code\":-8,\"message\":\"Unknown named parameter cmd\"}");
 }
 
+// The entries are loopback addresses: the added-node thread tries to
+// connect to them while the test runs.
 TEST_F(NetNode, AddedNodeList)
 {
-    EXPECT_TRUE(Call("addnode", "[\"10.0.0.1\",\"add\"]").isNull());
-    EXPECT_EQ(CallError("addnode", "[\"10.0.0.1\",\"add\"]").write(),
+    EXPECT_TRUE(Call("addnode", "[\"127.0.0.2\",\"add\"]").isNull());
+    EXPECT_EQ(CallError("addnode", "[\"127.0.0.2\",\"add\"]").write(),
               "{\"code\":-23,\"message\":\"Error: Node already added\"}");
     // Exact texts: with a port it is another entry; case and port count.
-    EXPECT_TRUE(Call("addnode", "[\"10.0.0.1:18444\",\"add\"]").isNull());
-    EXPECT_TRUE(Call("addnode", "[\"Node.Example\",\"add\"]").isNull());
-    EXPECT_EQ(CallError("addnode", "[\"node.example\",\"remove\"]")["code"].get_int(), -24);
-    EXPECT_EQ(CallError("addnode", "[\"10.0.0.1:1\",\"remove\"]")["code"].get_int(), -24);
+    EXPECT_TRUE(Call("addnode", "[\"127.0.0.2:18444\",\"add\"]").isNull());
+    EXPECT_TRUE(Call("addnode", "[\"[::FFFF:7F00:2]:1\",\"add\"]").isNull());
+    EXPECT_EQ(CallError("addnode", "[\"[::ffff:7f00:2]:1\",\"remove\"]")["code"].get_int(), -24);
+    EXPECT_EQ(CallError("addnode", "[\"127.0.0.2:1\",\"remove\"]")["code"].get_int(), -24);
     EXPECT_EQ(Call("getaddednodeinfo").write(),
-              "[{\"addednode\":\"10.0.0.1\",\"connected\":false,\"addresses\":[]},"
-              "{\"addednode\":\"10.0.0.1:18444\",\"connected\":false,\"addresses\":[]},"
-              "{\"addednode\":\"Node.Example\",\"connected\":false,\"addresses\":[]}]");
-    EXPECT_EQ(Call("getaddednodeinfo", "[\"10.0.0.1:18444\"]").write(),
-              "[{\"addednode\":\"10.0.0.1:18444\",\"connected\":false,\"addresses\":[]}]");
+              "[{\"addednode\":\"127.0.0.2\",\"connected\":false,\"addresses\":[]},"
+              "{\"addednode\":\"127.0.0.2:18444\",\"connected\":false,\"addresses\":[]},"
+              "{\"addednode\":\"[::FFFF:7F00:2]:1\",\"connected\":false,\"addresses\":[]}]");
+    EXPECT_EQ(Call("getaddednodeinfo", "[\"127.0.0.2:18444\"]").write(),
+              "[{\"addednode\":\"127.0.0.2:18444\",\"connected\":false,\"addresses\":[]}]");
     EXPECT_EQ(CallError("getaddednodeinfo", "[7]").write(),
               "{\"code\":-1,\"message\":\"JSON value is not a string as expected\"}");
-    EXPECT_TRUE(Call("addnode", "[\"10.0.0.1\",\"remove\"]").isNull());
-    EXPECT_EQ(CallError("getaddednodeinfo", "[\"10.0.0.1\"]")["code"].get_int(), -24);
+    EXPECT_TRUE(Call("addnode", "[\"127.0.0.2\",\"remove\"]").isNull());
+    EXPECT_EQ(CallError("getaddednodeinfo", "[\"127.0.0.2\"]")["code"].get_int(), -24);
     EXPECT_EQ(Call("getaddednodeinfo").size(), 2u);
 }
 
@@ -478,12 +480,21 @@ TEST_F(NetNode, TwoNodes)
     EXPECT_TRUE(WaitFor([&] { return Peers()[0].exists("minping"); }));
     EXPECT_GT(Peers()[0]["pingtime"].get_real(), 0.0);
 
-    // disconnectnode wants the name exactly as listed.
+    // disconnectnode wants the name exactly as listed. The added node comes
+    // back: the added-node thread connects it again, flagged as such.
     EXPECT_EQ(CallError("disconnectnode", "[\"127.0.0.1\"]")["code"].get_int(), -29);
+    const int64_t firstId = Peers()[0]["id"].get_int64();
+    EXPECT_TRUE(Call("disconnectnode", strprintf("[\"%s\"]", PeerName())).isNull());
+    EXPECT_TRUE(WaitFor([&] {
+        const UniValue now = Peers();
+        return now.size() == 1 && now[0]["id"].get_int64() != firstId && now[0]["addnode"].get_bool() &&
+               now[0]["addr"].get_str() == PeerName();
+    }));
+    // Removed from the list, a disconnected peer stays away.
+    EXPECT_TRUE(Call("addnode", strprintf("[\"%s\",\"remove\"]", PeerName())).isNull());
     EXPECT_TRUE(Call("disconnectnode", strprintf("[\"%s\"]", PeerName())).isNull());
     EXPECT_TRUE(WaitFor([&] { return Call("getconnectioncount").get_int() == 0; }));
-    EXPECT_EQ(Call("getaddednodeinfo").write(),
-              strprintf("[{\"addednode\":\"%s\",\"connected\":false,\"addresses\":[]}]", PeerName()));
+    EXPECT_EQ(Call("getaddednodeinfo").write(), "[]");
 
     // A ban disconnects the peer and rewrites banlist.dat.
     EXPECT_TRUE(Call("addnode", strprintf("[\"%s\",\"onetry\"]", PeerName())).isNull());
