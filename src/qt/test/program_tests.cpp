@@ -293,8 +293,10 @@ private Q_SLOTS:
         {
             Run run;
             QDir().mkpath(run.data());
-            run.start(NodeArgs(run), false);
+            // An unknown platform style falls back to "other".
+            run.start(NodeArgs(run, {"-uiplatform=nonsense"}), false);
             QVERIFY(run.waitLog("init message: Done loading"));
+            QVERIFY(run.waitLog("GUI: Platform customization: \"other\"", 10000));
             ::kill(pid_t(run.proc.processId()), SIGTERM);
             QCOMPARE(run.finish(), 0);
             QVERIFY(run.waitLog("Shutdown: done", 1000));
