@@ -6,7 +6,8 @@
 // with one inbound loopback peer so that templates are handed out. An
 // outside miner written in Python (src/test/py/gbt_miner.py) builds and
 // grinds blocks from the templates alone; the hash-rate estimate is checked
-// against a Python computation over the headers.
+// against a Python computation over the headers. The last suite repeats the
+// main checks on two live nodes over HTTP (src/test/py/rpc_mining_http.py).
 
 #include "base58.h"
 #include "bestblock.h"
@@ -24,13 +25,17 @@
 #include "test/helpers/chainbuilder.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/json.h"
+#include "test/helpers/logcapture.h"
 #include "test/helpers/loopbackpeer.h"
 #include "test/helpers/python.h"
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util/strencodings.h"
 #include "util/strformat.h"
+#include "util/args.h"
+#include "util/logging.h"
 #include "util/shutdown.h"
+#include "util/sync.h"
 #include "util/time.h"
 #include "validation.h"
 #include "version.h"
@@ -546,6 +551,53 @@ TEST_F(MiningRPC, WaitsReturnOnTheNextBlockTimeoutOrStop)
     EXPECT_EQ(GetBestBlock().height, 2);
 }
 
+// Pruning on a chain past the prune-after height (1000 on regtest): a
+// height near the tip keeps the last 288 blocks and says so in the "rpc"
+// log; a time target stops at the first block two hours before it.
+TEST_F(MiningRPC, PruneKeepsTheLastBlocksAndReadsTimes)
+{
+    chain->MineEmpty(1010);
+    fPruneMode = true;
+    {
+        LOCK(cs_args);
+        mapMultiArgsStore["-debug"] = {"rpc"};
+    }
+    fDebug = true;
+    UniValue nearTip, byTime;
+    int64_t blockTime;
+    {
+        LOCK(cs_main);
+        blockTime = chainActive[500]->GetBlockTime();
+    }
+    // A new thread reads the log categories afresh.
+    const std::string log = std::async(std::launch::async, [&] {
+                                return CaptureLog([&] {
+                                    nearTip = Call("pruneblockchain", "1009");
+                                    byTime = Call("pruneblockchain", strprintf("%d", blockTime + 7200));
+                                });
+                            }).get();
+    fDebug = false;
+    fPruneMode = false;
+    {
+        LOCK(cs_args);
+        mapMultiArgsStore.erase("-debug");
+    }
+    EXPECT_EQ(nearTip.get_int(), 1010 - 288);
+    EXPECT_NE(log.find("Attempt to prune blocks close to the tip.  Retaining the minimum number of blocks.\n"),
+              std::string::npos);
+    // The regtest blocks are one second apart in their times (median time
+    // past + 1), so the first block at least as late as blockTime is 500's
+    // first successor of equal time or 500 itself.
+    int expected;
+    {
+        LOCK(cs_main);
+        expected = chainActive.FindEarliestAtLeast(blockTime)->nHeight;
+    }
+    EXPECT_EQ(byTime.get_int(), expected);
+    EXPECT_LE(byTime.get_int(), 500);
+    EXPECT_EQ(Height(), 1010);
+}
+
 // Generating ends early, with the blocks found so far, when the server
 // stops or a shutdown is requested; a negative maxtries is refused.
 TEST_F(MiningRPC, GenerateStopsWithTheServerAndRefusesNegativeTries)
@@ -626,6 +678,20 @@ TEST_F(MiningRPC, NetworkHashRateMatchesAComputationOverTheHeaders)
         }
     }
     EXPECT_EQ(find_value(Call("getmininginfo"), "networkhashps").write(), Call("getnetworkhashps").write());
+}
+
+} // namespace
+
+namespace {
+
+// Two live nodes (the start-up harness) driven over HTTP by the Python kit:
+// rpc_mining_http.py prints "OK" or one "FAIL" line per mismatch.
+TEST(MiningHttp, TwoLiveNodesMineSteerAndWaitAsTheIndependentChecksExpect)
+{
+    const std::vector<std::string> lines = SplitLines(RunPython("rpc_mining_http.py", "", {VESTRALON_INITTEST}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "OK");
+    for (const std::string& line : lines) EXPECT_NE(line.substr(0, 4), "FAIL") << line;
 }
 
 } // namespace

@@ -29,10 +29,12 @@ LoopbackPeer::LoopbackPeer()
     CConnman::Options options;
     options.nLocalServices = NODE_NETWORK;
     options.nRelevantServices = NODE_NETWORK;
-    options.nMaxConnections = 8;
-    options.nMaxOutbound = 0;
-    options.nMaxAddnode = 0;
-    options.nMaxFeeler = 0;
+    // The outbound threads wait on their slot grants, so each kind keeps its
+    // usual number of slots (with -connect=0 nothing is dialled).
+    options.nMaxConnections = 125;
+    options.nMaxOutbound = MAX_OUTBOUND_CONNECTIONS;
+    options.nMaxAddnode = MAX_ADDNODE_CONNECTIONS;
+    options.nMaxFeeler = 1;
     options.nSendBufferMaxSize = 1000 * DEFAULT_MAXSENDBUFFER;
     options.nReceiveFloodSize = 1000 * DEFAULT_MAXRECEIVEBUFFER;
     if (!g_connman->Start(m_scheduler, error, options)) throw std::runtime_error("LoopbackPeer: " + error);

@@ -45,18 +45,16 @@ def pow_hash(header):
     return hashlib.scrypt(header, salt=header, n=1024, r=1, p=1, dklen=32)
 
 
-def main():
-    mode = sys.argv[1]
-    script = bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 else b"\x51"
-    t = json.load(sys.stdin)
-
+def build_block(t, mode, script=b"\x51"):
+    """The block for template t (a parsed reply): (hex, id in display
+    order)."""
     coinbase = {
         "version": 1,
         "locktime": 0,
         "vin": [{"outpoint": b"\x00" * 32 + b"\xff\xff\xff\xff",
                  "script": height_push(t["height"]) + vtlib.push(b"gbt-miner"),
                  "seq": 0xFFFFFFFF}],
-        "vout": [{"value": t["coinbasevalue"], "script": script}],
+        "vout": [{"value": int(t["coinbasevalue"]), "script": script}],
     }
     cb = vtlib.ser_tx(coinbase)
     txs = [bytes.fromhex(e["data"]) for e in t["transactions"]]
@@ -85,8 +83,15 @@ def main():
             nonce += 1
     h = header(nonce)
     block = h + vtlib.compact_size(1 + len(txs)) + cb + b"".join(txs)
-    print(block.hex())
-    print(vtlib.dsha256(h)[::-1].hex())
+    return block.hex(), vtlib.dsha256(h)[::-1].hex()
+
+
+def main():
+    mode = sys.argv[1]
+    script = bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 else b"\x51"
+    block, blockhash = build_block(json.load(sys.stdin), mode, script)
+    print(block)
+    print(blockhash)
 
 
 if __name__ == "__main__":
