@@ -53,7 +53,6 @@ static const bool DEFAULT_FORCEDNSSEED = false;
 static const bool DEFAULT_LISTEN_ONION = true;
 static const bool DEFAULT_PEERBLOOMFILTERS = true;
 static const bool DEFAULT_PROXYRANDOMIZE = true;
-static const char* const DEFAULT_TOR_CONTROL = "127.0.0.1:9051";
 static const bool DEFAULT_WHITELISTRELAY = true;
 static const bool DEFAULT_WHITELISTFORCERELAY = true;
 static const uint64_t DEFAULT_MAX_UPLOAD_TARGET = 0;

@@ -21,6 +21,7 @@
 #include "script/sigcache.h"
 #include "script/standard.h"
 #include "timedata.h"
+#include "torcontrol.h"
 #include "ui_interface.h"
 #include "util/args.h"
 #include "util/config.h"

@@ -15,12 +15,14 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "clientversion.h"
+#include "mapport.h"
 #include "net.h"
 #include "net_processing.h"
 #include "netbase.h"
 #include "random.h"
 #include "rpc/server.h"
 #include "script/sigcache.h"
+#include "torcontrol.h"
 #include "txdb.h"
 #include "txmempool.h"
 #include "ui_interface.h"
@@ -325,10 +327,12 @@ bool AppInitMain(boost::thread_group& threadGroup, CScheduler& scheduler)
     // Stage 15.
     if (!StartImport(threadGroup)) return false;
 
-    // Stage 16: Tor control and UPnP are not part of this node; local
-    // address discovery runs in every case (it adds nothing without
-    // -discover).
+    // Stage 16: Tor control with -listenonion; local address discovery runs
+    // in every case (it adds nothing without -discover); UPnP only when
+    // asked for, and MapPort(false) otherwise stops nothing.
+    if (GetBoolArg("-listenonion", DEFAULT_LISTEN_ONION)) StartTorControl(threadGroup, scheduler);
     Discover();
+    MapPort(GetBoolArg("-upnp", DEFAULT_UPNP));
 
     // Stage 17.
     if (!StartNetwork(connman, scheduler, nMaxOutboundLimit)) return false;

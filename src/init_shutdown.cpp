@@ -16,11 +16,13 @@
 #include "httprpc.h"
 #include "httpserver.h"
 #include "key.h"
+#include "mapport.h"
 #include "net.h"
 #include "net_processing.h"
 #include "policy/fees.h"
 #include "rest.h"
 #include "rpc/server.h"
+#include "torcontrol.h"
 #include "streams.h"
 #include "util/sync.h"
 #include "txdb.h"
@@ -51,8 +53,8 @@ void Interrupt(boost::thread_group& threadGroup)
     InterruptHTTPRPC();
     InterruptRPC();
     InterruptREST();
-    // Tor control and UPnP are not part of this node yet; their interrupt
-    // steps join here when they are.
+    InterruptMapPort();
+    InterruptTorControl();
     if (g_connman) g_connman->Interrupt();
     threadGroup.interrupt_all();
 }
@@ -92,6 +94,7 @@ void Shutdown()
     StopRPC();
     StopHTTPServer();
     if (pwalletMain) pwalletMain->Flush(false);
+    MapPort(false);
 
     if (peerLogic) {
         UnregisterValidationInterface(peerLogic.get());
@@ -101,6 +104,7 @@ void Shutdown()
     // its threads and writes peers.dat and banlist.dat.
     std::unique_ptr<CConnman> connman = std::move(g_connman);
     connman.reset();
+    StopTorControl();
     UnregisterNodeSignals(GetNodeSignals());
 
     if (fDumpMempoolLater) DumpMempool();
