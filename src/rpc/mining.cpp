@@ -144,6 +144,15 @@ int EstimateTarget(const JSONRPCRequest& request)
     return request.params[0].get_int();
 }
 
+// {key: value, "blocks": the target at which the estimate was found}.
+UniValue SmartEstimate(const char* key, const UniValue& value, int answerFound)
+{
+    UniValue result(UniValue::VOBJ);
+    result.pushKV(key, value);
+    result.pushKV("blocks", answerFound);
+    return result;
+}
+
 // The fee for 1000 bytes in VT, or -1 for "no estimate" (a rate of 0).
 UniValue FeeRateValue(const CFeeRate& feeRate)
 {
@@ -225,10 +234,7 @@ UniValue estimatesmartfee(const JSONRPCRequest& request)
     const int nBlocks = EstimateTarget(request);
     int answerFound = nBlocks;
     const CFeeRate feeRate = mempool.estimateSmartFee(nBlocks, &answerFound);
-    UniValue result(UniValue::VOBJ);
-    result.pushKV("feerate", FeeRateValue(feeRate));
-    result.pushKV("blocks", answerFound);
-    return result;
+    return SmartEstimate("feerate", FeeRateValue(feeRate), answerFound);
 }
 
 UniValue estimatesmartpriority(const JSONRPCRequest& request)
@@ -257,10 +263,7 @@ UniValue estimatesmartpriority(const JSONRPCRequest& request)
     const int nBlocks = EstimateTarget(request);
     int answerFound = nBlocks;
     const double priority = mempool.estimateSmartPriority(nBlocks, &answerFound);
-    UniValue result(UniValue::VOBJ);
-    result.pushKV("priority", priority);
-    result.pushKV("blocks", answerFound);
-    return result;
+    return SmartEstimate("priority", priority, answerFound);
 }
 
 // clang-format off

@@ -7,15 +7,8 @@
 #include "util/args.h"
 #include "util/config.h"
 
-StartedConnman::StartedConnman(const CService& listen, bool startThreads)
+CConnman::Options TestConnmanOptions()
 {
-    ForceSetArg("-datadir", datadir.Path());
-    ClearDatadirCache();
-    mapMultiArgsStore["-connect"] = {"0"};
-    connman.reset(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()),
-                               GetRand(std::numeric_limits<uint64_t>::max())));
-    std::string error;
-    if (listen.IsValid()) connman->BindListenPort(listen, error, false);
     CConnman::Options options;
     options.nLocalServices = NODE_NETWORK;
     options.nRelevantServices = NODE_NETWORK;
@@ -26,7 +19,19 @@ StartedConnman::StartedConnman(const CService& listen, bool startThreads)
     options.nSendBufferMaxSize = 1000 * DEFAULT_MAXSENDBUFFER;
     options.nReceiveFloodSize = 1000 * DEFAULT_MAXRECEIVEBUFFER;
     options.nMaxOutboundTimeframe = MAX_UPLOAD_TIMEFRAME;
-    if (startThreads) connman->Start(scheduler, error, options);
+    return options;
+}
+
+StartedConnman::StartedConnman(const CService& listen, bool startThreads)
+{
+    ForceSetArg("-datadir", datadir.Path());
+    ClearDatadirCache();
+    mapMultiArgsStore["-connect"] = {"0"};
+    connman.reset(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()),
+                               GetRand(std::numeric_limits<uint64_t>::max())));
+    std::string error;
+    if (listen.IsValid()) connman->BindListenPort(listen, error, false);
+    if (startThreads) connman->Start(scheduler, error, TestConnmanOptions());
 }
 
 StartedConnman::~StartedConnman()

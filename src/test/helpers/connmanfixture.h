@@ -15,6 +15,11 @@
 #include <memory>
 #include <string>
 
+// The options the test managers start with: 125 connections, the usual
+// outbound, added-node and feeler slots (the outbound threads wait on their
+// grants), NODE_NETWORK, the default buffer sizes.
+CConnman::Options TestConnmanOptions();
+
 struct StartedConnman {
     TempDir datadir;
     CScheduler scheduler;

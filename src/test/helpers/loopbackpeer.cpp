@@ -4,6 +4,7 @@
 #include "test/helpers/loopbackpeer.h"
 
 #include "net.h"
+#include "test/helpers/connmanfixture.h"
 #include "netbase.h"
 #include "random.h"
 #include "util/args.h"
@@ -26,18 +27,7 @@ LoopbackPeer::LoopbackPeer()
         fBound = g_connman->BindListenPort(listen, error, false);
     }
     if (!fBound) throw std::runtime_error("LoopbackPeer: no free port: " + error);
-    CConnman::Options options;
-    options.nLocalServices = NODE_NETWORK;
-    options.nRelevantServices = NODE_NETWORK;
-    // The outbound threads wait on their slot grants, so each kind keeps its
-    // usual number of slots (with -connect=0 nothing is dialled).
-    options.nMaxConnections = 125;
-    options.nMaxOutbound = MAX_OUTBOUND_CONNECTIONS;
-    options.nMaxAddnode = MAX_ADDNODE_CONNECTIONS;
-    options.nMaxFeeler = 1;
-    options.nSendBufferMaxSize = 1000 * DEFAULT_MAXSENDBUFFER;
-    options.nReceiveFloodSize = 1000 * DEFAULT_MAXRECEIVEBUFFER;
-    if (!g_connman->Start(m_scheduler, error, options)) throw std::runtime_error("LoopbackPeer: " + error);
+    if (!g_connman->Start(m_scheduler, error, TestConnmanOptions())) throw std::runtime_error("LoopbackPeer: " + error);
 
     SocketAddress addr;
     listen.GetSockAddr(addr.get(), &addr.length);
