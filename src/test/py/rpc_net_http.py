@@ -11,7 +11,7 @@ binary body built here and its binary reply parsed here; node 1 answers
 getaddednodeinfo, ping and a ping time, disconnectnode, setban with the
 peer dropped, listbanned and banlist.dat (read by peers_banlist.py),
 clearbanned, setnetworkactive false leaving no connections, getnetworkinfo
-key order.
+key order, and an -addnode peer connected by the added-node thread.
 """
 import json
 import os
@@ -198,6 +198,15 @@ def main(binary):
         expect(rpc(n0, "setnetworkactive", True) is True, "setnetworkactive true")
         totals = rpc(n0, "getnettotals")
         expect(totals["totalbytessent"] > 0 and totals["totalbytesrecv"] > 0, "getnettotals")
+
+        # -addnode at start: the added-node thread connects it, flagged.
+        n0.stop()
+        n0.extra_args.append("-addnode=" + target)
+        n0.start()
+        expect(wait_for(lambda: any(p["addnode"] and p["addr"] == target for p in rpc(n0, "getpeerinfo"))),
+               "-addnode connected by the added-node thread")
+        expect(rpc(n0, "getaddednodeinfo") == [{"addednode": target, "connected": True, "addresses": [
+            {"address": target, "connected": "outbound"}]}], "-addnode listed")
     finally:
         stop_nodes(nodes)
 
