@@ -304,6 +304,19 @@ TEST_F(MiningRPC, PythonMinerMinesFromTheTemplate)
     EXPECT_EQ(find_value(txs[1], "depends").write(), "[1,1]");
     EXPECT_EQ(find_value(txs[1], "fee").get_int64(), 300000);
     EXPECT_EQ(find_value(txs[1], "weight").get_int64(), GetTransactionWeight(*child));
+    // No deployment is under way on this network: the limits before
+    // segregated witness, signature operations counted as before it (the
+    // cost divided by 4: one per pay-to-key-hash output here).
+    EXPECT_EQ(find_value(templ, "rules").write(), "[]");
+    EXPECT_EQ(find_value(templ, "vbavailable").write(), "{}");
+    EXPECT_EQ(find_value(templ, "vbrequired").get_int(), 0);
+    EXPECT_EQ(find_value(templ, "sigoplimit").get_int(), 20000);
+    EXPECT_EQ(find_value(templ, "sizelimit").get_int(), 1000000);
+    EXPECT_TRUE(find_value(templ, "weightlimit").isNull());
+    EXPECT_TRUE(find_value(templ, "default_witness_commitment").isNull());
+    EXPECT_EQ(find_value(txs[0], "sigops").get_int(), 2);
+    EXPECT_EQ(find_value(txs[1], "sigops").get_int(), 1);
+    EXPECT_EQ(find_value(templ, "coinbaseaux").write(), "{\"flags\":\"\"}");
     EXPECT_EQ(find_value(templ, "noncerange").get_str(), "00000000ffffffff");
     EXPECT_EQ(find_value(templ, "capabilities").write(), "[\"proposal\"]");
     EXPECT_EQ(find_value(templ, "mutable").write(), "[\"time\",\"transactions\",\"prevblock\"]");
