@@ -321,7 +321,10 @@ void KorvaneApplication::initializeResult(int retval)
     // A shutdown requested while the node was still starting (the splash
     // closed, RPC stop, SIGTERM) is already running the second event loop:
     // only its own result may end that loop, and no window may appear.
-    if (shutdownRequested) return;
+    if (shutdownRequested) {
+        Q_EMIT splashFinished(window);
+        return;
+    }
     if (!retval) {
         quit();
         return;

@@ -246,7 +246,10 @@ private Q_SLOTS:
 
         run.start(args, true);
         const QString box = WaitWindow(title);
-        QVERIFY2(!box.isEmpty(), "no error box");
+        QVERIFY2(!box.isEmpty(), qPrintable(QString("no error box; running %1; windows: %2; stderr: %3")
+                                                 .arg(run.proc.state() == QProcess::Running)
+                                                 .arg(X({"xdotool", "search", "--name", ".", "getwindowname", "%@"}))
+                                                 .arg(QString::fromLocal8Bit(run.proc.readAllStandardError()))));
         // The box stays inside the screen even for a 1 MB reason.
         const QString geometry = X({"xwininfo", "-id", box});
         QRegularExpression width("Width: (\\d+)");

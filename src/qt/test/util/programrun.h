@@ -40,6 +40,10 @@ inline QProcessEnvironment Environment(const QString& home, const QString& platf
     env.insert("XDG_RUNTIME_DIR", home + "/runtime");
     env.insert("LC_ALL", "C.UTF-8");
     env.insert("QT_QPA_PLATFORM", platform);
+    // No session bus: the platform's D-Bus clients (accessibility, portals)
+    // fail at once instead of waiting for a bus that is not there.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    env.insert("NO_AT_BRIDGE", "1");
     if (!display.isEmpty()) env.insert("DISPLAY", display);
     return env;
 }
