@@ -43,6 +43,11 @@ CBlockIndex* pindexPrev = nullptr;
 unsigned int nTransactionsUpdatedLast = 0;
 int64_t nStart = 0;
 bool fLastTemplateSupportsSegwit = true;
+// The "transactions" entries of the cached template, built by the first
+// call that replies from it (they depend only on the template and its
+// parent).
+UniValue cachedTransactions;
+bool fTransactionsCached = false;
 
 // The first long-poll deadline, and the step by which a deadline that finds
 // the pool unchanged moves on.
@@ -62,6 +67,42 @@ std::string gbt_vb_name(const Consensus::DeploymentPos pos)
     std::string s = vbinfo.name;
     if (!vbinfo.gbt_force) s.insert(s.begin(), '!');
     return s;
+}
+
+// The "transactions" entries: every transaction but the coinbase, with the
+// positions (coinbase 0) of the earlier transactions its inputs spend.
+UniValue TransactionEntries(const CBlockTemplate& tmpl, bool fPreSegWit)
+{
+    UniValue transactions(UniValue::VARR);
+    std::map<uint256, int64_t> setTxIndex;
+    int i = 0;
+    for (const SharedTransaction& it : tmpl.block.vtx) {
+        const CTransaction& tx = *it;
+        const uint256 txHash = tx.GetHash();
+        setTxIndex[txHash] = i++;
+        if (tx.IsCoinBase()) continue;
+
+        UniValue entry(UniValue::VOBJ);
+        entry.pushKV("data", EncodeHexTx(tx));
+        entry.pushKV("txid", txHash.GetHex());
+        entry.pushKV("hash", tx.GetWitnessHash().GetHex());
+
+        UniValue deps(UniValue::VARR);
+        for (const CTxIn& in : tx.vin) {
+            const auto found = setTxIndex.find(in.prevout.hash);
+            if (found != setTxIndex.end()) deps.push_back(found->second);
+        }
+        entry.pushKV("depends", deps);
+
+        const int index_in_template = i - 1;
+        entry.pushKV("fee", tmpl.txFees[index_in_template]);
+        int64_t nTxSigOps = tmpl.txSigOpsCost[index_in_template];
+        if (fPreSegWit) nTxSigOps /= WITNESS_SCALE_FACTOR;
+        entry.pushKV("sigops", nTxSigOps);
+        entry.pushKV("weight", GetTransactionWeight(tx));
+        transactions.push_back(entry);
+    }
+    return transactions;
 }
 
 // The proposal mode: checks a complete block against the tip without
@@ -255,6 +296,7 @@ UniValue getblocktemplate(const JSONRPCRequest& request)
         (mempool.GetTransactionsUpdated() != nTransactionsUpdatedLast && GetTime() - nStart > TEMPLATE_POOL_REFRESH_SECONDS) ||
         fLastTemplateSupportsSegwit != fSupportsSegwit) {
         pindexPrev = nullptr;
+        fTransactionsCached = false;
 
         nTransactionsUpdatedLast = mempool.GetTransactionsUpdated();
         CBlockIndex* pindexPrevNew = chainActive.Tip();
@@ -307,34 +349,9 @@ UniValue getblocktemplate(const JSONRPCRequest& request)
         }
     }
 
-    UniValue transactions(UniValue::VARR);
-    std::map<uint256, int64_t> setTxIndex;
-    int i = 0;
-    for (const SharedTransaction& it : pblock->vtx) {
-        const CTransaction& tx = *it;
-        const uint256 txHash = tx.GetHash();
-        setTxIndex[txHash] = i++;
-        if (tx.IsCoinBase()) continue;
-
-        UniValue entry(UniValue::VOBJ);
-        entry.pushKV("data", EncodeHexTx(tx));
-        entry.pushKV("txid", txHash.GetHex());
-        entry.pushKV("hash", tx.GetWitnessHash().GetHex());
-
-        UniValue deps(UniValue::VARR);
-        for (const CTxIn& in : tx.vin) {
-            const auto found = setTxIndex.find(in.prevout.hash);
-            if (found != setTxIndex.end()) deps.push_back(found->second);
-        }
-        entry.pushKV("depends", deps);
-
-        const int index_in_template = i - 1;
-        entry.pushKV("fee", pblocktemplate->txFees[index_in_template]);
-        int64_t nTxSigOps = pblocktemplate->txSigOpsCost[index_in_template];
-        if (fPreSegWit) nTxSigOps /= WITNESS_SCALE_FACTOR;
-        entry.pushKV("sigops", nTxSigOps);
-        entry.pushKV("weight", GetTransactionWeight(tx));
-        transactions.push_back(entry);
+    if (!fTransactionsCached) {
+        cachedTransactions = TransactionEntries(*pblocktemplate, fPreSegWit);
+        fTransactionsCached = true;
     }
 
     UniValue aux(UniValue::VOBJ);
@@ -361,7 +378,7 @@ UniValue getblocktemplate(const JSONRPCRequest& request)
     result.pushKV("vbavailable", vbavailable);
     result.pushKV("vbrequired", int(0));
     result.pushKV("previousblockhash", pblock->hashPrevBlock.GetHex());
-    result.pushKV("transactions", transactions);
+    result.pushKV("transactions", cachedTransactions);
     result.pushKV("coinbaseaux", aux);
     result.pushKV("coinbasevalue", (int64_t)pblock->vtx[0]->vout[0].nValue);
     result.pushKV("longpollid", chainActive.Tip()->GetBlockHash().GetHex() + i64tostr(nTransactionsUpdatedLast));
