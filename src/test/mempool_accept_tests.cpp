@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <list>
@@ -136,6 +137,17 @@ protected:
         }
         ADD_FAILURE() << "no sequence gives size " << nSize;
         return Pay(op, fee, nSequence);
+    }
+    // Pay(op, fee, sequence) at the usual size: the largest of a few
+    // sequences' sizes, which half of all signatures reach, so that a
+    // replacement can be made at the same size (a rare short signature
+    // could not be matched).
+    CMutableTransaction PayAtUsualSize(const COutPoint& op, CAmount fee, uint32_t nSequence)
+    {
+        int64_t nUsual = 0;
+        for (uint32_t seq = nSequence; seq > nSequence - 8; seq--)
+            nUsual = std::max(nUsual, GetVirtualTransactionSize(CTransaction(Pay(op, fee, seq))));
+        return PayAtSize(op, fee, nSequence, nUsual);
     }
     // One input, one output paying fee.
     CMutableTransaction Pay(const COutPoint& op, CAmount fee, uint32_t nSequence = CTxIn::FINAL_SEQUENCE)
@@ -396,10 +408,10 @@ TEST_F(AcceptTest, ReplacementBoundaries)
     // Same fee rate (same size, same fee) is refused; the text names both.
     {
         const COutPoint op = Coin();
-        const CMutableTransaction orig = Pay(op, FEE, RBF);
+        const CMutableTransaction orig = PayAtUsualSize(op, FEE, RBF);
         MustAccept(orig);
         const CMutableTransaction same =
-            PayAtSize(op, FEE, RBF - 1, GetVirtualTransactionSize(CTransaction(orig)));
+            PayAtSize(op, FEE, orig.vin[0].nSequence - 1, GetVirtualTransactionSize(CTransaction(orig)));
         const CFeeRate rate(FEE, GetVirtualTransactionSize(CTransaction(same)));
         EXPECT_EQ(Accept(same), Refused(0, REJECT_INSUFFICIENTFEE, "insufficient fee",
                                         strprintf("rejecting replacement %s; new feerate %s <= old feerate %s",
@@ -410,7 +422,7 @@ TEST_F(AcceptTest, ReplacementBoundaries)
     // incrementalRelayFee for its size; one dorniel less is refused.
     {
         const COutPoint op = Coin();
-        const CMutableTransaction orig = Pay(op, FEE, RBF);
+        const CMutableTransaction orig = PayAtUsualSize(op, FEE, RBF);
         MustAccept(orig);
         const int64_t nSize = GetVirtualTransactionSize(CTransaction(orig));
         const CAmount incremental = ::incrementalRelayFee.GetFee(nSize);
