@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <ios>
+#include <limits>
 
 // Built once for this coin; alerts are retired, so no key exists that could
 // sign another one.
@@ -326,7 +327,11 @@ static bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv, CConnman& co
               nVersion, nStartingHeight, addrMe.ToString(), pfrom->GetId(),
               fLogIPs ? (", peeraddr=" + pfrom->addr.ToString()) : std::string());
 
-    const int64_t nTimeOffset = nTime - GetTime();
+    // A time near the most negative value would overflow the difference:
+    // it saturates (the time filter discards such offsets anyway).
+    const int64_t nNow = GetTime();
+    const int64_t nTimeOffset =
+        nTime < std::numeric_limits<int64_t>::min() + nNow ? std::numeric_limits<int64_t>::min() : nTime - nNow;
     pfrom->nTimeOffset = nTimeOffset;
     AddTimeData(pfrom->addr, nTimeOffset);
 
