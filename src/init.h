@@ -49,7 +49,6 @@ extern std::unique_ptr<ECCVerifyHandle> globalVerifyHandle;
 static const bool DEFAULT_FEEFILTER = true;
 static const unsigned int DEFAULT_MAX_ORPHAN_TRANSACTIONS = 100;
 static const unsigned int DEFAULT_BLOCK_RECONSTRUCTION_EXTRA_TXN = 100;
-static const bool DEFAULT_FORCEDNSSEED = false;
 static const bool DEFAULT_LISTEN_ONION = true;
 static const bool DEFAULT_PEERBLOOMFILTERS = true;
 static const bool DEFAULT_PROXYRANDOMIZE = true;

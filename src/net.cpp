@@ -471,6 +471,12 @@ bool CConnman::Start(CScheduler& scheduler, std::string& strNodeError, Options c
     threadSocketHandler = std::thread(&TraceThread<std::function<void()>>, "net",
                                       std::function<void()>(std::bind(&CConnman::ThreadSocketHandler, this)));
 
+    if (GetBoolArg("-dnsseed", DEFAULT_DNSSEED)) {
+        threadDNSAddressSeed =
+            std::thread(&TraceThread<std::function<void()>>, "dnsseed",
+                        std::function<void()>(std::bind(&CConnman::ThreadDNSAddressSeed, this)));
+    }
+
     // Added nodes, on slots of their own. Without any slot the thread could
     // never connect, and would wait on the empty semaphore beyond the reach
     // of Interrupt (which posts one wake-up per slot).

@@ -38,6 +38,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <map>
@@ -78,6 +79,8 @@ static const unsigned int SETASKFOR_MAX_SZ = 2 * MAPASKFOR_MAX_SZ;
 static const unsigned int MAX_INV_SZ = 50000;
 // Default of -dnsseed.
 static const bool DEFAULT_DNSSEED = true;
+// Default of -forcednsseed.
+static const bool DEFAULT_FORCEDNSSEED = false;
 // Mean interval between feeler connections, in seconds.
 static const int FEELER_INTERVAL = 120;
 // Default of -bantime, in seconds.
@@ -580,6 +583,24 @@ public:
     // matching, never both at once.
     std::vector<AddedNodeInfo> GetAddedNodeInfo();
 
+    // --- DNS seeding (net_dnsseed.cpp) ---
+
+    // The body of "dnsseed" (started by Start with -dnsseed, the default):
+    // unless -forcednsseed or the address manager is empty, waits 11 s and
+    // gives up when two fully connected peers offer the relevant services;
+    // then asks every seed of the network for addresses (through the name
+    // proxy as one-shots when one is set) and adds them to the address
+    // manager. Returns when done or interrupted. Public so that tests can
+    // run it on their own thread.
+    void ThreadDNSAddressSeed();
+
+    // Test seams of the "addcon" and "dnsseed" threads; set them before
+    // Start. dnsLookup resolves a seed's name (all addresses, DNS allowed;
+    // unset: LookupHost). netSleep is their interruptible wait, false when
+    // interrupted (unset: interruptNet's).
+    std::function<bool(const std::string& name, std::vector<CNetAddr>& addrs)> dnsLookup;
+    std::function<bool(std::chrono::milliseconds)> netSleep;
+
     enum NumConnections {
         CONNECTIONS_NONE = 0,
         CONNECTIONS_IN = (1U << 0),
@@ -678,6 +699,8 @@ private:
     // own (semAddnode) outside the regular outbound slots; retries 60 s
     // after a pass that tried something, else looks again after 2 s.
     void ThreadOpenAddedConnections();
+    // The wait of the added-node and seed threads (netSleep when set).
+    bool SleepNet(std::chrono::milliseconds duration);
     CNode* ConnectNode(CAddress addrConnect, const char* pszDest, bool fCountFailure);
     // Loads peers.dat and banlist.dat (recreating what cannot be read).
     void LoadAddressAndBanFiles();

@@ -110,8 +110,8 @@ void CConnman::ThreadOpenAddedConnections()
             const CService service(LookupNumeric(info.strAddedNode.c_str(), Params().GetDefaultPort()));
             OpenNetworkConnection(CAddress(service, NODE_NONE), false, &grant, info.strAddedNode.c_str(), false, false,
                                   true);
-            if (!interruptNet.sleep_for(std::chrono::milliseconds(500))) return;
+            if (!SleepNet(std::chrono::milliseconds(500))) return;
         }
-        if (!interruptNet.sleep_for(std::chrono::seconds(tried ? 60 : 2))) return;
+        if (!SleepNet(std::chrono::seconds(tried ? 60 : 2))) return;
     }
 }
