@@ -17,6 +17,8 @@
 
 #include <functional>
 
+Q_DECLARE_METATYPE(bool*)
+
 namespace {
 
 // Runs on the raising thread. A modal message blocks it until the user has
@@ -40,6 +42,8 @@ bool ThreadSafeMessageBox(KorvaneGUI* gui, const std::string& message, const std
 
 void KorvaneGUI::subscribeToCoreSignals()
 {
+    // The queued message calls carry the answer pointer.
+    qRegisterMetaType<bool*>("bool*");
     using namespace std::placeholders;
     coreConnections.push_back(uiInterface.ThreadSafeMessageBox.connect(std::bind(ThreadSafeMessageBox, this, _1, _2, _3)));
     coreConnections.push_back(
