@@ -6,8 +6,9 @@
 // $VESTRALON_INITTEST or ../test/inittest beside this program) run as a
 // child process.
 //
-// StartupEmpty: launch to "READY" on a fresh data directory (the block
-// database, genesis block, wallet and network set up from nothing).
+// StartupEmpty/0 and /1: launch to "READY" on a fresh data directory (the
+// block database, genesis block and network set up from nothing), without
+// and with the wallet (whose first start fills its key pool).
 // StartupChain/3/24 and StartupChain/4/0: launch to "READY" over a
 // 2,000-block chain, with the default verification (-checklevel=3
 // -checkblocks=24) and the deepest (-checklevel=4 -checkblocks=0: every
@@ -164,12 +165,13 @@ double TimeToReady(const std::string& datadir, const std::string& options)
 
 void StartupEmpty(benchmark::State& state)
 {
+    const std::string options = state.range(0) ? "" : "-disablewallet";
     for (auto _ : state) {
         TempDir dir;
-        state.SetIterationTime(TimeToReady(dir.Path(), ""));
+        state.SetIterationTime(TimeToReady(dir.Path(), options));
     }
 }
-BENCHMARK(StartupEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(StartupEmpty)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void StartupChain(benchmark::State& state)
 {
