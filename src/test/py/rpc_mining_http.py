@@ -13,8 +13,8 @@ tips made while the nodes were cut apart; invalidate and reconsider;
 verifychain; an empty fee estimate; getnetworkhashps against hashps_ref
 over the headers; and "stop" releasing a waiting call.
 
-Node 1 catches up by reconnecting (its header sync at connection), so the
-checks do not depend on how fast new blocks are announced.
+Blocks reach the other node by the usual announcements; after the nodes
+were cut apart node 1 catches up by reconnecting.
 """
 import copy
 import sys
@@ -112,25 +112,26 @@ def main(binary):
         block, blockhash = build_block(t, "solve", bytes.fromhex("76a914") + bytes(20) + bytes.fromhex("88ac"))
         expect(rpc(n0, "submitblock", block) is None, "submitblock accepted")
         expect(rpc(n0, "getbestblockhash") == blockhash, "submitted block is the tip")
-        expect(resync(blockhash), "node 1 converged on the mined block")
+        expect(wait_for(lambda: rpc(n1, "getbestblockhash") == blockhash), "node 1 converged on the mined block")
         expect(rpc(n0, "submitblock", block) == "duplicate", "resubmission is a duplicate")
         expect(rpc(n1, "submitblock", block) == "duplicate", "resubmission to node 1 is a duplicate")
         expect_error(n0, "undecodable", -22, "Block decode failed", "submitblock", "00")
 
-        # Long poll on node 0, woken by a new block.
+        # Long poll on node 0, woken by a block node 1 mines.
         lp = rpc(n0, "getblocktemplate")["longpollid"]
         expect(rpc(n0, "getblocktemplate", {"longpollid": "00" * 32 + "0"})["longpollid"] == lp,
                "long poll on another tip returns at once")
         poll = Background(n0, "getblocktemplate", {"longpollid": lp})
         time.sleep(0.5)
         expect(poll.done_at is None, "long poll waits")
-        mined = rpc(n0, "generatetoaddress", 1, addr)[0]
+        mined = rpc(n1, "generatetoaddress", 1, addr)[0]
         mined_at = time.time()
+        expect(wait_for(lambda: rpc(n0, "getbestblockhash") == mined), "node 0 received node 1's block")
         expect(poll.join(10), "long poll returned")
         expect(poll.result is not None and poll.result["previousblockhash"] == mined,
                "long poll reply on the new tip: %r" % (poll.error,))
         expect(poll.done_at is not None and poll.done_at - mined_at < 1.5,
-               "long poll returned within about a second")
+               "long poll returned within about a second of the block")
 
         # The wait commands.
         height = rpc(n0, "getblockcount")
