@@ -12,9 +12,9 @@
 #include "addrman.h"
 #include "chainparams.h"
 #include "netbase.h"
+#include "test/helpers/connmanfixture.h"
 #include "test/helpers/logcapture.h"
 #include "test/helpers/netutil.h"
-#include "test/helpers/tempdir.h"
 #include "util/args.h"
 #include "util/config.h"
 #include "util/scheduler.h"
@@ -62,22 +62,18 @@ struct Listener {
 class Rig
 {
 public:
-    TempDir datadir;
-    CScheduler scheduler;
-    std::unique_ptr<CConnman> connman;
+    StartedConnman node;
+    CConnman* connman;
     std::mutex m;
     std::vector<std::string> events;
     int64_t virtualMs = 0;
     std::atomic<bool> stopping{false};
 
     Rig(int nMaxAddnode, ServiceFlags relevant, const std::vector<std::string>& addnodes = {})
+        : node(CService(), false), connman(node.connman.get())
     {
-        ForceSetArg("-datadir", datadir.Path());
-        ClearDatadirCache();
-        mapMultiArgsStore["-connect"] = {"0"};
         ForceSetArg("-dnsseed", "0");
         if (!addnodes.empty()) mapMultiArgsStore["-addnode"] = addnodes;
-        connman.reset(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()), 7));
         connman->netSleep = [this](std::chrono::milliseconds d) {
             {
                 std::lock_guard<std::mutex> lock(m);
@@ -92,29 +88,21 @@ public:
             events.push_back("dial " + dest);
             return true;
         };
-        CConnman::Options options;
-        options.nLocalServices = NODE_NETWORK;
+        CConnman::Options options = TestConnmanOptions();
         options.nRelevantServices = relevant;
-        options.nMaxConnections = 125;
-        options.nMaxOutbound = MAX_OUTBOUND_CONNECTIONS;
         options.nMaxAddnode = nMaxAddnode;
-        options.nMaxFeeler = 1;
-        options.nSendBufferMaxSize = 1000 * DEFAULT_MAXSENDBUFFER;
-        options.nReceiveFloodSize = 1000 * DEFAULT_MAXRECEIVEBUFFER;
         std::string error;
-        connman->Start(scheduler, error, options);
+        connman->Start(node.scheduler, error, options);
     }
     ~Rig()
     {
+        // The threads end before the recorders they call go away.
         stopping = true;
         connman->Interrupt();
         connman->Stop();
-        connman.reset();
-        mapMultiArgsStore.erase("-connect");
         mapMultiArgsStore.erase("-addnode");
         mapArgs.erase("-dnsseed");
         mapArgs.erase("-forcednsseed");
-        ClearDatadirCache();
     }
 
     // The events so far, comma-separated, with each run of 2 s sleeps
