@@ -7,5 +7,6 @@ contrib/build.sh build
 if [ -x build/src/qt/vestralon-qt ]; then
   exec build/src/qt/vestralon-qt "$@"
 fi
-echo "Built the libraries, tests and benchmarks in build/."
-echo "The program vestralon-qt is not part of the tree yet: the GUI and node start-up come in later steps."
+echo "build/src/qt/vestralon-qt was not built: the GUI needs Qt 5 (contrib/install_deps.sh installs it)" >&2
+echo "and the build option VESTRALON_BUILD_GUI=ON (the default)." >&2
+exit 1
