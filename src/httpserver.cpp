@@ -76,6 +76,28 @@ bool ClientAllowed(const CNetAddr& netaddr)
     return false;
 }
 
+// True when subnet holds loopback addresses only (inside 127/8, or ::1).
+bool AdmitsOnlyLoopback(const CSubNet& subnet, const CNetAddr& localv6)
+{
+    if (subnet == CSubNet(localv6)) return true;
+    const std::string text = subnet.ToString();
+    CNetAddr network;
+    if (!LookupHost(text.substr(0, text.find('/')).c_str(), network, false) || !network.IsIPv4() ||
+        network.GetByte(3) != 127)
+        return false;
+    // The mask may be non-contiguous: any free bit of the first octet would
+    // admit a network other than 127.
+    for (int bit = 0; bit < 8; ++bit) {
+        unsigned char ipv4[4];
+        for (int i = 0; i < 4; ++i) ipv4[i] = (unsigned char)network.GetByte(3 - i);
+        ipv4[0] ^= (unsigned char)(1 << bit);
+        CNetAddr probe;
+        probe.SetRaw(NET_IPV4, ipv4);
+        if (subnet.Match(probe)) return false;
+    }
+    return true;
+}
+
 bool InitHTTPAllowList()
 {
     rpc_allow_subnets.clear();
@@ -97,6 +119,15 @@ bool InitHTTPAllowList()
                 return false;
             }
             rpc_allow_subnets.push_back(subnet);
+        }
+        for (const std::string& strAllow : it->second) {
+            CSubNet subnet;
+            LookupSubNet(strAllow.c_str(), subnet);
+            if (!AdmitsOnlyLoopback(subnet, localv6)) {
+                LogPrintf("WARNING: -rpcallowip admits clients beyond this machine; HTTP Basic authentication "
+                          "sends the RPC password, wallet pass phrases and keys to them in the clear\n");
+                break;
+            }
         }
     }
     std::string strAllowed;

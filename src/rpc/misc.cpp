@@ -9,6 +9,8 @@
 
 #include "rpc/register.h"
 
+#include "rpc/nodestatus.h"
+
 #include "base58.h"
 #include "hash.h"
 #include "key.h"
@@ -271,20 +273,20 @@ UniValue signmessagewithprivkey(const JSONRPCRequest& request)
     return EncodeBase64(vchSig.data(), vchSig.size());
 }
 
-// Rows in the order start-up registers them. The node status and test
-// utility rows join as their handlers are built.
+// Rows in the order start-up registers them (the node status and test
+// utilities are in rpc/nodestatus.cpp).
 const CRPCCommand commands[] = {
     //  category              name                      actor (function)         okSafeMode  argNames
     //  --------------------- ------------------------  -----------------------  ----------  ----------
-    // { "control",            "getinfo",                &getinfo,                true,       {} },
-    // { "control",            "getmemoryinfo",          &getmemoryinfo,          true,       {} },
+    { "control",            "getinfo",                &getinfo,                true,       {} },
+    { "control",            "getmemoryinfo",          &getmemoryinfo,          true,       {} },
     { "util",               "validateaddress",        &validateaddress,        true,       {"address"} },
     { "util",               "createmultisig",         &createmultisig,         true,       {"nrequired", "keys"} },
     { "util",               "verifymessage",          &verifymessage,          true,       {"address", "signature", "message"} },
     { "util",               "signmessagewithprivkey", &signmessagewithprivkey, true,       {"privkey", "message"} },
-    // { "hidden",             "setmocktime",            &setmocktime,            true,       {"timestamp"} },
-    // { "hidden",             "echo",                   &echo,                   true,       {"arg0", "arg1", "arg2", "arg3", "arg4", "arg5", "arg6", "arg7", "arg8", "arg9"} },
-    // { "hidden",             "echojson",               &echo,                   true,       {"arg0", "arg1", "arg2", "arg3", "arg4", "arg5", "arg6", "arg7", "arg8", "arg9"} },
+    { "hidden",             "setmocktime",            &setmocktime,            true,       {"timestamp"} },
+    { "hidden",             "echo",                   &echo,                   true,       {"arg0", "arg1", "arg2", "arg3", "arg4", "arg5", "arg6", "arg7", "arg8", "arg9"} },
+    { "hidden",             "echojson",               &echo,                   true,       {"arg0", "arg1", "arg2", "arg3", "arg4", "arg5", "arg6", "arg7", "arg8", "arg9"} },
 };
 
 } // namespace

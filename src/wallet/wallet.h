@@ -395,9 +395,10 @@ public:
     void postInitProcess(boost::thread_group& threadGroup);
     // Copies the wallet file, made self-contained first, to strDest (a file,
     // overwritten, or an existing folder that receives a file of the
-    // wallet's name). Holds cs_env during the copy, waiting in 100 ms steps
-    // while a handle on the file is open. False (logged) when the copy fails
-    // or the destination is the wallet file itself.
+    // wallet's name; the copy is made owner-only). Holds cs_env during the
+    // copy, waiting in 100 ms steps while a handle on the file is open, for
+    // 30 seconds at most. False (logged) when the copy fails, the file stays
+    // in use or the destination is the wallet file itself.
     bool BackupWallet(const std::string& strDest);
 
     bool GetBroadcastTransactions() const { return fBroadcastEnabled; }

@@ -9,6 +9,7 @@
 #include "wallet/wallet.h"
 
 #include "chain.h"
+#include "compat/files.h"
 #include "util/args.h"
 #include "util/config.h"
 #include "util/logging.h"
@@ -323,10 +324,15 @@ void CWallet::postInitProcess(boost::thread_group& threadGroup)
     }
 }
 
+// 100 ms apart.
+static const int BACKUP_WAIT_TRIES = 300;
+
 bool CWallet::BackupWallet(const std::string& strDest)
 {
     if (!fHasFile) return false;
-    while (true) {
+    // The caller usually holds cs_main and cs_wallet, so the wait for the
+    // file's handles to close is bounded: 30 seconds, then the backup fails.
+    for (int nTry = 0; nTry < BACKUP_WAIT_TRIES; ++nTry) {
         {
             LOCK(bitdb.cs_env);
             if (!bitdb.mapFileUseCount.count(strWalletFileName) || bitdb.mapFileUseCount[strWalletFileName] == 0) {
@@ -347,7 +353,13 @@ bool CWallet::BackupWallet(const std::string& strDest)
                     return false;
                 }
                 try {
+                    // The copy holds private keys: owner only, also when it
+                    // overwrites a file that others could read.
+                    if (fs::exists(pathDest, ec)) FileSetOwnerOnly(pathDest.string().c_str());
                     fs::copy_file(pathSrc, pathDest, fs::copy_options::overwrite_existing);
+                    if (!FileSetOwnerOnly(pathDest.string().c_str()))
+                        throw fs::filesystem_error("cannot make the copy owner-only", pathDest,
+                                                   boost::system::error_code(errno, boost::system::generic_category()));
                     LogPrintf("copied %s to %s\n", strWalletFileName, pathDest.string());
                     return true;
                 } catch (const fs::filesystem_error& e) {
@@ -358,4 +370,6 @@ bool CWallet::BackupWallet(const std::string& strDest)
         }
         MilliSleep(100);
     }
+    LogPrintf("error copying %s to %s - %s\n", strWalletFileName, strDest, "the wallet file stayed in use");
+    return false;
 }

@@ -1,0 +1,36 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The wallet commands of live regtest nodes (the start-up harness inittest)
+// paying each other over HTTP, driven by the Python kit: rpc_wallet_http.py
+// prints "OK" or one "FAIL" line per mismatch.
+
+#include "test/helpers/python.h"
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string InittestPath()
+{
+    const char* dir = std::getenv("VESTRALON_TEST_BUILD_DIR");
+    if (dir == nullptr) return "";
+    const std::string path = std::string(dir) + "/src/test/inittest";
+    return boost::filesystem::exists(path) ? path : "";
+}
+
+TEST(RpcWalletHttp, LiveNodesAnswerAsTheIndependentChecksExpect)
+{
+    const std::string inittest = InittestPath();
+    if (inittest.empty()) GTEST_SKIP() << "inittest not built (set VESTRALON_TEST_BUILD_DIR)";
+    const std::vector<std::string> lines = SplitLines(RunPython("rpc_wallet_http.py", "", {inittest}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "OK");
+    for (const std::string& line : lines) EXPECT_NE(line.substr(0, 4), "FAIL") << line;
+}
+
+} // namespace
