@@ -263,6 +263,35 @@ TEST(init_node_tests, threads_after_start)
     }
 }
 
+// Settings the main sequence hands to the network, as RPC reports them.
+TEST(init_node_tests, network_settings)
+{
+    struct Case {
+        const char* method;
+        std::vector<std::string> options;
+        const char* expected; // a part of the JSON result
+    };
+    const Case cases[] = {
+        // 144 MiB a day.
+        {"getnettotals", {"-maxuploadtarget=144"}, "\"uploadtarget\": {"},
+        {"getnettotals", {"-maxuploadtarget=144"}, "\"target\": 150994944"},
+        {"getnettotals", {"-maxuploadtarget=144"}, "\"timeframe\": 86400"},
+        {"getnettotals", {}, "\"target\": 0"},
+        {"getnetworkinfo", {"-uacomment=first", "-uacomment=second"}, "\"subversion\": \"/VestralonCore:3.0.0(first; second)/\""},
+        // NODE_NETWORK | NODE_BLOOM, without the bloom bit on request.
+        {"getnetworkinfo", {}, "\"localservices\": \"0000000000000005\""},
+        {"getnetworkinfo", {"-peerbloomfilters=0"}, "\"localservices\": \"0000000000000001\""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = {"call", VESTRALON_INITTEST, dir.Path(), c.method, "-disablewallet"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string out = RunPython("init_node.py", "", args);
+        EXPECT_TRUE(Has(out, c.expected)) << c.method << " " << c.expected << "\n" << out;
+        EXPECT_TRUE(Has(out, "\nexit 0\n")) << out;
+    }
+}
+
 // The old layout: block files at the top of the network's folder and no
 // "blocks" folder. They become hard links in "blocks" and are reindexed.
 TEST(init_node_tests, old_block_file_layout)

@@ -32,6 +32,9 @@ the standard library alone (subprocess, signals, http.client).
   init_node.py submit HARNESS DIR BLOCKS [--wait=N] [options...]
       starts a node with the options, submits the blocks, waits until the
       height is N when given, stops it by RPC.
+  init_node.py call HARNESS DIR METHOD [options...]
+      starts a node with the options, prints "result <JSON>" of the RPC
+      call METHOD (no parameters), stops it with SIGTERM.
   init_node.py threads HARNESS DIR [options...]
       starts a node, prints "thread <name> <count>" for the process's
       threads once the import thread has ended and every thread has named
@@ -317,6 +320,16 @@ def threads(harness, datadir, extra):
     print("exit %d" % node.wait())
 
 
+def call(harness, datadir, method, extra):
+    """Starts a node with the options, prints "result <JSON>" of one RPC
+    call without parameters, stops it with SIGTERM."""
+    node = Node(harness, datadir, extra)
+    print("ready %d" % node.start())
+    print("result " + json.dumps(node.rpc(method), sort_keys=True))
+    node.signal(signal.SIGTERM)
+    print("exit %d" % node.wait())
+
+
 def reindex_interrupt(harness, datadir, height):
     node = Node(harness, datadir, ["-reindex"], console=True)
     node.start(watch="Reindexing block file", on_watch=lambda n: n.signal(signal.SIGTERM))
@@ -440,6 +453,8 @@ def main():
         opts = {a.split("=", 1)[0]: a.split("=", 1)[1] for a in rest if a.startswith("--")}
         once(sys.argv[2], sys.argv[3], sys.argv[4], [a for a in rest if not a.startswith("--")],
              user=opts.get("--as"), hold=opts.get("--hold"))
+    elif mode == "call":
+        call(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     elif mode == "threads":
         threads(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif mode == "reindex-interrupt":
