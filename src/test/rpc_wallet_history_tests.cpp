@@ -706,4 +706,108 @@ TEST_F(WalletHistoryRpc, WithoutAWalletTheCommandsAreDisabled)
     }
 }
 
+// The entries of one transaction in a listing, in order.
+std::vector<std::string> EntriesOf(const UniValue& list, const uint256& id)
+{
+    std::vector<std::string> out;
+    for (const UniValue& e : list.getValues()) {
+        if (find_value(e, "txid").get_str() != id.GetHex()) continue;
+        const UniValue& w = find_value(e, "involvesWatchonly");
+        out.push_back(find_value(e, "category").get_str() + " " + find_value(e, "amount").write() +
+                      (w.isNull() ? "" : " watch"));
+    }
+    return out;
+}
+
+TEST_F(WalletHistoryRpc, ConflictedPaymentKeepsItsSendsAndCannotBeAbandoned)
+{
+    BuildHistory();
+    const CAmount v3 = CoinbaseValue(3);
+    const CMutableTransaction txA = chain->Spend({chain->CoinbaseOutpoint(3)}, {CTxOut(v3 - FEE, foreignScript)});
+    Commit(txA);
+    const CMutableTransaction txB =
+        chain->Spend({chain->CoinbaseOutpoint(3)}, {CTxOut(v3 - 2 * FEE, GetScriptForDestination(NewKey("back")))});
+    chain->Mine({txB});
+    const uint256 idA = CTransaction(txA).GetHash(), idB = CTransaction(txB).GetHash();
+
+    const UniValue all = Call("listtransactions", J("[\"*\", 1000]"));
+    EXPECT_EQ(EntriesOf(all, idA), std::vector<std::string>{"send " + ValueFromAmount(FEE - v3).write()});
+    const UniValue a = Call("gettransaction", J("[" + Q(idA.GetHex()) + "]"));
+    EXPECT_LT(find_value(a, "confirmations").get_int(), 0);
+    EXPECT_EQ(find_value(a, "walletconflicts").write(), "[" + Q(idB.GetHex()) + "]");
+    EXPECT_EQ(find_value(Call("gettransaction", J("[" + Q(idB.GetHex()) + "]")), "walletconflicts").write(),
+              "[" + Q(idA.GetHex()) + "]");
+
+    const std::string before = Snapshot();
+    EXPECT_TRUE(Call("abandontransaction", J("[" + Q(idA.GetHex()) + "]")).isNull());
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(find_value(Call("gettransaction", J("[" + Q(idA.GetHex()) + "]"))["details"][0], "abandoned").get_bool());
+}
+
+TEST_F(WalletHistoryRpc, WatchOnlyOutputsAreMarkedAndFiltered)
+{
+    BuildHistory();
+    const CKeyID watched = foreignKey.GetPubKey().GetID();
+    {
+        LOCK(wallet->cs_wallet);
+        ASSERT_TRUE(wallet->AddWatchOnly(foreignScript));
+        wallet->SetAddressBook(watched, "watched", "receive");
+    }
+    wallet->MarkDirty();
+    const CAmount v4 = CoinbaseValue(4);
+    const CMutableTransaction txW = chain->Spend(
+        {chain->CoinbaseOutpoint(4)},
+        {CTxOut(COIN_VT, foreignScript), CTxOut(v4 - COIN_VT - FEE, GetScriptForDestination(NewKey()))});
+    PoolAndMine(txW);
+    const uint256 idW = CTransaction(txW).GetHash();
+
+    const UniValue spendable = Call("listtransactions", J("[\"*\", 1000]"));
+    const UniValue both = Call("listtransactions", J("[\"*\", 1000, 0, true]"));
+    for (const UniValue* list : {&spendable, &both})
+        for (const UniValue& e : list->getValues()) {
+            const UniValue& w = find_value(e, "involvesWatchonly");
+            EXPECT_TRUE(w.isNull() || w.isTrue()) << e.write(); // absent or true, never false
+        }
+    const std::string one = ValueFromAmount(COIN_VT).write(), received = ValueFromAmount(COIN_VT - FEE).write(),
+                      sent = ValueFromAmount(FEE - COIN_VT).write();
+    // Paid from a watched output: only the receipt without watch-only, and
+    // the send as well with it; both marked.
+    EXPECT_EQ(EntriesOf(spendable, idRecv), std::vector<std::string>{"receive " + received + " watch"});
+    EXPECT_EQ(EntriesOf(both, idRecv), (std::vector<std::string>{"receive " + received + " watch", "send " + sent + " watch"}));
+    // Paying a watched address: the send is marked; the receipt needs include_watchonly.
+    EXPECT_EQ(EntriesOf(spendable, idW), std::vector<std::string>{"send -" + one + " watch"});
+    EXPECT_EQ(EntriesOf(both, idW), (std::vector<std::string>{"receive " + one + " watch", "send -" + one + " watch"}));
+    EXPECT_EQ(find_value(Call("gettransaction", J("[" + Q(idW.GetHex()) + "]")), "amount").write(), "-" + one);
+    EXPECT_EQ(find_value(Call("gettransaction", J("[" + Q(idW.GetHex()) + ", true]")), "amount").write(), "0.00000000");
+
+    // listunspent: the watched output, not spendable.
+    bool listed = false;
+    const UniValue unspent = Call("listunspent");
+    for (const UniValue& e : unspent.getValues()) {
+        if (find_value(e, "txid").get_str() != idW.GetHex() || find_value(e, "vout").get_int() != 0) continue;
+        listed = true;
+        EXPECT_FALSE(find_value(e, "spendable").get_bool());
+        EXPECT_EQ(find_value(e, "solvable").get_bool(), ::IsMine(*wallet, foreignScript) == ISMINE_WATCH_SOLVABLE);
+        EXPECT_EQ(find_value(e, "account").get_str(), "watched");
+    }
+    EXPECT_TRUE(listed);
+
+    // Received by the watched address: only with include_watchonly, and
+    // then marked; in txid order, as the wallet holds its transactions.
+    const std::string address = Q(Addr(watched));
+    auto rowOf = [&](const std::string& params) {
+        const UniValue rows = Call("listreceivedbyaddress", J(params));
+        for (const UniValue& r : rows.getValues())
+            if (Q(find_value(r, "address").get_str()) == address) return r.write();
+        return std::string();
+    };
+    const std::string first = Q(std::min(idSend, idW).GetHex()), second = Q(std::max(idSend, idW).GetHex());
+    EXPECT_EQ(rowOf("[1, false, true]"), "{\"involvesWatchonly\":true,\"address\":" + address +
+                                             ",\"account\":\"watched\",\"amount\":2.00000000,\"confirmations\":1,"
+                                             "\"label\":\"watched\",\"txids\":[" + first + "," + second + "]}");
+    EXPECT_EQ(rowOf("[1]"), "");
+    EXPECT_EQ(rowOf("[1, true]"), "{\"address\":" + address + ",\"account\":\"watched\",\"amount\":0.00000000,"
+                                  "\"confirmations\":0,\"label\":\"watched\",\"txids\":[]}");
+}
+
 } // namespace
