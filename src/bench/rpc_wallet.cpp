@@ -1,0 +1,173 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Paying and balances through the command table: sendtoaddress on a wallet
+// file holding 1,000 and 10,000 confirmed coins (selection, signing, the
+// record written, the change key kept), beside the wallet's creation of the
+// same payment alone; getbalance, without arguments and as the "*" total,
+// over 10,000 wallet transactions, beside the bare CWallet::GetBalance.
+
+#include "base58.h"
+#include "bench/bench_ecc.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "random.h"
+#include "rpc/register.h"
+#include "rpc/server.h"
+#include "test/helpers/chainbuilder.h"
+#include "test/helpers/tempdir.h"
+#include "util/args.h"
+#include "util/config.h"
+#include "validation.h"
+#include "wallet/coincontrol.h"
+#include "wallet/wallet.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/filesystem.hpp>
+
+#include <memory>
+
+namespace {
+
+// Payments measured per size; the key pool holds a change key for each.
+const int SEND_ITERATIONS = 40;
+
+// A wallet (on a file in a temporary data directory when fFile is set) as
+// pwalletMain holding nCoins confirmed one-output transactions to its own
+// key, valued between 0.001 and 1 VT, and not broadcasting (no peers here).
+struct PayingWallet {
+    TempDir tmp;
+    bool fFile;
+    std::unique_ptr<ChainBuilder> chain;
+    std::unique_ptr<CWallet> wallet;
+    CScript scriptForeign;
+
+    PayingWallet(int nCoins, bool fFileIn) : fFile(fFileIn)
+    {
+        BenchECCStart();
+        static const bool registered = [] {
+            RegisterWalletRPCCommands(tableRPC);
+            if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
+            return true;
+        }();
+        (void)registered;
+        if (fFile) {
+            ForceSetArg("-datadir", tmp.Path());
+            ClearDatadirCache();
+            boost::filesystem::create_directories(boost::filesystem::path(tmp.Path()) / "regtest");
+        }
+        chain.reset(new ChainBuilder());
+        chain->MineEmpty(1);
+        if (fFile) {
+            { CWalletDB create("bench.dat", "cr+"); }
+            wallet.reset(new CWallet("bench.dat"));
+        } else {
+            wallet.reset(new CWallet());
+        }
+        wallet->fBroadcastEnabled = false;
+        CKey key;
+        key.MakeNewKey(true);
+        CKey foreign;
+        foreign.MakeNewKey(true);
+        scriptForeign = GetScriptForDestination(foreign.GetPubKey().GetID());
+        LOCK2(cs_main, wallet->cs_wallet);
+        wallet->AddKey(key);
+        if (fFile) wallet->TopUpKeyPool(SEND_ITERATIONS + 10);
+        const CScript script = GetScriptForDestination(key.GetPubKey().GetID());
+        FastRandomContext rng(true);
+        for (int i = 0; i < nCoins; i++) {
+            CMutableTransaction mtx;
+            mtx.vin.push_back(CTxIn(COutPoint(uint256(), i)));
+            mtx.vout.push_back(CTxOut(100000 + rng.NextRand32() % 100000000, script));
+            CWalletTx wtx(wallet.get(), MakeSharedTransaction(mtx));
+            wtx.hashContainingBlock = chainActive.Tip()->GetBlockHash();
+            wtx.nPosInBlock = 1;
+            wallet->mapWallet.emplace(wtx.GetHash(), wtx);
+        }
+        for (auto& item : wallet->mapWallet) item.second.AttachWallet(wallet.get());
+        pwalletMain = wallet.get();
+    }
+    ~PayingWallet()
+    {
+        pwalletMain = nullptr;
+        wallet.reset();
+        chain.reset();
+        if (fFile) {
+            bitdb.Flush(true);
+            bitdb.mapOpenDb.clear();
+            bitdb.mapFileUseCount.clear();
+            bitdb.Reset();
+            ClearDatadirCache();
+        }
+    }
+};
+
+UniValue Run(const std::string& method, const std::string& params)
+{
+    JSONRPCRequest req;
+    req.strMethod = method;
+    req.params.read(params);
+    return tableRPC.execute(req);
+}
+
+void RpcSendToAddress(benchmark::State& state)
+{
+    PayingWallet w(state.range(0), true);
+    CTxDestination dest;
+    ExtractDestination(w.scriptForeign, dest);
+    const std::string params = "[\"" + CKorvaneAddress(dest).ToString() + "\", 0.05]";
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(Run("sendtoaddress", params));
+        } catch (const UniValue& e) {
+            state.SkipWithError(e.write().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(RpcSendToAddress)->Arg(1000)->Arg(10000)->Iterations(SEND_ITERATIONS)->Unit(benchmark::kMillisecond);
+
+// Reference: the same payment created and signed by the wallet, neither
+// committed nor taking a pool key.
+void RpcSendToAddressReferenceCreate(benchmark::State& state)
+{
+    PayingWallet w(state.range(0), false);
+    CCoinControl cc;
+    cc.destChangeTo = CKeyID(uint160());
+    for (auto _ : state) {
+        CWalletTx wtx;
+        CReserveKey reserve(w.wallet.get());
+        CAmount nFee = 0;
+        int nChangePos = -1;
+        std::string strError;
+        if (!w.wallet->CreateTransaction({{w.scriptForeign, 5000000, false}}, wtx, reserve, nFee, nChangePos,
+                                         strError, &cc)) {
+            state.SkipWithError(strError.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(nFee);
+    }
+}
+BENCHMARK(RpcSendToAddressReferenceCreate)->Arg(1000)->Arg(10000)->Iterations(SEND_ITERATIONS)->Unit(benchmark::kMillisecond);
+
+void RpcGetBalance(benchmark::State& state)
+{
+    PayingWallet w(10000, false);
+    const std::string params = state.range(0) ? "[\"*\", 1]" : "[]";
+    Run("getbalance", params); // the first poll fills the credit caches
+    for (auto _ : state) benchmark::DoNotOptimize(Run("getbalance", params));
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(RpcGetBalance)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Reference: the wallet's own sum of the same coins.
+void RpcGetBalanceReferenceWallet(benchmark::State& state)
+{
+    PayingWallet w(10000, false);
+    w.wallet->GetBalance();
+    for (auto _ : state) benchmark::DoNotOptimize(w.wallet->GetBalance());
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(RpcGetBalanceReferenceWallet)->Unit(benchmark::kMillisecond);
+
+} // namespace
