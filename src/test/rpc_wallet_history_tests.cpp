@@ -27,6 +27,7 @@
 #include "wallet/wallet.h"
 
 #include "test/helpers/ecc.h"
+#include "test/helpers/rpccall.h"
 #include "test/helpers/walletchain.h"
 
 #include <gtest/gtest.h>
@@ -50,60 +51,13 @@ void RegisterOnce()
     (void)done;
 }
 
-UniValue J(const std::string& json)
-{
-    UniValue v;
-    if (!v.read(json)) throw std::runtime_error("bad test JSON: " + json);
-    return v;
-}
-
-UniValue Execute(const std::string& method, const UniValue& params)
-{
-    JSONRPCRequest req;
-    req.strMethod = method;
-    req.params = params;
-    return tableRPC.execute(req);
-}
-
+UniValue J(const std::string& json) { return ParamsFromJson(json); }
 UniValue Call(const std::string& method, const UniValue& params = UniValue(UniValue::VARR))
 {
-    try {
-        return Execute(method, params);
-    } catch (const UniValue& e) {
-        throw std::runtime_error(method + " " + params.write() + ": " + e.write());
-    }
+    return CallRpc(method, params);
 }
-
-struct RpcFailure {
-    int code;
-    std::string message;
-};
-
-RpcFailure CallFails(const std::string& method, const UniValue& params)
-{
-    try {
-        Execute(method, params);
-    } catch (const UniValue& e) {
-        return {find_value(e, "code").get_int(), find_value(e, "message").get_str()};
-    }
-    ADD_FAILURE() << method << " " << params.write() << " succeeded";
-    return {0, ""};
-}
-
-// The help text a command throws for a help request.
-std::string HelpOf(const std::string& method)
-{
-    JSONRPCRequest req;
-    req.strMethod = method;
-    req.params = UniValue(UniValue::VARR);
-    req.fHelp = true;
-    try {
-        tableRPC[method]->actor(req);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+RpcFailure CallFails(const std::string& method, const UniValue& params) { return CallRpcFails(method, params); }
+std::string HelpOf(const std::string& method) { return HelpOfRpc(method); }
 
 std::string Q(const std::string& s) { return "\"" + s + "\""; }
 std::string Addr(const CTxDestination& d) { return CKorvaneAddress(d).ToString(); }

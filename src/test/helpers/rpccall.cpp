@@ -4,54 +4,56 @@
 #include "test/helpers/rpccall.h"
 
 #include "rpc/server.h"
-#include "test/helpers/json.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-namespace {
-UniValue Execute(const std::string& method, const std::string& params)
+UniValue ParamsFromJson(const std::string& json)
+{
+    UniValue v;
+    if (!v.read(json)) throw std::runtime_error("bad test JSON: " + json);
+    return v;
+}
+
+UniValue ExecuteRpc(const std::string& method, const UniValue& params)
 {
     JSONRPCRequest req;
     req.strMethod = method;
-    req.params = ParseJson(params);
+    req.params = params;
     return tableRPC.execute(req);
 }
-} // namespace
 
-UniValue RpcCall(const std::string& method, const std::string& params)
+UniValue CallRpc(const std::string& method, const UniValue& params)
 {
     try {
-        return Execute(method, params);
+        return ExecuteRpc(method, params);
     } catch (const UniValue& e) {
-        ADD_FAILURE() << method << " " << params << ": " << e.write();
+        throw std::runtime_error(method + " " + params.write() + ": " + e.write());
     }
-    return NullUniValue;
 }
 
-RpcError RpcCallError(const std::string& method, const std::string& params)
+RpcFailure CallRpcFails(const std::string& method, const UniValue& params)
 {
     try {
-        Execute(method, params);
+        ExecuteRpc(method, params);
     } catch (const UniValue& e) {
         return {find_value(e, "code").get_int(), find_value(e, "message").get_str()};
     }
-    ADD_FAILURE() << method << " " << params << " succeeded";
+    ADD_FAILURE() << method << " " << params.write() << " succeeded";
     return {0, ""};
 }
 
-std::string RpcHelpAnswer(const std::string& method)
+std::string HelpOfRpc(const std::string& method)
 {
-    const CRPCCommand* cmd = tableRPC[method];
-    if (cmd == nullptr) return "unknown";
     JSONRPCRequest req;
     req.strMethod = method;
     req.params = UniValue(UniValue::VARR);
     req.fHelp = true;
     try {
-        return cmd->actor(req).write();
+        tableRPC[method]->actor(req);
     } catch (const std::exception& e) {
         return e.what();
     }
+    return "";
 }

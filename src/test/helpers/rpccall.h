@@ -4,26 +4,36 @@
 #ifndef VESTRALON_TEST_HELPERS_RPCCALL_H
 #define VESTRALON_TEST_HELPERS_RPCCALL_H
 
-// Calls through tableRPC as the server makes them.
+// Calling commands of the process-wide table tableRPC as the server does,
+// for tests that register the tables they need first.
 
 #include <univalue.h>
 
 #include <string>
 
-// The result of method with params (a JSON array text); an error reply
-// fails the calling test and yields null.
-UniValue RpcCall(const std::string& method, const std::string& params = "[]");
+// A parameter array (or object) from JSON text; throws std::runtime_error
+// on text that does not read.
+UniValue ParamsFromJson(const std::string& json);
 
-// The error a call answers: {code, message}; a call that succeeds fails the
-// calling test and yields {0, ""}.
-struct RpcError {
+// tableRPC.execute of method with params; a refusal is thrown as the
+// server's JSON error object.
+UniValue ExecuteRpc(const std::string& method, const UniValue& params);
+
+// A call that must succeed: an error object is rethrown as a
+// std::runtime_error naming the call and the error.
+UniValue CallRpc(const std::string& method, const UniValue& params = UniValue(UniValue::VARR));
+
+struct RpcFailure {
     int code;
     std::string message;
 };
-RpcError RpcCallError(const std::string& method, const std::string& params = "[]");
 
-// What the command's actor gives for a help request: the help text it
-// throws, or the value it returns written as JSON ("true", "null").
-std::string RpcHelpAnswer(const std::string& method);
+// A call that must fail: its code and message (a success fails the
+// calling test and yields {0, ""}).
+RpcFailure CallRpcFails(const std::string& method, const UniValue& params);
+
+// The help text the command throws for a help request; "" when it returns
+// instead (a wallet command without a wallet).
+std::string HelpOfRpc(const std::string& method);
 
 #endif // VESTRALON_TEST_HELPERS_RPCCALL_H
