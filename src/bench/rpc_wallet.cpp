@@ -9,21 +9,16 @@
 
 #include "base58.h"
 #include "bench/bench_ecc.h"
+#include "bench/bench_walletcoins.h"
 #include "chain.h"
-#include "chainparams.h"
-#include "random.h"
 #include "rpc/register.h"
 #include "rpc/server.h"
 #include "test/helpers/chainbuilder.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
 #include "validation.h"
 #include "wallet/coincontrol.h"
 #include "wallet/wallet.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/filesystem.hpp>
 
 #include <memory>
 
@@ -32,11 +27,10 @@ namespace {
 // Payments measured per size; the key pool holds a change key for each.
 const int SEND_ITERATIONS = 40;
 
-// A wallet (on a file in a temporary data directory when fFile is set) as
+// A wallet (on a file when fFile is set) as
 // pwalletMain holding nCoins confirmed one-output transactions to its own
 // key, valued between 0.001 and 1 VT, and not broadcasting (no peers here).
 struct PayingWallet {
-    TempDir tmp;
     bool fFile;
     std::unique_ptr<ChainBuilder> chain;
     std::unique_ptr<CWallet> wallet;
@@ -51,11 +45,7 @@ struct PayingWallet {
             return true;
         }();
         (void)registered;
-        if (fFile) {
-            ForceSetArg("-datadir", tmp.Path());
-            ClearDatadirCache();
-            boost::filesystem::create_directories(boost::filesystem::path(tmp.Path()) / "regtest");
-        }
+        // The builder's data directory holds the wallet file too.
         chain.reset(new ChainBuilder());
         chain->MineEmpty(1);
         if (fFile) {
@@ -74,31 +64,21 @@ struct PayingWallet {
         wallet->AddKey(key);
         if (fFile) wallet->TopUpKeyPool(SEND_ITERATIONS + 10);
         const CScript script = GetScriptForDestination(key.GetPubKey().GetID());
-        FastRandomContext rng(true);
-        for (int i = 0; i < nCoins; i++) {
-            CMutableTransaction mtx;
-            mtx.vin.push_back(CTxIn(COutPoint(uint256(), i)));
-            mtx.vout.push_back(CTxOut(100000 + rng.NextRand32() % 100000000, script));
-            CWalletTx wtx(wallet.get(), MakeSharedTransaction(mtx));
-            wtx.hashContainingBlock = chainActive.Tip()->GetBlockHash();
-            wtx.nPosInBlock = 1;
-            wallet->mapWallet.emplace(wtx.GetHash(), wtx);
-        }
-        for (auto& item : wallet->mapWallet) item.second.AttachWallet(wallet.get());
+        AddConfirmedCoins(*wallet, script, nCoins);
         pwalletMain = wallet.get();
     }
     ~PayingWallet()
     {
         pwalletMain = nullptr;
         wallet.reset();
-        chain.reset();
         if (fFile) {
+            // Before the builder removes the directory the environment uses.
             bitdb.Flush(true);
             bitdb.mapOpenDb.clear();
             bitdb.mapFileUseCount.clear();
             bitdb.Reset();
-            ClearDatadirCache();
         }
+        chain.reset();
     }
 };
 

@@ -7,6 +7,7 @@
 // candidate values, and a bare walk summing the same outputs.
 
 #include "bench/bench_ecc.h"
+#include "bench/bench_walletcoins.h"
 #include "random.h"
 #include "test/helpers/chainbuilder.h"
 #include "validation.h"
@@ -40,17 +41,7 @@ struct CoinWallet {
         LOCK2(cs_main, wallet->cs_wallet);
         wallet->AddKey(key);
         script = GetScriptForDestination(key.GetPubKey().GetID());
-        FastRandomContext rng(true);
-        for (int i = 0; i < nCoins; i++) {
-            CMutableTransaction mtx;
-            mtx.vin.push_back(CTxIn(COutPoint(uint256(), i)));
-            mtx.vout.push_back(CTxOut(100000 + rng.NextRand32() % 100000000, script));
-            CWalletTx wtx(wallet.get(), MakeSharedTransaction(mtx));
-            wtx.hashContainingBlock = chainActive.Tip()->GetBlockHash();
-            wtx.nPosInBlock = 1;
-            wallet->mapWallet.emplace(wtx.GetHash(), wtx);
-        }
-        for (auto& item : wallet->mapWallet) item.second.AttachWallet(wallet.get());
+        AddConfirmedCoins(*wallet, script, nCoins);
         wallet->AvailableCoins(coins);
     }
 };

@@ -1,0 +1,17 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_BENCH_BENCH_WALLETCOINS_H
+#define VESTRALON_BENCH_BENCH_WALLETCOINS_H
+
+#include "script/script.h"
+
+class CWallet;
+
+// Puts nCoins transactions of one output each to script into the wallet's
+// memory (nothing is written), confirmed in the active tip, valued between
+// 0.001 and 1 VT by a deterministic random stream. The caller holds
+// cs_main and the wallet's cs_wallet.
+void AddConfirmedCoins(CWallet& wallet, const CScript& script, int nCoins);
+
+#endif // VESTRALON_BENCH_BENCH_WALLETCOINS_H
