@@ -69,6 +69,31 @@ public:
 
 std::string Q(const std::string& s) { return "[\"" + s + "\"]"; }
 
+UniValue Call(const std::string& method, const std::string& params = "[]")
+{
+    return CallRpc(method, ParamsFromJson(params));
+}
+RpcFailure Fails(const std::string& method, const std::string& params = "[]")
+{
+    return CallRpcFails(method, ParamsFromJson(params));
+}
+
+// What the actor gives for a help request: the help text it throws, or
+// the value it returns written as JSON ("true" for an encryption command
+// in the other state, "null" without a wallet).
+std::string HelpAnswer(const std::string& method)
+{
+    JSONRPCRequest req;
+    req.strMethod = method;
+    req.params = UniValue(UniValue::VARR);
+    req.fHelp = true;
+    try {
+        return tableRPC[method]->actor(req).write();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
 class WalletRpc : public WalletChainTest
 {
 protected:
@@ -93,20 +118,20 @@ protected:
 TEST_F(WalletRpc, EncryptionCommandsAnswerOnlyInTheirStateAndTheDeadlineFollowsTheLock)
 {
     // Unencrypted: the three unlock commands hide their help and refuse.
-    EXPECT_EQ(RpcHelpAnswer("walletlock"), "true");
-    EXPECT_EQ(RpcHelpAnswer("walletpassphrase"), "true");
-    EXPECT_EQ(RpcHelpAnswer("encryptwallet").substr(0, 14), "encryptwallet ");
-    EXPECT_EQ(RpcCallError("walletlock", "[1, 2]").code, -15);
-    EXPECT_EQ(RpcCallError("encryptwallet", "[\"\"]").message,
+    EXPECT_EQ(HelpAnswer("walletlock"), "true");
+    EXPECT_EQ(HelpAnswer("walletpassphrase"), "true");
+    EXPECT_EQ(HelpAnswer("encryptwallet").substr(0, 14), "encryptwallet ");
+    EXPECT_EQ(Fails("walletlock", "[1, 2]").code, -15);
+    EXPECT_EQ(Fails("encryptwallet", "[\"\"]").message,
               "encryptwallet <passphrase>\nEncrypts the wallet with <passphrase>.");
 
     ASSERT_TRUE(wallet->EncryptWallet("pw"));
-    EXPECT_EQ(RpcHelpAnswer("encryptwallet"), "true");
-    EXPECT_EQ(RpcCallError("walletlock", "[1]").message.substr(0, 11), "walletlock\n");
-    EXPECT_EQ(RpcCall("getwalletinfo")["unlocked_until"].get_int64(), 0);
+    EXPECT_EQ(HelpAnswer("encryptwallet"), "true");
+    EXPECT_EQ(Fails("walletlock", "[1]").message.substr(0, 11), "walletlock\n");
+    EXPECT_EQ(Call("getwalletinfo")["unlocked_until"].get_int64(), 0);
 
     // Without a timer back-end nothing would relock it: refused, locked.
-    RpcError e = RpcCallError("walletpassphrase", "[\"pw\", 60]");
+    RpcFailure e = Fails("walletpassphrase", "[\"pw\", 60]");
     EXPECT_EQ(e.code, -32603);
     EXPECT_EQ(e.message, "No timer handler registered for RPC");
     EXPECT_TRUE(Locked());
@@ -114,13 +139,13 @@ TEST_F(WalletRpc, EncryptionCommandsAnswerOnlyInTheirStateAndTheDeadlineFollowsT
 
     RPCSetTimerInterface(&timers);
     const int64_t now = GetTime();
-    RpcCall("walletpassphrase", "[\"pw\", 60]");
+    Call("walletpassphrase", "[\"pw\", 60]");
     EXPECT_FALSE(Locked());
     EXPECT_GE(nWalletUnlockTime.load(), now + 60);
     ASSERT_EQ(timers.pending.size(), 1u);
     EXPECT_EQ(timers.pending[0]->millis, 60000);
     // Re-arming replaces the timer; a huge timeout is cut to its bound.
-    RpcCall("walletpassphrase", "[\"pw\", 9223372036854775807]");
+    Call("walletpassphrase", "[\"pw\", 9223372036854775807]");
     ASSERT_EQ(timers.pending.size(), 1u);
     EXPECT_EQ(timers.pending[0]->millis, 100000000LL * 1000);
     EXPECT_LE(nWalletUnlockTime.load(), GetTime() + 100000000);
@@ -129,59 +154,59 @@ TEST_F(WalletRpc, EncryptionCommandsAnswerOnlyInTheirStateAndTheDeadlineFollowsT
     EXPECT_EQ(nWalletUnlockTime.load(), 0);
 
     // A wrong old pass phrase locks the wallet and clears the deadline.
-    RpcCall("walletpassphrase", "[\"pw\", 60]");
-    EXPECT_EQ(RpcCallError("walletpassphrasechange", "[\"wrong\", \"new\"]").code, -14);
+    Call("walletpassphrase", "[\"pw\", 60]");
+    EXPECT_EQ(Fails("walletpassphrasechange", "[\"wrong\", \"new\"]").code, -14);
     EXPECT_TRUE(Locked());
     EXPECT_EQ(nWalletUnlockTime.load(), 0);
-    EXPECT_EQ(RpcCallError("walletpassphrase", "[\"wrong\", 60]").code, -14);
+    EXPECT_EQ(Fails("walletpassphrase", "[\"wrong\", 60]").code, -14);
     EXPECT_TRUE(Locked());
 
     // Locked: new keys only while the pool lasts, no refill, no signing.
-    EXPECT_EQ(RpcCallError("keypoolrefill").code, -13);
-    EXPECT_EQ(RpcCallError("signmessage", "[\"x\", \"m\"]").code, -13);
-    EXPECT_FALSE(RpcCall("getnewaddress").get_str().empty());
+    EXPECT_EQ(Fails("keypoolrefill").code, -13);
+    EXPECT_EQ(Fails("signmessage", "[\"x\", \"m\"]").code, -13);
+    EXPECT_FALSE(Call("getnewaddress").get_str().empty());
 }
 
 TEST_F(WalletRpc, AddressesAndAccounts)
 {
-    RpcCall("keypoolrefill");
-    EXPECT_EQ(RpcCall("getwalletinfo")["keypoolsize"].get_int(), 101);
-    RpcCall("keypoolrefill", "[5]");
-    EXPECT_EQ(RpcCall("getwalletinfo")["keypoolsize"].get_int(), 101);
-    EXPECT_EQ(RpcCallError("keypoolrefill", "[4294967296]").message, "JSON integer out of range");
+    Call("keypoolrefill");
+    EXPECT_EQ(Call("getwalletinfo")["keypoolsize"].get_int(), 101);
+    Call("keypoolrefill", "[5]");
+    EXPECT_EQ(Call("getwalletinfo")["keypoolsize"].get_int(), 101);
+    EXPECT_EQ(Fails("keypoolrefill", "[4294967296]").message, "JSON integer out of range");
 
-    const std::string a1 = RpcCall("getaccountaddress", Q("travel")).get_str();
-    EXPECT_EQ(RpcCall("getaccountaddress", Q("travel")).get_str(), a1);
-    EXPECT_EQ(RpcCall("getaccount", Q(a1)).get_str(), "travel");
-    const std::string a2 = RpcCall("getnewaddress", Q("travel")).get_str();
-    UniValue list = RpcCall("getaddressesbyaccount", Q("travel"));
+    const std::string a1 = Call("getaccountaddress", Q("travel")).get_str();
+    EXPECT_EQ(Call("getaccountaddress", Q("travel")).get_str(), a1);
+    EXPECT_EQ(Call("getaccount", Q(a1)).get_str(), "travel");
+    const std::string a2 = Call("getnewaddress", Q("travel")).get_str();
+    UniValue list = Call("getaddressesbyaccount", Q("travel"));
     EXPECT_EQ(list.size(), 2u);
-    EXPECT_EQ(RpcCall("getaddressesbyaccount", Q("trav")).size(), 0u);
+    EXPECT_EQ(Call("getaddressesbyaccount", Q("trav")).size(), 0u);
 
     // Moving the account's current address away gives the account a new one.
-    RpcCall("setaccount", "[\"" + a1 + "\", \"food\"]");
-    EXPECT_EQ(RpcCall("getaccount", Q(a1)).get_str(), "food");
-    const std::string a3 = RpcCall("getaccountaddress", Q("travel")).get_str();
+    Call("setaccount", "[\"" + a1 + "\", \"food\"]");
+    EXPECT_EQ(Call("getaccount", Q(a1)).get_str(), "food");
+    const std::string a3 = Call("getaccountaddress", Q("travel")).get_str();
     EXPECT_NE(a3, a1);
     EXPECT_NE(a3, a2);
-    RpcCall("setaccount", Q(a2));
-    EXPECT_EQ(RpcCall("getaccount", Q(a2)).get_str(), "");
+    Call("setaccount", Q(a2));
+    EXPECT_EQ(Call("getaccount", Q(a2)).get_str(), "");
 
     CKey foreign;
     foreign.MakeNewKey(true);
     const std::string strForeign = CKorvaneAddress(foreign.GetPubKey().GetID()).ToString();
-    EXPECT_EQ(RpcCall("getaccount", Q(strForeign)).get_str(), "");
-    RpcError e = RpcCallError("setaccount", Q(strForeign));
+    EXPECT_EQ(Call("getaccount", Q(strForeign)).get_str(), "");
+    RpcFailure e = Fails("setaccount", Q(strForeign));
     EXPECT_EQ(e.code, -1);
     EXPECT_EQ(e.message, "setaccount can only be used with own address");
-    EXPECT_EQ(RpcCallError("getaccount", Q("x")).code, -5);
-    EXPECT_EQ(RpcCallError("getaccountaddress", Q("*")).code, -11);
+    EXPECT_EQ(Fails("getaccount", Q("x")).code, -5);
+    EXPECT_EQ(Fails("getaccountaddress", Q("*")).code, -11);
 
     // The change address has no label and counts as change.
-    const std::string change = RpcCall("getrawchangeaddress", "[\"ignored\"]").get_str();
-    EXPECT_EQ(RpcCall("getaccount", Q(change)).get_str(), "");
-    EXPECT_EQ(RpcCallError("getrawchangeaddress", "[1, 2]").code, -1);
-    EXPECT_EQ(RpcCall("getreceivedbyaddress", "[\"" + strForeign + "\", \"not an int\"]").get_real(), 0.0);
+    const std::string change = Call("getrawchangeaddress", "[\"ignored\"]").get_str();
+    EXPECT_EQ(Call("getaccount", Q(change)).get_str(), "");
+    EXPECT_EQ(Fails("getrawchangeaddress", "[1, 2]").code, -1);
+    EXPECT_EQ(Call("getreceivedbyaddress", "[\"" + strForeign + "\", \"not an int\"]").get_real(), 0.0);
 }
 
 TEST_F(WalletRpc, BalancesOfCoinbasesAndTheNodeSummary)
@@ -189,16 +214,16 @@ TEST_F(WalletRpc, BalancesOfCoinbasesAndTheNodeSummary)
     // Coinbases 1 and 2 of 12 are mature; coinbases never count as received.
     const CAmount mature = chain->OutputFor(chain->CoinbaseOutpoint(1)).nValue +
                            chain->OutputFor(chain->CoinbaseOutpoint(2)).nValue;
-    EXPECT_EQ(AmountFromValue(RpcCall("getbalance")), mature);
-    EXPECT_EQ(AmountFromValue(RpcCall("getbalance", "[\"*\", 1]")), mature);
-    EXPECT_EQ(AmountFromValue(RpcCall("getbalance", "[\"\"]")), mature);
-    EXPECT_EQ(AmountFromValue(RpcCall("getbalance", "[\"unused\"]")), 0);
-    EXPECT_EQ(AmountFromValue(RpcCall("getunconfirmedbalance")), 0);
-    EXPECT_EQ(RpcCallError("getunconfirmedbalance", "[1]").code, -1);
-    EXPECT_EQ(AmountFromValue(RpcCall("getreceivedbyaccount", "[\"\", 0]")), 0);
-    EXPECT_EQ(RpcCallError("getreceivedbyaccount", Q("*")).message, "Invalid account name");
+    EXPECT_EQ(AmountFromValue(Call("getbalance")), mature);
+    EXPECT_EQ(AmountFromValue(Call("getbalance", "[\"*\", 1]")), mature);
+    EXPECT_EQ(AmountFromValue(Call("getbalance", "[\"\"]")), mature);
+    EXPECT_EQ(AmountFromValue(Call("getbalance", "[\"unused\"]")), 0);
+    EXPECT_EQ(AmountFromValue(Call("getunconfirmedbalance")), 0);
+    EXPECT_EQ(Fails("getunconfirmedbalance", "[1]").code, -1);
+    EXPECT_EQ(AmountFromValue(Call("getreceivedbyaccount", "[\"\", 0]")), 0);
+    EXPECT_EQ(Fails("getreceivedbyaccount", Q("*")).message, "Invalid account name");
 
-    UniValue info = RpcCall("getinfo");
+    UniValue info = Call("getinfo");
     EXPECT_EQ(info["version"].get_int(), 3000000);
     EXPECT_EQ(info["protocolversion"].get_int(), 70015);
     EXPECT_EQ(AmountFromValue(info["balance"]), mature);
@@ -206,18 +231,18 @@ TEST_F(WalletRpc, BalancesOfCoinbasesAndTheNodeSummary)
     EXPECT_FALSE(info.exists("unlocked_until"));
 
     pwalletMain = nullptr;
-    info = RpcCall("getinfo");
+    info = Call("getinfo");
     EXPECT_FALSE(info.exists("walletversion") || info.exists("balance") || info.exists("keypoolsize"));
     EXPECT_TRUE(info.exists("paytxfee"));
-    EXPECT_EQ(RpcHelpAnswer("getbalance"), "null");
-    EXPECT_EQ(RpcCallError("getbalance").message, "Method not found (disabled)");
+    EXPECT_EQ(HelpAnswer("getbalance"), "null");
+    EXPECT_EQ(Fails("getbalance").message, "Method not found (disabled)");
 
-    RpcError e = RpcCallError("setmocktime", Q("100"));
+    RpcFailure e = Fails("setmocktime", Q("100"));
     EXPECT_EQ(e.code, -3);
     EXPECT_EQ(e.message, "Expected type number, got string");
-    EXPECT_EQ(RpcCall("echo").write(), "[]");
-    EXPECT_EQ(RpcCall("echojson", "[1, {\"a\": 2}]").write(), "[1,{\"a\":2}]");
-    const std::vector<std::string> keys = RpcCall("getmemoryinfo")["locked"].getKeys();
+    EXPECT_EQ(Call("echo").write(), "[]");
+    EXPECT_EQ(Call("echojson", "[1, {\"a\": 2}]").write(), "[1,{\"a\":2}]");
+    const std::vector<std::string> keys = Call("getmemoryinfo")["locked"].getKeys();
     EXPECT_EQ(keys, (std::vector<std::string>{"used", "free", "total", "locked", "chunks_used", "chunks_free"}));
 }
 

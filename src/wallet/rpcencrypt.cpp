@@ -151,25 +151,29 @@ UniValue walletpassphrase(const JSONRPCRequest& request)
     int64_t nSleepTime = request.params[1].get_int64();
     if (nSleepTime > MAX_UNLOCK_TIMEOUT) nSleepTime = MAX_UNLOCK_TIMEOUT;
 
-    if (!pwalletMain->Unlock(strWalletPass))
-        throw JSONRPCError(RPC_ERR_PASSPHRASE_INCORRECT, "Error: The wallet passphrase entered was incorrect.");
-
-    pwalletMain->TopUpKeyPool();
-
-    LOCK(cs_nWalletUnlockTime);
-    if (nSleepTime <= 0) {
-        // A pending relock from an earlier unlock may still fire; it finds
-        // the wallet locked and the deadline 0 already.
-        LockWallet(pwalletMain);
-        return NullUniValue;
-    }
-    nWalletUnlockTime = GetTime() + nSleepTime;
     CWallet* const pWallet = pwalletMain;
+    {
+        LOCK(cs_nWalletUnlockTime);
+        if (!pwalletMain->Unlock(strWalletPass))
+            throw JSONRPCError(RPC_ERR_PASSPHRASE_INCORRECT, "Error: The wallet passphrase entered was incorrect.");
+        pwalletMain->TopUpKeyPool();
+        if (nSleepTime <= 0) {
+            // A pending relock from an earlier unlock may still fire; it
+            // finds the wallet locked and the deadline 0 already.
+            LockWallet(pwalletMain);
+            return NullUniValue;
+        }
+        nWalletUnlockTime = GetTime() + nSleepTime;
+    }
+    // Armed outside cs_nWalletUnlockTime: replacing the timer waits for a
+    // relock that is running, and that relock waits for the section. Should
+    // the old timer fire in between, the wallet ends locked with the
+    // deadline 0, which the readers report truthfully.
     try {
         RPCRunLater("lockwallet", [pWallet]() { LockWallet(pWallet); }, nSleepTime);
     } catch (...) {
         // Without a timer nothing would ever relock it.
-        LockWallet(pwalletMain);
+        LockWallet(pWallet);
         throw;
     }
     return NullUniValue;
