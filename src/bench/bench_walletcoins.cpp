@@ -6,6 +6,7 @@
 #include "chain.h"
 #include "random.h"
 #include "validation.h"
+#include "wallet/coincontrol.h"
 #include "wallet/wallet.h"
 
 void AddConfirmedCoins(CWallet& wallet, const CScript& script, int nCoins)
@@ -21,4 +22,15 @@ void AddConfirmedCoins(CWallet& wallet, const CScript& script, int nCoins)
         wallet.mapWallet.emplace(wtx.GetHash(), wtx);
     }
     for (auto& item : wallet.mapWallet) item.second.AttachWallet(&wallet);
+}
+
+bool CreateBenchPayment(CWallet& wallet, const CScript& dest, CAmount nValue, std::string& strError)
+{
+    CCoinControl cc;
+    cc.destChangeTo = CKeyID(uint160());
+    CWalletTx wtx;
+    CReserveKey reserve(&wallet);
+    CAmount nFee = 0;
+    int nChangePos = -1;
+    return wallet.CreateTransaction({{dest, nValue, false}}, wtx, reserve, nFee, nChangePos, strError, &cc);
 }

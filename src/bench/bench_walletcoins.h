@@ -4,7 +4,10 @@
 #ifndef VESTRALON_BENCH_BENCH_WALLETCOINS_H
 #define VESTRALON_BENCH_BENCH_WALLETCOINS_H
 
+#include "amount.h"
 #include "script/script.h"
+
+#include <string>
 
 class CWallet;
 
@@ -13,5 +16,11 @@ class CWallet;
 // 0.001 and 1 VT by a deterministic random stream. The caller holds
 // cs_main and the wallet's cs_wallet.
 void AddConfirmedCoins(CWallet& wallet, const CScript& script, int nCoins);
+
+// The wallet's creation (selection and signing) of a payment of nValue to
+// dest, with the change going to a fixed key outside the key pool, so the
+// pool is not needed; nothing is committed. False with the reason in
+// strError.
+bool CreateBenchPayment(CWallet& wallet, const CScript& dest, CAmount nValue, std::string& strError);
 
 #endif // VESTRALON_BENCH_BENCH_WALLETCOINS_H

@@ -15,7 +15,6 @@
 #include "rpc/server.h"
 #include "test/helpers/chainbuilder.h"
 #include "validation.h"
-#include "wallet/coincontrol.h"
 #include "wallet/wallet.h"
 
 #include <benchmark/benchmark.h>
@@ -112,20 +111,12 @@ BENCHMARK(RpcSendToAddress)->Arg(1000)->Arg(10000)->Iterations(SEND_ITERATIONS)-
 void RpcSendToAddressReferenceCreate(benchmark::State& state)
 {
     PayingWallet w(state.range(0), false);
-    CCoinControl cc;
-    cc.destChangeTo = CKeyID(uint160());
     for (auto _ : state) {
-        CWalletTx wtx;
-        CReserveKey reserve(w.wallet.get());
-        CAmount nFee = 0;
-        int nChangePos = -1;
         std::string strError;
-        if (!w.wallet->CreateTransaction({{w.scriptForeign, 5000000, false}}, wtx, reserve, nFee, nChangePos,
-                                         strError, &cc)) {
+        if (!CreateBenchPayment(*w.wallet, w.scriptForeign, 5000000, strError)) {
             state.SkipWithError(strError.c_str());
             break;
         }
-        benchmark::DoNotOptimize(nFee);
     }
 }
 BENCHMARK(RpcSendToAddressReferenceCreate)->Arg(1000)->Arg(10000)->Iterations(SEND_ITERATIONS)->Unit(benchmark::kMillisecond);

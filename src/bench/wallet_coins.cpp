@@ -82,19 +82,11 @@ void WalletCreateTransaction(benchmark::State& state)
     CKey k;
     k.MakeNewKey(true);
     const CScript dest = GetScriptForDestination(k.GetPubKey().GetID());
-    CCoinControl cc;
-    cc.destChangeTo = CKeyID(uint160());
     for (auto _ : state) {
-        CWalletTx wtx;
-        CReserveKey reserve(w.wallet.get());
-        CAmount nFee = 0;
-        int nChangePos = -1;
         std::string strError;
-        if (!w.wallet->CreateTransaction({{dest, 25 * DORNIELS_PER_COIN, false}}, wtx, reserve, nFee, nChangePos,
-                                         strError, &cc)) {
+        if (!CreateBenchPayment(*w.wallet, dest, 25 * DORNIELS_PER_COIN, strError)) {
             state.SkipWithError(strError.c_str());
         }
-        benchmark::DoNotOptimize(nFee);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
