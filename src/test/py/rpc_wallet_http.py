@@ -91,7 +91,8 @@ def main(binary):
             ok = got == (code, message)
         expect(ok, "%s: %s %r gave %r, expected %d %r" % (what, method, args, got, code, message))
 
-    nodes = start_nodes(2, binary)
+    # A logs every category, so the pass phrase check covers the debug log.
+    nodes = start_nodes(2, binary, extra_args=[["-debug"], []])
     a, b = nodes
     try:
         rpc(a, "addnode", "127.0.0.1:%d" % b.p2pport, "onetry")
