@@ -270,6 +270,12 @@ def main(binary):
         expect_error(a, "second encryption", -15,
                      "Error: running with an encrypted wallet, but encryptwallet was called.", "encryptwallet", "x")
         expect(rpc(a, "getwalletinfo")["unlocked_until"] == 0, "locked after restart")
+        keys = GETINFO_KEYS[:]
+        keys.insert(keys.index("paytxfee"), "unlocked_until")
+        expect(list(rpc(a, "getinfo").keys()) == keys, "encrypted getinfo keys %r" % list(rpc(a, "getinfo").keys()))
+        keys = WALLETINFO_KEYS[:]
+        keys.insert(keys.index("paytxfee"), "unlocked_until")
+        expect(list(rpc(a, "getwalletinfo").keys()) == keys, "encrypted getwalletinfo keys")
         before = state()
         expect_error(a, "wrong pass phrase", -14, "Error: The wallet passphrase entered was incorrect.",
                      "walletpassphrase", "wrong", 10)
