@@ -515,8 +515,7 @@ void KorvaneGUI::showDebugWindow()
 
 void KorvaneGUI::activateConsoleTab()
 {
-    // The console is the debug window's only working tab so far; the
-    // window's setTabFocus comes with its frame and takes over here.
+    rpcConsole->setTabFocus(RPCConsole::TAB_CONSOLE);
 }
 
 void KorvaneGUI::showDebugWindowActivateConsole()

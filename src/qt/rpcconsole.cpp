@@ -4,14 +4,26 @@
 #include "qt/rpcconsole.h"
 #include "ui_debugwindow.h"
 
+#include "qt/bantablemodel.h"
+#include "qt/clientmodel.h"
 #include "qt/guiutil.h"
+#include "qt/peertablemodel.h"
 #include "qt/platformstyle.h"
 #include "qt/rpcexecutor.h"
 
+#include "chainparams.h"
+#include "netbase.h"
 #include "rpc/server.h"
+#include "util/time.h"
+
+#include <db_cxx.h>
 
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalMapper>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -27,6 +39,7 @@
 namespace {
 
 const char fontSizeSettingsKey[] = "consoleFontSize";
+const char geometrySettingsKey[] = "nRPCConsoleWindow";
 
 const struct {
     const char* url;
@@ -55,6 +68,12 @@ RPCConsole::RPCConsole(const PlatformStyle* _platformStyle, QWidget* parent)
     : QWidget(parent), ui(new Ui::RPCConsole), platformStyle(_platformStyle)
 {
     ui->setupUi(this);
+    GUIUtil::restoreWindowGeometry(geometrySettingsKey, size(), this);
+
+    ui->openDebugLogfileButton->setToolTip(ui->openDebugLogfileButton->toolTip().arg(tr("Vestralon Core")));
+    if (platformStyle->getImagesOnButtons()) {
+        ui->openDebugLogfileButton->setIcon(platformStyle->SingleColorIcon(":/icons/export"));
+    }
     ui->clearButton->setIcon(platformStyle->SingleColorIcon(":/icons/remove"));
     ui->fontBiggerButton->setIcon(platformStyle->SingleColorIcon(":/icons/fontbigger"));
     ui->fontSmallerButton->setIcon(platformStyle->SingleColorIcon(":/icons/fontsmaller"));
@@ -64,9 +83,17 @@ RPCConsole::RPCConsole(const PlatformStyle* _platformStyle, QWidget* parent)
     connect(ui->clearButton, &QPushButton::clicked, this, [this] { clear(); });
     connect(ui->fontBiggerButton, &QPushButton::clicked, this, &RPCConsole::fontBigger);
     connect(ui->fontSmallerButton, &QPushButton::clicked, this, &RPCConsole::fontSmaller);
+    connect(ui->btnClearTrafficGraph, &QPushButton::clicked, ui->trafficGraph, &TrafficGraphWidget::clear);
+
+    ui->berkeleyDBVersion->setText(DbEnv::version(nullptr, nullptr, nullptr));
 
     rpcTimerInterface = new QtRPCTimerInterface();
     RPCSetTimerInterfaceIfUnset(rpcTimerInterface);
+
+    setTrafficGraphRange(30);
+
+    ui->detailWidget->hide();
+    ui->peerHeading->setText(tr("Select a peer to view detailed information."));
 
     QSettings settings;
     consoleFontSize = settings.value(fontSizeSettingsKey, QFontInfo(QFont()).pointSize()).toInt();
@@ -78,6 +105,7 @@ RPCConsole::~RPCConsole()
     // Owners detach the client model first; should one not, end the thread
     // here rather than destroy it running (which aborts the process).
     setClientModel(nullptr);
+    GUIUtil::saveWindowGeometry(geometrySettingsKey, this);
     RPCUnsetTimerInterface(rpcTimerInterface);
     delete rpcTimerInterface;
     delete ui;
@@ -86,7 +114,30 @@ RPCConsole::~RPCConsole()
 void RPCConsole::setClientModel(ClientModel* model)
 {
     clientModel = model;
-    if (model) {
+    ui->trafficGraph->setClientModel(model);
+    if (model && model->getPeerTableModel() && model->getBanTableModel()) {
+        updateNetworkState();
+        connect(model, &ClientModel::numConnectionsChanged, this, &RPCConsole::setNumConnections);
+
+        setNumBlocks(model->getNumBlocks(), model->getLastBlockDate(), model->getVerificationProgress(nullptr), false);
+        connect(model, &ClientModel::numBlocksChanged, this, &RPCConsole::setNumBlocks);
+
+        updateNetworkState();
+        connect(model, &ClientModel::networkActiveChanged, this, &RPCConsole::setNetworkActive);
+
+        updateTrafficStats(model->getTotalBytesRecv(), model->getTotalBytesSent());
+        connect(model, &ClientModel::bytesChanged, this, &RPCConsole::updateTrafficStats);
+
+        connect(model, &ClientModel::mempoolSizeChanged, this, &RPCConsole::setMempoolSize);
+
+        setupPeerTables();
+
+        ui->clientVersion->setText(model->formatFullVersion());
+        ui->clientUserAgent->setText(model->formatSubVersion());
+        ui->dataDir->setText(model->dataDir());
+        ui->startupTime->setText(model->formatClientStartupTime());
+        ui->networkName->setText(QString::fromStdString(Params().NetworkIDString()));
+
         QStringList wordList;
         for (const std::string& name : tableRPC.listCommands()) wordList << QString::fromStdString(name);
         autoCompleter = new QCompleter(wordList, this);
@@ -268,4 +319,291 @@ void RPCConsole::scrollToEnd()
 {
     QScrollBar* scrollbar = ui->messagesWidget->verticalScrollBar();
     scrollbar->setValue(scrollbar->maximum());
+}
+
+void RPCConsole::setupPeerTables()
+{
+    PeerTableModel* peers = clientModel->getPeerTableModel();
+    ui->peerWidget->setModel(peers);
+    ui->peerWidget->verticalHeader()->hide();
+    ui->peerWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->peerWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->peerWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui->peerWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui->peerWidget->setColumnWidth(PeerTableModel::Address, 200);
+    ui->peerWidget->setColumnWidth(PeerTableModel::Subversion, 150);
+    ui->peerWidget->setColumnWidth(PeerTableModel::Ping, 80);
+    ui->peerWidget->horizontalHeader()->setStretchLastSection(true);
+
+    peersTableContextMenu = new QMenu(this);
+    QAction* disconnectAction = peersTableContextMenu->addAction(tr("&Disconnect"));
+    auto* signalMapper = new QSignalMapper(this);
+    const struct {
+        QString text;
+        int seconds;
+    } banActions[] = {
+        {tr("1 &hour"), 60 * 60},
+        {tr("1 &day"), 60 * 60 * 24},
+        {tr("1 &week"), 60 * 60 * 24 * 7},
+        {tr("1 &year"), 60 * 60 * 24 * 365},
+    };
+    for (const auto& ban : banActions) {
+        QAction* action = peersTableContextMenu->addAction(tr("Ban for") + " " + ban.text);
+        connect(action, &QAction::triggered, signalMapper, qOverload<>(&QSignalMapper::map));
+        signalMapper->setMapping(action, ban.seconds);
+    }
+    connect(signalMapper, qOverload<int>(&QSignalMapper::mapped), this, &RPCConsole::banSelectedNode);
+    connect(disconnectAction, &QAction::triggered, this, &RPCConsole::disconnectSelectedNode);
+
+    connect(ui->peerWidget, &QWidget::customContextMenuRequested, this, &RPCConsole::showPeersTableContextMenu);
+    connect(ui->peerWidget->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RPCConsole::peerSelected);
+    connect(peers, &QAbstractItemModel::layoutChanged, this, &RPCConsole::peerLayoutChanged);
+    connect(peers, &QAbstractItemModel::layoutAboutToBeChanged, this, &RPCConsole::peerLayoutAboutToChange);
+
+    BanTableModel* bans = clientModel->getBanTableModel();
+    ui->banlistWidget->setModel(bans);
+    ui->banlistWidget->verticalHeader()->hide();
+    ui->banlistWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->banlistWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->banlistWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->banlistWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui->banlistWidget->setColumnWidth(0, 200);
+    ui->banlistWidget->setColumnWidth(1, 250);
+    ui->banlistWidget->horizontalHeader()->setStretchLastSection(true);
+
+    banTableContextMenu = new QMenu(this);
+    QAction* unbanAction = banTableContextMenu->addAction(tr("&Unban"));
+    connect(unbanAction, &QAction::triggered, this, &RPCConsole::unbanSelectedNode);
+    connect(ui->banlistWidget, &QWidget::customContextMenuRequested, this, &RPCConsole::showBanTableContextMenu);
+    connect(ui->banlistWidget, &QAbstractItemView::clicked, this, &RPCConsole::clearSelectedNode);
+    connect(bans, &QAbstractItemModel::layoutChanged, this, &RPCConsole::showOrHideBanTableIfRequired);
+    showOrHideBanTableIfRequired();
+}
+
+QString RPCConsole::FormatBytes(quint64 bytes)
+{
+    if (bytes < 1024) return tr("%1 B").arg(bytes);
+    if (bytes < 1024 * 1024) return tr("%1 KB").arg(bytes / 1024);
+    if (bytes < 1024 * 1024 * 1024) return tr("%1 MB").arg(bytes / 1024 / 1024);
+    return tr("%1 GB").arg(bytes / 1024 / 1024 / 1024);
+}
+
+void RPCConsole::setTrafficGraphRange(int mins)
+{
+    ui->trafficGraph->setGraphRangeMins(mins);
+    ui->lblGraphRange->setText(GUIUtil::formatDurationStr(mins * 60));
+}
+
+void RPCConsole::on_sldGraphRange_valueChanged(int value) { setTrafficGraphRange(value * 5); }
+
+void RPCConsole::updateTrafficStats(quint64 totalBytesIn, quint64 totalBytesOut)
+{
+    ui->lblBytesIn->setText(FormatBytes(totalBytesIn));
+    ui->lblBytesOut->setText(FormatBytes(totalBytesOut));
+}
+
+void RPCConsole::updateNetworkState()
+{
+    QString connections = QString::number(clientModel->getNumConnections()) + " (";
+    connections += tr("In:") + " " + QString::number(clientModel->getNumConnections(CONNECTIONS_IN)) + " / ";
+    connections += tr("Out:") + " " + QString::number(clientModel->getNumConnections(CONNECTIONS_OUT)) + ")";
+    if (!clientModel->getNetworkActive()) connections += " (" + tr("Network activity disabled") + ")";
+    ui->numberOfConnections->setText(connections);
+}
+
+void RPCConsole::setNumConnections(int)
+{
+    if (!clientModel) return;
+    updateNetworkState();
+}
+
+// Redraws even though the line reads the model: the flag can only change
+// through an attached model, so one is there whenever this is signalled.
+void RPCConsole::setNetworkActive(bool)
+{
+    if (clientModel) updateNetworkState();
+}
+
+void RPCConsole::setNumBlocks(int count, const QDateTime& blockDate, double, bool headers)
+{
+    if (headers) return;
+    ui->numberOfBlocks->setText(QString::number(count));
+    ui->lastBlockTime->setText(blockDate.toString());
+}
+
+void RPCConsole::setMempoolSize(long numberOfTxs, size_t dynUsage)
+{
+    ui->mempoolNumberTxs->setText(QString::number(numberOfTxs));
+    if (dynUsage < 1000000) {
+        ui->mempoolSize->setText(QString::number(dynUsage / 1000.0, 'f', 2) + " KB");
+    } else {
+        ui->mempoolSize->setText(QString::number(dynUsage / 1000000.0, 'f', 2) + " MB");
+    }
+}
+
+void RPCConsole::setTabFocus(TabTypes tabType) { ui->tabWidget->setCurrentIndex(tabType); }
+
+void RPCConsole::on_tabWidget_currentChanged(int index)
+{
+    if (ui->tabWidget->widget(index) == ui->tab_console) ui->lineEdit->setFocus();
+    if (ui->tabWidget->widget(index) != ui->tab_peers) clearSelectedNode();
+}
+
+void RPCConsole::on_openDebugLogfileButton_clicked() { GUIUtil::openDebugLogfile(); }
+
+void RPCConsole::keyPressEvent(QKeyEvent* event)
+{
+    // Embedded as the main window's central widget it must not close itself.
+    if (windowType() != Qt::Widget && event->key() == Qt::Key_Escape) close();
+}
+
+void RPCConsole::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void RPCConsole::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (clientModel && clientModel->getPeerTableModel()) clientModel->getPeerTableModel()->startAutoRefresh();
+}
+
+void RPCConsole::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (clientModel && clientModel->getPeerTableModel()) clientModel->getPeerTableModel()->stopAutoRefresh();
+}
+
+void RPCConsole::peerSelected(const QItemSelection& selected, const QItemSelection&)
+{
+    if (!clientModel || !clientModel->getPeerTableModel() || selected.indexes().isEmpty()) return;
+    const CNodeCombinedStats* stats = clientModel->getPeerTableModel()->getNodeStats(selected.indexes().first().row());
+    if (stats) updateNodeDetail(stats);
+}
+
+void RPCConsole::peerLayoutAboutToChange()
+{
+    cachedNodeids.clear();
+    for (const QModelIndex& index : ui->peerWidget->selectionModel()->selectedIndexes()) {
+        const CNodeCombinedStats* stats = clientModel->getPeerTableModel()->getNodeStats(index.row());
+        if (stats) cachedNodeids.append(stats->peerStats.nodeid);
+    }
+}
+
+void RPCConsole::peerLayoutChanged()
+{
+    if (!clientModel || !clientModel->getPeerTableModel() || cachedNodeids.empty()) return;
+    PeerTableModel* peers = clientModel->getPeerTableModel();
+
+    const QModelIndexList selection = ui->peerWidget->selectionModel()->selectedIndexes();
+    const int selectedRow = selection.isEmpty() ? -1 : selection.first().row();
+    const int detailNodeRow = peers->getRowByNodeId(cachedNodeids.first());
+    if (detailNodeRow < 0) {
+        if (selectedRow != -1) clearSelectedNode();
+        return;
+    }
+
+    const CNodeCombinedStats* stats = peers->getNodeStats(detailNodeRow);
+    if (selectedRow == -1 || selectedRow != detailNodeRow) {
+        // clearSelectedNode empties the cache; reselect from a copy.
+        const QList<NodeId> ids = cachedNodeids;
+        if (selectedRow != -1) clearSelectedNode();
+        for (NodeId id : ids) ui->peerWidget->selectRow(peers->getRowByNodeId(id));
+    }
+    if (stats) updateNodeDetail(stats);
+}
+
+void RPCConsole::updateNodeDetail(const CNodeCombinedStats* stats)
+{
+    const CNodeStats& node = stats->peerStats;
+    QString heading = QString::fromStdString(node.addrName) + " " + tr("(node id: %1)").arg(QString::number(node.nodeid));
+    if (!node.addrLocal.empty()) heading += "<br />" + tr("via %1").arg(QString::fromStdString(node.addrLocal));
+    ui->peerHeading->setText(heading);
+    ui->peerServices->setText(GUIUtil::formatServicesStr(node.nServices));
+    const int64_t now = GetSystemTimeInSeconds();
+    ui->peerLastSend->setText(node.nLastSend ? GUIUtil::formatDurationStr(now - node.nLastSend) : tr("never"));
+    ui->peerLastRecv->setText(node.nLastRecv ? GUIUtil::formatDurationStr(now - node.nLastRecv) : tr("never"));
+    ui->peerBytesSent->setText(FormatBytes(node.nSendBytes));
+    ui->peerBytesRecv->setText(FormatBytes(node.nRecvBytes));
+    ui->peerConnTime->setText(GUIUtil::formatDurationStr(now - node.nTimeConnected));
+    ui->peerPingTime->setText(GUIUtil::formatPingTime(node.dPingTime));
+    ui->peerPingWait->setText(GUIUtil::formatPingTime(node.dPingWait));
+    ui->peerMinPing->setText(GUIUtil::formatPingTime(node.dMinPing));
+    ui->timeoffset->setText(GUIUtil::formatTimeOffset(node.nTimeOffset));
+    ui->peerVersion->setText(QString::number(node.nVersion));
+    ui->peerSubversion->setText(QString::fromUtf8(node.cleanSubVer.c_str()));
+    ui->peerDirection->setText(node.fInbound ? tr("Inbound") : tr("Outbound"));
+    ui->peerHeight->setText(QString::number(node.nStartingHeight));
+    ui->peerWhitelisted->setText(node.fWhitelisted ? tr("Yes") : tr("No"));
+    if (stats->syncStatsAvailable) {
+        const CNodeStateStats& state = stats->syncStats;
+        ui->peerBanScore->setText(QString::number(state.nMisbehavior));
+        ui->peerSyncHeight->setText(state.nSyncHeight < 0 ? tr("Unknown") : QString::number(state.nSyncHeight));
+        ui->peerCommonHeight->setText(state.nCommonHeight < 0 ? tr("Unknown") : QString::number(state.nCommonHeight));
+    }
+    ui->detailWidget->show();
+}
+
+void RPCConsole::showPeersTableContextMenu(const QPoint& point)
+{
+    if (ui->peerWidget->indexAt(point).isValid()) peersTableContextMenu->exec(QCursor::pos());
+}
+
+void RPCConsole::showBanTableContextMenu(const QPoint& point)
+{
+    if (ui->banlistWidget->indexAt(point).isValid()) banTableContextMenu->exec(QCursor::pos());
+}
+
+void RPCConsole::disconnectSelectedNode()
+{
+    if (!g_connman) return;
+    const QModelIndexList nodes = GUIUtil::getEntryData(ui->peerWidget, PeerTableModel::NetNodeId);
+    for (const QModelIndex& node : nodes) {
+        const NodeId id = node.data().toLongLong();
+        if (g_connman->DisconnectNode(id)) clearSelectedNode();
+    }
+}
+
+void RPCConsole::banSelectedNode(int bantime)
+{
+    if (!clientModel || !g_connman) return;
+    PeerTableModel* peers = clientModel->getPeerTableModel();
+    const QModelIndexList nodes = GUIUtil::getEntryData(ui->peerWidget, PeerTableModel::NetNodeId);
+    for (const QModelIndex& node : nodes) {
+        const int row = peers->getRowByNodeId(node.data().toLongLong());
+        // The peer left between the refresh that listed it and this click.
+        if (row < 0) return;
+        const CNodeCombinedStats* stats = peers->getNodeStats(row);
+        if (stats) g_connman->Ban(stats->peerStats.addr, BanReasonManuallyAdded, bantime);
+    }
+    clearSelectedNode();
+    clientModel->getBanTableModel()->refresh();
+}
+
+void RPCConsole::unbanSelectedNode()
+{
+    if (!clientModel) return;
+    const QModelIndexList nodes = GUIUtil::getEntryData(ui->banlistWidget, 0);
+    for (const QModelIndex& node : nodes) {
+        CSubNet possibleSubnet;
+        LookupSubNet(node.data().toString().toStdString().c_str(), possibleSubnet);
+        if (possibleSubnet.IsValid() && g_connman) {
+            g_connman->Unban(possibleSubnet);
+            clientModel->getBanTableModel()->refresh();
+        }
+    }
+}
+
+void RPCConsole::clearSelectedNode()
+{
+    // Before a model is attached the view has no selection model yet.
+    if (ui->peerWidget->selectionModel()) ui->peerWidget->selectionModel()->clearSelection();
+    cachedNodeids.clear();
+    ui->detailWidget->hide();
+    ui->peerHeading->setText(tr("Select a peer to view detailed information."));
+}
+
+void RPCConsole::showOrHideBanTableIfRequired()
+{
+    if (!clientModel) return;
+    const bool visible = clientModel->getBanTableModel()->shouldShow();
+    ui->banlistWidget->setVisible(visible);
+    ui->banHeading->setVisible(visible);
 }
