@@ -500,8 +500,6 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     }
     const CNetMsgMaker msgMaker(pfrom->GetSendVersion());
 
-    // The compact-block commands join this dispatch with their module;
-    // until then they are treated as unknown.
     if (strCommand == NetMsgType::ADDR) {
         return ProcessAddrMessage(pfrom, vRecv, connman, interruptMsgProc);
     } else if (strCommand == NetMsgType::SENDHEADERS) {
@@ -539,6 +537,14 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
         return ProcessHeadersMessage(pfrom, vRecv, chainparams, connman);
     } else if (strCommand == NetMsgType::BLOCK && !fImporting && !fReindex) {
         return ProcessBlockMessage(pfrom, vRecv, chainparams);
+    } else if (strCommand == NetMsgType::SENDCMPCT) {
+        ProcessSendCmpctMessage(pfrom, vRecv);
+    } else if (strCommand == NetMsgType::CMPCTBLOCK && !fImporting && !fReindex) {
+        return ProcessCmpctBlockMessage(pfrom, vRecv, chainparams, connman, interruptMsgProc);
+    } else if (strCommand == NetMsgType::GETBLOCKTXN) {
+        return ProcessGetBlockTxnMessage(pfrom, vRecv, chainparams, connman, interruptMsgProc);
+    } else if (strCommand == NetMsgType::BLOCKTXN && !fImporting && !fReindex) {
+        return ProcessBlockTxnMessage(pfrom, vRecv, chainparams, connman);
     } else {
         LogPrint("net", "Unknown command \"%s\" from peer=%d\n", SanitizeString(strCommand), pfrom->GetId());
     }

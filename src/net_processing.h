@@ -13,6 +13,7 @@
 // the records, the counters and mapBlocksInFlight. cs_main comes before
 // every lock of the connection code.
 
+#include "blockencodings.h"
 #include "consensus/params.h"
 #include "consensus/validation.h"
 #include "net.h"
@@ -73,6 +74,8 @@ struct QueuedBlock {
     uint256 hashBlock;
     const CBlockIndex* pindexBlock; // may be null when the header is not known yet
     bool fHeaderValidated;          // pindexBlock was given: the header was valid at request time
+    // The block under reconstruction when it is fetched as a compact block.
+    std::unique_ptr<PartiallyDownloadedBlock> pPartialBlock;
 };
 
 // What we know of one peer's chain and conduct. Created by InitializeNode,
@@ -212,9 +215,11 @@ bool MarkBlockAsReceived(const uint256& hash);
 // other peer. pindex may be null (header not known). When pit is given it
 // receives the position of the record in the peer's list. False (and *pit
 // set to the existing record) when the block is already in flight from this
-// same peer.
+// same peer. fPartialBlock: a new record gets an empty
+// PartiallyDownloadedBlock over the process-wide pool (a compact block).
 bool MarkBlockAsInFlight(NodeId nodeid, const uint256& hash, const Consensus::Params& consensusParams,
-                         const CBlockIndex* pindex = nullptr, std::list<QueuedBlock>::iterator** pit = nullptr);
+                         const CBlockIndex* pindex = nullptr, std::list<QueuedBlock>::iterator** pit = nullptr,
+                         bool fPartialBlock = false);
 
 // Turns a pending unknown announcement into the peer's best known block once
 // its header is known.
@@ -305,6 +310,8 @@ static const int64_t OLD_BLOCK_LIMIT = 30 * 24 * 60 * 60;
 static const int64_t HISTORICAL_BLOCK_AGE = 7 * 24 * 60 * 60;
 // Blocks announced per "getblocks".
 static const int MAX_GETBLOCKS_RESULTS = 500;
+// Compact blocks are served only this close to the tip (blocks).
+static const int COMPACT_SERVE_DEPTH = 5;
 
 // Works off the front of the peer's vRecvGetData: blocks from disk (at most
 // one per call; unknown, old side-chain and pruned blocks get no answer),
@@ -496,6 +503,49 @@ void ProcessFeeFilterMessage(CNode* pfrom, CDataStream& vRecv);
 // whitelisted peer while -whitelistforcerelay is on.
 void SendFeeFilter(CNode* pto, CConnman& connman, const CNetMsgMaker& msgMaker);
 
+// ---------------------------------------------------------------------------
+// Compact block relay (net_processing_cmpct.cpp)
+
+// Peers asked to announce new blocks to us with "cmpctblock".
+static const unsigned int MAX_HIGH_BANDWIDTH_PEERS = 3;
+// "getblocktxn" deeper than this below the tip is answered with the block.
+static const int MAX_BLOCKTXN_DEPTH = 10;
+// Least protocol version of a peer that gets early "cmpctblock" pushes.
+static const int CMPCT_EARLY_ANNOUNCE_VERSION = 70015;
+
+// Peers asked for high-bandwidth announcements, oldest first. cs_main.
+extern std::list<NodeId> lNodesAnnouncingHeaderAndIDs;
+
+// The block announced early last, and its compact form (witness ids).
+// Replaced together only by NewPoWValidBlock; readers copy the pointers
+// (the objects are immutable) under cs_most_recent_block, which comes after
+// cs_main and is released before any disk read.
+extern CCriticalSection cs_most_recent_block;
+extern uint256 most_recent_block_hash;
+extern std::shared_ptr<const CBlock> most_recent_block;
+extern std::shared_ptr<const CBlockHeaderAndShortTxIDs> most_recent_compact_block;
+
+// "sendcmpct": version 1 always, version 2 only when we offer witness
+// service; anything else is ignored. Takes cs_main.
+void ProcessSendCmpctMessage(CNode* pfrom, CDataStream& vRecv);
+// "cmpctblock": rebuilds the block from the pool and the extra ring, asks
+// for what is missing, or falls back to a full-block request or to the
+// "headers" handler. Call without cs_main. Returns the result of a
+// recursive handler, else true.
+bool ProcessCmpctBlockMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& chainparams, CConnman& connman,
+                              const std::atomic<bool>& interruptMsgProc);
+// "getblocktxn": the transactions from the cached most recent block or
+// from disk; deeper than MAX_BLOCKTXN_DEPTH the whole block. Call without
+// cs_main.
+bool ProcessGetBlockTxnMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& chainparams, CConnman& connman,
+                               const std::atomic<bool>& interruptMsgProc);
+// "blocktxn": completes a compact block in flight from this peer. Call
+// without cs_main.
+bool ProcessBlockTxnMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& chainparams, CConnman& connman);
+// Makes the peer one of our high-bandwidth sources (the newest); the
+// oldest of MAX_HIGH_BANDWIDTH_PEERS is told to stop. Caller holds cs_main.
+void MaybeSetPeerAsAnnouncingHeaderAndIDs(NodeId nodeid, CConnman& connman);
+
 // The validation listener of peer processing. Construction (before the
 // network starts) creates recentRejects. Start-up registers it after
 // creating the connection manager and unregisters it before freeing it.
@@ -516,6 +566,11 @@ public:
     // and scores it when the source may be punished; the block's source
     // entry is consumed. Takes cs_main.
     void BlockChecked(const CBlock& block, const CValidationState& state) override;
+    // A block with valid proof of work was stored: the first one of each
+    // height goes as "cmpctblock" to the high-bandwidth peers at once,
+    // before it is connected, and becomes the most recent block. Called
+    // with cs_main held.
+    void NewPoWValidBlock(const CBlockIndex* pindex, const std::shared_ptr<const CBlock>& pblock) override;
 
 private:
     CConnman* connman;

@@ -48,8 +48,13 @@ void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensu
     // A block accepted a moment ago may still wait for its connection:
     // connect it first, so that the checks below see the chain it makes.
     if (pindex->nChainTx && !pindex->IsValid(BLOCK_VALID_SCRIPTS) && pindex->IsValid(BLOCK_VALID_TREE)) {
+        std::shared_ptr<const CBlock> a_recent_block;
+        {
+            LOCK(cs_most_recent_block);
+            a_recent_block = most_recent_block;
+        }
         CValidationState dummy;
-        ActivateBestChain(dummy, Params());
+        ActivateBestChain(dummy, Params(), a_recent_block);
     }
 
     if (!MayServeBlock(pindex, consensusParams)) {
@@ -107,10 +112,17 @@ void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensu
             }
         }
     } else if (inv.type == MSG_CMPCT_BLOCK) {
-        // Compact blocks are answered with the full block in the form the
-        // peer's compact-block version asks for.
-        const int nSendFlags = State(pfrom->GetId())->fWantsWitnessCompact ? 0 : SERFLAG_NO_WITNESS;
-        connman.PushMessage(pfrom, msgMaker.Make(nSendFlags, NetMsgType::BLOCK, block));
+        // Near the tip the compact form (the peer probably holds most of the
+        // transactions); deeper, the full block, in the form the peer's
+        // compact-block version asks for.
+        const bool fWitness = State(pfrom->GetId())->fWantsWitnessCompact;
+        const int nSendFlags = fWitness ? 0 : SERFLAG_NO_WITNESS;
+        if (CanDirectFetch(consensusParams) && pindex->nHeight >= chainActive.Height() - COMPACT_SERVE_DEPTH) {
+            CBlockHeaderAndShortTxIDs cmpctblock(block, fWitness);
+            connman.PushMessage(pfrom, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, cmpctblock));
+        } else {
+            connman.PushMessage(pfrom, msgMaker.Make(nSendFlags, NetMsgType::BLOCK, block));
+        }
     }
 
     if (inv.hash == pfrom->hashContinue) {

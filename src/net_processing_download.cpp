@@ -67,7 +67,7 @@ bool MarkBlockAsReceived(const uint256& hash)
 }
 
 bool MarkBlockAsInFlight(NodeId nodeid, const uint256& hash, const Consensus::Params& /*consensusParams*/,
-                         const CBlockIndex* pindex, std::list<QueuedBlock>::iterator** pit)
+                         const CBlockIndex* pindex, std::list<QueuedBlock>::iterator** pit, bool fPartialBlock)
 {
     CNodeState& state = RequireState(nodeid);
 
@@ -81,7 +81,8 @@ bool MarkBlockAsInFlight(NodeId nodeid, const uint256& hash, const Consensus::Pa
     MarkBlockAsReceived(hash);
 
     const bool fHeaderValidated = pindex != nullptr;
-    auto it = state.listBlocksInFlight.insert(state.listBlocksInFlight.end(), QueuedBlock{hash, pindex, fHeaderValidated});
+    auto it = state.listBlocksInFlight.insert(state.listBlocksInFlight.end(), QueuedBlock{hash, pindex, fHeaderValidated,
+                                  fPartialBlock ? std::unique_ptr<PartiallyDownloadedBlock>(new PartiallyDownloadedBlock(&mempool)) : nullptr});
     state.nInFlightCount++;
     state.nInFlightValidHeaders += fHeaderValidated;
     if (state.nInFlightCount == 1) {

@@ -7,6 +7,7 @@
 
 #include "net_processing.h"
 
+#include "abortnode.h"
 #include "blockstorage.h"
 #include "chain.h"
 #include "chainparams.h"
@@ -91,10 +92,38 @@ void AnnounceBlocks(CNode* pto, CConnman& connman, CNodeState& state, const CNet
     }
 
     if (!fRevertToInv && !vHeaders.empty()) {
-        // A peer that wants high-bandwidth compact blocks is served like
-        // any other here until compact blocks are built: by headers when it
-        // asked for them, else by "inv".
-        if (state.fWantsHeaderAnnounce) {
+        if (vHeaders.size() == 1 && state.fWantsCompactAnnounce) {
+            // One new block for a high-bandwidth peer: the compact form,
+            // from the most recent block cache when it holds this block.
+            LogPrint("net", "%s sending header-and-ids %s to peer=%d\n", "SendMessages",
+                     vHeaders.front().GetHash().ToString(), pto->GetId());
+            const int nSendFlags = state.fWantsWitnessCompact ? 0 : SERFLAG_NO_WITNESS;
+            bool fGotBlockFromCache = false;
+            {
+                LOCK(cs_most_recent_block);
+                if (most_recent_block_hash == pBestIndex->GetBlockHash()) {
+                    if (state.fWantsWitnessCompact || !most_recent_block) {
+                        connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, *most_recent_compact_block));
+                    } else {
+                        CBlockHeaderAndShortTxIDs cmpctblock(*most_recent_block, state.fWantsWitnessCompact);
+                        connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, cmpctblock));
+                    }
+                    fGotBlockFromCache = true;
+                }
+            }
+            if (!fGotBlockFromCache) {
+                CBlock block;
+                if (!ReadBlockFromDisk(block, pBestIndex, Params().GetConsensus())) {
+                    LogPrintf("SendMessages: cannot load block %s from disk\n", pBestIndex->GetBlockHash().ToString());
+                    AbortNode("cannot load block from disk");
+                    pto->vBlockHashesToAnnounce.clear();
+                    return;
+                }
+                CBlockHeaderAndShortTxIDs cmpctblock(block, state.fWantsWitnessCompact);
+                connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, cmpctblock));
+            }
+            state.pindexLastHeaderSent = pBestIndex;
+        } else if (state.fWantsHeaderAnnounce) {
             if (vHeaders.size() > 1) {
                 LogPrint("net", "%s: %u headers, range (%s, %s), to peer=%d\n", "SendMessages", vHeaders.size(),
                          vHeaders.front().GetHash().ToString(), vHeaders.back().GetHash().ToString(), pto->GetId());
@@ -313,7 +342,11 @@ void PeerLogicValidation::BlockChecked(const CBlock& block, const CValidationSta
             if (nDoS > 0 && it->second.second) Misbehaving(it->second.first, nDoS);
         }
     }
-    // A valid block's sender may become a high-bandwidth compact-block
-    // peer; that choice joins here with compact blocks.
+    else if (state.IsValid() && !IsInitialBlockDownload() && mapBlocksInFlight.count(hash) == mapBlocksInFlight.size() &&
+             it != mapBlockSource.end()) {
+        // The sender of a good block that nothing else competed with is
+        // fast enough to push new blocks to us.
+        MaybeSetPeerAsAnnouncingHeaderAndIDs(it->second.first, *connman);
+    }
     if (it != mapBlockSource.end()) mapBlockSource.erase(it);
 }
