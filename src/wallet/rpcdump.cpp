@@ -254,7 +254,7 @@ void RefuseWalletPaths(const boost::filesystem::path& target)
 
 // Writes text as a new owner-only file at strPath and syncs it to the disk.
 // Never replaces an existing file; a failed write leaves no file behind.
-void WriteDumpFile(const std::string& strPath, const SecureString& text)
+void WriteDumpFile(const std::string& strPath, const std::string& text)
 {
     namespace fs = boost::filesystem;
     const fs::path path(strPath);
@@ -291,12 +291,12 @@ std::string KeyRoleTag(const CKeyID& keyid, const std::set<CKeyID>& setKeyPool)
 }
 
 // The extended private master key text of the HD chain, or "" when the
-// wallet has none it can produce.
-SecureString ExtendedMasterKeyText()
+// wallet has none it can produce. The caller wipes it.
+std::string ExtendedMasterKeyText()
 {
     const CKeyID& masterId = pwalletMain->hdChainState.idMasterKey;
     CKey key;
-    if (masterId.IsNull() || !pwalletMain->GetKey(masterId, key)) return SecureString();
+    if (masterId.IsNull() || !pwalletMain->GetKey(masterId, key)) return std::string();
     CExtKey masterKey;
     masterKey.SetMaster(key.begin(), key.size());
     unsigned char code[QEP32_EXTKEY_SIZE];
@@ -304,14 +304,12 @@ SecureString ExtendedMasterKeyText()
     std::vector<unsigned char> data = Params().Base58Prefix(CChainParams::EXT_SECRET_KEY);
     data.insert(data.end(), code, code + QEP32_EXTKEY_SIZE);
     std::string text = EncodeBase58Check(data);
-    SecureString ret(text.begin(), text.end());
     memory_cleanse(code, sizeof(code));
     memory_cleanse(data.data(), data.size());
-    Cleanse(text);
-    return ret;
+    return text;
 }
 
-void Append(SecureString& out, const std::string& s) { out.append(s.begin(), s.end()); }
+void Append(std::string& out, const std::string& s) { out += s; }
 
 UniValue ProcessImport(const UniValue& data, int64_t timestamp);
 int64_t GetImportTimestamp(const UniValue& data, int64_t now);
@@ -398,8 +396,17 @@ UniValue dumpwallet(const JSONRPCRequest& request)
     mapKeyBirth.clear();
     std::sort(vKeyBirth.begin(), vKeyBirth.end());
 
+    // The text is built in ordinary memory (locked memory comes in arenas
+    // far smaller than the dump of a large wallet), reserved up front so no
+    // reallocation leaves copies of keys behind, and wiped once written.
+    size_t nReserve = 4096;
+    for (const auto& entry : vKeyBirth) {
+        auto book = pwalletMain->mapAddressBook.find(entry.second);
+        nReserve += 256 + (book != pwalletMain->mapAddressBook.end() ? 3 * book->second.name.size() : 0);
+    }
     const CBlockIndex* tip = chainActive.Tip();
-    SecureString text;
+    std::string text;
+    text.reserve(nReserve);
     Append(text, strprintf("# Wallet dump created by Vestralon %s\n", CLIENT_BUILD));
     Append(text, strprintf("# * Created on %s\n", FormatDumpTime(GetTime())));
     Append(text, strprintf("# * Best block at time of backup was %i (%s),\n", chainActive.Height(),
@@ -407,11 +414,12 @@ UniValue dumpwallet(const JSONRPCRequest& request)
     Append(text, strprintf("#   mined on %s\n", FormatDumpTime(tip ? tip->GetBlockTime() : 0)));
     Append(text, "\n");
 
-    const SecureString strMaster = ExtendedMasterKeyText();
+    std::string strMaster = ExtendedMasterKeyText();
     if (!strMaster.empty()) {
         Append(text, "# extended private masterkey: ");
         text += strMaster;
         Append(text, "\n\n");
+        Cleanse(strMaster);
     }
 
     for (const auto& entry : vKeyBirth) {
@@ -430,6 +438,10 @@ UniValue dumpwallet(const JSONRPCRequest& request)
     }
     Append(text, "\n# End of dump\n");
 
+    struct Wipe {
+        std::string& s;
+        ~Wipe() { Cleanse(s); }
+    } wipe{text};
     WriteDumpFile(strPath, text);
     return NullUniValue;
 }
