@@ -370,6 +370,42 @@ TEST_F(WalletFundRpc, BumpFeeNotReplaceableAndTotalFeeBelowIncrement)
     EXPECT_EQ(AmountFromValue(r["fee"]), oldPart + incPart);
 }
 
+// With no relay increment, a total fee at the old rate for a signed size
+// equal to the old size does not raise the fee (the old rate rounds down):
+// such a bump is refused and nothing changes. The old size equals the
+// signed size when the real signature has the placeholder's 72 bytes,
+// about every second payment.
+TEST_F(WalletFundRpc, BumpFeeThatDoesNotRaiseTheFeeIsRefused)
+{
+    fWalletRbf = true;
+    const CFeeRate savedIncrement = ::incrementalRelayFee;
+    ::incrementalRelayFee = CFeeRate(0);
+    bool tested = false;
+    for (int i = 0; i < 12 && !tested; i++) {
+        const uint256 id = Pay(COIN_VT);
+        CAmount oldFee, minTotal;
+        {
+            LOCK2(cs_main, wallet->cs_wallet);
+            const CWalletTx& wtx = wallet->mapWallet.at(id);
+            oldFee = wtx.GetDebit(ISMINE_SPENDABLE) - wtx.tx->GetValueOut();
+            const int64_t signedSize = CalculateMaximumSignedTxSize(*wtx.tx);
+            minTotal = CFeeRate(oldFee, GetVirtualTransactionSize(*wtx.tx)).GetFee(signedSize);
+            if (minTotal > oldFee || minTotal < CWallet::GetRequiredFee(signedSize)) continue;
+        }
+        const std::string before = Snapshot();
+        RpcFailure f = CallRpcFails("bumpfee", J("[" + Q(id.GetHex()) + ", {\"totalFee\": " + std::to_string(minTotal) + "}]"));
+        EXPECT_EQ(f.code, -1);
+        EXPECT_EQ(f.message, "New fee " + FormatMoney(minTotal) + " does not raise the old fee " + FormatMoney(oldFee) +
+                                 "; the transaction is left as it is");
+        EXPECT_EQ(Snapshot(), before);
+        LOCK(wallet->cs_wallet);
+        EXPECT_EQ(wallet->mapWallet.at(id).mapValue.count("replaced_by_txid"), 0u);
+        tested = true;
+    }
+    ::incrementalRelayFee = savedIncrement;
+    EXPECT_TRUE(tested);
+}
+
 TEST_F(WalletFundRpc, MultisigAndWitnessAddresses)
 {
     // A compressed key of the wallet's own, and a pool key (this wallet's
