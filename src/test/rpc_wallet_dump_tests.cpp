@@ -27,6 +27,7 @@
 
 #include "test/helpers/ecc.h"
 #include "test/helpers/python.h"
+#include "test/helpers/rpccall.h"
 #include "test/helpers/tempdir.h"
 #include "test/helpers/walletchain.h"
 
@@ -52,29 +53,8 @@ void RegisterOnce()
     (void)done;
 }
 
-UniValue J(const std::string& json)
-{
-    UniValue v;
-    if (!v.read(json)) throw std::runtime_error("bad test JSON: " + json);
-    return v;
-}
-
-UniValue Execute(const std::string& method, const UniValue& params)
-{
-    JSONRPCRequest req;
-    req.strMethod = method;
-    req.params = params;
-    return tableRPC.execute(req);
-}
-
-UniValue Call(const std::string& method, const std::string& params)
-{
-    try {
-        return Execute(method, J(params));
-    } catch (const UniValue& e) {
-        throw std::runtime_error(method + " " + params + ": " + e.write());
-    }
-}
+UniValue J(const std::string& json) { return ParamsFromJson(json); }
+UniValue Call(const std::string& method, const std::string& params) { return CallRpc(method, J(params)); }
 
 std::string Q(const std::string& s) { return UniValue(s).write(); }
 std::string Addr(const CTxDestination& d) { return CKorvaneAddress(d).ToString(); }
@@ -232,13 +212,9 @@ TEST_F(WalletDumpRpc, DumpReadByPythonAndImportedIntoAFreshWallet)
         {dir.Path() + "/missing/dump.txt", "Cannot open wallet dump file"},
     };
     for (const auto& c : refused) {
-        try {
-            Execute("dumpwallet", J("[" + Q(c.target) + "]"));
-            ADD_FAILURE() << c.target;
-        } catch (const UniValue& e) {
-            EXPECT_EQ(find_value(e, "message").get_str(), c.message);
-            EXPECT_EQ(find_value(e, "code").get_int(), -8);
-        }
+        const RpcFailure f = CallRpcFails("dumpwallet", J("[" + Q(c.target) + "]"));
+        EXPECT_EQ(f.message, c.message) << c.target;
+        EXPECT_EQ(f.code, -8) << c.target;
     }
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_FALSE(boost::filesystem::exists(GetDataDir() / "database" / "dump.txt"));
@@ -389,12 +365,8 @@ TEST_F(WalletDumpRpc, PrunedFundsWithAProofOfTheChain)
     const std::string txhex = EncodeHexTx(CTransaction(pay));
 
     // Not the wallet's yet.
-    try {
-        Execute("importprunedfunds", J("[" + Q(txhex) + "," + Q(proof) + "]"));
-        ADD_FAILURE();
-    } catch (const UniValue& e) {
-        EXPECT_EQ(find_value(e, "message").get_str(), "No addresses in wallet correspond to included transaction");
-    }
+    EXPECT_EQ(CallRpcFails("importprunedfunds", J("[" + Q(txhex) + "," + Q(proof) + "]")).message,
+              "No addresses in wallet correspond to included transaction");
     Call("importprivkey", "[" + Q(CKorvaneSecret(k).ToString()) + ", \"\", false]");
     EXPECT_EQ(Balance(), 0);
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(Call("importprunedfunds", "[" + Q(txhex) + "," + Q(proof) + "]").isNull());
@@ -472,13 +444,9 @@ TEST_F(WalletDumpRpc, RefusalsGiveTheirErrorAndChangeNothing)
     const auto recordsBefore = Records();
     for (const Case& c : cases) {
         fPruneMode = c.fPrune;
-        try {
-            Execute(c.method, J(c.params));
-            ADD_FAILURE() << c.method << " " << c.params << " succeeded";
-        } catch (const UniValue& e) {
-            EXPECT_EQ(find_value(e, "code").get_int(), c.code) << c.method << " " << c.params;
-            EXPECT_EQ(find_value(e, "message").get_str(), c.message) << c.method << " " << c.params;
-        }
+        const RpcFailure f = CallRpcFails(c.method, J(c.params));
+        EXPECT_EQ(f.code, c.code) << c.method << " " << c.params;
+        EXPECT_EQ(f.message, c.message) << c.method << " " << c.params;
         fPruneMode = false;
     }
     EXPECT_EQ(Records(), recordsBefore);
