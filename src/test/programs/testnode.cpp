@@ -16,7 +16,7 @@
 // "datadir <path>", then "ready <port> <sockets>" once listening (or
 // "bind failed: <reason>" and exits with 1), and logs to standard output.
 // Lines on standard input are commands: "mine" (one more block, printed as
-// "mined ..."), "tx" (a spend of the next coinbase into the pool, relayed;
+// "mined ..."), "minepool" (the same with the pool's transactions), "tx" (a spend of the next coinbase into the pool, relayed;
 // prints "tx <txid>"), "fanout <n>", "spendfanout <file>", "accept <file>"
 // (see below) and "poolsize" (prints "pool <count>"); any other line, the end of input, SIGTERM or SIGINT
 // stops it. The last lines are "tip <height> <tip hash> <coins digest>" and
@@ -299,6 +299,19 @@ int main(int argc, char* argv[])
             BlockOptions opts;
             opts.nTime = std::max<int64_t>(GetTime(), chain.Tip()->GetMedianTimePast() + 1);
             chain.Mine({}, opts);
+            PrintTip("mined", chain);
+        } else if (strInput == "minepool") {
+            // One more block holding the pool's transactions (the ones the
+            // commands put there spend confirmed outputs only, so any order
+            // is valid).
+            std::vector<CMutableTransaction> txs;
+            {
+                LOCK(mempool.cs);
+                for (const CTxMemPoolEntry& entry : mempool.mapTx) txs.emplace_back(entry.GetTx());
+            }
+            BlockOptions opts;
+            opts.nTime = std::max<int64_t>(GetTime(), chain.Tip()->GetMedianTimePast() + 1);
+            chain.Mine(txs, opts);
             PrintTip("mined", chain);
         } else if (strInput == "tx") {
             PrintSpend(chain, *connman, nNextCoinbase++);
