@@ -452,3 +452,35 @@ TEST_F(WalletDumpRpc, RefusalsGiveTheirErrorAndChangeNothing)
     EXPECT_EQ(Records(), recordsBefore);
     EXPECT_FALSE(boost::filesystem::exists(DumpPath("no")));
 }
+
+TEST_F(WalletDumpRpc, LockedWalletRefusesSecretsButWatches)
+{
+    const CKeyID own = NewLabelledKey("own");
+    ASSERT_TRUE(wallet->EncryptWallet(SecureString("pass")));
+    ASSERT_TRUE(wallet->IsWalletLocked());
+    CKey foreign;
+    foreign.MakeNewKey(true);
+    const std::string locked = "Error: Please enter the wallet passphrase with walletpassphrase first.";
+    struct {
+        std::string method, params;
+    } refused[] = {
+        {"dumpwallet", "[" + Q(DumpPath("locked.txt")) + "]"},
+        {"importwallet", "[\"/dev/null\"]"},
+        {"dumpprivkey", "[" + Q(Addr(own)) + "]"},
+        {"importprivkey", "[" + Q(CKorvaneSecret(foreign).ToString()) + "]"},
+        {"importmulti", "[[]]"},
+    };
+    for (const auto& c : refused) {
+        const RpcFailure f = CallRpcFails(c.method, J(c.params));
+        EXPECT_EQ(f.code, -13) << c.method;
+        EXPECT_EQ(f.message, locked) << c.method;
+    }
+    EXPECT_FALSE(boost::filesystem::exists(DumpPath("locked.txt")));
+    EXPECT_TRUE(Call("importaddress", "[" + Q(Addr(foreign.GetPubKey().GetID())) + ", \"w\", false]").isNull());
+    CKey other;
+    other.MakeNewKey(false);
+    EXPECT_TRUE(Call("importpubkey", "[" + Q(HexStr(other.GetPubKey())) + ", \"\", false]").isNull());
+    LOCK(wallet->cs_wallet);
+    EXPECT_TRUE(wallet->HaveWatchOnly(GetScriptForDestination(foreign.GetPubKey().GetID())));
+    EXPECT_TRUE(wallet->HaveWatchOnly(GetScriptForRawPubKey(other.GetPubKey())));
+}
