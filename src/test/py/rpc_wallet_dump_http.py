@@ -7,7 +7,7 @@ mines and pays its labelled address; B prunes; C starts empty.
 Prints "OK", or one "FAIL ..." line per mismatch. Checks: A's dump is
 owner-only and read by rpc_wallet_dump.py (keys checked with python3-ecdsa);
 C importing it has A's balance and label, and importing again changes
-nothing; a second dump to the same path is refused; B (pruned) refuses the
+nothing; a second dump to the same path and a FIFO import are refused; B (pruned) refuses the
 import and rescans but imports a key without rescan and then A's payment to
 it with A's proof (importprunedfunds), undone by removeprunedfunds; C
 watches an address of A (importaddress) in its watch-only balance; no
@@ -76,6 +76,12 @@ def main(binary):
         n_keys = len(keyed)
         expect(rpc(c, "importwallet", path) is None, "second importwallet")
         expect(rpc(c, "getbalance") == balance, "second import adds nothing")
+
+        # A FIFO would block the node with its main locks held.
+        fifo = os.path.join(c.root, "fifo")
+        os.mkfifo(fifo)
+        expect(call_error(c, "importwallet", fifo) == (-8, "Cannot open wallet dump file"), "FIFO refused")
+        expect(rpc(c, "getblockcount") == height, "C answers after the FIFO")
 
         expect(call_error(b, "importwallet", path) == (-4, "Importing wallets is disabled in pruned mode"),
                "pruned import refused")
