@@ -148,6 +148,10 @@ enum HelpMessageMode {
 // ", qt". No side effects.
 std::string HelpMessage(HelpMessageMode mode);
 
+// The rights notice, contribution, source, licence and credits lines shown
+// by the about dialog; every web address is written between "<" and ">".
+std::string LicenseInfo();
+
 // ---- interrupt and shutdown (init_shutdown.cpp) ----
 
 class CCoinsViewDB;

@@ -11,6 +11,7 @@
 #include "amount.h"
 #include "chainparams.h"
 #include "chainparamsbase.h"
+#include "clientversion.h"
 #include "httpserver.h"
 #include "miner.h"
 #include "net.h"
@@ -201,4 +202,25 @@ std::string HelpMessage(HelpMessageMode mode)
     }
 
     return strUsage;
+}
+
+std::string LicenseInfo()
+{
+    const std::string URL_SOURCE_CODE = "<https://github.com/vestralon/vestralon>";
+    const std::string URL_WEBSITE = "<https://vestralon.org>";
+    return CopyrightHolders(strprintf(_("Copyright (C) %i-%i"), COPYRIGHT_FIRST_YEAR, COPYRIGHT_YEAR) + " ") + "\n" +
+           "\n" +
+           strprintf(_("Please contribute if you find %s useful. "
+                       "Visit %s for further information about the software."),
+                     _("Vestralon Core"), URL_WEBSITE) +
+           "\n" + strprintf(_("The source code is available from %s."), URL_SOURCE_CODE) + "\n" + "\n" +
+           _("This is experimental software.") + "\n" +
+           strprintf(_("Distributed under the MIT software license, see the accompanying file %s or %s"), "COPYING",
+                     "<https://opensource.org/licenses/MIT>") +
+           "\n" + "\n" +
+           strprintf(_("This product includes software developed by the OpenSSL Project for use in the OpenSSL "
+                       "Toolkit %s and cryptographic software written by Eric Young and UPnP software written by "
+                       "Thomas Bernard."),
+                     "<https://www.openssl.org>") +
+           "\n";
 }

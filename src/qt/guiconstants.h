@@ -12,4 +12,9 @@ inline constexpr char STYLE_INVALID[] = "background:#FF8080";
 // A label that reports an error.
 inline constexpr char STYLE_ERROR_LABEL[] = "QLabel { color: #800000 }";
 
+// Defaults of the GUI's own command-line options.
+inline constexpr bool DEFAULT_SELFSIGNED_ROOTCERTS = false;
+inline constexpr bool DEFAULT_CHOOSE_DATADIR = false;
+inline constexpr bool DEFAULT_SPLASHSCREEN = true;
+
 #endif // VESTRALON_QT_GUICONSTANTS_H
