@@ -415,7 +415,10 @@ def check_live_relay():
         line = a.wait_line("mined 201 ", 20, mark_a)
         new_tip = line.split()[2] if line else "?"
         report("new block reaches B", b.wait_line("new best=%s" % new_tip, 30) is not None, b.lines[-3:])
-        report("announced by headers", a.wait_line("sending header %s" % new_tip, 5, mark_a) is not None)
+        # By headers, or (once B took a block from A alone and made A a
+        # high-bandwidth source) by the compact block pushed early.
+        report("announced by headers", a.wait_line("sending header %s" % new_tip, 5, mark_a) is not None or
+               a.wait_line("sending header-and-ids %s" % new_tip, 1, mark_a) is not None)
 
         # A transaction given to A reaches B's pool.
         mark_a = a.mark()
