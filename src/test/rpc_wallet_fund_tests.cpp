@@ -256,12 +256,15 @@ TEST(BumpFeeArithmetic, WorkedExample)
 {
     const CFeeRate savedIncrement = ::incrementalRelayFee;
     ::incrementalRelayFee = CFeeRate(1000);
-    EXPECT_EQ(BumpedFeeFromRules(20000, 200, 202, 20200), 21210);
+    CFeeRate rate;
+    EXPECT_EQ(BumpedFeeFromRules(20000, 200, 202, 20200, rate), 21210);
+    EXPECT_EQ(rate, CFeeRate(105001));
     // A rule fee above the floor is kept.
-    EXPECT_EQ(BumpedFeeFromRules(20000, 200, 202, 30000), 30000);
+    EXPECT_EQ(BumpedFeeFromRules(20000, 200, 202, 30000, rate), 30000);
+    EXPECT_EQ(rate, CFeeRate(30000, 202));
     // The node's increment wins when it is the larger.
     ::incrementalRelayFee = CFeeRate(10000);
-    EXPECT_EQ(BumpedFeeFromRules(20000, 200, 202, 20200), CFeeRate(110001).GetFee(202));
+    EXPECT_EQ(BumpedFeeFromRules(20000, 200, 202, 20200, rate), CFeeRate(110001).GetFee(202));
     ::incrementalRelayFee = savedIncrement;
 }
 
@@ -309,8 +312,10 @@ TEST_F(WalletFundRpc, BumpFeeReplacesInPoolAndRefusesSecondBump)
     ASSERT_EQ(r.getKeys(), std::vector<std::string>({"txid", "origfee", "fee", "errors"}));
     EXPECT_EQ(r["errors"].size(), 0u);
     EXPECT_EQ(AmountFromValue(r["origfee"]), oldFee);
-    const CAmount expectedFee =
-        BumpedFeeFromRules(oldFee, oldSize, signedSize, CWallet::GetMinimumFee(signedSize, nTxConfirmTarget, mempool));
+    CFeeRate expectedRate;
+    const CAmount expectedFee = BumpedFeeFromRules(oldFee, oldSize, signedSize,
+                                                   CWallet::GetMinimumFee(signedSize, nTxConfirmTarget, mempool),
+                                                   expectedRate);
     EXPECT_EQ(AmountFromValue(r["fee"]), expectedFee);
     const uint256 newId = uint256S(r["txid"].get_str());
     EXPECT_TRUE(mempool.exists(newId));

@@ -45,11 +45,16 @@ int64_t CalculateMaximumSignedTxSize(const CTransaction& tx)
     return GetVirtualTransactionSize(CTransaction(txNew), 0);
 }
 
-CAmount BumpedFeeFromRules(CAmount nOldFee, int64_t oldSize, int64_t signedSize, CAmount ruleFee)
+CAmount BumpedFeeFromRules(CAmount nOldFee, int64_t oldSize, int64_t signedSize, CAmount ruleFee,
+                           CFeeRate& nNewFeeRate)
 {
     const CFeeRate walletIncrement = std::max(CFeeRate(WALLET_INCREMENTAL_RELAY_FEE), ::incrementalRelayFee);
     const CAmount floorPerK = CFeeRate(nOldFee, oldSize).GetFee(1000) + 1 + walletIncrement.GetFee(1000);
-    if (CFeeRate(ruleFee, signedSize).GetFee(1000) < floorPerK) return CFeeRate(floorPerK).GetFee(signedSize);
+    nNewFeeRate = CFeeRate(ruleFee, signedSize);
+    if (nNewFeeRate.GetFee(1000) < floorPerK) {
+        nNewFeeRate = CFeeRate(floorPerK);
+        return nNewFeeRate.GetFee(signedSize);
+    }
     return ruleFee;
 }
 
@@ -222,8 +227,7 @@ UniValue bumpfee(const JSONRPCRequest& request)
         // A specified target asks the estimate, never the pay-tx-fee rate.
         nNewFee = specifiedConfirmTarget ? CWallet::GetMinimumFee(maxNewTxSize, newConfirmTarget, mempool, CAmount(0))
                                          : CWallet::GetMinimumFee(maxNewTxSize, newConfirmTarget, mempool);
-        nNewFee = BumpedFeeFromRules(nOldFee, txSize, maxNewTxSize, nNewFee);
-        nNewFeeRate = CFeeRate(nNewFee, maxNewTxSize);
+        nNewFee = BumpedFeeFromRules(nOldFee, txSize, maxNewTxSize, nNewFee, nNewFeeRate);
     }
 
     if (nNewFee > ::maxTxFee)

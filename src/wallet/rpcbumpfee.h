@@ -22,7 +22,9 @@ int64_t CalculateMaximumSignedTxSize(const CTransaction& tx);
 // oldSize) plus one dorniel plus the wallet's increment (the larger of 5000
 // and incrementalRelayFee, per 1000 bytes); then exactly that floor rate's
 // fee for signedSize. The extra dorniel covers the rounding down of the old
-// rate.
-CAmount BumpedFeeFromRules(CAmount nOldFee, int64_t oldSize, int64_t signedSize, CAmount ruleFee);
+// rate. The rate of the bump goes to nNewFeeRate: ruleFee over signedSize,
+// or exactly the floor rate when that applies.
+CAmount BumpedFeeFromRules(CAmount nOldFee, int64_t oldSize, int64_t signedSize, CAmount ruleFee,
+                           CFeeRate& nNewFeeRate);
 
 #endif // VESTRALON_WALLET_RPCBUMPFEE_H
