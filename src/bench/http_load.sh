@@ -4,12 +4,13 @@
 #
 #   src/bench/http_load.sh [build directory]   (default: build)
 #
-# Runs the test-only server (src/test/programs/rpc_test_server.cpp) and, as
-# the reference, the same program's bare evhttp mode, which answers every
-# request from its event thread with the very bytes of a trivial call's
-# reply. Every wrk run is bounded: DURATION seconds (default 3), at most 64
-# connections. Reports requests per second and the 50th and 99th latency
-# percentiles for:
+# Runs regression-test nodes of the headless start-up harness
+# (src/test/programs/inittest.cpp: no peers, no wallet, its test-only
+# commands) and, as the reference, the same program's bare evhttp mode,
+# which answers every request from its event thread with the very bytes of
+# a trivial call's reply. Every wrk run is bounded: DURATION seconds
+# (default 3), at most 64 connections. Reports requests per second and the
+# 50th and 99th latency percentiles for:
 #   - a trivial call ("testsleep" 0) with 1, 4 and 16 worker threads;
 #   - batches of 1, 100 and 1,000 trivial calls (4 workers);
 #   - overload: 64 connections against a work queue of depth 16, 4 workers,
@@ -20,13 +21,13 @@
 set -euo pipefail
 
 BUILD=${1:-build}
-SERVER="$BUILD/src/test/rpc_test_server"
+SERVER="$BUILD/src/test/inittest"
 DURATION=${DURATION:-3}
 PY=/usr/bin/python3
 HERE=$(cd "$(dirname "$0")" && pwd)
 DRIVER="$HERE/../test/py/http_driver.py"
 
-[ -x "$SERVER" ] || { echo "http_load: $SERVER not built (target rpc_test_server)" >&2; exit 1; }
+[ -x "$SERVER" ] || { echo "http_load: $SERVER not built (target inittest)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "http_load: wrk missing; run contrib/install_deps.sh" >&2; exit 1; }
 
 WORK=$(mktemp -d)
@@ -39,12 +40,14 @@ trap cleanup EXIT
 
 AUTH=$(printf 'bench:bench' | base64)
 
-# start_server NAME OPTIONS... : starts a server, waits for READY, sets PORT.
+# start_server NAME OPTIONS... : starts a node (or with -inittest-bareevhttp
+# the reference), waits for READY, sets PORT.
 start_server() {
     local name=$1; shift
     PORT=$($PY "$DRIVER" freeport)
     mkdir -p "$WORK/$name"
-    "$SERVER" -regtest -datadir="$WORK/$name" -rpcport="$PORT" -rpcuser=bench -rpcpassword=bench "$@" \
+    "$SERVER" -regtest -server -inittest-testcommands -listen=0 -connect=0 -disablewallet \
+        -datadir="$WORK/$name" -rpcport="$PORT" -rpcuser=bench -rpcpassword=bench "$@" \
         > "$WORK/$name/out" 2>&1 &
     PIDS+=($!)
     SERVER_PID=$!
@@ -115,7 +118,7 @@ run_wrk() {
 single=$(lua_for "$(body_file 0)")
 
 echo "== reference: bare evhttp, same reply bytes, 16 connections"
-start_server bare -bareevhttp
+start_server bare -inittest-bareevhttp
 run_wrk "bare evhttp" 16 "$single"
 BARE=$RPS
 stop_server

@@ -8,22 +8,19 @@
 # no peers, no wallet) with a short chain, and measures getblockcount
 # requests per second with 1 and 4 client threads, one kept-alive
 # connection each, for DURATION seconds (default 3). The reference beside
-# each figure is the bare evhttp mode of the test-only RPC server (as in
-# src/bench/http_load.sh), which answers every request from its event
+# each figure is the same program's bare evhttp mode (-inittest-bareevhttp,
+# as in src/bench/http_load.sh), which answers every request from its event
 # thread with fixed bytes, under the same client threads and connections.
 set -euo pipefail
 
 BUILD=${1:-build}
 NODE="$BUILD/src/test/inittest"
-BARE="$BUILD/src/test/rpc_test_server"
 DURATION=${DURATION:-3}
 PY=/usr/bin/python3
 HERE=$(cd "$(dirname "$0")" && pwd)
 DRIVER="$HERE/../test/py/http_driver.py"
 
-for b in "$NODE" "$BARE"; do
-    [ -x "$b" ] || { echo "rpc_load: $b not built" >&2; exit 1; }
-done
+[ -x "$NODE" ] || { echo "rpc_load: $NODE not built" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "rpc_load: wrk missing; run contrib/install_deps.sh" >&2; exit 1; }
 
 WORK=$(mktemp -d)
@@ -88,7 +85,7 @@ done
 
 PORT=$($PY "$DRIVER" freeport)
 mkdir -p "$WORK/bare"
-"$BARE" -regtest -datadir="$WORK/bare" -rpcport="$PORT" -rpcuser=bench -rpcpassword=bench -bareevhttp \
+"$NODE" -regtest -datadir="$WORK/bare" -rpcport="$PORT" -inittest-bareevhttp \
     > "$WORK/bare/out" 2>&1 &
 PIDS+=($!)
 for _ in $(seq 100); do grep -q READY "$WORK/bare/out" 2>/dev/null && break; sleep 0.05; done

@@ -1,8 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-// JSON-RPC over HTTP, seen from outside: the test-only server program
-// (src/test/programs/rpc_test_server.cpp) driven over loopback by Python's
+// JSON-RPC over HTTP, seen from outside: regression-test nodes of the
+// start-up harness (src/test/programs/inittest.cpp, with its test-only
+// commands "testsleep" and "testthrow") driven over loopback by Python's
 // http.client (src/test/py/http_driver.py) and by curl.
 
 #include "httprpc.h"
@@ -10,6 +11,7 @@
 #include "chainparamsbase.h"
 #include "httpserver.h"
 #include "rpc/server.h"
+#include "ui_interface.h"
 #include "util/args.h"
 #include "util/config.h"
 #include "util/sync.h"
@@ -21,6 +23,7 @@
 #include "test/helpers/python.h"
 #include "test/helpers/tempdir.h"
 #include "util/strencodings.h"
+#include "util/strformat.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +42,45 @@
 
 namespace {
 
-// One server process in a data directory of its own.
+// The harness command line of a node without peers or wallet serving
+// JSON-RPC on a loopback port, in the data directory, with the options.
+std::string NodeCommand(const std::string& datadir, int port, const std::vector<std::string>& options)
+{
+    std::string cmd = std::string("exec ") + VESTRALON_INITTEST + " -regtest -server -inittest-testcommands -listen=0" +
+                      " -connect=0 -disablewallet -datadir=" + datadir + " -rpcport=" + std::to_string(port);
+    for (const std::string& o : options) cmd += " '" + o + "'";
+    return cmd;
+}
+
+// The harness's output up to the first line that starts with `prefix`
+// (that line last); stops early at the end of the output.
+std::vector<std::string> ReadUntil(ChildProcess& proc, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (!(line = proc.ReadLine(20000)).empty()) {
+        lines.push_back(line);
+        if (line.compare(0, prefix.size(), prefix) == 0) break;
+    }
+    return lines;
+}
+
+// One node in a data directory of its own.
 class ServerProcess
 {
 public:
-    // Starts the server with the options (besides -regtest, -datadir and
-    // -rpcport) and waits for it to serve. False when it did not.
-    bool Start(const std::vector<std::string>& options)
+    // Starts the node with the options and waits for the line that starts
+    // with `ready` ("READY " once it serves). False when it did not.
+    bool Start(const std::vector<std::string>& options, const std::string& ready = "READY ")
     {
         port = std::atoi(RunPython("http_driver.py", "", {"freeport"}).c_str());
-        std::string cmd = std::string("exec ") + VESTRALON_RPC_TEST_SERVER + " -regtest -debug=http -debug=rpc -datadir=" +
-                          dir.Path() + " -rpcport=" + std::to_string(port);
-        for (const std::string& o : options) cmd += " '" + o + "'";
-        if (!proc.Start(cmd)) return false;
-        const std::string line = proc.ReadLine(20000);
-        EXPECT_EQ(line, "READY");
-        return line == "READY";
+        std::vector<std::string> all = {"-debug=http", "-debug=rpc"};
+        all.insert(all.end(), options.begin(), options.end());
+        if (!proc.Start(NodeCommand(dir.Path(), port, all))) return false;
+        const std::vector<std::string> lines = ReadUntil(proc, ready);
+        const bool ok = !lines.empty() && lines.back().compare(0, ready.size(), ready) == 0;
+        EXPECT_TRUE(ok) << (lines.empty() ? "(no output)" : lines.back());
+        return ok;
     }
 
     // Runs driver steps (a JSON array text) and returns the results.
@@ -292,7 +318,7 @@ TEST(HTTPRPCTest, WorkQueueOverflowAndAbandonedRequests)
 TEST(HTTPRPCTest, WarmupIsAServerError)
 {
     ServerProcess server;
-    ASSERT_TRUE(server.Start({"-rpcuser=u", "-rpcpassword=p", "-testwarmup"}));
+    ASSERT_TRUE(server.Start({"-rpcuser=u", "-rpcpassword=p", "-inittest-holdwarmup"}, "WARMUP "));
     const UniValue res = server.Drive("[" + ServerProcess::Call("u:p", "{\"method\":\"help\",\"id\":3}") + "]");
     EXPECT_EQ(Status(res[0]), "500");
     EXPECT_EQ(find_value(res[0], "body").get_str(), ErrorReply(-28, "RPC server started", "3"));
@@ -304,11 +330,15 @@ TEST(HTTPRPCTest, CookieThatCannotBeWrittenFailsStartUp)
     TempDir dir;
     ChildProcess proc;
     // The cookie's directory does not exist.
-    ASSERT_TRUE(proc.Start(std::string("exec ") + VESTRALON_RPC_TEST_SERVER + " -regtest -datadir=" + dir.Path() +
-                           " -rpcport=" + RunPython("http_driver.py", "", {"freeport"}).substr(0, 5) +
-                           " -rpccookiefile=" + dir.Path() + "/missing/.cookie"));
-    EXPECT_EQ(proc.ReadLine(20000), "MESSAGE: Error: A fatal internal error occurred, see debug.log for details");
-    EXPECT_EQ(proc.ReadLine(20000), "INIT FAILED");
+    ASSERT_TRUE(proc.Start(NodeCommand(dir.Path(), std::atoi(RunPython("http_driver.py", "", {"freeport"}).c_str()),
+                                       {"-rpccookiefile=" + dir.Path() + "/missing/.cookie"})));
+    std::vector<std::string> lines = ReadUntil(proc, "FAILED ");
+    ASSERT_GE(lines.size(), 3u);
+    lines.erase(lines.begin(), lines.end() - 3);
+    const std::string error = strprintf("MSG style=0x%08x caption= text=", (unsigned int)STYLE_MSG_ERROR);
+    EXPECT_EQ(lines[0], error + "Error: A fatal internal error occurred, see debug.log for details");
+    EXPECT_EQ(lines[1], error + "Unable to start HTTP server. See debug log for details.");
+    EXPECT_EQ(lines[2], "FAILED AppInitMain");
     EXPECT_EQ(proc.Wait(), 1);
 }
 

@@ -29,6 +29,24 @@
 //           Only on the regression-test network (-regtest): the harness
 //           never starts a node that would look for peers beyond this
 //           machine.
+//
+// Options only the HTTP tests and the load benchmarks use (a node never
+// has them):
+//   -inittest-testcommands  adds two hidden commands to the command table
+//           before the RPC server starts: "testsleep <milliseconds>" sleeps
+//           on the worker, then returns the milliseconds (to keep workers
+//           busy), and "testthrow" throws a value that is not an error
+//           object, as a faulty command might.
+//   -inittest-holdwarmup    holds the main sequence at its first init
+//           message once the RPC server runs, before that message becomes
+//           the warm-up status: prints "WARMUP <message>" and waits there
+//           until shutdown is requested, so callers see the warm-up answer
+//           with the status "RPC server started".
+//   -inittest-bareevhttp    runs no node: a bare evhttp server on
+//           127.0.0.1:-rpcport answers every request from its event thread
+//           with the reply bytes of a trivial call ({"result":0,...,"id":1}),
+//           the load benchmarks' reference. Prints "READY <pid>" (or
+//           "FAILED bareevhttp") and serves until killed.
 
 #include "amount.h"
 #include "chainparams.h"
@@ -38,6 +56,8 @@
 #include "net.h"
 #include "netbase.h"
 #include "policy/policy.h"
+#include "rpc/protocol.h"
+#include "rpc/server.h"
 #include "script/standard.h"
 #include "txmempool.h"
 #include "ui_interface.h"
@@ -50,8 +70,14 @@
 #include "util/time.h"
 #include "validation.h"
 
+#include <univalue.h>
+
 #include <boost/filesystem.hpp>
 #include <boost/thread.hpp>
+
+#include <event2/buffer.h>
+#include <event2/event.h>
+#include <event2/http.h>
 
 #include <chrono>
 #include <cstdio>
@@ -138,6 +164,62 @@ void PrintSettings()
         Out(strprintf("ARG %s=%s", name, IsArgSet(name) ? GetArg(name, "") : std::string("(unset)")));
 }
 
+UniValue testsleep(const JSONRPCRequest& request)
+{
+    if (request.fHelp || request.params.size() != 1) {
+        throw std::runtime_error("testsleep milliseconds\nSleeps on the worker thread, then returns the milliseconds.");
+    }
+    const int64_t ms = request.params[0].get_int64();
+    MilliSleep(ms);
+    return UniValue(ms);
+}
+
+UniValue testthrow(const JSONRPCRequest&)
+{
+    throw UniValue("not an error object");
+}
+
+const CRPCCommand testCommands[] = {
+    {"hidden", "testsleep", &testsleep, true, {"milliseconds"}},
+    {"hidden", "testthrow", &testthrow, true, {}},
+};
+
+// Connected before the main sequence connects the warm-up status, so it
+// runs first: the status callers see is still the initial one.
+void HoldWarmup(const std::string& message)
+{
+    static bool held = false;
+    if (held || !IsRPCRunning()) return;
+    held = true;
+    Out("WARMUP " + message);
+    while (!ShutdownRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// The reply a trivial call gets from the node's server: {"result":0,...}.
+const std::string BARE_REPLY = JSONRPCReply(UniValue(0), NullUniValue, UniValue(1));
+
+void BareRequest(struct evhttp_request* req, void*)
+{
+    evhttp_add_header(evhttp_request_get_output_headers(req), "Content-Type", "application/json");
+    evbuffer_add(evhttp_request_get_output_buffer(req), BARE_REPLY.data(), BARE_REPLY.size());
+    evhttp_send_reply(req, 200, nullptr, nullptr);
+}
+
+int RunBareServer()
+{
+    struct event_base* base = event_base_new();
+    struct evhttp* http = base ? evhttp_new(base) : nullptr;
+    if (!http || evhttp_bind_socket(http, "127.0.0.1", static_cast<uint16_t>(GetArg("-rpcport", 0))) != 0) {
+        return Fail("bareevhttp");
+    }
+    evhttp_set_gencb(http, BareRequest, nullptr);
+    Out(strprintf("READY %d", (int)getpid()));
+    event_base_dispatch(base); // until killed
+    evhttp_free(http);
+    event_base_free(base);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -160,6 +242,7 @@ int main(int argc, char* argv[])
         std::fputs(HelpMessage(GetBoolArg("-inittest-gui", false) ? HMM_GUI : HMM_NODE).c_str(), stdout);
         return 0;
     }
+    if (GetBoolArg("-inittest-bareevhttp", false)) return RunBareServer();
 
     // The data directory is checked before and again after the
     // configuration file (which may name another one) is read, before
@@ -209,6 +292,10 @@ int main(int argc, char* argv[])
         StopNode(threadGroup);
         return 1;
     }
+    if (GetBoolArg("-inittest-testcommands", false)) {
+        for (const CRPCCommand& c : testCommands) tableRPC.appendCommand(c.name, &c);
+    }
+    if (GetBoolArg("-inittest-holdwarmup", false)) uiInterface.InitMessage.connect(HoldWarmup);
     // The core worker's scheduler: it outlives every thread of the group.
     CScheduler scheduler;
     // An exception leaving the sequence ends start-up like a false result

@@ -2,28 +2,18 @@
 # libraries of the test suites that use the HTTP server. Included by
 # src/test/CMakeLists.txt after every <name>_tests program is defined.
 
-add_executable(rpc_test_server ${CMAKE_CURRENT_LIST_DIR}/rpc_test_server.cpp)
-target_link_libraries(rpc_test_server PRIVATE vestralon_http vestralon_common)
-target_compile_options(rpc_test_server PRIVATE ${VESTRALON_WARNINGS})
-
 foreach(suite httpserver_tests httprpc_tests)
   if(TARGET ${suite})
     target_link_libraries(${suite} PRIVATE vestralon_http)
-    add_dependencies(${suite} rpc_test_server)
-    target_compile_definitions(${suite} PRIVATE
-      VESTRALON_RPC_TEST_SERVER="$<TARGET_FILE:rpc_test_server>")
   endif()
 endforeach()
 
-# The headless start-up harness and the suite that drives it.
+# The headless start-up harness and the suites that drive it (the JSON-RPC
+# over HTTP suite through the harness's test-only options).
 add_executable(inittest ${CMAKE_CURRENT_LIST_DIR}/inittest.cpp)
 target_link_libraries(inittest PRIVATE vestralon_init vestralon_common)
 target_compile_options(inittest PRIVATE ${VESTRALON_WARNINGS})
-if(TARGET init_tests)
-  add_dependencies(init_tests inittest)
-  target_compile_definitions(init_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
-endif()
-foreach(suite init_main_tests init_node_tests)
+foreach(suite init_tests init_main_tests init_node_tests httprpc_tests)
   if(TARGET ${suite})
     add_dependencies(${suite} inittest)
     target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
