@@ -1,0 +1,27 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The wallet's funding, fee-bumping, multisig and account commands of two live regtest nodes (the
+// start-up harness inittest) over HTTP, driven by the Python kit:
+// rpc_wallet_fund_http.py prints "OK" or one "FAIL" line per mismatch.
+
+#include "test/helpers/inittestpath.h"
+#include "test/helpers/python.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(RpcWalletFundHttp, LiveNodesAnswerAsTheIndependentChecksExpect)
+{
+    const std::string inittest = InittestPath();
+    if (inittest.empty()) GTEST_SKIP() << "inittest not built (set VESTRALON_TEST_BUILD_DIR)";
+    const std::vector<std::string> lines = SplitLines(RunPython("rpc_wallet_fund_http.py", "", {inittest}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "OK");
+    for (const std::string& line : lines) EXPECT_NE(line.substr(0, 4), "FAIL") << line;
+}
+
+} // namespace
