@@ -33,33 +33,15 @@ namespace {
 
 const CAmount FEE = 100000;
 
-class CmpctFixture : public PeerLogicFixture
+class CmpctFixture : public LiveChainFixture
 {
 protected:
-    void SetUp() override
-    {
-        PeerLogicFixture::SetUp();
-        chain->MineEmpty(COINBASE_MATURITY + 40);
-        BlockOptions opts;
-        opts.nTime = GetTime();
-        chain->Mine({}, opts);
-        ASSERT_FALSE(IsInitialBlockDownload());
-        nextCoin = 1;
-    }
 
     // A fresh spend of the next mature coinbase.
     CMutableTransaction NewTx()
     {
         COutPoint prevout = chain->CoinbaseOutpoint(nextCoin++);
         return chain->Spend({prevout}, {CTxOut(chain->OutputFor(prevout).nValue - FEE, chain->Script())});
-    }
-    void ToPool(const CMutableTransaction& mtx)
-    {
-        LOCK(cs_main);
-        CValidationState state;
-        bool fMissing = false;
-        ASSERT_TRUE(AcceptToMemoryPool(mempool, state, MakeSharedTransaction(mtx), false, &fMissing))
-            << FormatStateMessage(state);
     }
     // A peer that offers compact blocks (version 1: we offer no witness).
     CNode* CmpctPeer(bool fHighBandwidth = false)

@@ -27,19 +27,9 @@ namespace {
 
 const CAmount FEE = 100000;
 
-class RelayFixture : public PeerLogicFixture
+class RelayFixture : public LiveChainFixture
 {
 protected:
-    void SetUp() override
-    {
-        PeerLogicFixture::SetUp();
-        chain->MineEmpty(COINBASE_MATURITY + 40);
-        // A fresh tip: outside initial download, transactions are asked for.
-        BlockOptions opts;
-        opts.nTime = GetTime();
-        chain->Mine({}, opts);
-        ASSERT_FALSE(IsInitialBlockDownload());
-    }
     void TearDown() override
     {
         ForceSetArg("-maxorphantx", "100");
@@ -64,14 +54,6 @@ protected:
         return Receive(peer, "tx", s);
     }
     bool InPool(const CMutableTransaction& tx) { return mempool.exists(tx.GetHash()); }
-    void ToPool(const CMutableTransaction& mtx)
-    {
-        LOCK(cs_main);
-        CValidationState state;
-        bool fMissing = false;
-        ASSERT_TRUE(AcceptToMemoryPool(mempool, state, MakeSharedTransaction(mtx), false, &fMissing))
-            << FormatStateMessage(state);
-    }
     void Announce(CNode* peer, int64_t nNow)
     {
         LOCK(cs_main);

@@ -4,6 +4,9 @@
 #include "test/helpers/peerlogic.h"
 
 #include "chainparams.h"
+#include "consensus/consensus.h"
+#include "consensus/validation.h"
+#include "txmempool.h"
 #include "netbase.h"
 #include "util/args.h"
 #include "util/logging.h"
@@ -85,4 +88,23 @@ std::vector<std::string> PeerLogicFixture::Commands(const SentMessages& sent)
     std::vector<std::string> out;
     for (const auto& msg : sent) out.push_back(msg.first);
     return out;
+}
+
+void LiveChainFixture::SetUp()
+{
+    PeerLogicFixture::SetUp();
+    chain->MineEmpty(COINBASE_MATURITY + 40);
+    BlockOptions opts;
+    opts.nTime = GetTime();
+    chain->Mine({}, opts);
+    ASSERT_FALSE(IsInitialBlockDownload());
+}
+
+void LiveChainFixture::ToPool(const CMutableTransaction& mtx)
+{
+    LOCK(cs_main);
+    CValidationState state;
+    bool fMissing = false;
+    ASSERT_TRUE(AcceptToMemoryPool(mempool, state, MakeSharedTransaction(mtx), false, &fMissing))
+        << FormatStateMessage(state);
 }

@@ -70,4 +70,14 @@ protected:
     int nPeers = 0;
 };
 
+// The same on a chain of COINBASE_MATURITY + 41 blocks whose tip is fresh,
+// so that the node is outside initial download and relays live.
+class LiveChainFixture : public PeerLogicFixture
+{
+protected:
+    void SetUp() override;
+    // Puts the transaction into the pool (it must be accepted).
+    void ToPool(const CMutableTransaction& mtx);
+};
+
 #endif // VESTRALON_TEST_HELPERS_PEERLOGIC_H
