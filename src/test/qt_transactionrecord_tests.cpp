@@ -7,7 +7,12 @@
 #include "qt/transactionrecord.h"
 
 #include "base58.h"
+#include "core_io.h"
 #include "key.h"
+#include "rpc/register.h"
+#include "rpc/server.h"
+#include "test/helpers/rpccall.h"
+#include "rpc/params.h"
 #include "script/standard.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/walletchain.h"
@@ -18,9 +23,75 @@
 
 namespace {
 
+void RegisterOnce()
+{
+    static const bool done = [] {
+        RegisterBlockchainRPCCommands(tableRPC);
+        RegisterWalletRPCCommands(tableRPC);
+        if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
+        return true;
+    }();
+    (void)done;
+}
+
+// An RPC amount, either sign.
+CAmount Signed(const UniValue& v)
+{
+    std::string text = v.getValStr();
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.erase(0, 1);
+    const CAmount m = AmountFromValue(UniValue(UniValue::VNUM, text));
+    return negative ? -m : m;
+}
+
 class TransactionRecordTest : public WalletChainTest
 {
 protected:
+    void SetUp() override
+    {
+        WalletChainTest::SetUp();
+        RegisterOnce();
+        pwalletMain = wallet.get();
+    }
+    void TearDown() override
+    {
+        pwalletMain = nullptr;
+        WalletChainTest::TearDown();
+    }
+
+    // The records against the wallet's own report of the transaction
+    // (gettransaction): together they amount to the net change of the
+    // wallet (amount plus fee), and each record's output appears in the
+    // details with the record's amount (the fee carried by the first send).
+    void CheckAgainstRpc(const uint256& hash, const QList<TransactionRecord>& recs)
+    {
+        const UniValue tx = CallRpc("gettransaction", ParamsFromJson("[\"" + hash.GetHex() + "\", true]"));
+        const CAmount fee = tx.exists("fee") ? Signed(tx["fee"]) : 0; // negative
+        CAmount sum = 0;
+        for (const TransactionRecord& rec : recs) sum += rec.credit + rec.debit;
+        // An immature coinbase credits nothing yet; its rows show the outputs.
+        const bool immature = !recs.empty() && recs[0].type == TransactionRecord::Mined &&
+                              recs[0].status.code != TransactionRecordStatus::Confirmed;
+        if (!immature) EXPECT_EQ(sum, Signed(tx["amount"]) + fee);
+        if (recs.size() == 1 && recs[0].type == TransactionRecord::PaymentToSelf) return;
+        bool firstSend = true;
+        for (const TransactionRecord& rec : recs) {
+            bool found = false;
+            for (const UniValue& d : tx["details"].getValues()) {
+                if (d["vout"].get_int() != rec.outputIndex) continue;
+                const std::string cat = d["category"].get_str();
+                const bool sent = rec.debit < 0;
+                if (sent != (cat == "send")) continue;
+                CAmount amount = Signed(d["amount"]);
+                if (sent && firstSend) amount += fee;
+                EXPECT_EQ(rec.credit + rec.debit, amount) << cat << " " << rec.outputIndex;
+                found = true;
+            }
+            if (rec.debit < 0) firstSend = false;
+            EXPECT_TRUE(found) << rec.outputIndex;
+        }
+    }
+
     CScript ForeignScript()
     {
         CKey key;
@@ -36,6 +107,7 @@ protected:
         if (!wtx) return {};
         QList<TransactionRecord> recs = TransactionRecord::decomposeTransaction(wallet.get(), *wtx);
         for (TransactionRecord& rec : recs) rec.updateStatus(*wtx);
+        CheckAgainstRpc(hash, recs);
         return recs;
     }
 };
@@ -161,6 +233,70 @@ TEST_F(TransactionRecordTest, StatusByDepthAndLockTime)
         std::vector<uint256> zap{mtx.GetHash()}, removed;
         wallet->ZapSelectTx(zap, removed);
     }
+}
+
+TEST_F(TransactionRecordTest, ForeignInputsOutputsAndAbandoned)
+{
+    FollowChain();
+    const COutPoint cb1 = chain->CoinbaseOutpoint(1), cb2 = chain->CoinbaseOutpoint(2);
+    const CAmount in = chain->OutputFor(cb1).nValue;
+    const CAmount fee = 100000;
+    const CScript foreign = ForeignScript();
+
+    const CMutableTransaction parent = chain->Spend({cb1}, {CTxOut(in - fee, foreign)});
+    Commit(parent);
+    const COutPoint theirs(parent.GetHash(), 0);
+
+    // A foreign coin paid to the wallet's address.
+    CMutableTransaction recv;
+    recv.vin.push_back(CTxIn(theirs));
+    recv.vout.push_back(CTxOut(in - 2 * fee, chain->Script()));
+    // A foreign coin paid to a bare multisignature script of the wallet's key.
+    CMutableTransaction multi;
+    multi.vin.push_back(CTxIn(theirs));
+    multi.vout.push_back(CTxOut(in - 2 * fee, GetScriptForMultisig(1, {chain->Key().GetPubKey()})));
+    // The wallet's coin and a foreign one, all paid away: net is minus ours.
+    CMutableTransaction mixed;
+    mixed.vin = {CTxIn(cb2), CTxIn(theirs)};
+    mixed.vout.push_back(CTxOut(2 * in - 3 * fee, foreign));
+
+    struct Case {
+        const char* name;
+        CMutableTransaction mtx;
+        int type;
+        CAmount amount;
+        std::string address;
+    };
+    const std::vector<Case> cases = {
+        {"received", recv, TransactionRecord::ReceivedWithAddress, in - 2 * fee,
+         CKorvaneAddress(chain->Key().GetPubKey().GetID()).ToString()},
+        {"multisig", multi, TransactionRecord::ReceivedFromOther, in - 2 * fee, "Alice"},
+        {"mixed", mixed, TransactionRecord::Other, -chain->OutputFor(cb2).nValue, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            LOCK2(cs_main, wallet->cs_wallet);
+            CWalletTx wtx(wallet.get(), MakeSharedTransaction(c.mtx));
+            wtx.mapValue["from"] = "Alice";
+            ASSERT_TRUE(wallet->AddToWallet(wtx));
+        }
+        QList<TransactionRecord> recs = Records(c.mtx.GetHash());
+        ASSERT_EQ(recs.size(), 1);
+        EXPECT_EQ(recs[0].type, c.type);
+        EXPECT_EQ(recs[0].credit + recs[0].debit, c.amount);
+        EXPECT_EQ(recs[0].address, c.address);
+        EXPECT_FALSE(recs[0].involvesWatchOnly);
+    }
+
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        ASSERT_TRUE(wallet->AbandonTransaction(parent.GetHash()));
+    }
+    QList<TransactionRecord> recs = Records(parent.GetHash());
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(recs[0].status.code, TransactionRecordStatus::Abandoned);
+    EXPECT_EQ(recs[0].status.sortKey.substr(0, 11), "2147483647-");
 }
 
 } // namespace
