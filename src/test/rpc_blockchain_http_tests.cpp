@@ -5,23 +5,14 @@
 // inittest) over HTTP, driven by the Python kit: rpc_blockchain_http.py
 // prints "OK" or one "FAIL" line per mismatch.
 
+#include "test/helpers/inittestpath.h"
 #include "test/helpers/python.h"
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-std::string InittestPath()
-{
-    const char* dir = std::getenv("VESTRALON_TEST_BUILD_DIR");
-    if (dir == nullptr) return "";
-    const std::string path = std::string(dir) + "/src/test/inittest";
-    return boost::filesystem::exists(path) ? path : "";
-}
 
 TEST(RpcBlockchainHttp, LiveNodesAnswerAsTheIndependentChecksExpect)
 {

@@ -26,6 +26,7 @@
 #include "test/helpers/chainbuilder.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/python.h"
+#include "test/helpers/rpccall.h"
 
 #include <gtest/gtest.h>
 
@@ -36,58 +37,8 @@
 
 namespace {
 
-void RegisterOnce()
-{
-    static const bool done = [] {
-        RegisterBlockchainRPCCommands(tableRPC);
-        RegisterRawTransactionRPCCommands(tableRPC);
-        if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-        return true;
-    }();
-    (void)done;
-}
-
 // A parameter array from JSON text.
-UniValue J(const std::string& json)
-{
-    UniValue v;
-    if (!v.read(json)) throw std::runtime_error("bad test JSON: " + json);
-    return v;
-}
-
-UniValue Execute(const std::string& method, const UniValue& params)
-{
-    JSONRPCRequest req;
-    req.strMethod = method;
-    req.params = params;
-    return tableRPC.execute(req);
-}
-
-// A call that must succeed; an error reply fails the test with its text.
-UniValue Call(const std::string& method, const UniValue& params)
-{
-    try {
-        return Execute(method, params);
-    } catch (const UniValue& e) {
-        throw std::runtime_error(method + " " + params.write() + ": " + e.write());
-    }
-}
-
-struct RpcFailure {
-    int code;
-    std::string message;
-};
-
-RpcFailure CallFails(const std::string& method, const UniValue& params)
-{
-    try {
-        Execute(method, params);
-    } catch (const UniValue& e) {
-        return {find_value(e, "code").get_int(), find_value(e, "message").get_str()};
-    }
-    ADD_FAILURE() << method << " " << params.write() << " succeeded";
-    return {0, ""};
-}
+UniValue J(const std::string& json) { return ParamsFromJson(json); }
 
 std::string Q(const std::string& s) { return "\"" + s + "\""; }
 
@@ -106,7 +57,7 @@ class RawTxTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterOnce();
+        RegisterRpcTablesOnce({RegisterBlockchainRPCCommands, RegisterRawTransactionRPCCommands});
         chain.reset(new ChainBuilder());
         chain->MineEmpty(COINBASE_MATURITY + 5);
         // The builder's key as Python derives it: its public key, address and
@@ -141,7 +92,7 @@ protected:
     // createrawtransaction spending prevout to {addr: amount} outputs.
     std::string Create(const COutPoint& prevout, const std::string& outputs)
     {
-        return Call("createrawtransaction",
+        return CallRpc("createrawtransaction",
                     J("[[{\"txid\":" + Q(prevout.hash.GetHex()) + ",\"vout\":" + std::to_string(prevout.n) +
                       "}]," + outputs + "]"))
             .get_str();
@@ -153,7 +104,7 @@ protected:
     {
         std::string params = "[" + Q(hex) + "," + prevtxs + ",[" + Q(secret) + "]";
         if (!sighash.empty()) params += "," + Q(sighash);
-        return Call("signrawtransaction", J(params + "]"));
+        return CallRpc("signrawtransaction", J(params + "]"));
     }
 
     std::string Amount(CAmount n) { return ValueFromAmount(n).write(); }
@@ -193,22 +144,22 @@ TEST_F(RawTxTest, CreateSignSendInspectMineProve)
     ASSERT_EQ(sig.size(), 2u);
     EXPECT_EQ(sig[0], "ok");
 
-    std::string txid = Call("sendrawtransaction", J("[" + Q(hex) + "]")).get_str();
+    std::string txid = CallRpc("sendrawtransaction", J("[" + Q(hex) + "]")).get_str();
     EXPECT_EQ(txid, sig[1]);
     // Sending it again answers the id and leaves the pool as it is.
     std::string before = PoolSnapshot();
-    EXPECT_EQ(Call("sendrawtransaction", J("[" + Q(hex) + "]")).get_str(), txid);
+    EXPECT_EQ(CallRpc("sendrawtransaction", J("[" + Q(hex) + "]")).get_str(), txid);
     EXPECT_EQ(PoolSnapshot(), before);
 
     // The decoded form of the pool transaction, and the fetched one.
-    UniValue decoded = Call("decoderawtransaction", J("[" + Q(hex) + "]"));
+    UniValue decoded = CallRpc("decoderawtransaction", J("[" + Q(hex) + "]"));
     EXPECT_EQ(find_value(decoded, "txid").get_str(), txid);
     ASSERT_EQ(find_value(decoded, "vout").size(), 3u);
     EXPECT_EQ(find_value(find_value(decoded, "vout")[1], "scriptPubKey")["type"].get_str(), "nulldata");
-    UniValue fetched = Call("getrawtransaction", J("[" + Q(txid) + ",1]"));
+    UniValue fetched = CallRpc("getrawtransaction", J("[" + Q(txid) + ",1]"));
     EXPECT_EQ(find_value(fetched, "hex").get_str(), hex);
     EXPECT_TRUE(find_value(fetched, "blockhash").isNull());
-    EXPECT_EQ(Call("getrawtransaction", J("[" + Q(txid) + ",false]")).get_str(), hex);
+    EXPECT_EQ(CallRpc("getrawtransaction", J("[" + Q(txid) + ",false]")).get_str(), hex);
 
     // A child spending both paying outputs of the parent; its second input
     // already carries its script, which signing keeps.
@@ -225,7 +176,7 @@ TEST_F(RawTxTest, CreateSignSendInspectMineProve)
     UniValue childSigned = SignWithKey(EncodeHexTx(child), childPrev);
     ASSERT_TRUE(find_value(childSigned, "complete").get_bool()) << childSigned.write();
     std::string childHex = find_value(childSigned, "hex").get_str();
-    std::string childId = Call("sendrawtransaction", J("[" + Q(childHex) + "]")).get_str();
+    std::string childId = CallRpc("sendrawtransaction", J("[" + Q(childHex) + "]")).get_str();
 
     // The pool entries against Python's sizes and the known amounts.
     for (const auto& c : std::vector<std::pair<std::string, std::pair<std::string, CAmount>>>{
@@ -233,16 +184,16 @@ TEST_F(RawTxTest, CreateSignSendInspectMineProve)
         std::vector<std::string> sz = Split(RunPython("rpc_raw_ref.py", "sizes " + c.second.first + "\n"));
         ASSERT_EQ(sz.size(), 3u);
         EXPECT_EQ(sz[2], c.first);
-        UniValue entry = Call("getmempoolentry", J("[" + Q(c.first) + "]"));
+        UniValue entry = CallRpc("getmempoolentry", J("[" + Q(c.first) + "]"));
         EXPECT_EQ(find_value(entry, "size").get_int64(), std::stoll(sz[1]));
         EXPECT_EQ(find_value(entry, "fee").write(), Amount(c.second.second));
         EXPECT_EQ(find_value(entry, "modifiedfee").write(), Amount(c.second.second));
     }
-    UniValue childEntry = Call("getmempoolentry", J("[" + Q(childId) + "]"));
+    UniValue childEntry = CallRpc("getmempoolentry", J("[" + Q(childId) + "]"));
     EXPECT_EQ(find_value(childEntry, "depends").write(), "[" + Q(txid) + "]");
     EXPECT_EQ(find_value(childEntry, "ancestorcount").get_int(), 2);
     EXPECT_EQ(find_value(childEntry, "ancestorfees").get_int64(), fee + childFee);
-    UniValue parentEntry = Call("getmempoolentry", J("[" + Q(txid) + "]"));
+    UniValue parentEntry = CallRpc("getmempoolentry", J("[" + Q(txid) + "]"));
     EXPECT_EQ(find_value(parentEntry, "depends").write(), "[]");
     EXPECT_EQ(find_value(parentEntry, "descendantcount").get_int(), 2);
     EXPECT_EQ(find_value(parentEntry, "ancestorsize").get_int64(), find_value(parentEntry, "size").get_int64());
@@ -254,16 +205,16 @@ TEST_F(RawTxTest, CreateSignSendInspectMineProve)
     }
 
     // Ancestors and descendants agree with each other and with the entries.
-    EXPECT_EQ(Call("getmempoolancestors", J("[" + Q(childId) + "]")).write(), "[" + Q(txid) + "]");
-    EXPECT_EQ(Call("getmempooldescendants", J("[" + Q(txid) + "]")).write(), "[" + Q(childId) + "]");
-    EXPECT_EQ(Call("getmempoolancestors", J("[" + Q(txid) + "]")).write(), "[]");
-    EXPECT_EQ(Call("getmempooldescendants", J("[" + Q(childId) + "]")).write(), "[]");
-    UniValue verboseAnc = Call("getmempoolancestors", J("[" + Q(childId) + ",true]"));
+    EXPECT_EQ(CallRpc("getmempoolancestors", J("[" + Q(childId) + "]")).write(), "[" + Q(txid) + "]");
+    EXPECT_EQ(CallRpc("getmempooldescendants", J("[" + Q(txid) + "]")).write(), "[" + Q(childId) + "]");
+    EXPECT_EQ(CallRpc("getmempoolancestors", J("[" + Q(txid) + "]")).write(), "[]");
+    EXPECT_EQ(CallRpc("getmempooldescendants", J("[" + Q(childId) + "]")).write(), "[]");
+    UniValue verboseAnc = CallRpc("getmempoolancestors", J("[" + Q(childId) + ",true]"));
     EXPECT_EQ(find_value(verboseAnc, txid).write(), parentEntry.write());
-    UniValue pool = Call("getrawmempool", J("[true]"));
+    UniValue pool = CallRpc("getrawmempool", J("[true]"));
     EXPECT_EQ(find_value(pool, childId).write(), childEntry.write());
-    EXPECT_EQ(Call("getrawmempool", J("[]")).write(), "[" + Q(txid) + "," + Q(childId) + "]");
-    UniValue info = Call("getmempoolinfo", J("[]"));
+    EXPECT_EQ(CallRpc("getrawmempool", J("[]")).write(), "[" + Q(txid) + "," + Q(childId) + "]");
+    UniValue info = CallRpc("getmempoolinfo", J("[]"));
     EXPECT_EQ(find_value(info, "size").get_int(), 2);
     EXPECT_EQ(find_value(info, "bytes").get_int64(),
               find_value(parentEntry, "size").get_int64() + find_value(childEntry, "size").get_int64());
@@ -274,19 +225,19 @@ TEST_F(RawTxTest, CreateSignSendInspectMineProve)
     CMutableTransaction childTx;
     ASSERT_TRUE(DecodeHexTx(childTx, childHex));
     chain->Mine({parent, childTx});
-    EXPECT_EQ(Call("getrawmempool", J("[]")).write(), "[]");
-    UniValue mined = Call("getrawtransaction", J("[" + Q(childId) + ",true]"));
+    EXPECT_EQ(CallRpc("getrawmempool", J("[]")).write(), "[]");
+    UniValue mined = CallRpc("getrawtransaction", J("[" + Q(childId) + ",true]"));
     EXPECT_EQ(find_value(mined, "blockhash").get_str(), chainActive.Tip()->GetBlockHash().GetHex());
     EXPECT_EQ(find_value(mined, "confirmations").get_int(), 1);
-    EXPECT_EQ(CallFails("sendrawtransaction", J("[" + Q(childHex) + "]")).code, -27);
+    EXPECT_EQ(CallRpcFails("sendrawtransaction", J("[" + Q(childHex) + "]")).code, -27);
 
     // Found through the coins of the last id: the parent's are all spent.
-    EXPECT_EQ(CallFails("gettxoutproof", J("[[" + Q(childId) + "," + Q(txid) + "]]")).message,
+    EXPECT_EQ(CallRpcFails("gettxoutproof", J("[[" + Q(childId) + "," + Q(txid) + "]]")).message,
               "Transaction not yet in block");
-    std::string proof = Call("gettxoutproof", J("[[" + Q(txid) + "," + Q(childId) + "]]")).get_str();
-    EXPECT_EQ(Call("gettxoutproof", J("[[" + Q(childId) + "," + Q(txid) + "]," +
+    std::string proof = CallRpc("gettxoutproof", J("[[" + Q(txid) + "," + Q(childId) + "]]")).get_str();
+    EXPECT_EQ(CallRpc("gettxoutproof", J("[[" + Q(childId) + "," + Q(txid) + "]," +
                                         Q(chainActive.Tip()->GetBlockHash().GetHex()) + "]")).get_str(), proof);
-    EXPECT_EQ(Call("verifytxoutproof", J("[" + Q(proof) + "]")).write(), "[" + Q(txid) + "," + Q(childId) + "]");
+    EXPECT_EQ(CallRpc("verifytxoutproof", J("[" + Q(proof) + "]")).write(), "[" + Q(txid) + "," + Q(childId) + "]");
     std::vector<unsigned char> raw = ParseHex(proof);
     ASSERT_GT(raw.size(), 80u);
     std::string root = HexStr(raw.begin() + 36, raw.begin() + 68);
@@ -301,17 +252,17 @@ TEST_F(RawTxTest, CreateSignSendInspectMineProve)
     // An altered root proves nothing; a cut proof is a read error.
     std::vector<unsigned char> altered = raw;
     altered[40] ^= 1;
-    EXPECT_EQ(Call("verifytxoutproof", J("[" + Q(HexStr(altered)) + "]")).write(), "[]");
-    RpcFailure cut = CallFails("verifytxoutproof", J("[" + Q(proof.substr(0, proof.size() - 2)) + "]"));
+    EXPECT_EQ(CallRpc("verifytxoutproof", J("[" + Q(HexStr(altered)) + "]")).write(), "[]");
+    RpcFailure cut = CallRpcFails("verifytxoutproof", J("[" + Q(proof.substr(0, proof.size() - 2)) + "]"));
     EXPECT_EQ(cut.code, -1);
     EXPECT_EQ(cut.message.rfind("CDataStream::read(): end of data", 0), 0u) << cut.message;
 
     // A block with only its coinbase: one hash, one flag byte, the root.
     const CBlockIndex* first = chainActive[1];
     std::string coinbaseId = coin.hash.GetHex();
-    std::string single = Call("gettxoutproof", J("[[" + Q(coinbaseId) + "]," + Q(first->GetBlockHash().GetHex()) + "]")).get_str();
+    std::string single = CallRpc("gettxoutproof", J("[[" + Q(coinbaseId) + "]," + Q(first->GetBlockHash().GetHex()) + "]")).get_str();
     EXPECT_EQ(single.size(), 2u * (80 + 4 + 1 + 32 + 1 + 1));
-    EXPECT_EQ(Call("verifytxoutproof", J("[" + Q(single) + "]")).write(), "[" + Q(coinbaseId) + "]");
+    EXPECT_EQ(CallRpc("verifytxoutproof", J("[" + Q(single) + "]")).write(), "[" + Q(coinbaseId) + "]");
 }
 
 // Sending without a connection manager is refused before acceptance, so
@@ -320,14 +271,14 @@ TEST_F(RawTxTest, NoConnectionManagerLeavesThePoolAlone)
 {
     COutPoint coin = chain->CoinbaseOutpoint(2);
     std::string hex = find_value(SignWithKey(Create(coin, "{" + Q(address) + ":1}")), "hex").get_str();
-    RpcFailure f = CallFails("sendrawtransaction", J("[" + Q(hex) + "]"));
+    RpcFailure f = CallRpcFails("sendrawtransaction", J("[" + Q(hex) + "]"));
     EXPECT_EQ(f.code, -31);
     EXPECT_EQ(f.message, "Error: Peer-to-peer functionality missing or disabled");
     EXPECT_EQ(PoolSnapshot(), "");
     // A mined transaction is still reported as such.
     CMutableTransaction mined = chain->Spend({chain->CoinbaseOutpoint(3)}, {CTxOut(100000000, chain->Script())});
     chain->Mine({mined});
-    EXPECT_EQ(CallFails("sendrawtransaction", J("[" + Q(EncodeHexTx(mined)) + "]")).code, -27);
+    EXPECT_EQ(CallRpcFails("sendrawtransaction", J("[" + Q(EncodeHexTx(mined)) + "]")).code, -27);
 }
 
 // Every refusal of the table: exact code and message, pool unchanged.
@@ -337,7 +288,7 @@ TEST_F(RawTxTest, BadInputTable)
     COutPoint coin = chain->CoinbaseOutpoint(3);
     CAmount value = chain->OutputFor(coin).nValue;
     std::string goodHex = find_value(SignWithKey(Create(coin, "{" + Q(address) + ":" + Amount(value - 100000) + "}")), "hex").get_str();
-    std::string pooledId = Call("sendrawtransaction", J("[" + Q(goodHex) + "]")).get_str();
+    std::string pooledId = CallRpc("sendrawtransaction", J("[" + Q(goodHex) + "]")).get_str();
     // A mined transaction still holding unspent outputs.
     COutPoint mined = chain->CoinbaseOutpoint(4);
     CMutableTransaction minedTx = chain->Spend({mined}, {CTxOut(value - 100000, chain->Script())});
@@ -354,7 +305,7 @@ TEST_F(RawTxTest, BadInputTable)
     std::string pk = Q(address);
     std::string blockHash = Q(chainActive.Tip()->GetBlockHash().GetHex());
     const CKeyID keyId = chain->Key().GetPubKey().GetID();
-    std::string goodProof = Call("gettxoutproof", J("[[" + Q(minedTx.GetHash().GetHex()) + "]]")).get_str();
+    std::string goodProof = CallRpc("gettxoutproof", J("[[" + Q(minedTx.GetHash().GetHex()) + "]]")).get_str();
 
     struct Case {
         std::string method, params;
@@ -425,7 +376,7 @@ TEST_F(RawTxTest, BadInputTable)
     const std::string pool = PoolSnapshot();
     ASSERT_EQ(pool, pooledId + ",");
     for (const Case& c : cases) {
-        RpcFailure f = CallFails(c.method, J(c.params));
+        RpcFailure f = CallRpcFails(c.method, J(c.params));
         EXPECT_EQ(f.code, c.code) << c.method << " " << c.params;
         EXPECT_EQ(f.message.substr(0, c.code == -1 ? c.message.size() : std::string::npos), c.message)
             << c.method << " " << c.params;
@@ -433,7 +384,7 @@ TEST_F(RawTxTest, BadInputTable)
     }
 
     // With the fee cap lifted the same transaction is accepted.
-    EXPECT_EQ(Call("sendrawtransaction", J("[" + Q(absurdHex) + ",true]")).get_str(),
+    EXPECT_EQ(CallRpc("sendrawtransaction", J("[" + Q(absurdHex) + ",true]")).get_str(),
               CTransaction([&] { CMutableTransaction m; DecodeHexTx(m, absurdHex); return m; }()).GetHash().GetHex());
 }
 
@@ -452,8 +403,8 @@ TEST_F(RawTxTest, CurrentPriorityAfterTheChainIsLoaded)
 
     g_connman.reset(new CConnman(1, 2));
     std::string hex = find_value(SignWithKey(Create(chain->CoinbaseOutpoint(1), "{" + Q(address) + ":1}")), "hex").get_str();
-    std::string id = Call("sendrawtransaction", J("[" + Q(hex) + ",true]")).get_str();
-    UniValue entry = Call("getmempoolentry", J("[" + Q(id) + "]"));
+    std::string id = CallRpc("sendrawtransaction", J("[" + Q(hex) + ",true]")).get_str();
+    UniValue entry = CallRpc("getmempoolentry", J("[" + Q(id) + "]"));
     LOCK(mempool.cs);
     EXPECT_EQ(find_value(entry, "currentpriority").get_real(), mempool.mapTx.find(uint256S(id))->GetPriority(height));
     EXPECT_GT(find_value(entry, "currentpriority").get_real(), 0);
@@ -471,7 +422,7 @@ TEST_F(RawTxTest, TooManyArgumentsGiveTheHelpText)
     for (const auto& m : maxArgs) {
         UniValue params(UniValue::VARR);
         for (int i = 0; i <= m.second; i++) params.push_back(UniValue());
-        RpcFailure f = CallFails(m.first, params);
+        RpcFailure f = CallRpcFails(m.first, params);
         const std::string help = tableRPC.help(m.first);
         EXPECT_EQ(f.code, -1) << m.first;
         EXPECT_EQ(help.substr(0, help.find_first_of(" \n")), m.first) << help;
@@ -496,7 +447,7 @@ TEST_F(RawTxTest, CreateAndDecodeForms)
         {"[]", "null", {}, 0},
     };
     for (const Case& c : cases) {
-        std::string hex = Call("createrawtransaction", J("[" + c.inputs + ",{\"data\":\"00ff\"," + Q(address) + ":0}," + c.locktime + "]")).get_str();
+        std::string hex = CallRpc("createrawtransaction", J("[" + c.inputs + ",{\"data\":\"00ff\"," + Q(address) + ":0}," + c.locktime + "]")).get_str();
         CMutableTransaction tx;
         ASSERT_TRUE(DecodeHexTx(tx, hex, true));
         EXPECT_EQ(tx.nVersion, 2);
@@ -507,17 +458,17 @@ TEST_F(RawTxTest, CreateAndDecodeForms)
         EXPECT_EQ(HexStr(tx.vout[0].scriptPubKey), "6a0200ff");
         EXPECT_EQ(tx.vout[1].scriptPubKey, chain->Script());
         // Decoding reads a transaction without inputs too.
-        UniValue d = Call("decoderawtransaction", J("[" + Q(hex) + "]"));
+        UniValue d = CallRpc("decoderawtransaction", J("[" + Q(hex) + "]"));
         EXPECT_EQ(find_value(d, "locktime").get_int64(), (int64_t)c.nLockTime);
         EXPECT_EQ(find_value(d, "vin").size(), c.sequences.size());
     }
 
-    UniValue empty = Call("decodescript", J("[\"\"]"));
+    UniValue empty = CallRpc("decodescript", J("[\"\"]"));
     EXPECT_EQ(find_value(empty, "asm").get_str(), "");
     EXPECT_EQ(find_value(empty, "type").get_str(), "nonstandard");
     EXPECT_EQ(find_value(empty, "p2sh").get_str(), CKorvaneAddress(CScriptID(CScript())).ToString());
     CScript p2sh = GetScriptForDestination(CScriptID(CScript() << OP_TRUE));
-    UniValue wrapped = Call("decodescript", J("[" + Q(HexStr(p2sh)) + "]"));
+    UniValue wrapped = CallRpc("decodescript", J("[" + Q(HexStr(p2sh)) + "]"));
     EXPECT_EQ(find_value(wrapped, "type").get_str(), "scripthash");
     EXPECT_TRUE(find_value(wrapped, "p2sh").isNull());
     EXPECT_TRUE(find_value(wrapped, "hex").isNull());
@@ -533,7 +484,7 @@ TEST_F(RawTxTest, SigningMergesAndReports)
 
     // No wallet, no keys: the unsigned input is reported, unchanged.
     std::string unsignedHex = Create(coin, "{" + Q(address) + ":1}");
-    UniValue r = Call("signrawtransaction", J("[" + Q(unsignedHex) + "]"));
+    UniValue r = CallRpc("signrawtransaction", J("[" + Q(unsignedHex) + "]"));
     EXPECT_EQ(find_value(r, "hex").get_str(), unsignedHex);
     EXPECT_FALSE(find_value(r, "complete").get_bool());
     ASSERT_EQ(find_value(r, "errors").size(), 1u);
@@ -541,7 +492,7 @@ TEST_F(RawTxTest, SigningMergesAndReports)
               "{\"txid\":" + Q(coin.hash.GetHex()) + ",\"vout\":0,\"scriptSig\":\"\",\"sequence\":4294967295,"
               "\"error\":\"Operation not valid with the current stack size\"}");
     // An input whose previous transaction is unknown.
-    r = Call("signrawtransaction", J("[" + Q(Create(COutPoint(uint256S("99"), 3), "{}")) + "]"));
+    r = CallRpc("signrawtransaction", J("[" + Q(Create(COutPoint(uint256S("99"), 3), "{}")) + "]"));
     EXPECT_EQ(find_value(r, "errors")[0]["error"].get_str(), "Input not found or already spent");
 
     // Three keys; the multisig built by createmultisig's script rules.
@@ -559,7 +510,7 @@ TEST_F(RawTxTest, SigningMergesAndReports)
     }
     std::string msAddr = CKorvaneAddress(CScriptID(redeem)).ToString();
     std::string fund = find_value(SignWithKey(Create(coin, "{" + Q(msAddr) + ":" + Amount(value - 100000) + "}")), "hex").get_str();
-    std::string fundId = Call("sendrawtransaction", J("[" + Q(fund) + "]")).get_str();
+    std::string fundId = CallRpc("sendrawtransaction", J("[" + Q(fund) + "]")).get_str();
 
     std::string spendHex = Create(COutPoint(uint256S(fundId), 0), "{" + Q(address) + ":" + Amount(value - 200000) + "}");
     CScript p2sh = GetScriptForDestination(CScriptID(redeem));
@@ -567,7 +518,7 @@ TEST_F(RawTxTest, SigningMergesAndReports)
                        ",\"redeemScript\":" + Q(HexStr(redeem)) + ",\"amount\":" + Amount(value - 100000) + "}]";
     std::vector<std::string> halves;
     for (int i : {0, 2}) {
-        UniValue part = Call("signrawtransaction",
+        UniValue part = CallRpc("signrawtransaction",
                              J("[" + Q(spendHex) + "," + prev + ",[" + Q(CKorvaneSecret(keys[i]).ToString()) + "]]"));
         EXPECT_FALSE(find_value(part, "complete").get_bool());
         halves.push_back(find_value(part, "hex").get_str());
@@ -575,11 +526,11 @@ TEST_F(RawTxTest, SigningMergesAndReports)
     EXPECT_NE(halves[0], halves[1]);
     // Merged without any key (and with an empty key list: the same).
     for (const std::string& keysArg : {std::string("null"), std::string("[]")}) {
-        UniValue merged = Call("signrawtransaction", J("[" + Q(halves[0] + halves[1]) + ",null," + keysArg + "]"));
+        UniValue merged = CallRpc("signrawtransaction", J("[" + Q(halves[0] + halves[1]) + ",null," + keysArg + "]"));
         EXPECT_TRUE(find_value(merged, "complete").get_bool()) << merged.write();
         std::string mergedHex = find_value(merged, "hex").get_str();
         if (keysArg == "null") {
-            std::string id = Call("sendrawtransaction", J("[" + Q(mergedHex) + "]")).get_str();
+            std::string id = CallRpc("sendrawtransaction", J("[" + Q(mergedHex) + "]")).get_str();
             EXPECT_TRUE(mempool.exists(uint256S(id)));
         }
     }

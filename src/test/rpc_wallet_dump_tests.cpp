@@ -42,17 +42,6 @@
 
 namespace {
 
-void RegisterOnce()
-{
-    static const bool done = [] {
-        RegisterBlockchainRPCCommands(tableRPC);
-        RegisterWalletRPCCommands(tableRPC);
-        if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-        return true;
-    }();
-    (void)done;
-}
-
 UniValue J(const std::string& json) { return ParamsFromJson(json); }
 UniValue Call(const std::string& method, const std::string& params) { return CallRpc(method, J(params)); }
 
@@ -75,7 +64,7 @@ protected:
     void SetUp() override
     {
         WalletChainTest::SetUp();
-        RegisterOnce();
+        RegisterRpcTablesOnce({RegisterBlockchainRPCCommands, RegisterWalletRPCCommands});
         pwalletMain = wallet.get();
     }
     void TearDown() override

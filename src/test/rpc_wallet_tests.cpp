@@ -26,17 +26,6 @@
 
 namespace {
 
-void RegisterOnce()
-{
-    static const bool done = [] {
-        RegisterMiscRPCCommands(tableRPC);
-        RegisterWalletRPCCommands(tableRPC);
-        if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-        return true;
-    }();
-    (void)done;
-}
-
 // Keeps every timer's function; Fire runs the pending ones.
 class ManualTimers : public RPCTimerInterface
 {
@@ -100,7 +89,7 @@ protected:
     void SetUp() override
     {
         WalletChainTest::SetUp();
-        RegisterOnce();
+        RegisterRpcTablesOnce({RegisterMiscRPCCommands, RegisterWalletRPCCommands});
         FollowChain();
         pwalletMain = wallet.get();
         nWalletUnlockTime = 0;
