@@ -323,17 +323,22 @@ void RPCConsole::scrollToEnd()
 
 void RPCConsole::setupPeerTables()
 {
+    // Both tables: read-only, whole rows, own context menu, last column stretched.
+    const auto setupTable = [](QTableView* view, QAbstractItemModel* model, QAbstractItemView::SelectionMode mode,
+                               std::initializer_list<std::pair<int, int>> widths) {
+        view->setModel(model);
+        view->verticalHeader()->hide();
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(mode);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        for (const auto& w : widths) view->setColumnWidth(w.first, w.second);
+        view->horizontalHeader()->setStretchLastSection(true);
+    };
+
     PeerTableModel* peers = clientModel->getPeerTableModel();
-    ui->peerWidget->setModel(peers);
-    ui->peerWidget->verticalHeader()->hide();
-    ui->peerWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->peerWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->peerWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ui->peerWidget->setContextMenuPolicy(Qt::CustomContextMenu);
-    ui->peerWidget->setColumnWidth(PeerTableModel::Address, 200);
-    ui->peerWidget->setColumnWidth(PeerTableModel::Subversion, 150);
-    ui->peerWidget->setColumnWidth(PeerTableModel::Ping, 80);
-    ui->peerWidget->horizontalHeader()->setStretchLastSection(true);
+    setupTable(ui->peerWidget, peers, QAbstractItemView::ExtendedSelection,
+               {{PeerTableModel::Address, 200}, {PeerTableModel::Subversion, 150}, {PeerTableModel::Ping, 80}});
 
     peersTableContextMenu = new QMenu(this);
     QAction* disconnectAction = peersTableContextMenu->addAction(tr("&Disconnect"));
@@ -361,15 +366,7 @@ void RPCConsole::setupPeerTables()
     connect(peers, &QAbstractItemModel::layoutAboutToBeChanged, this, &RPCConsole::peerLayoutAboutToChange);
 
     BanTableModel* bans = clientModel->getBanTableModel();
-    ui->banlistWidget->setModel(bans);
-    ui->banlistWidget->verticalHeader()->hide();
-    ui->banlistWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->banlistWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->banlistWidget->setSelectionMode(QAbstractItemView::SingleSelection);
-    ui->banlistWidget->setContextMenuPolicy(Qt::CustomContextMenu);
-    ui->banlistWidget->setColumnWidth(0, 200);
-    ui->banlistWidget->setColumnWidth(1, 250);
-    ui->banlistWidget->horizontalHeader()->setStretchLastSection(true);
+    setupTable(ui->banlistWidget, bans, QAbstractItemView::SingleSelection, {{0, 200}, {1, 250}});
 
     banTableContextMenu = new QMenu(this);
     QAction* unbanAction = banTableContextMenu->addAction(tr("&Unban"));
