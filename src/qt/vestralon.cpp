@@ -37,10 +37,7 @@
 #include "qt/paymentserver.h"
 #include "qt/walletmodel.h"
 #endif
-#if __has_include("qt/utilitydialog.h")
 #include "qt/utilitydialog.h"
-#define HAVE_HELP_DIALOG 1
-#endif
 
 #include "amount.h"
 #include "chainparams.h"
@@ -404,17 +401,11 @@ QString ElidedReason(const char* what)
     return reason.size() > 300 ? reason.left(300) + "..." : reason;
 }
 
-// Without the help dialog in the tree the texts go to standard output.
+// The help dialog (about mode for -version), run modally.
 void ShowHelpOrVersion(bool about)
 {
-#ifdef HAVE_HELP_DIALOG
     HelpMessageDialog help(nullptr, about);
     help.showOrPrint();
-#else
-    std::string text = strprintf("%s %s\n", "Vestralon Core version", FormatFullVersion());
-    if (!about) text += "\nUsage:\n  vestralon-qt [command-line options]\n\n" + HelpMessage(HMM_GUI);
-    std::fputs(text.c_str(), stdout);
-#endif
 }
 
 } // namespace

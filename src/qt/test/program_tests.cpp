@@ -193,17 +193,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("expected");
-        for (const char* o : {"-?", "-h", "-help"}) QTest::newRow(o) << o << "-datadir=<dir>";
-        QTest::newRow("-version") << "-version" << "Vestralon Core version v";
+        for (const char* o : {"-?", "-h", "-help"}) QTest::newRow(o) << o << "Command-line options";
+        QTest::newRow("-version") << "-version" << "About Vestralon Core";
     }
+    // Help and version show their dialog; OK ends the program.
     void helpAndVersionCreateNothing()
     {
         QFETCH(QString, option);
         QFETCH(QString, expected);
+        if (!g_x) QSKIP("no X server for the dialog");
         Run run;
-        run.start({option, "-regtest", "-datadir=" + run.data() + "/nowhere"}, false);
+        run.start({option, "-regtest", "-datadir=" + run.data() + "/nowhere"}, true);
+        const QString dialog = WaitWindow(expected);
+        QVERIFY2(!dialog.isEmpty(), qPrintable(QString::fromLocal8Bit(run.proc.readAllStandardError())));
+        PressKey(dialog, "Return");
         QCOMPARE(run.finish(), 0);
-        QVERIFY(QString::fromUtf8(run.proc.readAllStandardOutput()).contains(expected));
         QCOMPARE(run.created(), QStringList());
     }
 
