@@ -23,7 +23,7 @@ PACKAGES=(
   qtbase5-dev qttools5-dev qttools5-dev-tools
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-cryptography python3-ecdsa python3-plyvel python3-zmq
+  python3 python3-cryptography python3-ecdsa python3-plyvel python3-zmq python3-protobuf
   util-linux xvfb xauth
   xdotool xclip imagemagick zbar-tools fonts-dejavu-core gettext
   x11-utils
