@@ -31,6 +31,7 @@
 #include <script/sigcache.h>
 #include <script/sign.h>
 #include <test/helpers/chainbuilder.h>
+#include <test/helpers/rpctables.h>
 #include <txmempool.h>
 #include <util/args.h>
 #include <util/strencodings.h>
@@ -49,17 +50,6 @@ const int POOL_ENTRIES = 5000;
 const int SEND_BATCH = 200;
 const int SIGN_INPUTS = 100;
 
-void RegisterTables()
-{
-    static const bool done = [] {
-        RegisterBlockchainRPCCommands(tableRPC);
-        RegisterRawTransactionRPCCommands(tableRPC);
-        if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-        return true;
-    }();
-    (void)done;
-}
-
 UniValue Call(const std::string& method, const UniValue& params)
 {
     JSONRPCRequest req;
@@ -73,7 +63,7 @@ struct EccStarted {
     {
         BenchECCStart();
         InitSignatureCache();
-        RegisterTables();
+        RegisterRpcTablesOnce({RegisterBlockchainRPCCommands, RegisterRawTransactionRPCCommands});
     }
 };
 

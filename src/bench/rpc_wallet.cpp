@@ -14,6 +14,7 @@
 #include "rpc/register.h"
 #include "rpc/server.h"
 #include "test/helpers/chainbuilder.h"
+#include "test/helpers/rpctables.h"
 #include "validation.h"
 #include "wallet/wallet.h"
 
@@ -38,12 +39,7 @@ struct PayingWallet {
     PayingWallet(int nCoins, bool fFileIn) : fFile(fFileIn)
     {
         BenchECCStart();
-        static const bool registered = [] {
-            RegisterWalletRPCCommands(tableRPC);
-            if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-            return true;
-        }();
-        (void)registered;
+        RegisterRpcTablesOnce({RegisterWalletRPCCommands});
         // The builder's data directory holds the wallet file too.
         chain.reset(new ChainBuilder());
         chain->MineEmpty(1);

@@ -13,6 +13,7 @@
 #include "rpc/register.h"
 #include "rpc/server.h"
 #include "test/helpers/chainbuilder.h"
+#include "test/helpers/rpctables.h"
 #include "test/helpers/tempdir.h"
 #include "validation.h"
 #include "wallet/wallet.h"
@@ -38,12 +39,7 @@ struct DumpSetup {
     DumpSetup()
     {
         BenchECCStart();
-        static const bool registered = [] {
-            RegisterWalletRPCCommands(tableRPC);
-            if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-            return true;
-        }();
-        (void)registered;
+        RegisterRpcTablesOnce({RegisterWalletRPCCommands});
         chain.reset(new ChainBuilder());
         chain->MineEmpty(N_BLOCKS);
         keys.resize(N_KEYS);

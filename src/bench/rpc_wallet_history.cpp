@@ -12,6 +12,7 @@
 #include "rpc/register.h"
 #include "rpc/server.h"
 #include "test/helpers/chainbuilder.h"
+#include "test/helpers/rpctables.h"
 #include "validation.h"
 #include "wallet/rpchistory.h"
 #include "wallet/wallet.h"
@@ -31,12 +32,7 @@ struct HistoryWallet {
     explicit HistoryWallet(int nTx)
     {
         BenchECCStart();
-        static const bool registered = [] {
-            RegisterWalletRPCCommands(tableRPC);
-            if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-            return true;
-        }();
-        (void)registered;
+        RegisterRpcTablesOnce({RegisterWalletRPCCommands});
         chain.reset(new ChainBuilder());
         chain->MineEmpty(1);
         wallet.reset(new CWallet());

@@ -7,17 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <stdexcept>
-
-void RegisterRpcTablesOnce(std::initializer_list<void (*)(CRPCTable&)> registrars)
-{
-    static std::set<void (*)(CRPCTable&)> done;
-    for (void (*reg)(CRPCTable&) : registrars) {
-        if (done.insert(reg).second) reg(tableRPC);
-    }
-    if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-}
 
 UniValue ParamsFromJson(const std::string& json)
 {

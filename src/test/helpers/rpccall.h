@@ -7,17 +7,11 @@
 // Calling commands of the process-wide table tableRPC as the server does,
 // for tests that register the tables they need first.
 
+#include "test/helpers/rpctables.h"
+
 #include <univalue.h>
 
-#include <initializer_list>
 #include <string>
-
-class CRPCTable;
-
-// Runs each registrar on tableRPC the first time this process names it
-// (later calls skip it, so every fixture may call this in its SetUp) and
-// ends the server's warm-up so the commands answer.
-void RegisterRpcTablesOnce(std::initializer_list<void (*)(CRPCTable&)> registrars);
 
 // A parameter array (or object) from JSON text; throws std::runtime_error
 // on text that does not read.
