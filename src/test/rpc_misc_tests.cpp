@@ -24,6 +24,7 @@
 
 #include "test/helpers/ecc.h"
 #include "test/helpers/python.h"
+#include "test/helpers/rpctables.h"
 #include "test/helpers/walletfixture.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,6 @@
 #include <vector>
 
 namespace {
-
-void RegisterOnce()
-{
-    static const bool done = [] {
-        RegisterMiscRPCCommands(tableRPC);
-        RegisterRawTransactionRPCCommands(tableRPC);
-        if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-        return true;
-    }();
-    (void)done;
-}
 
 UniValue Call(const std::string& method, const std::vector<std::string>& args)
 {
@@ -104,7 +94,7 @@ protected:
     void SetUp() override
     {
         WalletTest::SetUp();
-        RegisterOnce();
+        RegisterRpcTablesOnce({RegisterMiscRPCCommands, RegisterRawTransactionRPCCommands});
     }
     void TearDown() override
     {

@@ -28,6 +28,7 @@
 #include "test/helpers/json.h"
 #include "test/helpers/netutil.h"
 #include "test/helpers/python.h"
+#include "test/helpers/rpctables.h"
 #include "test/helpers/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +47,6 @@
 #include <vector>
 
 namespace {
-
-// The node commands are registered once per process, and the server's
-// warm-up (which refuses every call) ends once.
-void PrepareTable()
-{
-    static bool done = false;
-    if (done) return;
-    RegisterNetRPCCommands(tableRPC);
-    SetRPCWarmupFinished();
-    done = true;
-}
 
 UniValue Call(const std::string& method, const std::string& paramsJson = "[]")
 {
@@ -110,7 +100,7 @@ class NetNode : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PrepareTable();
+        RegisterRpcTablesOnce({RegisterNetRPCCommands});
         chain.reset(new ChainBuilder());
         mapMultiArgsStore["-connect"] = {"0"};
         port = 20000 + GetRandInt(20000);

@@ -40,17 +40,6 @@
 
 namespace {
 
-void RegisterOnce()
-{
-    static const bool done = [] {
-        RegisterBlockchainRPCCommands(tableRPC);
-        RegisterWalletRPCCommands(tableRPC);
-        if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
-        return true;
-    }();
-    (void)done;
-}
-
 UniValue J(const std::string& json) { return ParamsFromJson(json); }
 UniValue Call(const std::string& method, const UniValue& params = UniValue(UniValue::VARR))
 {
@@ -78,7 +67,7 @@ protected:
     void SetUp() override
     {
         WalletChainTest::SetUp();
-        RegisterOnce();
+        RegisterRpcTablesOnce({RegisterBlockchainRPCCommands, RegisterWalletRPCCommands});
         FollowChain();
         ASSERT_TRUE(wallet->TopUpKeyPool(20));
         pwalletMain = wallet.get();
