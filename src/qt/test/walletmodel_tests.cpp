@@ -49,6 +49,17 @@ SharedTransaction PayIntoPool(CWallet& wallet, const CTxDestination& dest, CAmou
     return tx;
 }
 
+// A wallet without a file and one key of it.
+struct ScratchWallet {
+    CWallet wallet;
+    CPubKey key;
+    ScratchWallet()
+    {
+        LOCK(wallet.cs_wallet);
+        key = wallet.GenerateNewKey();
+    }
+};
+
 // Holds cs_main on a thread of its own until released.
 class MainLockHolder
 {
@@ -123,12 +134,9 @@ private Q_SLOTS:
 
     void pollWaitsForLocks()
     {
-        CWallet wallet;
-        CPubKey key;
-        {
-            LOCK(wallet.cs_wallet);
-            key = wallet.GenerateNewKey();
-        }
+        ScratchWallet w;
+        CWallet& wallet = w.wallet;
+        const CPubKey& key = w.key;
         WalletModel model(nullptr, &wallet, nullptr);
         QSignalSpy spy(&model, SIGNAL(balanceChanged(CAmount, CAmount, CAmount, CAmount, CAmount, CAmount)));
 
@@ -261,12 +269,9 @@ private Q_SLOTS:
 
     void coinsAndIndexes()
     {
-        CWallet wallet;
-        CPubKey key;
-        {
-            LOCK(wallet.cs_wallet);
-            key = wallet.GenerateNewKey();
-        }
+        ScratchWallet w;
+        CWallet& wallet = w.wallet;
+        const CPubKey& key = w.key;
         WalletModel model(nullptr, &wallet, nullptr);
         SharedTransaction tx = PayIntoPool(wallet, key.GetID(), 2 * DORNIELS_PER_COIN);
         const uint256 hash = tx->GetHash();
@@ -312,12 +317,9 @@ private Q_SLOTS:
 
     void savedRequests()
     {
-        CWallet wallet;
-        CPubKey key;
-        {
-            LOCK(wallet.cs_wallet);
-            key = wallet.GenerateNewKey();
-        }
+        ScratchWallet w;
+        CWallet& wallet = w.wallet;
+        const CPubKey& key = w.key;
         WalletModel model(nullptr, &wallet, nullptr);
         const CTxDestination dest = key.GetID();
         const std::string addr = CKorvaneAddress(dest).ToString();
