@@ -67,6 +67,7 @@
 
 #include <boost/filesystem.hpp>
 #include <boost/thread.hpp>
+#include <google/protobuf/stubs/common.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -422,6 +423,14 @@ int main(int argc, char* argv[])
     // them (with a warning) when they are set afterwards.
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
+    // The protocol-buffer library is shut down once, at the very end: this
+    // object is made before the application object, so it goes after every
+    // payment-request message the application still holds.
+    GOOGLE_PROTOBUF_VERIFY_VERSION;
+    struct ProtobufShutdown {
+        ~ProtobufShutdown() { google::protobuf::ShutdownProtobufLibrary(); }
+    } protobufShutdown;
 
     KorvaneApplication app(argc, argv);
 
