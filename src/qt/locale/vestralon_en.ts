@@ -36,6 +36,65 @@
         </message>
     </context>
     <context>
+        <name>HelpMessageDialog</name>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
+        <message>
+            <source>version</source>
+            <translation>version</translation>
+        </message>
+        <message>
+            <source>(%1-bit)</source>
+            <translation>(%1-bit)</translation>
+        </message>
+        <message>
+            <source>About %1</source>
+            <translation>About %1</translation>
+        </message>
+        <message>
+            <source>Command-line options</source>
+            <translation>Command-line options</translation>
+        </message>
+        <message>
+            <source>Usage:</source>
+            <translation>Usage:</translation>
+        </message>
+        <message>
+            <source>command-line options</source>
+            <translation>command-line options</translation>
+        </message>
+        <message>
+            <source>UI Options:</source>
+            <translation>UI Options:</translation>
+        </message>
+        <message>
+            <source>Choose data directory on startup (default: %u)</source>
+            <translation>Choose data directory on startup (default: %u)</translation>
+        </message>
+        <message>
+            <source>Set language, for example "de_DE" (default: system locale)</source>
+            <translation>Set language, for example "de_DE" (default: system locale)</translation>
+        </message>
+        <message>
+            <source>Start minimized</source>
+            <translation>Start minimized</translation>
+        </message>
+        <message>
+            <source>Set SSL root certificates for payment request (default: -system-)</source>
+            <translation>Set SSL root certificates for payment request (default: -system-)</translation>
+        </message>
+        <message>
+            <source>Show splash screen on startup (default: %u)</source>
+            <translation>Show splash screen on startup (default: %u)</translation>
+        </message>
+        <message>
+            <source>Reset all settings changed in the GUI</source>
+            <translation>Reset all settings changed in the GUI</translation>
+        </message>
+    </context>
+    <context>
         <name>Intro</name>
         <message>
             <source>Welcome</source>
@@ -471,6 +530,245 @@
         </message>
     </context>
     <context>
+        <name>OptionsDialog</name>
+        <message>
+            <source>Options</source>
+            <translation>Options</translation>
+        </message>
+        <message>
+            <source>&amp;Main</source>
+            <translation>&amp;Main</translation>
+        </message>
+        <message>
+            <source>Automatically start %1 after logging in to the system.</source>
+            <translation>Automatically start %1 after logging in to the system.</translation>
+        </message>
+        <message>
+            <source>&amp;Start %1 on system login</source>
+            <translation>&amp;Start %1 on system login</translation>
+        </message>
+        <message>
+            <source>Size of &amp;database cache</source>
+            <translation>Size of &amp;database cache</translation>
+        </message>
+        <message>
+            <source>MB</source>
+            <translation>MB</translation>
+        </message>
+        <message>
+            <source>(0 = auto, &lt;0 = leave that many cores free)</source>
+            <translation>(0 = auto, &lt;0 = leave that many cores free)</translation>
+        </message>
+        <message>
+            <source>Number of script &amp;verification threads</source>
+            <translation>Number of script &amp;verification threads</translation>
+        </message>
+        <message>
+            <source>W&amp;allet</source>
+            <translation>W&amp;allet</translation>
+        </message>
+        <message>
+            <source>Expert</source>
+            <translation>Expert</translation>
+        </message>
+        <message>
+            <source>Whether to show coin control features or not.</source>
+            <translation>Whether to show coin control features or not.</translation>
+        </message>
+        <message>
+            <source>Enable coin &amp;control features</source>
+            <translation>Enable coin &amp;control features</translation>
+        </message>
+        <message>
+            <source>If you disable the spending of unconfirmed change, the change from a transaction cannot be used until that transaction has at least one confirmation. This also affects how your balance is computed.</source>
+            <translation>If you disable the spending of unconfirmed change, the change from a transaction cannot be used until that transaction has at least one confirmation. This also affects how your balance is computed.</translation>
+        </message>
+        <message>
+            <source>&amp;Spend unconfirmed change</source>
+            <translation>&amp;Spend unconfirmed change</translation>
+        </message>
+        <message>
+            <source>&amp;Network</source>
+            <translation>&amp;Network</translation>
+        </message>
+        <message>
+            <source>Automatically open the Vestralon client port on the router. This only works when your router supports UPnP and it is enabled.</source>
+            <translation>Automatically open the Vestralon client port on the router. This only works when your router supports UPnP and it is enabled.</translation>
+        </message>
+        <message>
+            <source>Map port using &amp;UPnP</source>
+            <translation>Map port using &amp;UPnP</translation>
+        </message>
+        <message>
+            <source>Accept connections from outside</source>
+            <translation>Accept connections from outside</translation>
+        </message>
+        <message>
+            <source>Allow incoming connections</source>
+            <translation>Allow incoming connections</translation>
+        </message>
+        <message>
+            <source>Connect to the Vestralon network through a SOCKS5 proxy.</source>
+            <translation>Connect to the Vestralon network through a SOCKS5 proxy.</translation>
+        </message>
+        <message>
+            <source>&amp;Connect through SOCKS5 proxy (default proxy):</source>
+            <translation>&amp;Connect through SOCKS5 proxy (default proxy):</translation>
+        </message>
+        <message>
+            <source>Proxy &amp;IP:</source>
+            <translation>Proxy &amp;IP:</translation>
+        </message>
+        <message>
+            <source>IP address of the proxy (e.g. IPv4: 127.0.0.1 / IPv6: ::1)</source>
+            <translation>IP address of the proxy (e.g. IPv4: 127.0.0.1 / IPv6: ::1)</translation>
+        </message>
+        <message>
+            <source>&amp;Port:</source>
+            <translation>&amp;Port:</translation>
+        </message>
+        <message>
+            <source>Port of the proxy (e.g. 9050)</source>
+            <translation>Port of the proxy (e.g. 9050)</translation>
+        </message>
+        <message>
+            <source>Used for reaching peers via:</source>
+            <translation>Used for reaching peers via:</translation>
+        </message>
+        <message>
+            <source>Shows, if the supplied default SOCKS5 proxy is used to reach peers via this network type.</source>
+            <translation>Shows, if the supplied default SOCKS5 proxy is used to reach peers via this network type.</translation>
+        </message>
+        <message>
+            <source>IPv4</source>
+            <translation>IPv4</translation>
+        </message>
+        <message>
+            <source>IPv6</source>
+            <translation>IPv6</translation>
+        </message>
+        <message>
+            <source>Tor</source>
+            <translation>Tor</translation>
+        </message>
+        <message>
+            <source>Connect to the Vestralon network through a separate SOCKS5 proxy for Tor hidden services.</source>
+            <translation>Connect to the Vestralon network through a separate SOCKS5 proxy for Tor hidden services.</translation>
+        </message>
+        <message>
+            <source>Use separate SOCKS5 proxy to reach peers via Tor hidden services:</source>
+            <translation>Use separate SOCKS5 proxy to reach peers via Tor hidden services:</translation>
+        </message>
+        <message>
+            <source>&amp;Window</source>
+            <translation>&amp;Window</translation>
+        </message>
+        <message>
+            <source>&amp;Hide the icon from the system tray.</source>
+            <translation>&amp;Hide the icon from the system tray.</translation>
+        </message>
+        <message>
+            <source>Hide tray icon</source>
+            <translation>Hide tray icon</translation>
+        </message>
+        <message>
+            <source>Show only a tray icon after minimizing the window.</source>
+            <translation>Show only a tray icon after minimizing the window.</translation>
+        </message>
+        <message>
+            <source>&amp;Minimize to the tray instead of the taskbar</source>
+            <translation>&amp;Minimize to the tray instead of the taskbar</translation>
+        </message>
+        <message>
+            <source>Minimize instead of exit the application when the window is closed. When this option is enabled, the application will be closed only after selecting Exit in the menu.</source>
+            <translation>Minimize instead of exit the application when the window is closed. When this option is enabled, the application will be closed only after selecting Exit in the menu.</translation>
+        </message>
+        <message>
+            <source>M&amp;inimize on close</source>
+            <translation>M&amp;inimize on close</translation>
+        </message>
+        <message>
+            <source>&amp;Display</source>
+            <translation>&amp;Display</translation>
+        </message>
+        <message>
+            <source>User Interface &amp;language:</source>
+            <translation>User Interface &amp;language:</translation>
+        </message>
+        <message>
+            <source>The user interface language can be set here. This setting will take effect after restarting %1.</source>
+            <translation>The user interface language can be set here. This setting will take effect after restarting %1.</translation>
+        </message>
+        <message>
+            <source>&amp;Unit to show amounts in:</source>
+            <translation>&amp;Unit to show amounts in:</translation>
+        </message>
+        <message>
+            <source>Choose the default subdivision unit to show in the interface and when sending coins.</source>
+            <translation>Choose the default subdivision unit to show in the interface and when sending coins.</translation>
+        </message>
+        <message>
+            <source>Third party URLs (e.g. a block explorer) that appear in the transactions tab as context menu items. %s in the URL is replaced by transaction hash. Multiple URLs are separated by vertical bar |.</source>
+            <translation>Third party URLs (e.g. a block explorer) that appear in the transactions tab as context menu items. %s in the URL is replaced by transaction hash. Multiple URLs are separated by vertical bar |.</translation>
+        </message>
+        <message>
+            <source>Third party transaction URLs</source>
+            <translation>Third party transaction URLs</translation>
+        </message>
+        <message>
+            <source>Active command-line options that override above options:</source>
+            <translation>Active command-line options that override above options:</translation>
+        </message>
+        <message>
+            <source>Reset all client options to default.</source>
+            <translation>Reset all client options to default.</translation>
+        </message>
+        <message>
+            <source>&amp;Reset Options</source>
+            <translation>&amp;Reset Options</translation>
+        </message>
+        <message>
+            <source>&amp;OK</source>
+            <translation>&amp;OK</translation>
+        </message>
+        <message>
+            <source>&amp;Cancel</source>
+            <translation>&amp;Cancel</translation>
+        </message>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
+        <message>
+            <source>default</source>
+            <translation>default</translation>
+        </message>
+        <message>
+            <source>none</source>
+            <translation>none</translation>
+        </message>
+        <message>
+            <source>Confirm options reset</source>
+            <translation>Confirm options reset</translation>
+        </message>
+        <message>
+            <source>Client restart required to activate changes.</source>
+            <translation>Client restart required to activate changes.</translation>
+        </message>
+        <message>
+            <source>Client will be shut down. Do you want to proceed?</source>
+            <translation>Client will be shut down. Do you want to proceed?</translation>
+        </message>
+        <message>
+            <source>This change would require a client restart.</source>
+            <translation>This change would require a client restart.</translation>
+        </message>
+        <message>
+            <source>The supplied proxy address is invalid.</source>
+            <translation>The supplied proxy address is invalid.</translation>
+        </message>
+    </context>
+    <context>
         <name>PeerTableModel</name>
         <message>
             <source>NodeId</source>
@@ -643,6 +941,258 @@
         <message>
             <source>WARNING: Scammers have been active, telling users to type commands here, stealing their wallet contents. Do not use this console without fully understanding the ramification of a command.</source>
             <translation>WARNING: Scammers have been active, telling users to type commands here, stealing their wallet contents. Do not use this console without fully understanding the ramification of a command.</translation>
+        </message>
+        <message>
+            <source>General</source>
+            <translation>General</translation>
+        </message>
+        <message>
+            <source>Client version</source>
+            <translation>Client version</translation>
+        </message>
+        <message>
+            <source>N/A</source>
+            <translation>N/A</translation>
+        </message>
+        <message>
+            <source>User Agent</source>
+            <translation>User Agent</translation>
+        </message>
+        <message>
+            <source>Using BerkeleyDB version</source>
+            <translation>Using BerkeleyDB version</translation>
+        </message>
+        <message>
+            <source>Datadir</source>
+            <translation>Datadir</translation>
+        </message>
+        <message>
+            <source>Startup time</source>
+            <translation>Startup time</translation>
+        </message>
+        <message>
+            <source>Network</source>
+            <translation>Network</translation>
+        </message>
+        <message>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Number of connections</source>
+            <translation>Number of connections</translation>
+        </message>
+        <message>
+            <source>Block chain</source>
+            <translation>Block chain</translation>
+        </message>
+        <message>
+            <source>Current number of blocks</source>
+            <translation>Current number of blocks</translation>
+        </message>
+        <message>
+            <source>Last block time</source>
+            <translation>Last block time</translation>
+        </message>
+        <message>
+            <source>Memory Pool</source>
+            <translation>Memory Pool</translation>
+        </message>
+        <message>
+            <source>Current number of transactions</source>
+            <translation>Current number of transactions</translation>
+        </message>
+        <message>
+            <source>Memory usage</source>
+            <translation>Memory usage</translation>
+        </message>
+        <message>
+            <source>Debug log file</source>
+            <translation>Debug log file</translation>
+        </message>
+        <message>
+            <source>Open the %1 debug log file from the current data directory. This can take a few seconds for large log files.</source>
+            <translation>Open the %1 debug log file from the current data directory. This can take a few seconds for large log files.</translation>
+        </message>
+        <message>
+            <source>&amp;Open</source>
+            <translation>&amp;Open</translation>
+        </message>
+        <message>
+            <source>&amp;Clear</source>
+            <translation>&amp;Clear</translation>
+        </message>
+        <message>
+            <source>Totals</source>
+            <translation>Totals</translation>
+        </message>
+        <message>
+            <source>Received</source>
+            <translation>Received</translation>
+        </message>
+        <message>
+            <source>Sent</source>
+            <translation>Sent</translation>
+        </message>
+        <message>
+            <source>Banned peers</source>
+            <translation>Banned peers</translation>
+        </message>
+        <message>
+            <source>Select a peer to view detailed information.</source>
+            <translation>Select a peer to view detailed information.</translation>
+        </message>
+        <message>
+            <source>Whitelisted</source>
+            <translation>Whitelisted</translation>
+        </message>
+        <message>
+            <source>Direction</source>
+            <translation>Direction</translation>
+        </message>
+        <message>
+            <source>Version</source>
+            <translation>Version</translation>
+        </message>
+        <message>
+            <source>Services</source>
+            <translation>Services</translation>
+        </message>
+        <message>
+            <source>Starting Block</source>
+            <translation>Starting Block</translation>
+        </message>
+        <message>
+            <source>Synced Headers</source>
+            <translation>Synced Headers</translation>
+        </message>
+        <message>
+            <source>Synced Blocks</source>
+            <translation>Synced Blocks</translation>
+        </message>
+        <message>
+            <source>Ban Score</source>
+            <translation>Ban Score</translation>
+        </message>
+        <message>
+            <source>Connection Time</source>
+            <translation>Connection Time</translation>
+        </message>
+        <message>
+            <source>Last Send</source>
+            <translation>Last Send</translation>
+        </message>
+        <message>
+            <source>Last Receive</source>
+            <translation>Last Receive</translation>
+        </message>
+        <message>
+            <source>Ping Time</source>
+            <translation>Ping Time</translation>
+        </message>
+        <message>
+            <source>The duration of a currently outstanding ping.</source>
+            <translation>The duration of a currently outstanding ping.</translation>
+        </message>
+        <message>
+            <source>Ping Wait</source>
+            <translation>Ping Wait</translation>
+        </message>
+        <message>
+            <source>Min Ping</source>
+            <translation>Min Ping</translation>
+        </message>
+        <message>
+            <source>Time Offset</source>
+            <translation>Time Offset</translation>
+        </message>
+        <message>
+            <source>&amp;Disconnect</source>
+            <translation>&amp;Disconnect</translation>
+        </message>
+        <message>
+            <source>1 &amp;hour</source>
+            <translation>1 &amp;hour</translation>
+        </message>
+        <message>
+            <source>1 &amp;day</source>
+            <translation>1 &amp;day</translation>
+        </message>
+        <message>
+            <source>1 &amp;week</source>
+            <translation>1 &amp;week</translation>
+        </message>
+        <message>
+            <source>1 &amp;year</source>
+            <translation>1 &amp;year</translation>
+        </message>
+        <message>
+            <source>Ban for</source>
+            <translation>Ban for</translation>
+        </message>
+        <message>
+            <source>&amp;Unban</source>
+            <translation>&amp;Unban</translation>
+        </message>
+        <message>
+            <source>%1 B</source>
+            <translation>%1 B</translation>
+        </message>
+        <message>
+            <source>%1 KB</source>
+            <translation>%1 KB</translation>
+        </message>
+        <message>
+            <source>%1 MB</source>
+            <translation>%1 MB</translation>
+        </message>
+        <message>
+            <source>%1 GB</source>
+            <translation>%1 GB</translation>
+        </message>
+        <message>
+            <source>In:</source>
+            <translation>In:</translation>
+        </message>
+        <message>
+            <source>Out:</source>
+            <translation>Out:</translation>
+        </message>
+        <message>
+            <source>Network activity disabled</source>
+            <translation>Network activity disabled</translation>
+        </message>
+        <message>
+            <source>(node id: %1)</source>
+            <translation>(node id: %1)</translation>
+        </message>
+        <message>
+            <source>via %1</source>
+            <translation>via %1</translation>
+        </message>
+        <message>
+            <source>never</source>
+            <translation>never</translation>
+        </message>
+        <message>
+            <source>Inbound</source>
+            <translation>Inbound</translation>
+        </message>
+        <message>
+            <source>Outbound</source>
+            <translation>Outbound</translation>
+        </message>
+        <message>
+            <source>Yes</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>No</source>
+            <translation>No</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>Unknown</translation>
         </message>
     </context>
     <context>
@@ -1546,6 +2096,34 @@
         <message>
             <source>Zapping all transactions from wallet...</source>
             <translation>Zapping all transactions from wallet...</translation>
+        </message>
+        <message>
+            <source>Copyright (C) %i-%i</source>
+            <translation>Copyright (C) %i-%i</translation>
+        </message>
+        <message>
+            <source>Distributed under the MIT software license, see the accompanying file %s or %s</source>
+            <translation>Distributed under the MIT software license, see the accompanying file %s or %s</translation>
+        </message>
+        <message>
+            <source>Importing...</source>
+            <translation>Importing...</translation>
+        </message>
+        <message>
+            <source>Please contribute if you find %s useful. Visit %s for further information about the software.</source>
+            <translation>Please contribute if you find %s useful. Visit %s for further information about the software.</translation>
+        </message>
+        <message>
+            <source>The source code is available from %s.</source>
+            <translation>The source code is available from %s.</translation>
+        </message>
+        <message>
+            <source>This is experimental software.</source>
+            <translation>This is experimental software.</translation>
+        </message>
+        <message>
+            <source>This product includes software developed by the OpenSSL Project for use in the OpenSSL Toolkit %s and cryptographic software written by Eric Young and UPnP software written by Thomas Bernard.</source>
+            <translation>This product includes software developed by the OpenSSL Project for use in the OpenSSL Toolkit %s and cryptographic software written by Eric Young and UPnP software written by Thomas Bernard.</translation>
         </message>
     </context>
 </TS>
