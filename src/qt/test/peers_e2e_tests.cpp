@@ -10,7 +10,12 @@
 // and cuts it off, Unban empties the list and the peer comes back.
 //
 // That the selection survives a table refresh is checked in process by the
-// peer table model's tests; here the rows are only clicked.
+// debug window tabs' tests; here the rows are only clicked.
+//
+// Reset is driven through the options dialog up to the program's own quit.
+// The chooser at the next start is not looked for: it reads the settings
+// store before the network is known, so on the regression-test network it
+// reads the main network's store, not the one whose reset flag was raised.
 
 #include "qt/test/util/guitest.h"
 #include "qt/test/util/programrun.h"
@@ -22,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTcpServer>
 
 #include <functional>
@@ -158,6 +164,40 @@ private Q_SLOTS:
         QVERIFY(ProgramRun::Rpc(rpcA, "stop").contains("stopping"));
         QCOMPARE(b.finish(), 0);
         QCOMPARE(a.finish(), 0);
+    }
+
+    // Settings > Options, Reset, Yes: the program quits by itself, keeps
+    // its data directory, and leaves the settings store of the network it
+    // ran on cleared but for the reset flag (and what the shutdown saves).
+    void resetFromTheOptionsDialogQuits()
+    {
+        if (!g_x) QSKIP("Xvfb or xdotool missing: the options dialog cannot be driven");
+        const int rpc = FreePort();
+        QVERIFY(rpc);
+        Run run;
+        QDir().mkpath(run.data());
+        run.start(ProgramRun::NodeArgs(run.data(), rpc), true);
+        QVERIFY(run.waitLog("init message: Done loading"));
+        const QString storePath = run.home() + "/.config/Vestralon/Vestralon-Qt-testnet.conf";
+        // The start wrote every option's default into the store.
+        QVERIFY(Eventually([&] { return QSettings(storePath, QSettings::IniFormat).contains("nDatabaseCache"); }, 10000));
+        const QString main = WaitWindow("Vestralon Core - Node [regtest]");
+        QVERIFY(!main.isEmpty());
+        PressKey(main, "alt+s");
+        QTest::qWait(500);
+        X({"xdotool", "key", "o"});
+        const QString options = WaitWindow("Options");
+        QVERIFY2(!options.isEmpty(), qPrintable(X({"xdotool", "search", "--name", ".", "getwindowname", "%@"})));
+        PressKey(options, "alt+r");
+        const QString confirm = WaitWindow("Confirm options reset");
+        QVERIFY(!confirm.isEmpty());
+        PressKey(confirm, "alt+y");
+        QCOMPARE(run.finish(), 0);
+
+        QVERIFY(QDir(run.data() + "/regtest/blocks").exists());
+        QSettings store(storePath, QSettings::IniFormat);
+        QCOMPARE(store.value("fReset").toBool(), true);
+        QVERIFY(!store.contains("nDatabaseCache"));
     }
 };
 
