@@ -34,9 +34,19 @@ public:
         ManualTimers* owner;
         std::function<void()> func;
         int64_t millis;
-        ~Timer() override { owner->Forget(this); }
+        ~Timer() override
+        {
+            if (owner) owner->Forget(this);
+        }
     };
     std::vector<Timer*> pending;
+
+    // The server keeps its timers until the process ends, after this test's
+    // fixture is gone: the timers left must not reach back into it.
+    ~ManualTimers() override
+    {
+        for (Timer* t : pending) t->owner = nullptr;
+    }
 
     const char* Name() override { return "manual"; }
     RPCTimerBase* NewTimer(std::function<void()>& func, int64_t millis) override
