@@ -24,7 +24,7 @@ import time
 
 from gbt_miner import build_block
 from hashps_ref import estimate
-from rpckit import Node, RPCError, new_key, p2pkh_address, rpc, stop_nodes
+from rpckit import Checks, Node, RPCError, new_key, p2pkh_address, rpc, stop_nodes
 
 
 def wait_for(cond, timeout=20):
@@ -61,11 +61,8 @@ class Background:
 
 
 def main(binary):
-    errors = []
-
-    def expect(cond, what):
-        if not cond:
-            errors.append(what)
+    checks = Checks()
+    errors, expect = checks.errors, checks.expect
 
     def expect_error(node, what, code, message, method, *args):
         try:
@@ -213,11 +210,7 @@ def main(binary):
     finally:
         stop_nodes(nodes)
 
-    if errors:
-        for e in errors:
-            print("FAIL " + e)
-    else:
-        print("OK")
+    checks.report()
 
 
 if __name__ == "__main__":

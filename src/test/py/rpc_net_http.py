@@ -22,7 +22,7 @@ import time
 from decimal import Decimal
 
 from rest_client import parse_utxos_reply, request
-from rpckit import RPCError, new_key, p2pkh_address, rpc, start_nodes, stop_nodes
+from rpckit import Checks, RPCError, new_key, p2pkh_address, rpc, start_nodes, stop_nodes
 from vtlib import compact_size
 
 def loads(body):
@@ -56,11 +56,8 @@ def banlist_lines(node):
 
 
 def main(binary):
-    errors = []
-
-    def expect(cond, what):
-        if not cond:
-            errors.append(what)
+    checks = Checks()
+    errors, expect = checks.errors, checks.expect
 
     nodes = start_nodes(2, binary, extra_args=[["-rest"], []])
     try:
@@ -210,11 +207,7 @@ def main(binary):
     finally:
         stop_nodes(nodes)
 
-    if errors:
-        for e in errors:
-            print("FAIL " + e)
-    else:
-        print("OK")
+    checks.report()
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ import sys
 from decimal import Decimal
 
 from rpc_net_http import wait_for
-from rpckit import RPCError, new_key, p2pkh_address, rpc, start_nodes, stop_nodes
+from rpckit import Checks, RPCError, new_key, p2pkh_address, rpc, start_nodes, stop_nodes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -35,11 +35,8 @@ def call_error(node, method, *args):
 
 
 def main(binary):
-    errors = []
-
-    def expect(cond, what):
-        if not cond:
-            errors.append(what)
+    checks = Checks()
+    errors, expect = checks.errors, checks.expect
 
     nodes = start_nodes(3, binary, extra_args=[["-debug"], ["-prune=550"], []])
     a, b, c = nodes
@@ -125,11 +122,7 @@ def main(binary):
                     log += f.read()
         expect(not any(s in log for s in secrets + [key]), "a private key in node %d's log" % n.index)
     shutil.rmtree(nodes[0].root, ignore_errors=True)
-    if errors:
-        for e in errors:
-            print("FAIL " + e)
-    else:
-        print("OK")
+    checks.report()
 
 
 if __name__ == "__main__":

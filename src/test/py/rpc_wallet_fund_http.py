@@ -13,7 +13,7 @@ import sys
 import time
 from decimal import Decimal
 
-from rpckit import RPCError, new_key, p2pkh_address, rpc, start_nodes, stop_nodes
+from rpckit import Checks, new_key, p2pkh_address, rpc, start_nodes, stop_nodes
 
 
 def wait_for(cond, timeout=30):
@@ -26,18 +26,8 @@ def wait_for(cond, timeout=30):
 
 
 def main(binary):
-    errors = []
-
-    def expect(cond, what):
-        if not cond:
-            errors.append(what)
-
-    def fails_with(node, method, args, code, message):
-        try:
-            rpc(node, method, *args)
-            errors.append("%s %r succeeded" % (method, args))
-        except RPCError as e:
-            expect(e.code == code and e.message == message, "%s %r: %d %s" % (method, args, e.code, e.message))
+    checks = Checks()
+    errors, expect, fails_with = checks.errors, checks.expect, checks.fails_with
 
     def input_value(node, vin):
         prev = rpc(node, "getrawtransaction", vin["txid"], True)
@@ -125,7 +115,7 @@ def main(binary):
     finally:
         stop_nodes(nodes)
 
-    print("OK" if not errors else "\n".join("FAIL " + e for e in errors))
+    checks.report()
 
 
 if __name__ == "__main__":

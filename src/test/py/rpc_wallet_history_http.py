@@ -18,7 +18,7 @@ import sys
 import time
 from decimal import Decimal
 
-from rpckit import RPCError, new_key, p2pkh_address, rpc, start_nodes, stop_nodes
+from rpckit import Checks, new_key, p2pkh_address, rpc, start_nodes, stop_nodes
 
 
 def wait_for(cond, timeout=30):
@@ -35,18 +35,8 @@ def category_for(conf):
 
 
 def main(binary):
-    errors = []
-
-    def expect(cond, what):
-        if not cond:
-            errors.append(what)
-
-    def fails_with(node, method, args, code, message):
-        try:
-            rpc(node, method, *args)
-            errors.append("%s %r succeeded" % (method, args))
-        except RPCError as e:
-            expect(e.code == code and e.message == message, "%s %r: %d %s" % (method, args, e.code, e.message))
+    checks = Checks()
+    errors, expect, fails_with = checks.errors, checks.expect, checks.fails_with
 
     nodes = start_nodes(2, binary, extra_args=[[], ["-walletbroadcast=0"]])
     try:
@@ -149,7 +139,7 @@ def main(binary):
     finally:
         stop_nodes(nodes)
 
-    print("OK" if not errors else "\n".join("FAIL " + e for e in errors))
+    checks.report()
 
 
 if __name__ == "__main__":

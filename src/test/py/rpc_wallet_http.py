@@ -32,7 +32,7 @@ from ecdsa.util import sigdecode_string
 from b58_oracle import b58decode
 from block_ref import subsidy
 from rpc_net_http import wait_for
-from rpckit import Node, RPCError, rpc, start_nodes, stop_nodes
+from rpckit import Checks, Node, RPCError, rpc, start_nodes, stop_nodes
 from vtlib import dsha256, hash160, parse_tx, var_bytes
 
 COIN = 100000000
@@ -77,11 +77,8 @@ def raw_call_error(node, body):
 
 
 def main(binary):
-    errors = []
-
-    def expect(cond, what):
-        if not cond:
-            errors.append(what)
+    checks = Checks()
+    errors, expect = checks.errors, checks.expect
 
     def expect_error(node, what, code, message, method, *args):
         got = call_error(node, method, *args)
@@ -322,11 +319,7 @@ def main(binary):
     finally:
         stop_nodes(nodes)
 
-    if errors:
-        for e in errors:
-            print("FAIL " + e)
-    else:
-        print("OK")
+    checks.report()
 
 
 if __name__ == "__main__":

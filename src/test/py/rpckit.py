@@ -46,6 +46,30 @@ class RPCError(Exception):
         self.code, self.message, self.http_status = code, message, http_status
 
 
+class Checks:
+    """The failed expectations of a check script: expect() and fails_with()
+    record what went wrong, report() prints one "FAIL <what>" line each, or
+    "OK" when there were none (what the C++ test driving the script reads)."""
+
+    def __init__(self):
+        self.errors = []
+
+    def expect(self, cond, what):
+        if not cond:
+            self.errors.append(what)
+
+    def fails_with(self, node, method, args, code, message):
+        """The call must fail with exactly this code and message."""
+        try:
+            rpc(node, method, *args)
+            self.errors.append("%s %r succeeded" % (method, args))
+        except RPCError as e:
+            self.expect(e.code == code and e.message == message, "%s %r: %d %s" % (method, args, e.code, e.message))
+
+    def report(self):
+        print("OK" if not self.errors else "\n".join("FAIL " + e for e in self.errors))
+
+
 def free_port():
     """A TCP port on 127.0.0.1 nothing listens on right now."""
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
