@@ -21,12 +21,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
-#include <QTcpServer>
 
 namespace {
 
@@ -41,18 +39,6 @@ const char MAIN_TITLE[] = "Vestralon Core - Node [regtest]";
 // below them.
 const int OUTPUT_X = 412, OUTPUT_Y = 338;
 const int SMALLER_X = 758, BIGGER_X = 787, FONT_Y = 81;
-
-int FreePort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
-    return s.serverPort();
-}
-
-QJsonValue Result(int port, const QByteArray& method, const QByteArray& params = "[]")
-{
-    return QJsonDocument::fromJson(ProgramRun::Rpc(port, method, params)).object().value("result");
-}
 
 void Click(const QString& window, int x, int y)
 {
@@ -122,19 +108,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QFile::exists(ProgramRun::Binary()), qPrintable(ProgramRun::Binary()));
-        if (!HaveX() || QStandardPaths::findExecutable("xclip").isEmpty()) return;
-        g_x = new XServer;
-        if (!g_x->start()) {
-            delete g_x;
-            g_x = nullptr;
-        }
+        StartXServer({"xclip"});
     }
     void cleanupTestCase() { delete g_x; }
 
     void consoleCommandsFilterAndFontSize()
     {
         if (!g_x) QSKIP("Xvfb, xdotool or xclip missing: the console cannot be driven");
-        const int rpc = FreePort();
+        const int rpc = ProgramRun::FreePort();
         QVERIFY(rpc);
         Run run;
         QDir().mkpath(run.data());
@@ -144,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(run.waitLog("init message: Done loading"));
         const QByteArray mined = ProgramRun::Rpc(rpc, "generatetoaddress", QByteArray("[3,\"") + MINE_TO + "\"]");
         QVERIFY2(QJsonDocument::fromJson(mined).object().value("result").toArray().size() == 3, mined.constData());
-        QCOMPARE(Result(rpc, "getblockcount").toInt(), 3);
+        QCOMPARE(ProgramRun::Result(rpc, "getblockcount").toInt(), 3);
 
         // Opens the console (the main window's centre, there being no other
         // page without a wallet window) with its shortcut; returns the window.
@@ -158,7 +139,7 @@ private Q_SLOTS:
         QString main = openConsole();
         QVERIFY2(!main.isEmpty(), qPrintable(X({"xdotool", "search", "--name", ".", "getwindowname", "%@"})));
 
-        const QString hash = Result(rpc, "getbestblockhash").toString();
+        const QString hash = ProgramRun::Result(rpc, "getbestblockhash").toString();
         QCOMPARE(hash.size(), 64);
         Enter(main, "getblockcount");
         Enter(main, "getblock(getbestblockhash())[hash]");

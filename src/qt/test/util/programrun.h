@@ -12,11 +12,16 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
 
@@ -65,6 +70,20 @@ inline QByteArray Rpc(int port, const QByteArray& method, const QByteArray& para
     const QByteArray body = reply->readAll();
     reply->deleteLater();
     return body;
+}
+
+// The "result" of an RPC call, or null on an error or no answer.
+inline QJsonValue Result(int port, const QByteArray& method, const QByteArray& params = "[]")
+{
+    return QJsonDocument::fromJson(Rpc(port, method, params)).object().value("result");
+}
+
+// A loopback port nobody listens on right now (0 when none is found).
+inline int FreePort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
+    return s.serverPort();
 }
 
 // The options of a peerless regression-test node with RPC on `port`.

@@ -57,6 +57,21 @@ private:
 // The test program's server, or null when there is none.
 inline XServer* g_x = nullptr;
 
+// Starts g_x when Xvfb, xdotool and the `tools` are installed; leaves it
+// null otherwise (the X cases then skip).
+inline void StartXServer(const QStringList& tools = {})
+{
+    if (!HaveX()) return;
+    for (const QString& tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) return;
+    }
+    g_x = new XServer;
+    if (!g_x->start()) {
+        delete g_x;
+        g_x = nullptr;
+    }
+}
+
 // Runs a tool on the X server; its standard output, trimmed.
 inline QString X(const QStringList& args, int timeoutMs = 5000)
 {
