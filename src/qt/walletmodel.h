@@ -32,6 +32,7 @@ class PlatformStyle;
 class QTimer;
 class RecentRequestsTableModel;
 class TransactionTableModel;
+class WalletModelTransaction;
 class uint256;
 
 /**
@@ -65,6 +66,36 @@ public:
         Unlocked     // encrypted, master key in memory
     };
 
+    // Results of prepareTransaction and sendCoins (walletmodel_send.cpp).
+    enum SendCoinsStatus {
+        OK,
+        InvalidAmount,
+        InvalidAddress,
+        AmountExceedsBalance,
+        AmountWithFeeExceedsBalance,
+        DuplicateAddress,
+        TransactionCreationFailed, // the wallet's reason went out through message()
+        TransactionCommitFailed,
+        AbsurdFee,
+        PaymentRequestExpired,
+        // The wallet stored the transaction (it is spent and will not be
+        // sent again by pressing Send), but the memory pool refused it, so
+        // it was not relayed; reasonCommitFailed holds the pool's reason.
+        // The address book and coinsSent were handled as for OK.
+        TransactionNotRelayed
+    };
+
+    // reasonCommitFailed: the reject reason for TransactionCommitFailed and
+    // TransactionNotRelayed; empty otherwise.
+    struct SendCoinsReturn {
+        SendCoinsReturn(SendCoinsStatus _status = OK, QString _reasonCommitFailed = "")
+            : status(_status), reasonCommitFailed(_reasonCommitFailed)
+        {
+        }
+        SendCoinsStatus status;
+        QString reasonCommitFailed;
+    };
+
     OptionsModel* getOptionsModel();
     AddressTableModel* getAddressTableModel();
     TransactionTableModel* getTransactionTableModel();
@@ -89,6 +120,23 @@ public:
     bool backupWallet(const QString& filename);
 
     bool validateAddress(const QString& address);
+
+    // --- Preparing and sending (walletmodel_send.cpp) ---
+    // Checks the recipients, then under cs_main and cs_wallet creates and
+    // signs the transaction into `transaction` (reserving a change key and
+    // storing the fee the wallet asked for). The first failing check decides
+    // the status; nothing in the wallet changes before creation. On a
+    // creation failure not explained by the fee, message() is emitted with
+    // the wallet's reason after both locks are released (a modal box under
+    // the locks would stall the node). Call once per transaction object.
+    SendCoinsReturn prepareTransaction(WalletModelTransaction& transaction,
+                                       const CCoinControl* coinControl = nullptr);
+    // After a successful prepareTransaction on the same object: stores the
+    // recipients' messages (or payment requests) with the transaction,
+    // commits and relays it, records the sent-to addresses in the address
+    // book (new ones with purpose "send") and emits coinsSent once per
+    // recipient with the serialized transaction, no lock held.
+    SendCoinsReturn sendCoins(WalletModelTransaction& transaction);
 
     // The result of requestUnlock. Exactly one live context carries a given
     // relock duty: copying or assigning hands it over (the source's relock
