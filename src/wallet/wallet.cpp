@@ -12,7 +12,7 @@
 #include "wallet/db.h"
 
 CWallet* pwalletMain = nullptr;
-CFeeRate payTxFee(0);
+CSharedFeeRate payTxFee(0);
 unsigned int nTxConfirmTarget = DEFAULT_TX_CONFIRM_TARGET;
 bool bSpendZeroConfChange = DEFAULT_SPEND_ZEROCONF_CHANGE;
 bool fSendFreeTransactions = DEFAULT_SEND_FREE_TRANSACTIONS;

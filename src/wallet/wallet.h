@@ -61,8 +61,33 @@ class CWallet;
 
 extern CWallet* pwalletMain;
 
+// A fee rate that several threads read and write at run time: each read
+// and each assignment is one atomic access of the rate per 1000 bytes, so a
+// reader never sees a torn value.
+class CSharedFeeRate
+{
+public:
+    constexpr explicit CSharedFeeRate(CAmount nDornielsPerK) : m_nDornielsPerK(nDornielsPerK) {}
+    CSharedFeeRate(const CSharedFeeRate&) = delete;
+    CSharedFeeRate& operator=(const CSharedFeeRate&) = delete;
+    CSharedFeeRate& operator=(const CFeeRate& rate)
+    {
+        m_nDornielsPerK.store(rate.GetFee(1000));
+        return *this;
+    }
+    CFeeRate Get() const { return CFeeRate(m_nDornielsPerK.load()); }
+    operator CFeeRate() const { return Get(); }
+    CAmount GetFee(uint64_t nBytes) const { return Get().GetFee(nBytes); }
+
+private:
+    std::atomic<CAmount> m_nDornielsPerK;
+};
+
 // Process-wide settings of the wallet, written by CWallet::ParameterInteraction.
-extern CFeeRate payTxFee;           // 0: estimate the fee
+// payTxFee is also written at run time (settxfee, the send page's fee
+// section) while transaction creation reads it on other threads; the others
+// are written at start-up only, before those threads run.
+extern CSharedFeeRate payTxFee;     // 0: estimate the fee
 extern unsigned int nTxConfirmTarget;
 extern bool bSpendZeroConfChange;
 extern bool fSendFreeTransactions;
