@@ -24,7 +24,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography python3-ecdsa python3-plyvel python3-zmq python3-protobuf
-  util-linux xvfb xauth
+  util-linux xvfb xauth desktop-file-utils
   xdotool xclip imagemagick zbar-tools fonts-dejavu-core gettext
   x11-utils
   dante-server nftables iproute2

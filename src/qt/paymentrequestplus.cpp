@@ -3,9 +3,7 @@
 
 #include "qt/paymentrequestplus.h"
 
-#include "chainparams.h"
 #include "util/args.h"
-#include "util/time.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -196,57 +194,3 @@ QList<QPair<CScript, CAmount>> PaymentRequestPlus::getPayTo() const
     }
     return result;
 }
-
-namespace PaymentChecks {
-
-bool verifyNetwork(const payments::PaymentDetails& requestDetails)
-{
-    const std::string clientNetwork = Params().NetworkIDString();
-    if (requestDetails.network() != clientNetwork) {
-        qWarning().noquote() << QString("PaymentServer::%1: Payment request network \"%2\" doesn't match client network \"%3\".")
-                          .arg("verifyNetwork")
-                          .arg(QString::fromStdString(requestDetails.network()))
-                          .arg(QString::fromStdString(clientNetwork));
-        return false;
-    }
-    return true;
-}
-
-bool verifyExpired(const payments::PaymentDetails& requestDetails)
-{
-    const bool fVerified = requestDetails.has_expires() && int64_t(requestDetails.expires()) < GetTime();
-    if (fVerified) {
-        const QString requestExpires = QString::fromStdString(
-            DateTimeStrFormat("%Y-%m-%d %H:%M:%S", int64_t(requestDetails.expires())));
-        qWarning().noquote() << QString("PaymentServer::%1: Payment request expired \"%2\".")
-                          .arg("verifyExpired")
-                          .arg(requestExpires);
-    }
-    return fVerified;
-}
-
-bool verifySize(qint64 requestSize)
-{
-    const bool fVerified = requestSize <= MAX_PAYMENT_REQUEST_SIZE;
-    if (!fVerified) {
-        qWarning().noquote() << QString("PaymentServer::%1: Payment request too large (%2 bytes, allowed %3 bytes).")
-                          .arg("verifySize")
-                          .arg(requestSize)
-                          .arg(MAX_PAYMENT_REQUEST_SIZE);
-    }
-    return fVerified;
-}
-
-bool verifyAmount(const CAmount& requestAmount)
-{
-    const bool fVerified = AmountInRange(requestAmount);
-    if (!fVerified) {
-        qWarning().noquote() << QString("PaymentServer::%1: Payment request amount out of allowed range (%2, allowed 0 - %3).")
-                          .arg("verifyAmount")
-                          .arg(requestAmount)
-                          .arg(MAX_MONEY);
-    }
-    return fVerified;
-}
-
-} // namespace PaymentChecks

@@ -62,7 +62,8 @@ public:
 
     // Checks the certificate chain against `certStore` (trusted roots, not
     // owned; null fails) and the signature; on success `merchant` is the
-    // signing certificate's common name. `merchant` is cleared first and
+    // signing certificate's common name. The trusted store is
+    // PaymentServer::getCertStore(). `merchant` is cleared first and
     // stays empty on every failure.
     bool getMerchant(X509_STORE* certStore, QString& merchant) const;
 
@@ -77,18 +78,12 @@ private:
     payments::PaymentDetails details;
 };
 
-// The static checks the payment server applies to a request (each logs a
-// warning naming itself when it fails). The payment server's own checks of
-// the same names forward here; the wallet model calls verifyExpired just
-// before it pays a recipient that carries a request.
+// The older spelling of PaymentServer's static request checks (see
+// paymentserver.h), which they forward to; new code calls PaymentServer::.
 namespace PaymentChecks {
-// The request's network equals that of the selected chain parameters.
 bool verifyNetwork(const payments::PaymentDetails& requestDetails);
-// True when `expires` is present and, as a signed number, lies before now.
 bool verifyExpired(const payments::PaymentDetails& requestDetails);
-// At most MAX_PAYMENT_REQUEST_SIZE bytes.
 bool verifySize(qint64 requestSize);
-// 0 <= amount <= MAX_MONEY.
 bool verifyAmount(const CAmount& requestAmount);
 } // namespace PaymentChecks
 

@@ -11,7 +11,7 @@
 
 #include "amount.h"
 #include "qt/paymentrequestplus.h"
-#include "qt/paymentroots.h"
+#include "qt/paymentserver.h"
 #include "qt/sendcoinsrecipient.h"
 #include "streams.h"
 #include "util/args.h"
@@ -54,7 +54,7 @@ class PaymentRequestTests : public QObject
     void LoadRoots(const QString& arg)
     {
         ForceSetArg("-rootcertificates", arg.toStdString());
-        PaymentRoots::LoadRootCAs();
+        PaymentServer::LoadRootCAs();
     }
 
 private Q_SLOTS:
@@ -70,7 +70,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         qInstallMessageHandler(nullptr);
-        PaymentRoots::LoadRootCAs(X509_STORE_new());
+        PaymentServer::LoadRootCAs(X509_STORE_new());
         // Once, at the end, when no message is left.
         google::protobuf::ShutdownProtobufLibrary();
     }
@@ -124,7 +124,7 @@ private Q_SLOTS:
         PaymentRequestPlus req;
         QVERIFY(req.parse(Fixture(request + ".req")));
         QString got = "stale";
-        const bool ok = req.getMerchant(PaymentRoots::getCertStore(), got);
+        const bool ok = req.getMerchant(PaymentServer::getCertStore(), got);
         ForceSetArg("-allowselfsignedrootcertificates", "0");
         QCOMPARE(got, merchant);
         QCOMPARE(ok, !merchant.isEmpty());
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(m.isEmpty());
         // An uninitialised request fails without a log line.
         g_log.clear();
-        QVERIFY(!PaymentRequestPlus().getMerchant(PaymentRoots::getCertStore(), m));
+        QVERIFY(!PaymentRequestPlus().getMerchant(PaymentServer::getCertStore(), m));
         QVERIFY(g_log.isEmpty());
     }
 
@@ -196,14 +196,14 @@ private Q_SLOTS:
     void staticChecks()
     {
         const QString pre = "PaymentServer::";
-        QVERIFY(PaymentChecks::verifySize(50000));
-        QVERIFY(!PaymentChecks::verifySize(50001));
+        QVERIFY(PaymentServer::verifySize(50000));
+        QVERIFY(!PaymentServer::verifySize(50001));
         QVERIFY(Logged(pre + "verifySize: Payment request too large (50001 bytes, allowed 50000 bytes)."));
 
-        QVERIFY(PaymentChecks::verifyAmount(0));
-        QVERIFY(PaymentChecks::verifyAmount(MAX_MONEY));
-        QVERIFY(!PaymentChecks::verifyAmount(MAX_MONEY + 1));
-        QVERIFY(!PaymentChecks::verifyAmount(-1));
+        QVERIFY(PaymentServer::verifyAmount(0));
+        QVERIFY(PaymentServer::verifyAmount(MAX_MONEY));
+        QVERIFY(!PaymentServer::verifyAmount(MAX_MONEY + 1));
+        QVERIFY(!PaymentServer::verifyAmount(-1));
         QVERIFY(Logged(pre + "verifyAmount: Payment request amount out of allowed range (2500000000000001, allowed 0 - 2500000000000000)."));
 
         // An amount of 2^63 comes out negative and fails.
@@ -219,33 +219,33 @@ private Q_SLOTS:
         const auto payTo = req.getPayTo();
         QCOMPARE(payTo.size(), 1);
         QVERIFY(payTo[0].second < 0);
-        QVERIFY(!PaymentChecks::verifyAmount(payTo[0].second));
+        QVERIFY(!PaymentServer::verifyAmount(payTo[0].second));
         QCOMPARE(payTo[0].first, CScript() << OP_TRUE);
 
         // Expiry: absent never, 0 always, one second either side of now.
         payments::PaymentDetails e;
         e.set_time(1);
-        QVERIFY(!PaymentChecks::verifyExpired(e));
+        QVERIFY(!PaymentServer::verifyExpired(e));
         e.set_expires(0);
-        QVERIFY(PaymentChecks::verifyExpired(e));
+        QVERIFY(PaymentServer::verifyExpired(e));
         QVERIFY(Logged(pre + "verifyExpired: Payment request expired \"1970-01-01 00:00:00\"."));
         const int64_t now = GetTime();
         e.set_expires(uint64_t(now + 100));
-        QVERIFY(!PaymentChecks::verifyExpired(e));
+        QVERIFY(!PaymentServer::verifyExpired(e));
         e.set_expires(uint64_t(now - 1));
-        QVERIFY(PaymentChecks::verifyExpired(e));
+        QVERIFY(PaymentServer::verifyExpired(e));
         // A value past 2^63 is negative as a signed number: expired.
         e.set_expires(uint64_t(1) << 63);
-        QVERIFY(PaymentChecks::verifyExpired(e));
+        QVERIFY(PaymentServer::verifyExpired(e));
 
         // Network: the default "main" is not the test's regtest.
         payments::PaymentDetails n;
-        QVERIFY(!PaymentChecks::verifyNetwork(n));
+        QVERIFY(!PaymentServer::verifyNetwork(n));
         QVERIFY(Logged(pre + "verifyNetwork: Payment request network \"main\" doesn't match client network \"regtest\"."));
         n.set_network("regtest");
-        QVERIFY(PaymentChecks::verifyNetwork(n));
+        QVERIFY(PaymentServer::verifyNetwork(n));
         n.set_network("test");
-        QVERIFY(!PaymentChecks::verifyNetwork(n));
+        QVERIFY(!PaymentServer::verifyNetwork(n));
     }
 
     void rootStore()
@@ -253,8 +253,8 @@ private Q_SLOTS:
         // Authentication off: empty store, every request unauthenticated.
         LoadRoots("");
         QVERIFY(Logged("PaymentServer::LoadRootCAs: Payment request authentication via X.509 certificates disabled."));
-        QVERIFY(PaymentRoots::getCertStore());
-        QCOMPARE(sk_X509_OBJECT_num(X509_STORE_get0_objects(PaymentRoots::getCertStore())), 0);
+        QVERIFY(PaymentServer::getCertStore());
+        QCOMPARE(sk_X509_OBJECT_num(X509_STORE_get0_objects(PaymentServer::getCertStore())), 0);
 
         // A file with an expired root and the good one: only the good one.
         g_log.clear();
@@ -265,7 +265,7 @@ private Q_SLOTS:
         PaymentRequestPlus req;
         QVERIFY(req.parse(Fixture("good.req")));
         QString m;
-        QVERIFY(req.getMerchant(PaymentRoots::getCertStore(), m));
+        QVERIFY(req.getMerchant(PaymentServer::getCertStore(), m));
         QCOMPARE(m, QString("merchant.example"));
 
         // Missing, empty and non-PEM files: an empty store.
@@ -276,7 +276,7 @@ private Q_SLOTS:
             g_log.clear();
             LoadRoots(f);
             QVERIFY2(Logged("PaymentServer::LoadRootCAs: Loaded 0 root certificates"), qPrintable(f));
-            QVERIFY(!req.getMerchant(PaymentRoots::getCertStore(), m));
+            QVERIFY(!req.getMerchant(PaymentServer::getCertStore(), m));
         }
         // A file name is taken literally, not as a pattern.
         g_log.clear();
