@@ -4,6 +4,9 @@
 #include "qt/walletmodel.h"
 
 #include "base58.h"
+#include "qt/addresstablemodel.h"
+#include "qt/recentrequeststablemodel.h"
+#include "qt/transactiontablemodel.h"
 #include "ui_interface.h"
 #include "util/args.h"
 #include "validation.h"
@@ -25,13 +28,15 @@ WalletModel::WalletModel(const PlatformStyle* platformStyle, CWallet* _wallet, O
       cachedUnconfirmedBalance(0), cachedImmatureBalance(0), cachedWatchOnlyBalance(0), cachedWatchUnconfBalance(0),
       cachedWatchImmatureBalance(0), cachedEncryptionStatus(Unencrypted), cachedNumBlocks(0)
 {
-    (void)platformStyle; // for the transaction table model
     fHaveWatchOnly = wallet->HaveWatchOnly();
     fForceCheckBalanceChanged = false;
 
     // The address, transaction and recent-requests table models are created
     // here, as children of this model, once they are in the tree; until then
     // their getters return null and the paths that use them are skipped.
+    addressTableModel = new AddressTableModel(wallet, this);
+    transactionTableModel = new TransactionTableModel(platformStyle, wallet, this);
+    recentRequestsTableModel = new RecentRequestsTableModel(wallet, this);
 
     pollTimer = new QTimer(this);
     connect(pollTimer, SIGNAL(timeout()), this, SLOT(pollBalanceChanged()));
@@ -84,8 +89,7 @@ void WalletModel::pollBalanceChanged()
         fForceCheckBalanceChanged = false;
         cachedNumBlocks = chainActive.Height();
         checkBalanceChanged();
-        // The transaction table's confirmations are refreshed here once that
-        // model is in the tree.
+        if (transactionTableModel) transactionTableModel->updateConfirmations();
     }
 }
 
@@ -126,13 +130,7 @@ void WalletModel::updateTransaction()
 void WalletModel::updateAddressBook(const QString& address, const QString& label, bool isMine,
                                     const QString& purpose, int status)
 {
-    // Forwarded to the address table model's updateEntry once that model is
-    // in the tree.
-    (void)address;
-    (void)label;
-    (void)isMine;
-    (void)purpose;
-    (void)status;
+    if (addressTableModel) addressTableModel->updateEntry(address, label, isMine, purpose, status);
 }
 
 void WalletModel::updateWatchOnlyFlag(bool fHaveWatchonly)

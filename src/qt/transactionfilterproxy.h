@@ -1,0 +1,74 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_QT_TRANSACTIONFILTERPROXY_H
+#define VESTRALON_QT_TRANSACTIONFILTERPROXY_H
+
+#include "amount.h"
+
+#include <QDateTime>
+#include <QSortFilterProxyModel>
+
+/**
+ * Sorts and filters the rows of a TransactionTableModel for a view: by date
+ * range, record type, watch-only involvement, a search text found in the
+ * address or the label, a minimum absolute amount and, optionally, without
+ * conflicted rows; a row limit caps the reported row count.
+ *
+ * Runs on the GUI thread. Every row test makes a source index, which
+ * refreshes that row's status when the core locks are free.
+ */
+class TransactionFilterProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit TransactionFilterProxy(QObject* parent = nullptr);
+
+    // Earliest and latest date accepted by default (every row).
+    static const QDateTime MIN_DATE;
+    static const QDateTime MAX_DATE;
+    // Every record type.
+    static const quint32 ALL_TYPES = 0xFFFFFFFF;
+
+    // The mask bit of a TransactionRecord::Type.
+    static quint32 TYPE(int type) { return 1u << type; }
+
+    enum WatchOnlyFilter {
+        WatchOnlyFilter_All, // no filtering
+        WatchOnlyFilter_Yes, // only rows that involve watch-only
+        WatchOnlyFilter_No   // only rows that do not
+    };
+
+    // Both ends inclusive.
+    void setDateRange(const QDateTime& from, const QDateTime& to);
+    // Searched in the address and in the label, anywhere and without regard
+    // to case; empty accepts all.
+    void setAddressPrefix(const QString& addrPrefix);
+    void setTypeFilter(quint32 modes);
+    // Rows whose absolute amount is below this are hidden.
+    void setMinAmount(const CAmount& minimum);
+    void setWatchOnlyFilter(WatchOnlyFilter filter);
+    // At most this many rows are reported (-1: no limit). Takes effect at the
+    // next row count; the filter is not re-run.
+    void setLimit(int limit);
+    // False hides conflicted rows (abandoned ones stay).
+    void setShowInactive(bool showInactive);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+
+protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+
+private:
+    QDateTime dateFrom;
+    QDateTime dateTo;
+    QString addrPrefix;
+    quint32 typeFilter;
+    WatchOnlyFilter watchOnlyFilter;
+    CAmount minAmount;
+    int limitRows;
+    bool showInactive;
+};
+
+#endif // VESTRALON_QT_TRANSACTIONFILTERPROXY_H

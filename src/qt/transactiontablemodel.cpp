@@ -1,0 +1,688 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "qt/transactiontablemodel.h"
+
+#include "base58.h"
+#include "core_io.h"
+#include "qt/guiutil.h"
+#include "qt/optionsmodel.h"
+#include "qt/platformstyle.h"
+#include "qt/transactionrecord.h"
+#include "qt/walletmodel.h"
+#include "uint256.h"
+#include "util/sync.h"
+#include "validation.h"
+#include "wallet/wallet.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QDebug>
+#include <QIcon>
+
+#include <algorithm>
+#include <memory>
+
+#include <boost/bind/bind.hpp>
+
+// Left and vertically centred, right and vertically centred.
+static const int column_alignments[] = {
+    Qt::AlignLeft | Qt::AlignVCenter, // Status
+    Qt::AlignLeft | Qt::AlignVCenter, // Watchonly
+    Qt::AlignLeft | Qt::AlignVCenter, // Date
+    Qt::AlignLeft | Qt::AlignVCenter, // Type
+    Qt::AlignLeft | Qt::AlignVCenter, // ToAddress
+    Qt::AlignRight | Qt::AlignVCenter // Amount
+};
+
+namespace {
+const QColor COLOR_BAREADDRESS(140, 140, 140);
+const QColor COLOR_TX_ABANDONED(200, 100, 100);
+const QColor COLOR_UNCONFIRMED(128, 128, 128);
+const QColor COLOR_NEGATIVE(255, 0, 0);
+const QColor COLOR_TX_STATUS_OPENUNTILDATE(64, 64, 255);
+const QColor COLOR_TX_STATUS_OFFLINE(192, 192, 192);
+const QColor COLOR_BLACK(0, 0, 0);
+
+struct TxLessThan {
+    bool operator()(const std::unique_ptr<TransactionRecord>& a, const uint256& b) const { return a->hash < b; }
+    bool operator()(const uint256& a, const std::unique_ptr<TransactionRecord>& b) const { return a < b->hash; }
+};
+} // namespace
+
+/**
+ * The cache of records, sorted by transaction id in the byte order of
+ * mapWallet; the records of one transaction are contiguous, in the order
+ * decomposeTransaction made them. Each record is allocated on its own, so
+ * inserting or removing rows never moves a record that stays.
+ */
+class TransactionTablePriv
+{
+public:
+    TransactionTablePriv(CWallet* _wallet, TransactionTableModel* _parent) : wallet(_wallet), parent(_parent) {}
+
+    CWallet* wallet;
+    TransactionTableModel* parent;
+    std::vector<std::unique_ptr<TransactionRecord>> cachedRecords;
+
+    // Blocks on cs_main and cs_wallet.
+    void refreshWallet()
+    {
+        qDebug() << "TransactionTablePriv::refreshWallet";
+        cachedRecords.clear();
+        LOCK2(cs_main, wallet->cs_wallet);
+        for (const auto& entry : wallet->mapWallet) {
+            if (!TransactionRecord::showTransaction(entry.second)) continue;
+            for (const TransactionRecord& rec : TransactionRecord::decomposeTransaction(wallet, entry.second))
+                cachedRecords.emplace_back(new TransactionRecord(rec));
+        }
+    }
+
+    // Applies one notification: inserts, removes or (for a plain update)
+    // leaves the rows of hash. Inconsistent notifications change nothing
+    // and are logged as warnings.
+    void updateWallet(const uint256& hash, int status, bool showTransaction)
+    {
+        qDebug() << "TransactionTablePriv::updateWallet: " + QString::fromStdString(hash.ToString()) + " " +
+                        QString::number(status);
+
+        auto lower = std::lower_bound(cachedRecords.begin(), cachedRecords.end(), hash, TxLessThan());
+        auto upper = std::upper_bound(cachedRecords.begin(), cachedRecords.end(), hash, TxLessThan());
+        const int lowerIndex = (int)(lower - cachedRecords.begin());
+        const int upperIndex = (int)(upper - cachedRecords.begin());
+        const bool inModel = (lower != upper);
+
+        if (status == CHANGE_UPDATED) {
+            if (showTransaction && !inModel) status = CHANGE_NEW;
+            if (!showTransaction && inModel) status = CHANGE_DELETED;
+        }
+
+        qDebug() << "    inModel=" + QString::number(inModel) + " Index=" + QString::number(lowerIndex) + "-" +
+                        QString::number(upperIndex) + " showTransaction=" + QString::number(showTransaction) +
+                        " derivedStatus=" + QString::number(status);
+
+        switch (status) {
+        case CHANGE_NEW:
+            if (inModel) {
+                qWarning() << "TransactionTablePriv::updateWallet: Warning: Got CT_NEW, but transaction is already in model";
+                break;
+            }
+            if (showTransaction) {
+                QList<TransactionRecord> toInsert;
+                {
+                    LOCK2(cs_main, wallet->cs_wallet);
+                    auto mi = wallet->mapWallet.find(hash);
+                    if (mi == wallet->mapWallet.end()) {
+                        qWarning() << "TransactionTablePriv::updateWallet: Warning: Got CT_NEW, but transaction is not in wallet";
+                        break;
+                    }
+                    toInsert = TransactionRecord::decomposeTransaction(wallet, mi->second);
+                }
+                if (!toInsert.isEmpty()) {
+                    parent->beginInsertRows(QModelIndex(), lowerIndex, lowerIndex + toInsert.size() - 1);
+                    std::vector<std::unique_ptr<TransactionRecord>> fresh;
+                    fresh.reserve(toInsert.size());
+                    for (const TransactionRecord& rec : toInsert) fresh.emplace_back(new TransactionRecord(rec));
+                    cachedRecords.insert(cachedRecords.begin() + lowerIndex, std::make_move_iterator(fresh.begin()),
+                                         std::make_move_iterator(fresh.end()));
+                    parent->endInsertRows();
+                }
+            }
+            break;
+        case CHANGE_DELETED:
+            if (!inModel) {
+                qWarning() << "TransactionTablePriv::updateWallet: Warning: Got CT_DELETED, but transaction is not in model";
+                break;
+            }
+            parent->beginRemoveRows(QModelIndex(), lowerIndex, upperIndex - 1);
+            cachedRecords.erase(lower, upper);
+            parent->endRemoveRows();
+            break;
+        case CHANGE_UPDATED:
+            // Only the status changed; it is refreshed lazily.
+            break;
+        }
+    }
+
+    int size() const { return (int)cachedRecords.size(); }
+
+    // The record of row idx, its status brought up to date when the chain
+    // height changed and both core locks are free at once; null for a row
+    // out of range. Never waits for the core.
+    TransactionRecord* index(int idx) const
+    {
+        if (idx < 0 || idx >= size()) return nullptr;
+        TransactionRecord* rec = cachedRecords[idx].get();
+        TRY_LOCK(cs_main, lockMain);
+        if (lockMain) {
+            TRY_LOCK(wallet->cs_wallet, lockWallet);
+            if (lockWallet && rec->statusUpdateNeeded()) {
+                auto mi = wallet->mapWallet.find(rec->hash);
+                if (mi != wallet->mapWallet.end()) rec->updateStatus(mi->second);
+            }
+        }
+        return rec;
+    }
+
+    // The details text; empty when the transaction left the wallet.
+    QString describe(TransactionRecord* rec, int unit)
+    {
+        (void)unit;
+        LOCK2(cs_main, wallet->cs_wallet);
+        auto mi = wallet->mapWallet.find(rec->hash);
+        if (mi == wallet->mapWallet.end()) return QString();
+        return QString();
+    }
+
+    QString getTxHex(TransactionRecord* rec)
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        auto mi = wallet->mapWallet.find(rec->hash);
+        if (mi == wallet->mapWallet.end()) return QString();
+        return QString::fromStdString(EncodeHexTx(*mi->second.tx, 0));
+    }
+};
+
+TransactionTableModel::TransactionTableModel(const PlatformStyle* _platformStyle, CWallet* _wallet,
+                                             WalletModel* parent)
+    : QAbstractTableModel(parent), wallet(_wallet), walletModel(parent), priv(new TransactionTablePriv(_wallet, this)),
+      fProcessingQueuedTransactions(false), platformStyle(_platformStyle)
+{
+    columns << QString() << QString() << tr("Date") << tr("Type") << tr("Label")
+            << KorvaneUnits::getAmountColumnTitle(displayUnit());
+    priv->refreshWallet();
+
+    if (walletModel && walletModel->getOptionsModel())
+        connect(walletModel->getOptionsModel(), SIGNAL(displayUnitChanged(int)), this, SLOT(updateDisplayUnit()));
+
+    subscribeToCoreSignals();
+}
+
+TransactionTableModel::~TransactionTableModel()
+{
+    unsubscribeFromCoreSignals();
+    delete priv;
+}
+
+int TransactionTableModel::displayUnit() const
+{
+    if (walletModel && walletModel->getOptionsModel()) return walletModel->getOptionsModel()->getDisplayUnit();
+    return KorvaneUnits::VT;
+}
+
+void TransactionTableModel::updateAmountColumnTitle()
+{
+    columns[Amount] = KorvaneUnits::getAmountColumnTitle(displayUnit());
+    Q_EMIT headerDataChanged(Qt::Horizontal, Amount, Amount);
+}
+
+void TransactionTableModel::updateTransaction(const QString& hash, int status, bool showTransaction)
+{
+    uint256 updated;
+    updated.SetHex(hash.toStdString());
+    priv->updateWallet(updated, status, showTransaction);
+}
+
+void TransactionTableModel::updateConfirmations()
+{
+    const int rows = priv->size();
+    if (rows == 0) return;
+    Q_EMIT dataChanged(index(0, Status), index(rows - 1, Status));
+    Q_EMIT dataChanged(index(0, ToAddress), index(rows - 1, ToAddress));
+}
+
+int TransactionTableModel::rowCount(const QModelIndex& parent) const
+{
+    (void)parent;
+    return priv->size();
+}
+
+int TransactionTableModel::columnCount(const QModelIndex& parent) const
+{
+    (void)parent;
+    return columns.length();
+}
+
+QString TransactionTableModel::formatTxStatus(const TransactionRecord* wtx) const
+{
+    switch (wtx->status.code) {
+    case TransactionRecordStatus::Confirmed:
+        return tr("Confirmed (%1 confirmations)").arg(wtx->status.depth);
+    case TransactionRecordStatus::OpenUntilDate:
+        return tr("Open until %1").arg(GUIUtil::dateTimeStr(wtx->status.openFor));
+    case TransactionRecordStatus::OpenForBlocks:
+        return tr("Open for %n more block(s)", "", (int)wtx->status.openFor);
+    case TransactionRecordStatus::Offline:
+        return tr("Offline");
+    case TransactionRecordStatus::Unconfirmed:
+        return tr("Unconfirmed");
+    case TransactionRecordStatus::Confirming:
+        return tr("Confirming (%1 of %2 recommended confirmations)")
+            .arg(wtx->status.depth)
+            .arg(TransactionRecord::RecommendedNumConfirmations);
+    case TransactionRecordStatus::Conflicted:
+        return tr("Conflicted");
+    case TransactionRecordStatus::Abandoned:
+        return tr("Abandoned");
+    case TransactionRecordStatus::Immature:
+        return tr("Immature (%1 confirmations, will be available after %2)")
+            .arg(wtx->status.depth)
+            .arg(wtx->status.depth + wtx->status.maturesIn);
+    case TransactionRecordStatus::NotRelayed:
+        return tr("This block was not received by any other nodes and will probably not be accepted!");
+    case TransactionRecordStatus::NotAccepted:
+        return tr("Generated but not accepted");
+    }
+    return QString();
+}
+
+QString TransactionTableModel::formatTxDate(const TransactionRecord* wtx) const
+{
+    if (wtx->time) return GUIUtil::dateTimeStr(wtx->time);
+    return QString();
+}
+
+QString TransactionTableModel::labelForAddress(const QString& address) const
+{
+    // The wallet's own address book, as the address table model reads it.
+    LOCK(wallet->cs_wallet);
+    const CTxDestination dest = CKorvaneAddress(address.toStdString()).Get();
+    auto mi = wallet->mapAddressBook.find(dest);
+    if (mi == wallet->mapAddressBook.end()) return QString();
+    return QString::fromStdString(mi->second.name);
+}
+
+QString TransactionTableModel::lookupAddress(const std::string& address, bool tooltip) const
+{
+    const QString label = labelForAddress(QString::fromStdString(address));
+    QString description;
+    if (!label.isEmpty()) description += label;
+    if (label.isEmpty() || tooltip) description += QString(" (") + QString::fromStdString(address) + QString(")");
+    return description;
+}
+
+QString TransactionTableModel::formatTxType(const TransactionRecord* wtx) const
+{
+    switch (wtx->type) {
+    case TransactionRecord::ReceivedWithAddress:
+        return tr("Received with");
+    case TransactionRecord::ReceivedFromOther:
+        return tr("Received from");
+    case TransactionRecord::SentToAddress:
+    case TransactionRecord::SentToOther:
+        return tr("Sent to");
+    case TransactionRecord::PaymentToSelf:
+        return tr("Payment to yourself");
+    case TransactionRecord::Mined:
+        return tr("Mined");
+    default:
+        return QString();
+    }
+}
+
+QVariant TransactionTableModel::txAddressDecoration(const TransactionRecord* wtx) const
+{
+    switch (wtx->type) {
+    case TransactionRecord::Mined:
+        return QIcon(":/icons/tx_mined");
+    case TransactionRecord::ReceivedWithAddress:
+    case TransactionRecord::ReceivedFromOther:
+        return QIcon(":/icons/tx_input");
+    case TransactionRecord::SentToAddress:
+    case TransactionRecord::SentToOther:
+        return QIcon(":/icons/tx_output");
+    default:
+        return QIcon(":/icons/tx_inout");
+    }
+}
+
+QString TransactionTableModel::formatTxToAddress(const TransactionRecord* wtx, bool tooltip) const
+{
+    QString watchAddress;
+    if (tooltip && wtx->involvesWatchOnly) watchAddress = QString(" (") + tr("watch-only") + QString(")");
+
+    switch (wtx->type) {
+    case TransactionRecord::ReceivedFromOther:
+    case TransactionRecord::SentToOther:
+        return QString::fromStdString(wtx->address) + watchAddress;
+    case TransactionRecord::ReceivedWithAddress:
+    case TransactionRecord::SentToAddress:
+    case TransactionRecord::Mined:
+        return lookupAddress(wtx->address, tooltip) + watchAddress;
+    default:
+        return tr("(n/a)") + watchAddress;
+    }
+}
+
+QVariant TransactionTableModel::addressColor(const TransactionRecord* wtx) const
+{
+    switch (wtx->type) {
+    case TransactionRecord::ReceivedWithAddress:
+    case TransactionRecord::SentToAddress:
+    case TransactionRecord::Mined: {
+        const QString label = labelForAddress(QString::fromStdString(wtx->address));
+        if (label.isEmpty()) return COLOR_BAREADDRESS;
+        break;
+    }
+    case TransactionRecord::PaymentToSelf:
+        return COLOR_BAREADDRESS;
+    default:
+        break;
+    }
+    return QVariant();
+}
+
+QString TransactionTableModel::formatTxAmount(const TransactionRecord* wtx, bool showUnconfirmed,
+                                              KorvaneUnits::SeparatorStyle separators) const
+{
+    QString str = KorvaneUnits::format(displayUnit(), wtx->credit + wtx->debit, false, separators);
+    if (showUnconfirmed && !wtx->status.countsForBalance) str = QString("[") + str + QString("]");
+    return str;
+}
+
+QVariant TransactionTableModel::txStatusDecoration(const TransactionRecord* wtx) const
+{
+    switch (wtx->status.code) {
+    case TransactionRecordStatus::OpenForBlocks:
+    case TransactionRecordStatus::OpenUntilDate:
+        return COLOR_TX_STATUS_OPENUNTILDATE;
+    case TransactionRecordStatus::Offline:
+        return COLOR_TX_STATUS_OFFLINE;
+    case TransactionRecordStatus::Unconfirmed:
+        return QIcon(":/icons/transaction_0");
+    case TransactionRecordStatus::Abandoned:
+        return QIcon(":/icons/transaction_abandoned");
+    case TransactionRecordStatus::Confirming:
+        switch (wtx->status.depth) {
+        case 1:
+            return QIcon(":/icons/transaction_1");
+        case 2:
+            return QIcon(":/icons/transaction_2");
+        case 3:
+            return QIcon(":/icons/transaction_3");
+        case 4:
+            return QIcon(":/icons/transaction_4");
+        default:
+            return QIcon(":/icons/transaction_5");
+        }
+    case TransactionRecordStatus::Confirmed:
+        return QIcon(":/icons/transaction_confirmed");
+    case TransactionRecordStatus::Conflicted:
+        return QIcon(":/icons/transaction_conflicted");
+    case TransactionRecordStatus::Immature: {
+        const int total = (int)wtx->status.depth + wtx->status.maturesIn;
+        const int part = total > 0 ? (int)(wtx->status.depth * 4 / total) : 0;
+        return QIcon(QString(":/icons/transaction_%1").arg(part + 1));
+    }
+    case TransactionRecordStatus::NotRelayed:
+    case TransactionRecordStatus::NotAccepted:
+        return QIcon(":/icons/transaction_0");
+    default:
+        return COLOR_BLACK;
+    }
+}
+
+QVariant TransactionTableModel::txWatchonlyDecoration(const TransactionRecord* wtx) const
+{
+    if (wtx->involvesWatchOnly) return QIcon(":/icons/eye");
+    return QVariant();
+}
+
+QString TransactionTableModel::formatTooltip(const TransactionRecord* rec) const
+{
+    QString tooltip = formatTxStatus(rec) + QString("\n") + formatTxType(rec);
+    if (rec->type == TransactionRecord::ReceivedFromOther || rec->type == TransactionRecord::SentToOther ||
+        rec->type == TransactionRecord::SentToAddress || rec->type == TransactionRecord::ReceivedWithAddress) {
+        tooltip += QString(" ") + formatTxToAddress(rec, true);
+    }
+    return tooltip;
+}
+
+QString TransactionTableModel::formatPlainText(const TransactionRecord* rec) const
+{
+    QString details;
+    const QDateTime date = QDateTime::fromTime_t(static_cast<uint>(rec->time));
+    details.append(date.toString("M/d/yy HH:mm"));
+    details.append(" ");
+    details.append(formatTxStatus(rec));
+    details.append(". ");
+    const QString type = formatTxType(rec);
+    if (!type.isEmpty()) {
+        details.append(type);
+        details.append(" ");
+    }
+    if (!rec->address.empty()) {
+        const QString address = QString::fromStdString(rec->address);
+        const QString label = labelForAddress(address);
+        if (label.isEmpty())
+            details.append(tr("(no label)") + " ");
+        else
+            details.append("(" + label + ") ");
+        details.append(address);
+        details.append(" ");
+    }
+    details.append(formatTxAmount(rec, false, KorvaneUnits::GroupNever));
+    return details;
+}
+
+QVariant TransactionTableModel::rawDecoration(const TransactionRecord* rec, int column) const
+{
+    switch (column) {
+    case Status:
+        return txStatusDecoration(rec);
+    case Watchonly:
+        return txWatchonlyDecoration(rec);
+    case ToAddress:
+        return txAddressDecoration(rec);
+    }
+    return QVariant();
+}
+
+QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return QVariant();
+    const TransactionRecord* rec = static_cast<const TransactionRecord*>(index.internalPointer());
+
+    switch (role) {
+    case RawDecorationRole:
+        return rawDecoration(rec, index.column());
+    case Qt::DecorationRole: {
+        // Colours (open, offline) and empty decorations become no icon.
+        const QIcon icon = qvariant_cast<QIcon>(rawDecoration(rec, index.column()));
+        return platformStyle ? platformStyle->TextColorIcon(icon) : icon;
+    }
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case Date:
+            return formatTxDate(rec);
+        case Type:
+            return formatTxType(rec);
+        case ToAddress:
+            return formatTxToAddress(rec, false);
+        case Amount:
+            return formatTxAmount(rec, true, KorvaneUnits::GroupAlways);
+        }
+        break;
+    case Qt::EditRole:
+        // The views sort by this role.
+        switch (index.column()) {
+        case Status:
+            return QString::fromStdString(rec->status.sortKey);
+        case Date:
+            return (qint64)rec->time;
+        case Type:
+            return formatTxType(rec);
+        case Watchonly:
+            return (rec->involvesWatchOnly ? 1 : 0);
+        case ToAddress:
+            return formatTxToAddress(rec, true);
+        case Amount:
+            return (qint64)(rec->credit + rec->debit);
+        }
+        break;
+    case Qt::ToolTipRole:
+        return formatTooltip(rec);
+    case Qt::TextAlignmentRole:
+        return column_alignments[index.column()];
+    case Qt::ForegroundRole:
+        if (rec->status.code == TransactionRecordStatus::Abandoned) return COLOR_TX_ABANDONED;
+        if (!rec->status.countsForBalance && rec->status.code != TransactionRecordStatus::Immature)
+            return COLOR_UNCONFIRMED;
+        if (index.column() == Amount && (rec->credit + rec->debit) < 0) return COLOR_NEGATIVE;
+        if (index.column() == ToAddress) return addressColor(rec);
+        break;
+    case TypeRole:
+        return rec->type;
+    case DateRole:
+        return QDateTime::fromTime_t(static_cast<uint>(rec->time));
+    case WatchonlyRole:
+        return rec->involvesWatchOnly;
+    case WatchonlyDecorationRole:
+        return txWatchonlyDecoration(rec);
+    case DescriptionRole:
+        return priv->describe(const_cast<TransactionRecord*>(rec), displayUnit());
+    case AddressRole:
+        return QString::fromStdString(rec->address);
+    case LabelRole:
+        return labelForAddress(QString::fromStdString(rec->address));
+    case AmountRole:
+        return (qint64)(rec->credit + rec->debit);
+    case TxIDRole:
+        return rec->getTxID();
+    case TxHashRole:
+        return QString::fromStdString(rec->hash.ToString());
+    case TxHexRole:
+        return priv->getTxHex(const_cast<TransactionRecord*>(rec));
+    case TxPlainTextRole:
+        return formatPlainText(rec);
+    case ConfirmedRole:
+        return rec->status.countsForBalance;
+    case FormattedAmountRole:
+        // Used for copy and export: no brackets, no separators.
+        return formatTxAmount(rec, false, KorvaneUnits::GroupNever);
+    case StatusRole:
+        return rec->status.code;
+    }
+    return QVariant();
+}
+
+QVariant TransactionTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns.size()) return QVariant();
+    if (role == Qt::DisplayRole) return columns[section];
+    if (role == Qt::TextAlignmentRole) return column_alignments[section];
+    if (role == Qt::ToolTipRole) {
+        switch (section) {
+        case Status:
+            return tr("Transaction status. Hover over this field to show number of confirmations.");
+        case Watchonly:
+            return tr("Whether or not a watch-only address is involved in this transaction.");
+        case Date:
+            return tr("Date and time that the transaction was received.");
+        case Type:
+            return tr("Type of transaction.");
+        case ToAddress:
+            return tr("User-defined intent/purpose of the transaction.");
+        case Amount:
+            return tr("Amount removed from or added to balance.");
+        }
+    }
+    return QVariant();
+}
+
+QModelIndex TransactionTableModel::index(int row, int column, const QModelIndex& parent) const
+{
+    (void)parent;
+    TransactionRecord* rec = priv->index(row);
+    if (rec) return createIndex(row, column, rec);
+    return QModelIndex();
+}
+
+void TransactionTableModel::updateDisplayUnit()
+{
+    // The amount column's title and texts follow the unit.
+    updateAmountColumnTitle();
+    const int rows = priv->size();
+    if (rows > 0) Q_EMIT dataChanged(index(0, Amount), index(rows - 1, Amount));
+}
+
+// --- Core notifications ----------------------------------------------------
+
+namespace {
+
+struct TransactionNotification {
+public:
+    TransactionNotification() {}
+    TransactionNotification(uint256 _hash, ChangeType _status, bool _showTransaction)
+        : hash(_hash), status(_status), showTransaction(_showTransaction)
+    {
+    }
+
+    void invoke(QObject* ttm)
+    {
+        const QString strHash = QString::fromStdString(hash.GetHex());
+        qDebug() << "NotifyTransactionChanged: " + strHash + " status= " + QString::number(status);
+        QMetaObject::invokeMethod(ttm, "updateTransaction", Qt::QueuedConnection, Q_ARG(QString, strHash),
+                                  Q_ARG(int, status), Q_ARG(bool, showTransaction));
+    }
+
+private:
+    uint256 hash;
+    ChangeType status = CHANGE_NEW;
+    bool showTransaction = false;
+};
+
+// Held back while a wallet operation reports progress. Both are touched only
+// by the handlers below, which the wallet raises with cs_wallet held.
+bool fQueueNotifications = false;
+std::vector<TransactionNotification> vQueueNotifications;
+
+void NotifyTransactionChanged(TransactionTableModel* ttm, CWallet* wallet, const uint256& hash, ChangeType status)
+{
+    // The raising thread holds cs_wallet; mapWallet is read under it.
+    auto mi = wallet->mapWallet.find(hash);
+    const bool showTransaction = mi != wallet->mapWallet.end() && TransactionRecord::showTransaction(mi->second);
+
+    TransactionNotification notification(hash, status, showTransaction);
+    if (fQueueNotifications) {
+        vQueueNotifications.push_back(notification);
+        return;
+    }
+    notification.invoke(ttm);
+}
+
+void ShowProgress(TransactionTableModel* ttm, const std::string& title, int nProgress)
+{
+    (void)title;
+    if (nProgress == 0) fQueueNotifications = true;
+
+    if (nProgress == 100) {
+        fQueueNotifications = false;
+        // Only the last ten replayed notifications may be announced.
+        if (vQueueNotifications.size() > 10)
+            QMetaObject::invokeMethod(ttm, "setProcessingQueuedTransactions", Qt::QueuedConnection, Q_ARG(bool, true));
+        for (size_t i = 0; i < vQueueNotifications.size(); ++i) {
+            if (vQueueNotifications.size() - i <= 10)
+                QMetaObject::invokeMethod(ttm, "setProcessingQueuedTransactions", Qt::QueuedConnection,
+                                          Q_ARG(bool, false));
+            vQueueNotifications[i].invoke(ttm);
+        }
+        std::vector<TransactionNotification>().swap(vQueueNotifications);
+    }
+}
+
+} // namespace
+
+void TransactionTableModel::subscribeToCoreSignals()
+{
+    using namespace boost::placeholders;
+    coreConnections.push_back(
+        wallet->NotifyTransactionChanged.connect(boost::bind(NotifyTransactionChanged, this, _1, _2, _3)));
+    coreConnections.push_back(wallet->ShowProgress.connect(boost::bind(ShowProgress, this, _1, _2)));
+}
+
+void TransactionTableModel::unsubscribeFromCoreSignals()
+{
+    for (boost::signals2::connection& c : coreConnections) c.disconnect();
+    coreConnections.clear();
+}

@@ -1,0 +1,135 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_QT_TRANSACTIONTABLEMODEL_H
+#define VESTRALON_QT_TRANSACTIONTABLEMODEL_H
+
+#include "qt/korvaneunits.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <boost/signals2/connection.hpp>
+
+#include <vector>
+
+class CWallet;
+class PlatformStyle;
+class TransactionRecord;
+class TransactionTablePriv;
+class WalletModel;
+
+/**
+ * The wallet's transaction history as a table: one row per TransactionRecord
+ * of every wallet transaction that is shown.
+ *
+ * Ownership: the private cache is owned; the wallet, the wallet model (the
+ * Qt parent) and the platform style are not. The records live in storage
+ * whose elements never move: a model index carries a pointer to its record
+ * (internalPointer), valid until the rows of that transaction are removed.
+ *
+ * Threads: everything runs on the GUI thread. The wallet's transaction and
+ * progress signals are handled on the raising thread (under its cs_wallet),
+ * which only posts queued calls of updateTransaction here. While a wallet
+ * operation reports progress (0 to 100) those notifications are held back
+ * process-wide and replayed when it ends.
+ *
+ * Locks: cs_main before cs_wallet. The initial load, the insertion of a new
+ * transaction, the details text and the raw hex block on both; the lazy
+ * status refresh done when a view makes an index only try-locks them and
+ * answers from the cached status while either is busy.
+ */
+class TransactionTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit TransactionTableModel(const PlatformStyle* platformStyle, CWallet* wallet, WalletModel* parent = nullptr);
+    ~TransactionTableModel();
+
+    enum ColumnIndex {
+        Status = 0,
+        Watchonly = 1,
+        Date = 2,
+        Type = 3,
+        ToAddress = 4,
+        Amount = 5
+    };
+
+    // Roles every row answers in any column.
+    enum RoleIndex {
+        TypeRole = Qt::UserRole,    // TransactionRecord::Type (int)
+        DateRole,                   // QDateTime
+        WatchonlyRole,              // bool
+        WatchonlyDecorationRole,    // QIcon or empty
+        DescriptionRole,            // HTML details in the display unit
+        AddressRole,                // the record's address text
+        LabelRole,                  // the address book's label of it
+        AmountRole,                 // credit + debit (qint64)
+        TxIDRole,                   // TransactionRecord::getTxID
+        TxHashRole,                 // hex id of the transaction
+        TxHexRole,                  // hex of the serialized transaction
+        TxPlainTextRole,            // one-line summary
+        ConfirmedRole,              // counts for the balance (bool)
+        FormattedAmountRole,        // amount text without brackets or separators
+        StatusRole,                 // TransactionRecordStatus::Code (int)
+        RawDecorationRole           // QIcon or QColor before recolouring
+    };
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Makes the index of a row and refreshes the row's status first when
+    // the chain height changed and the core locks are free.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+
+    // True while all but the last ten of more than ten held-back
+    // notifications are applied: the wallet view announces none of them.
+    bool processingQueuedTransactions() const { return fProcessingQueuedTransactions; }
+
+private:
+    CWallet* wallet;
+    WalletModel* walletModel;
+    QStringList columns;
+    TransactionTablePriv* priv;
+    bool fProcessingQueuedTransactions;
+    const PlatformStyle* platformStyle;
+    std::vector<boost::signals2::connection> coreConnections;
+
+    void subscribeToCoreSignals();
+    void unsubscribeFromCoreSignals();
+
+    int displayUnit() const;
+    QString labelForAddress(const QString& address) const;
+    QString lookupAddress(const std::string& address, bool tooltip) const;
+    QVariant addressColor(const TransactionRecord* wtx) const;
+    QString formatTxStatus(const TransactionRecord* wtx) const;
+    QString formatTxDate(const TransactionRecord* wtx) const;
+    QString formatTxType(const TransactionRecord* wtx) const;
+    QString formatTxToAddress(const TransactionRecord* wtx, bool tooltip) const;
+    QString formatTxAmount(const TransactionRecord* wtx, bool showUnconfirmed = true,
+                           KorvaneUnits::SeparatorStyle separators = KorvaneUnits::GroupStandard) const;
+    QString formatTooltip(const TransactionRecord* rec) const;
+    QString formatPlainText(const TransactionRecord* rec) const;
+    QVariant txStatusDecoration(const TransactionRecord* wtx) const;
+    QVariant txWatchonlyDecoration(const TransactionRecord* wtx) const;
+    QVariant txAddressDecoration(const TransactionRecord* wtx) const;
+    QVariant rawDecoration(const TransactionRecord* rec, int column) const;
+
+public Q_SLOTS:
+    // hash: hex id; status: a ChangeType; showTransaction: whether the
+    // transaction is in the wallet and TransactionRecord::showTransaction
+    // accepts it.
+    void updateTransaction(const QString& hash, int status, bool showTransaction);
+    // Data change of the Status and ToAddress columns of every row; views
+    // ask their visible rows again, which refreshes their status.
+    void updateConfirmations();
+    void updateDisplayUnit();
+    void updateAmountColumnTitle();
+    void setProcessingQueuedTransactions(bool value) { fProcessingQueuedTransactions = value; }
+
+    friend class TransactionTablePriv;
+};
+
+#endif // VESTRALON_QT_TRANSACTIONTABLEMODEL_H
