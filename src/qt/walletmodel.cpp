@@ -4,6 +4,7 @@
 #include "qt/walletmodel.h"
 
 #include "base58.h"
+#include "qt/addresstablemodel.h"
 #include "qt/transactiontablemodel.h"
 #include "ui_interface.h"
 #include "util/args.h"
@@ -32,6 +33,7 @@ WalletModel::WalletModel(const PlatformStyle* platformStyle, CWallet* _wallet, O
     // The address, transaction and recent-requests table models are created
     // here, as children of this model, once they are in the tree; until then
     // their getters return null and the paths that use them are skipped.
+    addressTableModel = new AddressTableModel(wallet, this);
     transactionTableModel = new TransactionTableModel(platformStyle, wallet, this);
 
     pollTimer = new QTimer(this);
@@ -126,13 +128,7 @@ void WalletModel::updateTransaction()
 void WalletModel::updateAddressBook(const QString& address, const QString& label, bool isMine,
                                     const QString& purpose, int status)
 {
-    // Forwarded to the address table model's updateEntry once that model is
-    // in the tree.
-    (void)address;
-    (void)label;
-    (void)isMine;
-    (void)purpose;
-    (void)status;
+    if (addressTableModel) addressTableModel->updateEntry(address, label, isMine, purpose, status);
 }
 
 void WalletModel::updateWatchOnlyFlag(bool fHaveWatchonly)
