@@ -7,7 +7,7 @@
 
 #include "qt/walletmodel.h"
 
-#include "qt/paymentrequestplus.h"
+#include "qt/paymentserver.h"
 #include "qt/walletmodeltransaction.h"
 
 #include "base58.h"
@@ -144,7 +144,7 @@ WalletModel::SendCoinsReturn WalletModel::sendCoins(WalletModelTransaction& tran
             if (rcp.paymentRequest.IsInitialized()) {
                 // Entries added for earlier recipients stay on the
                 // uncommitted transaction object.
-                if (PaymentChecks::verifyExpired(rcp.paymentRequest.getPaymentDetails())) {
+                if (PaymentServer::verifyExpired(rcp.paymentRequest.getPaymentDetails())) {
                     return SendCoinsReturn(PaymentRequestExpired);
                 }
                 std::string value;
