@@ -8,6 +8,7 @@
 // (checked byte for byte against Python's csv module) and choose.
 
 #include "qt/test/util/guitest.h"
+#include "qt/test/util/pagetest.h"
 
 #include "base58.h"
 #include "key.h"
@@ -47,17 +48,6 @@ QStringList g_log;
 void CaptureMessages(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
     if (type != QtDebugMsg) g_log << msg;
-}
-
-// A wallet on its own file in the test's data directory.
-std::unique_ptr<CWallet> OpenWallet(const std::string& name)
-{
-    std::unique_ptr<CWallet> wallet(new CWallet(name));
-    bool fFirstRun = false;
-    if (wallet->LoadWallet(fFirstRun) != WALLETDB_LOAD_OK) return nullptr;
-    LOCK(wallet->cs_wallet);
-    wallet->SetHDMasterKey(wallet->GenerateNewHDMasterKey());
-    return wallet;
 }
 
 QString AddressOf(const CTxDestination& dest) { return QString::fromStdString(CKorvaneAddress(dest).ToString()); }
@@ -115,17 +105,6 @@ void CaptureNextBox(QString* text, QString* title = nullptr, QMessageBox::Icon* 
     });
 }
 
-// Saves a picture of the widget into the test's data directory and checks
-// it was written at the widget's size.
-void Screenshot(QWidget* w, const QString& name)
-{
-    const QString path = GuiTest::DataDir() + "/" + name + ".png";
-    QVERIFY(w->grab().save(path));
-    QImage img(path);
-    QVERIFY(!img.isNull());
-    QCOMPARE(img.size(), w->size() * w->devicePixelRatioF());
-}
-
 } // namespace
 
 class AddressBookTests : public QObject
@@ -168,7 +147,7 @@ private Q_SLOTS:
     // the header, fonts and both look-ups.
     void rowsAndRoles()
     {
-        std::unique_ptr<CWallet> wallet = OpenWallet("rows.dat");
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("rows.dat");
         QVERIFY(wallet);
         CPubKey own, ownUnknown;
         const CKeyID foreign = ForeignKey(), foreignEmpty = ForeignKey(), watched = ForeignKey(),
@@ -247,7 +226,7 @@ private Q_SLOTS:
     // Every edit goes to the wallet; the rows follow its notifications.
     void editsThroughTheWallet()
     {
-        std::unique_ptr<CWallet> wallet = OpenWallet("edits.dat");
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("edits.dat");
         QVERIFY(wallet);
         CPubKey own;
         {
@@ -395,7 +374,7 @@ private Q_SLOTS:
     // it is, and its indexes good, while rows are inserted around it.
     void entriesStayInPlace()
     {
-        std::unique_ptr<CWallet> wallet = OpenWallet("stable.dat");
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("stable.dat");
         QVERIFY(wallet);
         const CKeyID first = ForeignKey();
         PutEntry(*wallet, first, "first", "send");
@@ -438,7 +417,7 @@ private Q_SLOTS:
     {
         // A one-key pool (for the rest of this program) is quickly emptied.
         ForceSetArg("-keypool", "1");
-        std::unique_ptr<CWallet> wallet = OpenWallet("locked.dat");
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("locked.dat");
         QVERIFY(wallet);
         const SecureString pass("pass phrase");
         WalletModel walletModel(style.get(), wallet.get(), nullptr);
@@ -492,7 +471,7 @@ private Q_SLOTS:
     // edit modes that close whenever the row is valid.
     void editDialog()
     {
-        std::unique_ptr<CWallet> wallet = OpenWallet("dialog.dat");
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("dialog.dat");
         QVERIFY(wallet);
         CPubKey own;
         {
@@ -564,7 +543,7 @@ private Q_SLOTS:
             QCOMPARE(dlg.findChild<QValidatedLineEdit*>("addressEdit")->text(), AddressOf(b));
             dlg.findChild<QLineEdit*>("labelEdit")->setText("bob");
             dlg.show();
-            Screenshot(&dlg, "editaddressdialog-new-sending");
+            GuiTest::Screenshot(&dlg, "editaddressdialog-new-sending");
             dlg.accept();
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QCOMPARE(dlg.getAddress(), AddressOf(b));
@@ -648,7 +627,7 @@ private Q_SLOTS:
     // buttons and menu, create, edit, copy, delete and export.
     void managePages()
     {
-        std::unique_ptr<CWallet> wallet = OpenWallet("pages.dat");
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("pages.dat");
         QVERIFY(wallet);
         CPubKey own1, own2;
         {
@@ -703,7 +682,7 @@ private Q_SLOTS:
             const QStringList wantLabels = sending ? QStringList{"(no label)", "alpha \"quoted\", comma", "Zeta shop"}
                                                    : QStringList{"Donations", "savings"};
             QCOMPARE(labels, wantLabels);
-            Screenshot(&page, sending ? "addressbook-sending" : "addressbook-receiving");
+            GuiTest::Screenshot(&page, sending ? "addressbook-sending" : "addressbook-receiving");
 
             // Selecting a row.
             table->selectRow(0);
@@ -817,7 +796,7 @@ private Q_SLOTS:
     // without a selected row, and a double-click.
     void choosePages()
     {
-        std::unique_ptr<CWallet> wallet = OpenWallet("choose.dat");
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("choose.dat");
         QVERIFY(wallet);
         CPubKey own;
         {
