@@ -13,6 +13,7 @@
 #include "chainparams.h"
 #include "key.h"
 #include "pubkey.h"
+#include "qt/transactiontablemodel.h"
 #include "qt/walletmodel.h"
 #include "random.h"
 #include "script/standard.h"
@@ -141,6 +142,8 @@ private Q_SLOTS:
         QSignalSpy spy(&model, SIGNAL(balanceChanged(CAmount, CAmount, CAmount, CAmount, CAmount, CAmount)));
 
         PayIntoPool(wallet, key.GetID(), 5 * DORNIELS_PER_COIN);
+        // The history table inserts its new row first: that waits for cs_main.
+        QCoreApplication::sendPostedEvents(model.getTransactionTableModel(), QEvent::MetaCall);
         {
             MainLockHolder holder;
             // The queued notification arrives; no poll can read meanwhile.
