@@ -5,6 +5,7 @@
 
 #include "base58.h"
 #include "qt/addresstablemodel.h"
+#include "qt/recentrequeststablemodel.h"
 #include "qt/transactiontablemodel.h"
 #include "ui_interface.h"
 #include "util/args.h"
@@ -35,6 +36,7 @@ WalletModel::WalletModel(const PlatformStyle* platformStyle, CWallet* _wallet, O
     // their getters return null and the paths that use them are skipped.
     addressTableModel = new AddressTableModel(wallet, this);
     transactionTableModel = new TransactionTableModel(platformStyle, wallet, this);
+    recentRequestsTableModel = new RecentRequestsTableModel(wallet, this);
 
     pollTimer = new QTimer(this);
     connect(pollTimer, SIGNAL(timeout()), this, SLOT(pollBalanceChanged()));
