@@ -6,6 +6,7 @@
 // largest stored one, a damaged record is skipped, blocks of rows are erased
 // from the wallet, and the cells, sorting and titles.
 
+#include "qt/test/util/filewallet.h"
 #include "qt/test/util/guitest.h"
 
 #include "base58.h"
@@ -17,11 +18,8 @@
 #include "qt/recentrequeststablemodel.h"
 #include "qt/walletmodel.h"
 #include "streams.h"
-#include "util/config.h"
 #include "util/time.h"
-#include "wallet/db.h"
 #include "wallet/wallet.h"
-#include "wallet/walletdb.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,29 +34,6 @@ void CaptureMessages(QtMsgType, const QMessageLogContext&, const QString& msg) {
 
 // 2024-01-01 00:00:00 UTC.
 const int64_t SAMPLE_DATE = 1704067200;
-
-// A wallet on its own file in the data directory, with one key.
-struct FileWallet {
-    std::string file;
-    std::unique_ptr<CWallet> wallet;
-    std::string address;
-    explicit FileWallet(const std::string& name) : file(name)
-    {
-        { CWalletDB create(file, "cr+"); }
-        wallet.reset(new CWallet(file));
-        LOCK(wallet->cs_wallet);
-        address = CKorvaneAddress(wallet->GenerateNewKey().GetID()).ToString();
-    }
-    QString qaddress() const { return QString::fromStdString(address); }
-    // Ends the wallet and leaves a file that stands alone (no log needed).
-    void close()
-    {
-        wallet.reset();
-        bitdb.CloseDb(file);
-        bitdb.CheckpointLSN(file);
-    }
-    std::string path() const { return (GetDataDir() / file).string(); }
-};
 
 // The stored form of a request, built by the Python oracle.
 QByteArray ReferenceRecord(int64_t id, int64_t date, const SendCoinsRecipient& r)
