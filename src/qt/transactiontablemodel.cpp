@@ -3,11 +3,12 @@
 
 #include "qt/transactiontablemodel.h"
 
-#include "base58.h"
 #include "core_io.h"
+#include "qt/addresstablemodel.h"
 #include "qt/guiutil.h"
 #include "qt/optionsmodel.h"
 #include "qt/platformstyle.h"
+#include "qt/transactiondesc.h"
 #include "qt/transactionrecord.h"
 #include "qt/walletmodel.h"
 #include "uint256.h"
@@ -167,11 +168,10 @@ public:
     // The details text; empty when the transaction left the wallet.
     QString describe(TransactionRecord* rec, int unit)
     {
-        (void)unit;
         LOCK2(cs_main, wallet->cs_wallet);
         auto mi = wallet->mapWallet.find(rec->hash);
         if (mi == wallet->mapWallet.end()) return QString();
-        return QString();
+        return TransactionDesc::toHTML(wallet, mi->second, rec, unit);
     }
 
     QString getTxHex(TransactionRecord* rec)
@@ -284,12 +284,8 @@ QString TransactionTableModel::formatTxDate(const TransactionRecord* wtx) const
 
 QString TransactionTableModel::labelForAddress(const QString& address) const
 {
-    // The wallet's own address book, as the address table model reads it.
-    LOCK(wallet->cs_wallet);
-    const CTxDestination dest = CKorvaneAddress(address.toStdString()).Get();
-    auto mi = wallet->mapAddressBook.find(dest);
-    if (mi == wallet->mapAddressBook.end()) return QString();
-    return QString::fromStdString(mi->second.name);
+    AddressTableModel* addressTable = walletModel ? walletModel->getAddressTableModel() : nullptr;
+    return addressTable ? addressTable->labelForAddress(address) : QString();
 }
 
 QString TransactionTableModel::lookupAddress(const std::string& address, bool tooltip) const
