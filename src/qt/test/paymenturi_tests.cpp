@@ -140,6 +140,16 @@ private Q_SLOTS:
             {"vestralon:" + ADDR + "?amount=1.2.3", false, "", "", "", 0},
             {"vestralon:" + ADDR + "?amount=%E2%88%921", false, "", "", "", 0}, // U+2212
             {"vestralon:" + ADDR + "?amount=1%20000", true, ADDR, "", "", 100000000000},
+            {"vestralon:" + ADDR + "?amount=1%E2%80%89000", true, ADDR, "", "", 100000000000}, // thin space
+            {"vestralon:" + ADDR + "?amount=+1", true, ADDR, "", "", 100000000},
+            {"vestralon:" + ADDR + "?amount=.5", true, ADDR, "", "", 50000000},
+            {"vestralon:" + ADDR + "?amount=++1", false, "", "", "", 0},
+            {"vestralon:" + ADDR + "?amount=1-", false, "", "", "", 0},
+            {"vestralon:" + ADDR + "?amount=1e5", false, "", "", "", 0},
+            {"vestralon:" + ADDR + "?amount=0x10", false, "", "", "", 0},
+            {"vestralon:" + ADDR + "?amount=1.5&amount=x", false, "", "", "", 0}, // a bad repeat spoils it
+            {"vestralon:" + ADDR + "?req-x", false, "", "", "", 0},                // required, no value
+            {"vestralon:" + ADDR + "?&&amount=1&", true, ADDR, "", "", 100000000},  // empty pairs
             {"vestralon:" + ADDR + "?amount=-1", true, ADDR, "", "", -100000000},            // range is the caller's
             {"vestralon:" + ADDR + "?amount=30000000", true, ADDR, "", "", 3000000000000000}, // above MAX_MONEY
             {"vestralon:" + ADDR + "?amount=100000000000", false, "", "", "", 0},              // 19 digits
