@@ -78,13 +78,4 @@ private:
     payments::PaymentDetails details;
 };
 
-// The older spelling of PaymentServer's static request checks (see
-// paymentserver.h), which they forward to; new code calls PaymentServer::.
-namespace PaymentChecks {
-bool verifyNetwork(const payments::PaymentDetails& requestDetails);
-bool verifyExpired(const payments::PaymentDetails& requestDetails);
-bool verifySize(qint64 requestSize);
-bool verifyAmount(const CAmount& requestAmount);
-} // namespace PaymentChecks
-
 #endif // VESTRALON_QT_PAYMENTREQUESTPLUS_H

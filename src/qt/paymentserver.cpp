@@ -458,8 +458,3 @@ void PaymentServer::LoadRootCAs(X509_STORE* store)
 }
 
 X509_STORE* PaymentServer::getCertStore() { return certStore.get(); }
-
-bool PaymentChecks::verifyNetwork(const payments::PaymentDetails& d) { return PaymentServer::verifyNetwork(d); }
-bool PaymentChecks::verifyExpired(const payments::PaymentDetails& d) { return PaymentServer::verifyExpired(d); }
-bool PaymentChecks::verifySize(qint64 requestSize) { return PaymentServer::verifySize(requestSize); }
-bool PaymentChecks::verifyAmount(const CAmount& requestAmount) { return PaymentServer::verifyAmount(requestAmount); }

@@ -11,6 +11,7 @@
 // the merchant decodes the posted Payment with protoc's Python classes.
 
 #include "qt/test/util/guitest.h"
+#include "qt/test/util/merchant.h"
 
 #include "base58.h"
 #include "chainparams.h"
@@ -176,19 +177,12 @@ private Q_SLOTS:
         payee = key.GetPubKey().GetID();
         payeeAddress = QString::fromStdString(CKorvaneAddress(payee).ToString());
 
-        merchant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        merchant.start(VESTRALON_PYTHON, {QString(VESTRALON_QT_TEST_PY_DIR) + "/payserver_merchant.py",
-                                          VESTRALON_QT_SOURCE_DIR, tmp.path() + "/merchant",
-                                          QString::fromStdString(HexStr(payee.begin(), payee.end()))});
-        QVERIFY(merchant.waitForStarted(10000));
-        QElapsedTimer t;
-        t.start();
-        while (!merchant.canReadLine() && t.elapsed() < 30000) merchant.waitForReadyRead(200);
-        const QStringList ports = QString::fromLatin1(merchant.readLine()).trimmed().split(' ');
-        QCOMPARE(ports.size(), 4);
-        httpsPort = ports[1].toInt();
-        untrustedPort = ports[2].toInt();
-        httpPort = ports[3].toInt();
+        const MerchantPorts ports =
+            StartMerchant(merchant, tmp.path() + "/merchant", QString::fromStdString(HexStr(payee.begin(), payee.end())));
+        QVERIFY(ports.https);
+        httpsPort = ports.https;
+        untrustedPort = ports.untrusted;
+        httpPort = ports.http;
 
         // The test CA is the only trusted root, for requests and for TLS.
         ForceSetArg("-rootcertificates", (tmp.path() + "/merchant/ca.pem").toStdString());
@@ -196,8 +190,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        merchant.closeWriteChannel();
-        if (!merchant.waitForFinished(5000)) merchant.kill();
+        StopMerchant(merchant);
         options.reset();
         PaymentServer::LoadRootCAs(X509_STORE_new());
         ecc.reset();

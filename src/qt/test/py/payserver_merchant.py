@@ -135,7 +135,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         e = self.entry()
         port = self.server.https_port
-        path = self.path
+        path = self.path.split("?")[0]  # a query only tells requests apart
         if path == "/stream":
             # 64 MiB, neither length nor chunks declared: the end is the close.
             self.send_response(200)
