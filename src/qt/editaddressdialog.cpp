@@ -77,33 +77,32 @@ void EditAddressDialog::accept()
     if (!model) return;
 
     if (!saveCurrentRow()) {
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QString text;
         switch (model->lastEditResult()) {
         case AddressTableModel::EDIT_OK:
         case AddressTableModel::EDIT_NO_CHANGES:
             // Nothing the user can act on: an unknown type, or a row that
             // vanished under the dialog.
-            break;
+            return;
         case AddressTableModel::EDIT_INVALID_ADDRESS:
-            QMessageBox::warning(this, windowTitle(),
-                                 tr("The entered address \"%1\" is not a valid Vestralon address.")
-                                     .arg(ui->addressEdit->text()),
-                                 QMessageBox::Ok, QMessageBox::Ok);
+            text = tr("The entered address \"%1\" is not a valid Vestralon address.").arg(ui->addressEdit->text());
             break;
         case AddressTableModel::EDIT_DUPLICATE_ADDRESS:
-            QMessageBox::warning(this, windowTitle(),
-                                 tr("The entered address \"%1\" is already in the address book.")
-                                     .arg(ui->addressEdit->text()),
-                                 QMessageBox::Ok, QMessageBox::Ok);
+            text = tr("The entered address \"%1\" is already in the address book.").arg(ui->addressEdit->text());
             break;
         case AddressTableModel::EDIT_UNLOCK_FAILED:
-            QMessageBox::critical(this, windowTitle(), tr("Could not unlock wallet."), QMessageBox::Ok,
-                                  QMessageBox::Ok);
+            icon = QMessageBox::Critical;
+            text = tr("Could not unlock wallet.");
             break;
         case AddressTableModel::EDIT_KEY_GENERATION_FAILED:
-            QMessageBox::critical(this, windowTitle(), tr("New key generation failed."), QMessageBox::Ok,
-                                  QMessageBox::Ok);
+            icon = QMessageBox::Critical;
+            text = tr("New key generation failed.");
             break;
         }
+        QMessageBox box(icon, windowTitle(), text, QMessageBox::Ok, this);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
         return;
     }
     QDialog::accept();

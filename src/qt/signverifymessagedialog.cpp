@@ -68,6 +68,24 @@ SignVerifyMessageDialog::SignVerifyMessageDialog(const PlatformStyle* _platformS
 
 SignVerifyMessageDialog::~SignVerifyMessageDialog() { delete ui; }
 
+bool SignVerifyMessageDialog::KeyOfAddress(QValidatedLineEdit* addressIn, QLabel* statusLabel, CKeyID& keyID)
+{
+    const CKorvaneAddress addr(addressIn->text().toStdString());
+    if (!addr.IsValid()) {
+        ShowStatus(statusLabel, false,
+                   tr("The entered address is invalid.") + QString(" ") + tr("Please check the address and try again."));
+        return false;
+    }
+    if (!addr.GetKeyID(keyID)) {
+        addressIn->setValid(false);
+        ShowStatus(statusLabel, false,
+                   tr("The entered address does not refer to a key.") + QString(" ") +
+                       tr("Please check the address and try again."));
+        return false;
+    }
+    return true;
+}
+
 void SignVerifyMessageDialog::setModel(WalletModel* _model) { this->model = _model; }
 
 void SignVerifyMessageDialog::setAddress_SM(const QString& address)
@@ -112,20 +130,8 @@ void SignVerifyMessageDialog::on_signMessageButton_SM_clicked()
     // A failed attempt leaves no old signature behind.
     ui->signatureOut_SM->clear();
 
-    CKorvaneAddress addr(ui->addressIn_SM->text().toStdString());
-    if (!addr.IsValid()) {
-        ShowStatus(ui->statusLabel_SM, false,
-                   tr("The entered address is invalid.") + QString(" ") + tr("Please check the address and try again."));
-        return;
-    }
     CKeyID keyID;
-    if (!addr.GetKeyID(keyID)) {
-        ui->addressIn_SM->setValid(false);
-        ShowStatus(ui->statusLabel_SM, false,
-                   tr("The entered address does not refer to a key.") + QString(" ") +
-                       tr("Please check the address and try again."));
-        return;
-    }
+    if (!KeyOfAddress(ui->addressIn_SM, ui->statusLabel_SM, keyID)) return;
 
     // Lives until this function returns: a wallet that was locked is
     // locked again then.
@@ -178,20 +184,8 @@ void SignVerifyMessageDialog::on_addressBookButton_VM_clicked()
 
 void SignVerifyMessageDialog::on_verifyMessageButton_VM_clicked()
 {
-    CKorvaneAddress addr(ui->addressIn_VM->text().toStdString());
-    if (!addr.IsValid()) {
-        ShowStatus(ui->statusLabel_VM, false,
-                   tr("The entered address is invalid.") + QString(" ") + tr("Please check the address and try again."));
-        return;
-    }
     CKeyID keyID;
-    if (!addr.GetKeyID(keyID)) {
-        ui->addressIn_VM->setValid(false);
-        ShowStatus(ui->statusLabel_VM, false,
-                   tr("The entered address does not refer to a key.") + QString(" ") +
-                       tr("Please check the address and try again."));
-        return;
-    }
+    if (!KeyOfAddress(ui->addressIn_VM, ui->statusLabel_VM, keyID)) return;
 
     bool fInvalid = false;
     const std::vector<unsigned char> vchSig =
@@ -213,7 +207,7 @@ void SignVerifyMessageDialog::on_verifyMessageButton_VM_clicked()
         return;
     }
 
-    if (!(CKorvaneAddress(pubkey.GetID()) == addr)) {
+    if (!(pubkey.GetID() == keyID)) {
         ShowStatus(ui->statusLabel_VM, false,
                    QString("<nobr>") + tr("Message verification failed.") + QString("</nobr>"));
         return;

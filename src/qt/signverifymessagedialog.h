@@ -6,8 +6,14 @@
 
 #include <QDialog>
 
+class CKeyID;
 class PlatformStyle;
+class QValidatedLineEdit;
 class WalletModel;
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+QT_END_NAMESPACE
 
 namespace Ui {
 class SignVerifyMessageDialog;
@@ -53,6 +59,11 @@ private:
     Ui::SignVerifyMessageDialog* ui;
     WalletModel* model;
     const PlatformStyle* platformStyle;
+
+    // The key id of the address typed into `addressIn`; false with the
+    // failure shown in `statusLabel` (and a script address's field marked
+    // invalid) when the text is no address or no key-hash address.
+    bool KeyOfAddress(QValidatedLineEdit* addressIn, QLabel* statusLabel, CKeyID& keyID);
 
 private Q_SLOTS:
     // sign message

@@ -111,36 +111,19 @@ class AddressBookTests : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ECCVerifyHandle> eccHandle;
-    std::unique_ptr<const PlatformStyle> style;
-    uint256 genesisHash;
-    CBlockIndex genesis;
+    std::unique_ptr<GuiTest::WalletPagesSetup> setup;
+    const PlatformStyle* style() const { return setup->Style(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        qRegisterMetaType<CAmount>("CAmount");
-        ECC_Start();
-        eccHandle.reset(new ECCVerifyHandle());
-        style.reset(PlatformStyle::instantiate("other"));
+        setup.reset(new GuiTest::WalletPagesSetup);
         qInstallMessageHandler(CaptureMessages);
-        // The wallet model's other tables read the active chain.
-        genesisHash = Params().GenesisBlock().GetHash();
-        genesis.pBlockHash = &genesisHash;
-        genesis.nHeight = 0;
-        LOCK(cs_main);
-        chainActive.SetTip(&genesis);
     }
     void cleanupTestCase()
     {
-        {
-            LOCK(cs_main);
-            chainActive.SetTip(nullptr);
-        }
         qInstallMessageHandler(nullptr);
-        bitdb.Flush(true);
-        eccHandle.reset();
-        ECC_Stop();
+        setup.reset();
     }
 
     // Types from purpose and ownership, display against edit role, flags,
@@ -167,7 +150,7 @@ private Q_SLOTS:
         PutEntry(*wallet, refund, "refund", "refund");
         PutEntry(*wallet, script, "script", "send");
 
-        WalletModel walletModel(style.get(), wallet.get(), nullptr);
+        WalletModel walletModel(style(), wallet.get(), nullptr);
         AddressTableModel* model = walletModel.getAddressTableModel();
         QVERIFY(model);
         QCOMPARE(model->rowCount(), 7);
@@ -237,7 +220,7 @@ private Q_SLOTS:
         PutEntry(*wallet, a, "alice", "send");
         PutEntry(*wallet, own.GetID(), "mine", "receive");
         PutEntry(*wallet, hidden, "refund", "refund");
-        WalletModel walletModel(style.get(), wallet.get(), nullptr);
+        WalletModel walletModel(style(), wallet.get(), nullptr);
         AddressTableModel& model = *walletModel.getAddressTableModel();
         QSignalSpy changed(&model, SIGNAL(dataChanged(QModelIndex, QModelIndex, QVector<int>)));
         auto rowOf = [&](const CTxDestination& d) { return model.lookupAddress(AddressOf(d)); };
@@ -378,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(wallet);
         const CKeyID first = ForeignKey();
         PutEntry(*wallet, first, "first", "send");
-        WalletModel walletModel(style.get(), wallet.get(), nullptr);
+        WalletModel walletModel(style(), wallet.get(), nullptr);
         AddressTableModel& model = *walletModel.getAddressTableModel();
         const QModelIndex start = model.index(0, AddressTableModel::AddressColumn);
         void* const ptr = start.internalPointer();
@@ -420,7 +403,7 @@ private Q_SLOTS:
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("locked.dat");
         QVERIFY(wallet);
         const SecureString pass("pass phrase");
-        WalletModel walletModel(style.get(), wallet.get(), nullptr);
+        WalletModel walletModel(style(), wallet.get(), nullptr);
         AddressTableModel& model = *walletModel.getAddressTableModel();
         QVERIFY(walletModel.setWalletEncrypted(true, pass));
         QCOMPARE(walletModel.getEncryptionStatus(), WalletModel::Locked);
@@ -481,7 +464,7 @@ private Q_SLOTS:
         const CKeyID a = ForeignKey(), b = ForeignKey();
         PutEntry(*wallet, a, "alice", "send");
         PutEntry(*wallet, own.GetID(), "mine", "receive");
-        WalletModel walletModel(style.get(), wallet.get(), nullptr);
+        WalletModel walletModel(style(), wallet.get(), nullptr);
         AddressTableModel& model = *walletModel.getAddressTableModel();
 
         const struct {
@@ -642,12 +625,12 @@ private Q_SLOTS:
         PutEntry(*wallet, hidden, "refund", "refund");
         PutEntry(*wallet, own1.GetID(), "savings", "receive");
         PutEntry(*wallet, own2.GetID(), "Donations", "receive");
-        WalletModel walletModel(style.get(), wallet.get(), nullptr);
+        WalletModel walletModel(style(), wallet.get(), nullptr);
         AddressTableModel* model = walletModel.getAddressTableModel();
 
         for (AddressBookPage::Tabs tab : {AddressBookPage::SendingBook, AddressBookPage::ReceivingBook}) {
             const bool sending = tab == AddressBookPage::SendingBook;
-            AddressBookPage page(style.get(), AddressBookPage::ManageMode, tab);
+            AddressBookPage page(style(), AddressBookPage::ManageMode, tab);
             page.setModel(model);
             page.resize(760, 380);
             page.show();
@@ -806,7 +789,7 @@ private Q_SLOTS:
         const CKeyID s1 = ForeignKey();
         PutEntry(*wallet, s1, "shop", "send");
         PutEntry(*wallet, own.GetID(), "mine", "receive");
-        WalletModel walletModel(style.get(), wallet.get(), nullptr);
+        WalletModel walletModel(style(), wallet.get(), nullptr);
         AddressTableModel* model = walletModel.getAddressTableModel();
 
         const struct {
@@ -820,12 +803,12 @@ private Q_SLOTS:
         for (const auto& b : books) {
             {
                 // Done before a model: the page does not close.
-                AddressBookPage page(style.get(), AddressBookPage::ChooseMode, b.tab);
+                AddressBookPage page(style(), AddressBookPage::ChooseMode, b.tab);
                 page.show();
                 page.accept();
                 QVERIFY(page.isVisible());
             }
-            AddressBookPage page(style.get(), AddressBookPage::ChooseMode, b.tab);
+            AddressBookPage page(style(), AddressBookPage::ChooseMode, b.tab);
             page.setModel(model);
             QCOMPARE(page.windowTitle(), QString(b.title));
             QCOMPARE(page.findChild<QPushButton*>("closeButton")->text(), QString("C&hoose"));
@@ -848,7 +831,7 @@ private Q_SLOTS:
             QCOMPARE(page.selectedAddress(), b.address);
 
             // A double-click chooses the row.
-            AddressBookPage again(style.get(), AddressBookPage::ChooseMode, b.tab);
+            AddressBookPage again(style(), AddressBookPage::ChooseMode, b.tab);
             again.setModel(model);
             QTimer::singleShot(0, &again, [&] {
                 QTableView* t = again.findChild<QTableView*>("tableView");

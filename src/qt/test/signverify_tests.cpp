@@ -126,30 +126,22 @@ class SignVerifyTests : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ECCVerifyHandle> eccHandle;
-    std::unique_ptr<const PlatformStyle> style;
+    std::unique_ptr<GuiTest::WalletPagesSetup> setup;
+    const PlatformStyle* style() const { return setup->Style(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        qRegisterMetaType<CAmount>("CAmount");
-        ECC_Start();
-        eccHandle.reset(new ECCVerifyHandle());
-        style.reset(PlatformStyle::instantiate("other"));
+        setup.reset(new GuiTest::WalletPagesSetup);
         RegisterMiscRPCCommands(tableRPC);
         if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
     }
-    void cleanupTestCase()
-    {
-        bitdb.Flush(true);
-        eccHandle.reset();
-        ECC_Stop();
-    }
+    void cleanupTestCase() { setup.reset(); }
 
     // The form as the user first sees it.
     void form()
     {
-        SignVerifyMessageDialog dlg(style.get(), nullptr);
+        SignVerifyMessageDialog dlg(style(), nullptr);
         Fields f(&dlg);
         QCOMPARE(dlg.windowTitle(), QString("Signatures - Sign / Verify a Message"));
         QCOMPARE(f.tabs->currentIndex(), 0);
@@ -186,7 +178,7 @@ private Q_SLOTS:
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("sign.dat");
         QVERIFY(wallet);
-        WalletModel model(style.get(), wallet.get(), nullptr);
+        WalletModel model(style(), wallet.get(), nullptr);
         // A key in the old uncompressed form signs with the other header.
         CKey uncompressed;
         uncompressed.MakeNewKey(false);
@@ -194,7 +186,7 @@ private Q_SLOTS:
             LOCK(wallet->cs_wallet);
             QVERIFY(wallet->AddKeyPubKey(uncompressed, uncompressed.GetPubKey()));
         }
-        SignVerifyMessageDialog dlg(style.get(), nullptr);
+        SignVerifyMessageDialog dlg(style(), nullptr);
         dlg.setModel(&model);
         Fields f(&dlg);
 
@@ -237,7 +229,7 @@ private Q_SLOTS:
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("signfail.dat");
         QVERIFY(wallet);
-        WalletModel model(style.get(), wallet.get(), nullptr);
+        WalletModel model(style(), wallet.get(), nullptr);
         CKey foreign;
         foreign.MakeNewKey(true);
         CKey watchedKey;
@@ -246,7 +238,7 @@ private Q_SLOTS:
             LOCK(wallet->cs_wallet);
             QVERIFY(wallet->AddWatchOnly(GetScriptForDestination(watchedKey.GetPubKey().GetID())));
         }
-        SignVerifyMessageDialog dlg(style.get(), nullptr);
+        SignVerifyMessageDialog dlg(style(), nullptr);
         dlg.setModel(&model);
         Fields f(&dlg);
         const QString check = " Please check the address and try again.";
@@ -280,7 +272,7 @@ private Q_SLOTS:
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("signlocked.dat");
         QVERIFY(wallet);
         const QString addr = NewWalletAddress(*wallet);
-        WalletModel model(style.get(), wallet.get(), nullptr);
+        WalletModel model(style(), wallet.get(), nullptr);
         const SecureString pass("sign pass");
         QVERIFY(model.setWalletEncrypted(true, pass));
         QCOMPARE(model.getEncryptionStatus(), WalletModel::Locked);
@@ -290,7 +282,7 @@ private Q_SLOTS:
             asked++;
             if (grant) QVERIFY(model.setWalletLocked(false, pass));
         });
-        SignVerifyMessageDialog dlg(style.get(), nullptr);
+        SignVerifyMessageDialog dlg(style(), nullptr);
         dlg.setModel(&model);
         Fields f(&dlg);
 
@@ -321,9 +313,9 @@ private Q_SLOTS:
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("verifyfail.dat");
         QVERIFY(wallet);
-        WalletModel model(style.get(), wallet.get(), nullptr);
+        WalletModel model(style(), wallet.get(), nullptr);
         const QString addr = NewWalletAddress(*wallet), other = NewWalletAddress(*wallet);
-        SignVerifyMessageDialog dlg(style.get(), nullptr);
+        SignVerifyMessageDialog dlg(style(), nullptr);
         dlg.setModel(&model);
         Fields f(&dlg);
         const QString good = f.Sign(addr, "m");
@@ -390,7 +382,7 @@ private Q_SLOTS:
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("buttons.dat");
         QVERIFY(wallet);
-        WalletModel model(style.get(), wallet.get(), nullptr);
+        WalletModel model(style(), wallet.get(), nullptr);
         const QString addr = NewWalletAddress(*wallet);
         CKey foreign;
         foreign.MakeNewKey(true);
@@ -401,7 +393,7 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
 
-        SignVerifyMessageDialog dlg(style.get(), nullptr);
+        SignVerifyMessageDialog dlg(style(), nullptr);
         dlg.setModel(&model);
         Fields f(&dlg);
         dlg.showTab_SM(true);

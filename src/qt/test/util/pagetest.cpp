@@ -3,13 +3,49 @@
 
 #include "qt/test/util/pagetest.h"
 
+#include "amount.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "key.h"
+#include "pubkey.h"
+#include "qt/platformstyle.h"
 #include "qt/test/util/guitest.h"
+#include "validation.h"
 #include "wallet/wallet.h"
 
 #include <QImage>
 #include <QWidget>
 
 namespace GuiTest {
+
+struct WalletPagesSetup::Tip {
+    uint256 hash;
+    CBlockIndex index;
+};
+
+WalletPagesSetup::WalletPagesSetup() : m_tip(new Tip)
+{
+    qRegisterMetaType<CAmount>("CAmount");
+    ECC_Start();
+    m_eccHandle.reset(new ECCVerifyHandle());
+    m_style.reset(PlatformStyle::instantiate("other"));
+    m_tip->hash = Params().GenesisBlock().GetHash();
+    m_tip->index.pBlockHash = &m_tip->hash;
+    m_tip->index.nHeight = 0;
+    LOCK(cs_main);
+    chainActive.SetTip(&m_tip->index);
+}
+
+WalletPagesSetup::~WalletPagesSetup()
+{
+    {
+        LOCK(cs_main);
+        chainActive.SetTip(nullptr);
+    }
+    bitdb.Flush(true);
+    m_eccHandle.reset();
+    ECC_Stop();
+}
 
 std::unique_ptr<CWallet> OpenWallet(const std::string& name)
 {

@@ -12,11 +12,32 @@
 #include <string>
 
 class CWallet;
+class ECCVerifyHandle;
+class PlatformStyle;
 QT_BEGIN_NAMESPACE
 class QWidget;
 QT_END_NAMESPACE
 
 namespace GuiTest {
+
+// The process state the wallet page tests share, made in initTestCase and
+// dropped in cleanupTestCase: the elliptic-curve library, the CAmount meta
+// type, a platform style ("other"), and an active chain of the genesis
+// block alone (the wallet model's tables read the tip). The destructor
+// clears the tip, flushes the wallet environment and stops the library.
+class WalletPagesSetup
+{
+public:
+    WalletPagesSetup();
+    ~WalletPagesSetup();
+    const PlatformStyle* Style() const { return m_style.get(); }
+
+private:
+    std::unique_ptr<ECCVerifyHandle> m_eccHandle;
+    std::unique_ptr<const PlatformStyle> m_style;
+    struct Tip;
+    std::unique_ptr<Tip> m_tip;
+};
 
 // A wallet on the file `name` of the test's data directory, loaded, with an
 // HD master key so its pool can be filled; null when it does not load. The
