@@ -35,6 +35,7 @@
 #include <QUrlQuery>
 #include <QtEndian>
 
+#include <boost/filesystem.hpp>
 #include <google/protobuf/stubs/common.h>
 
 #include <memory>
@@ -86,7 +87,14 @@ QString PaymentServer::ipcServerName()
     if (runtimeDir.isEmpty()) return {};
     // The name only has to be stable on this machine: both processes hash
     // the same data directory path with the same function.
-    const QString dataDir = GUIUtil::boostPathToQString(GetDataDir(true));
+    QString dataDir;
+    try {
+        dataDir = GUIUtil::boostPathToQString(GetDataDir(true));
+    } catch (const boost::filesystem::filesystem_error& e) {
+        // The network's folder cannot be made: the node will say so itself.
+        qWarning() << "PaymentServer::ipcServerName:" << e.what();
+        return {};
+    }
     return runtimeDir + "/VestralonQt" + QString::number(qHash(dataDir, 0));
 }
 
