@@ -248,6 +248,15 @@ private Q_SLOTS:
         QVERIFY(dark > 0);
         for (int x = 0; x < 300; ++x) QCOMPARE(img.pixel(x, 319) & 0xffffff, 0xffffffu);
 
+        // The bare address's URI (44 bytes) is a version 3 symbol: 29 modules
+        // and the quiet zone make 37, scaled to 300, so the finder pattern's
+        // corner module starts near pixel 32 (doc/qr-code-image.md).
+        auto bare = Open(SendCoinsRecipient(ADDR, "", 0, ""));
+        const QImage small = QR(*bare)->exportImage();
+        QCOMPARE(small.pixel(28, 28) & 0xffffff, 0xffffffu);
+        QCOMPARE(small.pixel(36, 36) & 0xffffff, 0x000000u);
+        QCOMPARE(small.pixel(263, 36) & 0xffffff, 0x000000u); // the top-right finder's corner
+
         // Copy Image puts the same picture on the clipboard.
         QR(*d)->copyImage();
         QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
