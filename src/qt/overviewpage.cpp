@@ -1,0 +1,246 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include "qt/overviewpage.h"
+#include "ui_overviewpage.h"
+
+#include "qt/clientmodel.h"
+#include "qt/guiutil.h"
+#include "qt/korvaneunits.h"
+#include "qt/optionsmodel.h"
+#include "qt/platformstyle.h"
+#include "qt/transactionfilterproxy.h"
+#include "qt/transactiontablemodel.h"
+#include "qt/walletmodel.h"
+
+#include <QAbstractItemDelegate>
+#include <QPainter>
+
+#define DECORATION_SIZE 54
+#define NUM_ITEMS 5
+
+/** Draws one recent transaction: its icon on the left, then the date and
+ * the amount on the first line and the address or label on the second. */
+class TxViewDelegate : public QAbstractItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit TxViewDelegate(const PlatformStyle* _platformStyle, QObject* parent = nullptr)
+        : QAbstractItemDelegate(parent), unit(KorvaneUnits::VT), platformStyle(_platformStyle)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+
+        QIcon icon = qvariant_cast<QIcon>(index.data(TransactionTableModel::RawDecorationRole));
+        QRect mainRect = option.rect;
+        QRect decorationRect(mainRect.topLeft(), QSize(DECORATION_SIZE, DECORATION_SIZE));
+        int xspace = DECORATION_SIZE + 8;
+        int ypad = 6;
+        int halfheight = (mainRect.height() - 2 * ypad) / 2;
+        QRect amountRect(mainRect.left() + xspace, mainRect.top() + ypad, mainRect.width() - xspace, halfheight);
+        QRect addressRect(mainRect.left() + xspace, mainRect.top() + ypad + halfheight, mainRect.width() - xspace,
+                          halfheight);
+        icon = platformStyle->SingleColorIcon(icon);
+        icon.paint(painter, decorationRect);
+
+        QDateTime date = index.data(TransactionTableModel::DateRole).toDateTime();
+        QString address = index.data(Qt::DisplayRole).toString();
+        qint64 amount = index.data(TransactionTableModel::AmountRole).toLongLong();
+        bool confirmed = index.data(TransactionTableModel::ConfirmedRole).toBool();
+        QVariant value = index.data(Qt::ForegroundRole);
+        QColor foreground = option.palette.color(QPalette::Text);
+        if (value.canConvert<QBrush>()) {
+            QBrush brush = qvariant_cast<QBrush>(value);
+            foreground = brush.color();
+        }
+
+        painter->setPen(foreground);
+        QRect boundingRect;
+        painter->drawText(addressRect, Qt::AlignLeft | Qt::AlignVCenter, address, &boundingRect);
+
+        if (index.data(TransactionTableModel::WatchonlyRole).toBool()) {
+            QIcon iconWatchonly = qvariant_cast<QIcon>(index.data(TransactionTableModel::WatchonlyDecorationRole));
+            QRect watchonlyRect(boundingRect.right() + 5, mainRect.top() + ypad + halfheight, 16, halfheight);
+            iconWatchonly.paint(painter, watchonlyRect);
+        }
+
+        if (amount < 0) {
+            foreground = QColor(255, 0, 0);
+        } else if (!confirmed) {
+            foreground = QColor(128, 128, 128);
+        } else {
+            foreground = option.palette.color(QPalette::Text);
+        }
+        painter->setPen(foreground);
+        QString amountText = KorvaneUnits::formatWithUnit(unit, amount, true, KorvaneUnits::GroupAlways);
+        if (!confirmed) amountText = QString("[") + amountText + QString("]");
+        painter->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amountText);
+
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(amountRect, Qt::AlignLeft | Qt::AlignVCenter, GUIUtil::dateTimeStr(date));
+
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        (void)option;
+        (void)index;
+        return QSize(DECORATION_SIZE, DECORATION_SIZE);
+    }
+
+    int unit;
+    const PlatformStyle* platformStyle;
+};
+#include "overviewpage.moc"
+
+OverviewPage::OverviewPage(const PlatformStyle* platformStyle, QWidget* parent)
+    : QWidget(parent), ui(new Ui::OverviewPage), clientModel(nullptr), walletModel(nullptr), currentBalance(-1),
+      currentUnconfirmedBalance(-1), currentImmatureBalance(-1), currentWatchOnlyBalance(-1),
+      currentWatchUnconfBalance(-1), currentWatchImmatureBalance(-1),
+      txdelegate(new TxViewDelegate(platformStyle, this))
+{
+    ui->setupUi(this);
+
+    // The warning icon, drawn the same when the button is disabled.
+    QIcon icon = platformStyle->SingleColorIcon(":/icons/warning");
+    icon.addPixmap(icon.pixmap(QSize(64, 64), QIcon::Normal), QIcon::Disabled);
+    ui->labelTransactionsStatus->setIcon(icon);
+    ui->labelWalletStatus->setIcon(icon);
+
+    // Five rows of DECORATION_SIZE, 2 pixels to spare each.
+    ui->listTransactions->setItemDelegate(txdelegate);
+    ui->listTransactions->setIconSize(QSize(DECORATION_SIZE, DECORATION_SIZE));
+    ui->listTransactions->setMinimumHeight(NUM_ITEMS * (DECORATION_SIZE + 2));
+    ui->listTransactions->setAttribute(Qt::WA_MacShowFocusRect, false);
+
+    connect(ui->listTransactions, SIGNAL(clicked(QModelIndex)), this, SLOT(handleTransactionClicked(QModelIndex)));
+
+    // Until the wallet view learns the node is in sync.
+    showOutOfSyncWarning(true);
+    connect(ui->labelWalletStatus, SIGNAL(clicked()), this, SLOT(handleOutOfSyncWarningClicks()));
+    connect(ui->labelTransactionsStatus, SIGNAL(clicked()), this, SLOT(handleOutOfSyncWarningClicks()));
+}
+
+void OverviewPage::handleTransactionClicked(const QModelIndex& index)
+{
+    if (filter) Q_EMIT transactionClicked(filter->mapToSource(index));
+}
+
+void OverviewPage::handleOutOfSyncWarningClicks() { Q_EMIT outOfSyncWarningClicked(); }
+
+OverviewPage::~OverviewPage() { delete ui; }
+
+void OverviewPage::setBalance(const CAmount& balance, const CAmount& unconfirmedBalance,
+                              const CAmount& immatureBalance, const CAmount& watchOnlyBalance,
+                              const CAmount& watchUnconfBalance, const CAmount& watchImmatureBalance)
+{
+    const int unit = (walletModel && walletModel->getOptionsModel()) ? walletModel->getOptionsModel()->getDisplayUnit()
+                                                                  : (int)KorvaneUnits::VT;
+    currentBalance = balance;
+    currentUnconfirmedBalance = unconfirmedBalance;
+    currentImmatureBalance = immatureBalance;
+    currentWatchOnlyBalance = watchOnlyBalance;
+    currentWatchUnconfBalance = watchUnconfBalance;
+    currentWatchImmatureBalance = watchImmatureBalance;
+    auto fmt = [unit](const CAmount& amount) {
+        return KorvaneUnits::formatWithUnit(unit, amount, false, KorvaneUnits::GroupAlways);
+    };
+    ui->labelBalance->setText(fmt(balance));
+    ui->labelUnconfirmed->setText(fmt(unconfirmedBalance));
+    ui->labelImmature->setText(fmt(immatureBalance));
+    ui->labelTotal->setText(fmt(balance + unconfirmedBalance + immatureBalance));
+    ui->labelWatchAvailable->setText(fmt(watchOnlyBalance));
+    ui->labelWatchPending->setText(fmt(watchUnconfBalance));
+    ui->labelWatchImmature->setText(fmt(watchImmatureBalance));
+    ui->labelWatchTotal->setText(fmt(watchOnlyBalance + watchUnconfBalance + watchImmatureBalance));
+
+    // The immature row shows when either column has an immature amount;
+    // the watch-only cell only for its own.
+    const bool showImmature = immatureBalance != 0;
+    const bool showWatchOnlyImmature = watchImmatureBalance != 0;
+    ui->labelImmature->setVisible(showImmature || showWatchOnlyImmature);
+    ui->labelImmatureText->setVisible(showImmature || showWatchOnlyImmature);
+    ui->labelWatchImmature->setVisible(showWatchOnlyImmature);
+}
+
+void OverviewPage::updateWatchOnlyLabels(bool showWatchOnly)
+{
+    ui->labelSpendable->setVisible(showWatchOnly);
+    ui->labelWatchonly->setVisible(showWatchOnly);
+    ui->lineWatchBalance->setVisible(showWatchOnly);
+    ui->labelWatchAvailable->setVisible(showWatchOnly);
+    ui->labelWatchPending->setVisible(showWatchOnly);
+    ui->labelWatchTotal->setVisible(showWatchOnly);
+
+    if (!showWatchOnly) ui->labelWatchImmature->hide();
+}
+
+void OverviewPage::setClientModel(ClientModel* model)
+{
+    this->clientModel = model;
+    if (model) {
+        connect(model, SIGNAL(alertsChanged(QString)), this, SLOT(updateAlerts(QString)));
+        updateAlerts(model->getStatusBarWarnings());
+    }
+}
+
+void OverviewPage::setWalletModel(WalletModel* model)
+{
+    this->walletModel = model;
+    if (model && model->getOptionsModel()) {
+        // The five newest transactions, conflicted ones left out.
+        filter.reset(new TransactionFilterProxy());
+        filter->setSourceModel(model->getTransactionTableModel());
+        filter->setLimit(NUM_ITEMS);
+        filter->setDynamicSortFilter(true);
+        filter->setSortRole(Qt::EditRole);
+        filter->setShowInactive(false);
+        filter->sort(TransactionTableModel::Date, Qt::DescendingOrder);
+
+        ui->listTransactions->setModel(filter.get());
+        ui->listTransactions->setModelColumn(TransactionTableModel::ToAddress);
+
+        setBalance(model->getBalance(), model->getUnconfirmedBalance(), model->getImmatureBalance(),
+                   model->getWatchBalance(), model->getWatchUnconfirmedBalance(), model->getWatchImmatureBalance());
+        connect(model, SIGNAL(balanceChanged(CAmount, CAmount, CAmount, CAmount, CAmount, CAmount)), this,
+                SLOT(setBalance(CAmount, CAmount, CAmount, CAmount, CAmount, CAmount)));
+
+        connect(model->getOptionsModel(), SIGNAL(displayUnitChanged(int)), this, SLOT(updateDisplayUnit()));
+
+        updateWatchOnlyLabels(model->haveWatchOnly());
+        connect(model, SIGNAL(notifyWatchonlyChanged(bool)), this, SLOT(updateWatchOnlyLabels(bool)));
+    }
+
+    // The unit of the list and the balances follows the options.
+    updateDisplayUnit();
+}
+
+void OverviewPage::updateDisplayUnit()
+{
+    if (walletModel && walletModel->getOptionsModel()) {
+        if (currentBalance != -1)
+            setBalance(currentBalance, currentUnconfirmedBalance, currentImmatureBalance, currentWatchOnlyBalance,
+                       currentWatchUnconfBalance, currentWatchImmatureBalance);
+
+        // The list shows the amounts in the new unit after a repaint.
+        txdelegate->unit = walletModel->getOptionsModel()->getDisplayUnit();
+
+        ui->listTransactions->update();
+    }
+}
+
+void OverviewPage::updateAlerts(const QString& warnings)
+{
+    this->ui->labelAlerts->setVisible(!warnings.isEmpty());
+    this->ui->labelAlerts->setText(warnings);
+}
+
+void OverviewPage::showOutOfSyncWarning(bool fShow)
+{
+    ui->labelWalletStatus->setVisible(fShow);
+    ui->labelTransactionsStatus->setVisible(fShow);
+}
