@@ -276,6 +276,27 @@ private Q_SLOTS:
         QCOMPARE(ev.list, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
+    // A request signed under a trusted root carries its merchant; with
+    // authentication off the same request is accepted as unauthenticated.
+    void signedFile()
+    {
+        bool ok = false;
+        GuiTest::RunPython("payreq_fixture.py", {VESTRALON_QT_SOURCE_DIR, tmp.path() + "/signed"}, {}, &ok);
+        QVERIFY(ok);
+        const QString address = QString::fromStdString(CKorvaneAddress(CKeyID(uint160(std::vector<unsigned char>(20, 0x11)))).ToString());
+        for (const QString& roots : {tmp.path() + "/signed/root.pem", QString()}) {
+            ForceSetArg("-rootcertificates", roots.toStdString());
+            PaymentServer::LoadRootCAs();
+            Events ev;
+            auto s = ReadyServer(ev);
+            s->handleURIOrFile(tmp.path() + "/signed/good.req");
+            QCOMPARE(ev.list, QStringList{QString("R:%1|150000000|Order 42|%2")
+                                              .arg(address, roots.isEmpty() ? QString() : QString("merchant.example"))});
+        }
+        ForceSetArg("-rootcertificates", (tmp.path() + "/merchant/ca.pem").toStdString());
+        PaymentServer::LoadRootCAs();
+    }
+
     void fetched_data()
     {
         QTest::addColumn<QString>("url");
