@@ -16,8 +16,10 @@ void CoinControlTreeWidget::keyPressEvent(QKeyEvent* event)
             item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         }
     } else if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        // The dialog treats closing as accepting: every change took effect already.
+        // Closing accepts: every change took effect already. Taken here, so
+        // that the dialog's own escape handling does not turn the result
+        // into a rejection afterwards.
+        event->accept();
         if (QDialog* dialog = qobject_cast<QDialog*>(window())) dialog->done(QDialog::Accepted);
     } else {
         QTreeWidget::keyPressEvent(event);
