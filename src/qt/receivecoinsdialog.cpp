@@ -234,11 +234,8 @@ QModelIndex ReceiveCoinsDialog::selectedRow()
 
 void ReceiveCoinsDialog::copyColumnToClipboard(int column)
 {
-    const QModelIndex firstIndex = selectedRow();
-    if (!firstIndex.isValid()) return;
-    GUIUtil::setClipboard(model->getRecentRequestsTableModel()
-                              ->data(firstIndex.sibling(firstIndex.row(), column), Qt::EditRole)
-                              .toString());
+    if (!selectedRow().isValid()) return;
+    GUIUtil::copyEntryData(ui->recentRequestsView, column, Qt::EditRole);
 }
 
 void ReceiveCoinsDialog::showMenu(const QPoint& point)
