@@ -152,6 +152,12 @@ private Q_SLOTS:
         for (const QString& l : g_log) logged |= l.contains("skipping unreadable saved request") && l.contains("rr12");
         QVERIFY2(logged, qPrintable(g_log.join(" | ")));
 
+        // Handed a damaged record directly, the model skips it too.
+        g_log.clear();
+        m->addNewRequest(Record(40, SendCoinsRecipient(w.qaddress(), "cut", 1, "")).substr(0, 30));
+        QCOMPARE(m->rowCount(QModelIndex()), 4);
+        QVERIFY2(g_log.join(" ").contains("RecentRequestsTableModel: skipping unreadable saved request"), qPrintable(g_log.join(" | ")));
+
         m->addNewRequest(SendCoinsRecipient(w.qaddress(), "next", 0, ""));
         QCOMPARE(m->entry(0).id, int64_t(11));
         std::string v;
