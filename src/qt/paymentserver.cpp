@@ -64,16 +64,18 @@ void ReportInvalidCertificate(const QSslCertificate& cert)
 
 // Removes the socket file `name` only when nobody accepts a connection on
 // it: a live instance keeps its socket even when this process goes on to
-// fail (on the data-directory lock, for example).
-void RemoveStaleServer(const QString& name)
+// fail (on the data-directory lock, for example). True when an instance
+// answered.
+bool RemoveStaleServer(const QString& name)
 {
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(IPC_CONNECT_TIMEOUT_MS)) {
         probe.abort();
-        return;
+        return true;
     }
     if (probe.error() == QLocalSocket::ConnectionRefusedError) QLocalServer::removeServer(name);
+    return false;
 }
 
 } // namespace
@@ -170,9 +172,14 @@ PaymentServer::PaymentServer(QObject* parent, bool startLocalServer) : QObject(p
     if (parent) parent->installEventFilter(this);
 
     const QString name = ipcServerName();
-    if (!name.isEmpty()) RemoveStaleServer(name);
+    const bool otherInstance = !name.isEmpty() && RemoveStaleServer(name);
 
-    if (startLocalServer) {
+    if (startLocalServer && otherInstance) {
+        // The name belongs to this data directory, so the instance that
+        // answers holds its lock as well and this start is about to fail on
+        // it; a second box about the click-to-pay handler would add nothing.
+        qWarning() << "PaymentServer: another instance serves" << name << "; no hand-over here";
+    } else if (startLocalServer) {
         uriServer = new QLocalServer(this);
         uriServer->setSocketOptions(QLocalServer::UserAccessOption);
         if (name.isEmpty() || !uriServer->listen(name)) {

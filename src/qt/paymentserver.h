@@ -86,6 +86,8 @@ public:
 
     // With startLocalServer the server listens for hand-overs; when that
     // fails a critical message box says so and the program goes on without.
+    // When another instance already serves the name (it holds the same data
+    // directory, so this start will end on its lock) nothing is shown.
     // Installs itself as event filter on `parent` (file-open events).
     explicit PaymentServer(QObject* parent, bool startLocalServer = true);
     ~PaymentServer() override;

@@ -559,7 +559,8 @@ private Q_SLOTS:
         QVERIFY(ev.wait(2));
     }
 
-    // A live socket of another instance is left alone; a stale file (no
+    // A live socket of another instance is left alone (and a start that
+    // finds one neither listens nor complains); a stale file (no
     // one answers) is removed, so this instance can listen.
     void staleAndLiveSockets()
     {
@@ -567,7 +568,7 @@ private Q_SLOTS:
         {
             QLocalServer live;
             QVERIFY(live.listen(name));
-            { PaymentServer other(nullptr, false); }
+            { PaymentServer other(nullptr, true); } // no box: the name is served
             QLocalSocket c;
             c.connectToServer(name);
             QVERIFY(c.waitForConnected(1000));

@@ -125,15 +125,12 @@ private Q_SLOTS:
             QVERIFY(WaitGet("/good?from=raw"));
         }
 
-        // B without URIs: the click-to-pay box (the socket is A's), then the
-        // lock box; it ends with 1 and A's socket stays.
+        // B without URIs: only the lock box (the socket is A's, so no
+        // click-to-pay box); it ends with 1 and A's socket stays.
         {
             QProcess b;
             b.setProcessEnvironment(env);
             b.start(ProgramRun::Binary(), secondArgs);
-            const QString box = WaitWindow("Payment request error");
-            QVERIFY2(!box.isEmpty(), "no click-to-pay box");
-            PressKey(box, "Return");
             const QString lockBox = WaitWindow("Vestralon - Error");
             QVERIFY2(!lockBox.isEmpty(), "no lock box");
             PressKey(lockBox, "Return");
