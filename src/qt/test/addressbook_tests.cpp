@@ -715,6 +715,21 @@ private Q_SLOTS:
                                   .arg(QDir::toNativeSeparators(bad)));
             QVERIFY(!QFile::exists(bad));
 
+            // A double-click edits a label in place; the wallet gets it.
+            {
+                const QModelIndex cell = table->model()->index(0, AddressTableModel::LabelColumn);
+                const QString addr0 = table->model()->index(0, AddressTableModel::AddressColumn).data().toString();
+                const QPoint at = table->visualRect(cell).center();
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                QLineEdit* editor = table->viewport()->findChild<QLineEdit*>();
+                QVERIFY(editor);
+                editor->setText("inline");
+                QTest::keyClick(editor, Qt::Key_Return);
+                Deliver();
+                QCOMPARE(model->labelForAddress(addr0), QString("inline"));
+            }
+
             // New: the created address is selected once its row arrives.
             const CKeyID made = ForeignKey();
             QString createdText;
