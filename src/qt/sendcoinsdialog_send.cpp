@@ -168,7 +168,9 @@ void SendCoinsDialog::processSendCoinsReturn(const WalletModel::SendCoinsReturn&
         break;
     case WalletModel::AbsurdFee:
         msg = tr("A fee higher than %1 is considered an absurdly high fee.")
-                  .arg(KorvaneUnits::formatWithUnit(model->getOptionsModel()->getDisplayUnit(), maxTxFee));
+                  .arg(KorvaneUnits::formatWithUnit(
+                      model && model->getOptionsModel() ? model->getOptionsModel()->getDisplayUnit() : KorvaneUnits::VT,
+                      maxTxFee));
         break;
     case WalletModel::PaymentRequestExpired:
         msg = tr("Payment request expired.");

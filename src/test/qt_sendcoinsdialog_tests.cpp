@@ -16,6 +16,7 @@
 #include "qt/korvaneamountfield.h"
 #include "qt/korvaneunits.h"
 #include "qt/optionsmodel.h"
+#include "qt/paymentrequestplus.h"
 #include "qt/platformstyle.h"
 #include "qt/qvalidatedlineedit.h"
 #include "qt/sendcoinsdialog.h"
@@ -30,6 +31,7 @@
 #include "test/helpers/rpccall.h"
 #include "test/helpers/walletchain.h"
 #include "txmempool.h"
+#include "util/time.h"
 #include "ui_interface.h"
 #include "validation.h"
 #include "wallet/coincontrol.h"
@@ -296,6 +298,13 @@ TEST_F(SendCoinsDialogTest, SendsTwoRecipientsAfterTheCountdown)
     EXPECT_EQ(paid[a1], 150000000);
     EXPECT_EQ(paid[a2], 25000000);
     EXPECT_EQ(tx["vout"].size(), 3u); // and the change
+    // The size as the node counts it, in kB with six significant digits;
+    // the total in the other two units, VT first.
+    const int size = tx.exists("vsize") ? tx["vsize"].get_int() : tx["size"].get_int();
+    EXPECT_TRUE(question.contains(" (" + QString::number(size / 1000.0, 'g', 6) + " kB)<hr />")) << question.toStdString();
+    const int mvt = question.indexOf(" mVT</span> or<br />");
+    EXPECT_GT(mvt, question.indexOf("Total Amount"));
+    EXPECT_GT(question.indexOf(QString::fromUtf8(" \u03bcVT</span>)</span>")), mvt);
 
     // The page is back to one empty entry; the label went into the book.
     QCoreApplication::processEvents();
@@ -759,6 +768,72 @@ TEST_F(SendCoinsDialogTest, EntryShowsRecipientsAndTheBooksLabel)
     e->clear();
     EXPECT_TRUE(e->isClear());
     EXPECT_FALSE(Child<QLabel>(e, "messageTextLabel")->isVisible());
+}
+
+// Payment requests: the entry shows them on their own pages, hands back
+// the record it was given and validates it without checks; the send pays
+// the request's outputs.
+TEST_F(SendCoinsDialogTest, PaymentRequestsArePaidAsGiven)
+{
+    const std::string a = NewAddress();
+    payments::PaymentDetails details;
+    details.set_time(GetTime());
+    payments::Output* out = details.add_outputs();
+    out->set_amount(40000000);
+    const CScript script = GetScriptForDestination(CKorvaneAddress(a).Get());
+    out->set_script(std::string(script.begin(), script.end()));
+    payments::PaymentRequest request;
+    request.set_serialized_payment_details(details.SerializeAsString());
+
+    SendCoinsRecipient rcp;
+    ASSERT_TRUE(rcp.paymentRequest.parse(QByteArray::fromStdString(request.SerializeAsString())));
+    rcp.address = QString::fromStdString(a);
+    rcp.amount = 40000000;
+    rcp.message = "memo";
+
+    const struct {
+        QString merchant;
+        const char* page;
+        const char* payTo;
+        QString shown;
+    } cases[] = {
+        {"", "SendCoins_UnauthenticatedPaymentRequest", "payTo_is", QString::fromStdString(a)},
+        {"Shop & Co", "SendCoins_AuthenticatedPaymentRequest", "payTo_s", "Shop & Co"},
+    };
+    for (const auto& c : cases) {
+        page->clear();
+        QCoreApplication::processEvents();
+        rcp.authenticatedMerchant = c.merchant;
+        EXPECT_TRUE(page->handlePaymentRequest(rcp));
+        SendCoinsEntry* e = Entry(0);
+        ASSERT_EQ(EntryCount(), 1);
+        EXPECT_EQ(e->currentWidget()->objectName().toStdString(), c.page);
+        EXPECT_EQ(Child<QLabel>(e, c.payTo)->text(), c.shown);
+        EXPECT_FALSE(e->isClear());
+        EXPECT_TRUE(e->validate()); // the plain page's empty fields do not count
+        const SendCoinsRecipient back = e->getValue();
+        EXPECT_TRUE(back.paymentRequest.IsInitialized());
+        EXPECT_EQ(back.address, rcp.address);
+        EXPECT_EQ(back.authenticatedMerchant, c.merchant);
+    }
+
+    // The authenticated one is sent; the question names the merchant.
+    const std::set<uint256> before = WalletTxs();
+    QString question;
+    ASSERT_TRUE(Send([&](QMessageBox* box) {
+        question = box->text();
+        WaitAndConfirm(box);
+    }));
+    EXPECT_TRUE(question.contains("</b> to Shop &amp; Co")) << question.toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+    const uint256 hash = NewTx(before);
+    LOCK(wallet->cs_wallet);
+    const CWalletTx& wtx = wallet->mapWallet.at(hash);
+    bool paid = false;
+    for (const CTxOut& o : wtx.tx->vout) paid |= (o.scriptPubKey == script && o.nValue == 40000000);
+    EXPECT_TRUE(paid);
+    // A request's payee never goes into the address book.
+    EXPECT_EQ(wallet->mapAddressBook.count(CKorvaneAddress(a).Get()), 0u);
 }
 
 } // namespace
