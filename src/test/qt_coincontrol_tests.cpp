@@ -10,7 +10,6 @@
 
 #include "qt/coincontroldialog.h"
 #include "qt/coincontroltreewidget.h"
-#include "qt/guiresources.h"
 #include "qt/korvaneunits.h"
 #include "qt/optionsmodel.h"
 #include "qt/platformstyle.h"
@@ -23,7 +22,7 @@
 #include "script/standard.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
+#include "test/helpers/qtapp.h"
 #include "test/helpers/walletchain.h"
 #include "txmempool.h"
 #include "validation.h"
@@ -49,22 +48,6 @@
 
 namespace {
 
-QApplication& App()
-{
-    static TempDir home; // the dialog's settings stay out of the user's files
-    static int argc = 1;
-    static char arg0[] = "qt_coincontrol_tests";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.Path()));
-        QApplication* a = new QApplication(argc, argv);
-        InitGuiResources();
-        return a;
-    }();
-    return *app;
-}
-
 const QString ASYMP = QString::fromUtf8(ASYMP_UTF8);
 
 QString Fmt(CAmount amount) { return KorvaneUnits::formatWithUnit(KorvaneUnits::VT, amount); }
@@ -83,7 +66,7 @@ protected:
 
     void SetUp() override
     {
-        App();
+        QtTestApp();
         QSettings().clear();
         WalletChainTest::SetUp();
         FollowChain();

@@ -21,7 +21,7 @@
 #include "streams.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
+#include "test/helpers/qtapp.h"
 #include "test/helpers/walletchain.h"
 #include "txmempool.h"
 #include "util/strencodings.h"
@@ -44,20 +44,6 @@
 #include <thread>
 
 namespace {
-
-QApplication& App()
-{
-    static TempDir home; // QSettings and the like stay out of the user's files
-    static int argc = 1;
-    static char arg0[] = "qt_walletsend_tests";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.Path()));
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 std::string AddressText(const CTxDestination& dest) { return CKorvaneAddress(dest).ToString(); }
 
@@ -198,7 +184,7 @@ protected:
 
     void SetUp() override
     {
-        App();
+        QtTestApp();
         WalletChainTest::SetUp();
         FollowChain();
         // Filled to the size every later top-up aims at, so that the pool
