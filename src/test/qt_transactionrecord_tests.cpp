@@ -9,6 +9,7 @@
 #include "base58.h"
 #include "core_io.h"
 #include "key.h"
+#include "random.h"
 #include "rpc/register.h"
 #include "rpc/server.h"
 #include "test/helpers/rpccall.h"
@@ -297,6 +298,74 @@ TEST_F(TransactionRecordTest, ForeignInputsOutputsAndAbandoned)
     ASSERT_EQ(recs.size(), 1);
     EXPECT_EQ(recs[0].status.code, TransactionRecordStatus::Abandoned);
     EXPECT_EQ(recs[0].status.sortKey.substr(0, 11), "2147483647-");
+}
+
+TEST_F(TransactionRecordTest, WatchOnlyAndConflicted)
+{
+    FollowChain();
+    const CAmount fee = 100000;
+    CKey watchKey;
+    watchKey.MakeNewKey(true);
+    const CScript watch = GetScriptForDestination(watchKey.GetPubKey().GetID());
+    {
+        LOCK(wallet->cs_wallet);
+        ASSERT_TRUE(wallet->AddWatchOnly(watch));
+    }
+    const COutPoint cb1 = chain->CoinbaseOutpoint(1);
+    const CAmount in = chain->OutputFor(cb1).nValue;
+
+    // The wallet's coin paid to a watch-only address: every output is the
+    // wallet's in some way, so one payment-to-self row, marked watch-only.
+    const CMutableTransaction toWatch = chain->Spend({cb1}, {CTxOut(in - fee, watch)});
+    chain->Mine({toWatch});
+    QList<TransactionRecord> a = Records(toWatch.GetHash());
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_EQ(a[0].type, TransactionRecord::PaymentToSelf);
+    EXPECT_TRUE(a[0].involvesWatchOnly);
+
+    // A foreign coin received on the watch-only address.
+    CMutableTransaction recv;
+    recv.vin.push_back(CTxIn(COutPoint(GetRandHash(), 0)));
+    recv.vout.push_back(CTxOut(3 * DORNIELS_PER_COIN, watch));
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        ASSERT_TRUE(wallet->AddToWallet(CWalletTx(wallet.get(), MakeSharedTransaction(recv))));
+    }
+    QList<TransactionRecord> b = Records(recv.GetHash());
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].type, TransactionRecord::ReceivedWithAddress);
+    EXPECT_EQ(b[0].address, CKorvaneAddress(watchKey.GetPubKey().GetID()).ToString());
+    EXPECT_TRUE(b[0].involvesWatchOnly);
+    EXPECT_EQ(b[0].credit, 3 * DORNIELS_PER_COIN);
+
+    // The watch-only coin spent elsewhere (by whoever holds its key): its
+    // input is the wallet's (watch-only), so a send.
+    CMutableTransaction spend;
+    spend.vin.push_back(CTxIn(COutPoint(toWatch.GetHash(), 0)));
+    spend.vout.push_back(CTxOut(in - 2 * fee, CScript() << OP_TRUE));
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        ASSERT_TRUE(wallet->AddToWallet(CWalletTx(wallet.get(), MakeSharedTransaction(spend))));
+    }
+    QList<TransactionRecord> c = Records(spend.GetHash());
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_EQ(c[0].type, TransactionRecord::SentToOther);
+    EXPECT_TRUE(c[0].involvesWatchOnly);
+    EXPECT_EQ(c[0].debit, -(in - fee));
+
+    // A payment whose coin a mined double spend took: conflicted, negative
+    // depth, counting for nothing.
+    const CMutableTransaction lost = Pay(2);
+    Commit(lost);
+    EXPECT_EQ(Records(lost.GetHash())[0].status.code, TransactionRecordStatus::Unconfirmed);
+    chain->Mine({Pay(2, 2 * fee)});
+    QList<TransactionRecord> d = Records(lost.GetHash());
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_EQ(d[0].type, TransactionRecord::PaymentToSelf);
+    EXPECT_EQ(d[0].status.code, TransactionRecordStatus::Conflicted);
+    EXPECT_LT(d[0].status.depth, 0);
+    EXPECT_FALSE(d[0].status.countsForBalance);
+    EXPECT_FALSE(d[0].involvesWatchOnly);
 }
 
 } // namespace
