@@ -93,6 +93,7 @@ WalletModel::SendCoinsReturn WalletModel::prepareTransaction(WalletModelTransact
     // The wallet's reason for a creation failure, shown once the node's
     // locks are released: the receiver shows a modal box, and node threads
     // waiting for cs_main would stall until the user closed it.
+    bool fCreationFailed = false;
     QString strCreationFailure;
     {
         LOCK2(cs_main, wallet->cs_wallet);
@@ -114,12 +115,13 @@ WalletModel::SendCoinsReturn WalletModel::prepareTransaction(WalletModelTransact
             if (!fSubtractFeeFromAmount && AddToTotal(total, nFeeRequired) > nBalance) {
                 return SendCoinsReturn(AmountWithFeeExceedsBalance);
             }
+            fCreationFailed = true;
             strCreationFailure = QString::fromStdString(strFailReason);
         } else if (nFeeRequired > maxTxFee) {
             return SendCoinsReturn(AbsurdFee);
         }
     }
-    if (!strCreationFailure.isNull()) {
+    if (fCreationFailed) {
         Q_EMIT message(tr("Send Coins"), strCreationFailure, STYLE_MSG_ERROR);
         return TransactionCreationFailed;
     }
