@@ -9,6 +9,7 @@
 #include "qt/korvanegui.h"
 #include "qt/optionsmodel.h"
 #include "qt/platformstyle.h"
+#include "qt/transactiontablemodel.h"
 #include "qt/walletmodel.h"
 
 #include "ui_interface.h"
@@ -117,8 +118,8 @@ void WalletView::setWalletModel(WalletModel* _walletModel)
     Q_EMIT hdEnabledStatusChanged(walletModel->hdEnabled());
 
     // --- transaction table: each inserted batch is announced ---
-    // if (TransactionTableModel* txModel = walletModel->getTransactionTableModel())
-    //     connect(txModel, &QAbstractItemModel::rowsInserted, this, &WalletView::processNewTransaction);
+    if (TransactionTableModel* txModel = walletModel->getTransactionTableModel())
+        connect(txModel, &QAbstractItemModel::rowsInserted, this, &WalletView::processNewTransaction);
 
     // Direct: an unlock request of the model waits for the dialog's answer.
     connect(walletModel, &WalletModel::requireUnlock, this, &WalletView::unlockWallet);
@@ -127,11 +128,22 @@ void WalletView::setWalletModel(WalletModel* _walletModel)
 
 void WalletView::processNewTransaction(const QModelIndex& parent, int start, int end)
 {
-    Q_UNUSED(parent);
     Q_UNUSED(end); // further rows of one insertion are not announced
     if (!walletModel || !clientModel || clientModel->inInitialBlockDownload()) return;
-    Q_UNUSED(start);
-    // --- transaction table: the notice for row `start` ---
+
+    const TransactionTableModel* ttm = walletModel->getTransactionTableModel();
+    if (!ttm || ttm->processingQueuedTransactions()) return;
+
+    const QString date = ttm->index(start, TransactionTableModel::Date, parent).data().toString();
+    const qint64 amount = ttm->index(start, TransactionTableModel::Amount, parent).data(Qt::EditRole).toLongLong();
+    const QString type = ttm->index(start, TransactionTableModel::Type, parent).data().toString();
+    const QModelIndex index = ttm->index(start, 0, parent);
+    const QString address = ttm->data(index, TransactionTableModel::AddressRole).toString();
+    const QString label = ttm->data(index, TransactionTableModel::LabelRole).toString();
+    const OptionsModel* options = walletModel->getOptionsModel();
+    const int unit = options ? options->getDisplayUnit() : KorvaneUnits::VT;
+
+    Q_EMIT incomingTransaction(date, unit, amount, type, address, label);
 }
 
 bool WalletView::handlePaymentRequest(const SendCoinsRecipient& recipient)
