@@ -12,7 +12,6 @@
 #include "key.h"
 #include "qt/addresstablemodel.h"
 #include "qt/coincontroldialog.h"
-#include "qt/guiresources.h"
 #include "qt/korvaneamountfield.h"
 #include "qt/korvaneunits.h"
 #include "qt/optionsmodel.h"
@@ -21,13 +20,13 @@
 #include "qt/qvalidatedlineedit.h"
 #include "qt/sendcoinsdialog.h"
 #include "qt/sendcoinsentry.h"
-#include "qt/test/util/guitest.h"
 #include "qt/walletmodel.h"
 #include "qt/walletmodeltransaction.h"
 #include "rpc/register.h"
 #include "rpc/server.h"
 #include "script/standard.h"
 #include "test/helpers/ecc.h"
+#include "test/helpers/qtapp.h"
 #include "test/helpers/rpccall.h"
 #include "test/helpers/walletchain.h"
 #include "txmempool.h"
@@ -49,6 +48,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTimer>
+#include <QtTest/QtTest>
 
 #include <gtest/gtest.h>
 
@@ -56,31 +56,6 @@
 #include <thread>
 
 namespace {
-
-// One QApplication for the program, on the offscreen platform, with HOME
-// and the XDG directories in a temporary tree (GuiTest::PrepareEnvironment),
-// so the settings file is the test's own.
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        GuiTest::PrepareEnvironment();
-        static int argc = 1;
-        static char arg0[] = "qt_sendcoinsdialog_tests";
-        static char* argv[] = {arg0, nullptr};
-        app.reset(new QApplication(argc, argv));
-        QCoreApplication::setOrganizationName("Vestralon");
-        QCoreApplication::setApplicationName("Vestralon-Qt-regtest");
-        InitGuiResources();
-        qRegisterMetaType<CAmount>("CAmount");
-    }
-    void TearDown() override { app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app;
-};
-const auto* const g_qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 struct Message {
     QString title;
@@ -107,6 +82,8 @@ protected:
 
     void SetUp() override
     {
+        QtTestApp(); // offscreen, settings in a temporary folder of its own
+        qRegisterMetaType<CAmount>("CAmount");
         WalletChainTest::SetUp();
         FollowChain();
         wallet->fBroadcastEnabled = true; // as start-up sets it: commits go to the pool
