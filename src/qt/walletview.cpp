@@ -8,6 +8,7 @@
 #include "qt/guiutil.h"
 #include "qt/korvanegui.h"
 #include "qt/optionsmodel.h"
+#include "qt/overviewpage.h"
 #include "qt/platformstyle.h"
 #include "qt/transactiontablemodel.h"
 #include "qt/walletmodel.h"
@@ -23,7 +24,7 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     : QStackedWidget(parent), platformStyle(_platformStyle)
 {
     // --- overview page ---
-    overviewPage = new QWidget(this);
+    overviewPage = new OverviewPage(platformStyle, this);
 
     // --- history page ---
     transactionsPage = new QWidget(this);
@@ -57,8 +58,7 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     // --- overview page wiring ---
     // connect(overviewPage, &OverviewPage::transactionClicked, transactionView,
     //         &TransactionView::focusTransaction);
-    // connect(overviewPage, &OverviewPage::outOfSyncWarningClicked, this,
-    //         &WalletView::requestedSyncWarningInfo);
+    connect(overviewPage, &OverviewPage::outOfSyncWarningClicked, this, &WalletView::requestedSyncWarningInfo);
 
     // --- history page wiring ---
     // connect(transactionView, &TransactionView::doubleClicked, transactionView,
@@ -77,7 +77,7 @@ void WalletView::setKorvaneGUI(KorvaneGUI* gui)
     if (!gui) return;
 
     // --- overview page: a clicked transaction opens the history ---
-    // connect(overviewPage, &OverviewPage::transactionClicked, gui, &KorvaneGUI::gotoHistoryPage);
+    connect(overviewPage, &OverviewPage::transactionClicked, gui, &KorvaneGUI::gotoHistoryPage);
 
     connect(this, &WalletView::message, gui,
             static_cast<void (KorvaneGUI::*)(const QString&, const QString&, unsigned int)>(&KorvaneGUI::message));
@@ -91,7 +91,7 @@ void WalletView::setClientModel(ClientModel* _clientModel)
     clientModel = _clientModel;
 
     // --- overview page ---
-    // overviewPage->setClientModel(_clientModel);
+    overviewPage->setClientModel(_clientModel);
     // --- send page ---
     // sendCoinsPage->setClientModel(_clientModel);
 }
@@ -103,7 +103,7 @@ void WalletView::setWalletModel(WalletModel* _walletModel)
     // --- history page ---
     // transactionView->setModel(_walletModel);
     // --- overview page ---
-    // overviewPage->setWalletModel(_walletModel);
+    overviewPage->setWalletModel(_walletModel);
     // --- receive page ---
     // receiveCoinsPage->setModel(_walletModel);
     // --- send page ---
@@ -157,8 +157,7 @@ bool WalletView::handlePaymentRequest(const SendCoinsRecipient& recipient)
 void WalletView::showOutOfSyncWarning(bool fShow)
 {
     // --- overview page ---
-    // overviewPage->showOutOfSyncWarning(fShow);
-    Q_UNUSED(fShow);
+    overviewPage->showOutOfSyncWarning(fShow);
 }
 
 void WalletView::gotoOverviewPage() { setCurrentWidget(overviewPage); }

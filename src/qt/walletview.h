@@ -24,6 +24,7 @@
 // widget and its wiring is left out.
 
 #include "amount.h"
+#include "qt/overviewpage.h"
 
 #include <QModelIndex>
 #include <QStackedWidget>
@@ -74,7 +75,7 @@ private:
     WalletModel* walletModel = nullptr;
 
     // --- overview page (OverviewPage) ---
-    QWidget* overviewPage;
+    OverviewPage* overviewPage;
     // --- history page: the transaction view (TransactionView) above the
     //     export button ---
     QWidget* transactionsPage;
