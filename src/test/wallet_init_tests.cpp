@@ -322,6 +322,33 @@ TEST_F(WalletInit, TooNewWalletFailsAndStaysAsItWas)
     EXPECT_EQ(ReadFile(WalletPath()), before);
 }
 
+// The offset of the Berkeley DB btree leaf page that holds address-book
+// names only (every key a "name" record) and among them `marker`, or 0.
+// Page layout: the page size is the meta page's 32-bit field at 20; a page
+// has its entry count at 20 (16 bits), its type at 25 (5: btree leaf), then
+// the entries' 16-bit offsets from 26; an item is a 16-bit length, a type
+// byte (1: plain data) and the bytes, keys and values alternating.
+size_t AddressBookLeafPage(const std::string& file, const std::string& marker)
+{
+    auto u16 = [&](size_t at) { return size_t(uint8_t(file[at])) | size_t(uint8_t(file[at + 1])) << 8; };
+    if (file.size() < 24) return 0;
+    const size_t pagesize = u16(20) | u16(22) << 16;
+    if (pagesize < 512 || pagesize > 65536) return 0;
+    const std::string name("\x04name", 5);
+    for (size_t page = pagesize; page + pagesize <= file.size(); page += pagesize) {
+        const size_t entries = u16(page + 20);
+        if (uint8_t(file[page + 25]) != 5 || entries < 2 || 26 + 2 * entries > pagesize) continue;
+        bool onlyNames = true;
+        for (size_t i = 0; i < entries && onlyNames; i += 2) {
+            const size_t item = u16(page + 26 + 2 * i);
+            onlyNames = item + 3 + name.size() <= pagesize && (uint8_t(file[page + item + 2]) & 0x7f) == 1 &&
+                        file.compare(page + item + 3, name.size(), name) == 0;
+        }
+        if (onlyNames && file.substr(page, pagesize).find(marker) != std::string::npos) return page;
+    }
+    return 0;
+}
+
 TEST_F(WalletInit, DamagedWalletIsSalvagedOrLeftAsItWas)
 {
     ASSERT_TRUE(Start());
@@ -329,18 +356,27 @@ TEST_F(WalletInit, DamagedWalletIsSalvagedOrLeftAsItWas)
     {
         LOCK(pwalletMain->cs_wallet);
         key = pwalletMain->pubkeyDefault;
-        // Enough address-book records that a damaged page in the middle
-        // holds none of the keys.
+        // Enough address-book records that a damaged page of them holds
+        // none of the keys. Fixed keys, so that the pages split alike in
+        // every run and Berkeley DB's salvage meets the same damage.
         for (int i = 0; i < 300; i++) {
+            unsigned char secret[32] = {1};
+            secret[30] = uint8_t(i >> 8);
+            secret[31] = uint8_t(i + 1);
             CKey k;
-            k.MakeNewKey(true);
+            k.Set(secret, secret + 32, true);
             pwalletMain->SetAddressBook(k.GetPubKey().GetID(), strprintf("label%03d%s", i, std::string(80, 'x')),
                                         "send");
         }
     }
+    // Rewritten in key order, so that the pages split alike in every run
+    // (the wallet's own keys are random) and the salvage meets the same
+    // damage.
+    ASSERT_TRUE(CDB::Rewrite("wallet.dat"));
     Restart();
     const std::string intact = ReadFile(WalletPath());
-    const size_t page = (intact.size() / 2) & ~size_t(4095);
+    const size_t page = AddressBookLeafPage(intact, "label150");
+    ASSERT_NE(page, 0u);
 
     // A garbled leaf page: salvaged, a warning, start-up goes on with the
     // keys. A file cut short: nothing to salvage, an error, and the file
@@ -350,7 +386,14 @@ TEST_F(WalletInit, DamagedWalletIsSalvagedOrLeftAsItWas)
         if (fTruncate) {
             bytes.resize(page + 4096 + 100);
         } else {
-            for (size_t i = page + 26; i < page + 60; i++) bytes[i] = char(0xA5);
+            // The first eight records' offsets point off the page. The free
+            // space between the offsets and the items, which holds leftovers
+            // of earlier splits that an aggressive salvage would read as
+            // items, is cleared.
+            for (size_t i = page + 26; i < page + 58; i++) bytes[i] = char(0xA5);
+            const size_t entries = uint8_t(bytes[page + 20]) | uint8_t(bytes[page + 21]) << 8;
+            const size_t hoffset = uint8_t(bytes[page + 22]) | uint8_t(bytes[page + 23]) << 8;
+            for (size_t i = page + 26 + 2 * entries; i < page + hoffset; i++) bytes[i] = 0;
         }
         WriteFile(WalletPath(), bytes);
         SetMockTime(1700000000);
