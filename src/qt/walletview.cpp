@@ -44,7 +44,9 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     receiveCoinsPage = new QWidget(this);
 
     // --- send page ---
-    sendCoinsPage = new QWidget(this);
+    // No parent: a QDialog made with one is a window of its own; addWidget
+    // makes it a page of the stack.
+    sendCoinsPage = new SendCoinsDialog(platformStyle);
 
     // --- address books: windows of their own, owned by the view ---
     usedSendingAddressesPage = new QWidget(this, Qt::Window);
@@ -67,7 +69,7 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     // connect(transactionView, &TransactionView::message, this, &WalletView::message);
 
     // --- send page wiring ---
-    // connect(sendCoinsPage, &SendCoinsDialog::message, this, &WalletView::message);
+    connect(sendCoinsPage, &SendCoinsDialog::message, this, &WalletView::message);
 }
 
 WalletView::~WalletView() = default;
@@ -93,7 +95,7 @@ void WalletView::setClientModel(ClientModel* _clientModel)
     // --- overview page ---
     overviewPage->setClientModel(_clientModel);
     // --- send page ---
-    // sendCoinsPage->setClientModel(_clientModel);
+    sendCoinsPage->setClientModel(_clientModel);
 }
 
 void WalletView::setWalletModel(WalletModel* _walletModel)
@@ -107,7 +109,7 @@ void WalletView::setWalletModel(WalletModel* _walletModel)
     // --- receive page ---
     // receiveCoinsPage->setModel(_walletModel);
     // --- send page ---
-    // sendCoinsPage->setModel(_walletModel);
+    sendCoinsPage->setModel(_walletModel);
     // --- address books (receiving first) ---
     // usedReceivingAddressesPage->setModel(_walletModel->getAddressTableModel());
     // usedSendingAddressesPage->setModel(_walletModel->getAddressTableModel());
@@ -149,9 +151,7 @@ void WalletView::processNewTransaction(const QModelIndex& parent, int start, int
 bool WalletView::handlePaymentRequest(const SendCoinsRecipient& recipient)
 {
     // --- send page ---
-    // return sendCoinsPage->handlePaymentRequest(recipient);
-    Q_UNUSED(recipient);
-    return false;
+    return sendCoinsPage->handlePaymentRequest(recipient);
 }
 
 void WalletView::showOutOfSyncWarning(bool fShow)
@@ -170,8 +170,7 @@ void WalletView::gotoSendCoinsPage(QString addr)
 {
     setCurrentWidget(sendCoinsPage);
     // --- send page ---
-    // if (!addr.isEmpty()) sendCoinsPage->setAddress(addr);
-    Q_UNUSED(addr);
+    if (!addr.isEmpty()) sendCoinsPage->setAddress(addr);
 }
 
 void WalletView::gotoSignMessageTab(QString addr)

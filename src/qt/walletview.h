@@ -25,6 +25,7 @@
 
 #include "amount.h"
 #include "qt/overviewpage.h"
+#include "qt/sendcoinsdialog.h"
 
 #include <QModelIndex>
 #include <QStackedWidget>
@@ -84,7 +85,7 @@ private:
     // --- receive page (ReceiveCoinsDialog) ---
     QWidget* receiveCoinsPage;
     // --- send page (SendCoinsDialog) ---
-    QWidget* sendCoinsPage;
+    SendCoinsDialog* sendCoinsPage;
     // --- address books (AddressBookPage, ManageMode) ---
     QWidget* usedSendingAddressesPage;
     QWidget* usedReceivingAddressesPage;
