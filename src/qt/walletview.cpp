@@ -41,7 +41,7 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     vbox->addLayout(hbox_buttons);
 
     // --- receive page ---
-    receiveCoinsPage = new QWidget(this);
+    receiveCoinsPage = new ReceiveCoinsDialog(platformStyle, this);
 
     // --- send page ---
     // No parent: a QDialog made with one is a window of its own; addWidget
@@ -107,7 +107,7 @@ void WalletView::setWalletModel(WalletModel* _walletModel)
     // --- overview page ---
     overviewPage->setWalletModel(_walletModel);
     // --- receive page ---
-    // receiveCoinsPage->setModel(_walletModel);
+    receiveCoinsPage->setModel(_walletModel);
     // --- send page ---
     sendCoinsPage->setModel(_walletModel);
     // --- address books (receiving first) ---

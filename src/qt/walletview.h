@@ -25,6 +25,7 @@
 
 #include "amount.h"
 #include "qt/overviewpage.h"
+#include "qt/receivecoinsdialog.h"
 #include "qt/sendcoinsdialog.h"
 
 #include <QModelIndex>
@@ -83,7 +84,7 @@ private:
     QWidget* transactionView;
     QPushButton* exportButton;
     // --- receive page (ReceiveCoinsDialog) ---
-    QWidget* receiveCoinsPage;
+    ReceiveCoinsDialog* receiveCoinsPage;
     // --- send page (SendCoinsDialog) ---
     SendCoinsDialog* sendCoinsPage;
     // --- address books (AddressBookPage, ManageMode) ---
