@@ -35,16 +35,6 @@ void RegisterOnce()
     (void)done;
 }
 
-// An RPC amount, either sign.
-CAmount Signed(const UniValue& v)
-{
-    std::string text = v.getValStr();
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.erase(0, 1);
-    const CAmount m = AmountFromValue(UniValue(UniValue::VNUM, text));
-    return negative ? -m : m;
-}
-
 class TransactionRecordTest : public WalletChainTest
 {
 protected:
@@ -67,13 +57,13 @@ protected:
     void CheckAgainstRpc(const uint256& hash, const QList<TransactionRecord>& recs)
     {
         const UniValue tx = CallRpc("gettransaction", ParamsFromJson("[\"" + hash.GetHex() + "\", true]"));
-        const CAmount fee = tx.exists("fee") ? Signed(tx["fee"]) : 0; // negative
+        const CAmount fee = tx.exists("fee") ? SignedAmountFromRpc(tx["fee"]) : 0; // negative
         CAmount sum = 0;
         for (const TransactionRecord& rec : recs) sum += rec.credit + rec.debit;
         // An immature coinbase credits nothing yet; its rows show the outputs.
         const bool immature = !recs.empty() && recs[0].type == TransactionRecord::Mined &&
                               recs[0].status.code != TransactionRecordStatus::Confirmed;
-        if (!immature) EXPECT_EQ(sum, Signed(tx["amount"]) + fee);
+        if (!immature) EXPECT_EQ(sum, SignedAmountFromRpc(tx["amount"]) + fee);
         if (recs.size() == 1 && recs[0].type == TransactionRecord::PaymentToSelf) return;
         bool firstSend = true;
         for (const TransactionRecord& rec : recs) {
@@ -83,7 +73,7 @@ protected:
                 const std::string cat = d["category"].get_str();
                 const bool sent = rec.debit < 0;
                 if (sent != (cat == "send")) continue;
-                CAmount amount = Signed(d["amount"]);
+                CAmount amount = SignedAmountFromRpc(d["amount"]);
                 if (sent && firstSend) amount += fee;
                 EXPECT_EQ(rec.credit + rec.debit, amount) << cat << " " << rec.outputIndex;
                 found = true;

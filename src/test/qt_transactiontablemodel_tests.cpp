@@ -36,16 +36,6 @@
 
 namespace {
 
-// An RPC amount, either sign.
-CAmount Signed(const UniValue& v)
-{
-    std::string text = v.getValStr();
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.erase(0, 1);
-    const CAmount m = AmountFromValue(UniValue(UniValue::VNUM, text));
-    return negative ? -m : m;
-}
-
 QStringList g_log;
 void CaptureMessages(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
@@ -290,7 +280,7 @@ TEST_F(TransactionTableModelTest, EveryKindAgainstRpc)
         ASSERT_EQ(rows.size(), w.types.size());
         const UniValue tx =
             CallRpc("gettransaction", ParamsFromJson("[\"" + w.hash.GetHex() + "\", true]"));
-        const CAmount txFee = tx.exists("fee") ? Signed(tx["fee"]) : 0; // zero or negative
+        const CAmount txFee = tx.exists("fee") ? SignedAmountFromRpc(tx["fee"]) : 0; // zero or negative
         CAmount sum = 0;
         bool firstSend = true;
         for (size_t k = 0; k < rows.size(); k++) {
@@ -316,8 +306,8 @@ TEST_F(TransactionTableModelTest, EveryKindAgainstRpc)
                 if (!category.empty() && cat != category) continue;
                 if (category.empty() && cat != "generate" && cat != "immature") continue;
                 found++;
-                CAmount expect = Signed(e["amount"]);
-                if (cat == "send" && firstSend) expect += Signed(e["fee"]);
+                CAmount expect = SignedAmountFromRpc(e["amount"]);
+                if (cat == "send" && firstSend) expect += SignedAmountFromRpc(e["fee"]);
                 EXPECT_EQ(amount, expect) << cat;
                 EXPECT_EQ(e.exists("involvesWatchonly"), w.watchOnly);
                 if (e.exists("address")) EXPECT_EQ(rec->address, e["address"].get_str());
@@ -328,7 +318,7 @@ TEST_F(TransactionTableModelTest, EveryKindAgainstRpc)
         }
         // Together the rows are the wallet's net change, fee included (an
         // immature coinbase credits nothing yet).
-        if (w.code != -1) EXPECT_EQ(sum, Signed(tx["amount"]) + txFee);
+        if (w.code != -1) EXPECT_EQ(sum, SignedAmountFromRpc(tx["amount"]) + txFee);
     }
     // The immature coinbase counts for no balance; the mature one does.
     EXPECT_FALSE(model->index(RowOf(chain->CoinbaseOutpoint(14).hash), 0).data(TransactionTableModel::ConfirmedRole).toBool());

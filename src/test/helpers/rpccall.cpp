@@ -3,6 +3,7 @@
 
 #include "test/helpers/rpccall.h"
 
+#include "rpc/params.h"
 #include "rpc/server.h"
 
 #include <gtest/gtest.h>
@@ -56,4 +57,13 @@ std::string HelpOfRpc(const std::string& method)
         return e.what();
     }
     return "";
+}
+
+CAmount SignedAmountFromRpc(const UniValue& value)
+{
+    std::string text = value.getValStr();
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.erase(0, 1);
+    const CAmount amount = AmountFromValue(UniValue(UniValue::VNUM, text));
+    return negative ? -amount : amount;
 }

@@ -7,6 +7,7 @@
 // Calling commands of the process-wide table tableRPC as the server does,
 // for tests that register the tables they need first.
 
+#include "amount.h"
 #include "test/helpers/rpctables.h"
 
 #include <univalue.h>
@@ -33,6 +34,10 @@ struct RpcFailure {
 // A call that must fail: its code and message (a success fails the
 // calling test and yields {0, ""}).
 RpcFailure CallRpcFails(const std::string& method, const UniValue& params);
+
+// An amount of a command's result, of either sign (AmountFromValue, which
+// the commands use for their arguments, refuses negative ones).
+CAmount SignedAmountFromRpc(const UniValue& value);
 
 // The help text the command throws for a help request; "" when it returns
 // instead (a wallet command without a wallet).
