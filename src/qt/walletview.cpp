@@ -3,6 +3,7 @@
 
 #include "qt/walletview.h"
 
+#include "qt/addressbookpage.h"
 #include "qt/askpassphrasedialog.h"
 #include "qt/clientmodel.h"
 #include "qt/guiutil.h"
@@ -10,6 +11,7 @@
 #include "qt/optionsmodel.h"
 #include "qt/overviewpage.h"
 #include "qt/platformstyle.h"
+#include "qt/signverifymessagedialog.h"
 #include "qt/transactiontablemodel.h"
 #include "qt/walletmodel.h"
 
@@ -49,8 +51,10 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     sendCoinsPage = new SendCoinsDialog(platformStyle);
 
     // --- address books: windows of their own, owned by the view ---
-    usedSendingAddressesPage = new QWidget(this, Qt::Window);
-    usedReceivingAddressesPage = new QWidget(this, Qt::Window);
+    usedSendingAddressesPage =
+        new AddressBookPage(platformStyle, AddressBookPage::ManageMode, AddressBookPage::SendingBook, this);
+    usedReceivingAddressesPage =
+        new AddressBookPage(platformStyle, AddressBookPage::ManageMode, AddressBookPage::ReceivingBook, this);
 
     addWidget(overviewPage);
     addWidget(transactionsPage);
@@ -111,8 +115,8 @@ void WalletView::setWalletModel(WalletModel* _walletModel)
     // --- send page ---
     sendCoinsPage->setModel(_walletModel);
     // --- address books (receiving first) ---
-    // usedReceivingAddressesPage->setModel(_walletModel->getAddressTableModel());
-    // usedSendingAddressesPage->setModel(_walletModel->getAddressTableModel());
+    usedReceivingAddressesPage->setModel(_walletModel->getAddressTableModel());
+    usedSendingAddressesPage->setModel(_walletModel->getAddressTableModel());
 
     connect(walletModel, &WalletModel::message, this, &WalletView::message);
     connect(walletModel, &WalletModel::encryptionStatusChanged, this, &WalletView::encryptionStatusChanged);
@@ -176,23 +180,21 @@ void WalletView::gotoSendCoinsPage(QString addr)
 void WalletView::gotoSignMessageTab(QString addr)
 {
     // --- sign/verify dialog ---
-    // SignVerifyMessageDialog* signVerifyMessageDialog = new SignVerifyMessageDialog(platformStyle, this);
-    // signVerifyMessageDialog->setAttribute(Qt::WA_DeleteOnClose);
-    // signVerifyMessageDialog->setModel(walletModel);
-    // signVerifyMessageDialog->showTab_SM(true);
-    // if (!addr.isEmpty()) signVerifyMessageDialog->setAddress_SM(addr);
-    Q_UNUSED(addr);
+    SignVerifyMessageDialog* signVerifyMessageDialog = new SignVerifyMessageDialog(platformStyle, this);
+    signVerifyMessageDialog->setAttribute(Qt::WA_DeleteOnClose);
+    signVerifyMessageDialog->setModel(walletModel);
+    signVerifyMessageDialog->showTab_SM(true);
+    if (!addr.isEmpty()) signVerifyMessageDialog->setAddress_SM(addr);
 }
 
 void WalletView::gotoVerifyMessageTab(QString addr)
 {
     // --- sign/verify dialog ---
-    // SignVerifyMessageDialog* signVerifyMessageDialog = new SignVerifyMessageDialog(platformStyle, this);
-    // signVerifyMessageDialog->setAttribute(Qt::WA_DeleteOnClose);
-    // signVerifyMessageDialog->setModel(walletModel);
-    // signVerifyMessageDialog->showTab_VM(true);
-    // if (!addr.isEmpty()) signVerifyMessageDialog->setAddress_VM(addr);
-    Q_UNUSED(addr);
+    SignVerifyMessageDialog* signVerifyMessageDialog = new SignVerifyMessageDialog(platformStyle, this);
+    signVerifyMessageDialog->setAttribute(Qt::WA_DeleteOnClose);
+    signVerifyMessageDialog->setModel(walletModel);
+    signVerifyMessageDialog->showTab_VM(true);
+    if (!addr.isEmpty()) signVerifyMessageDialog->setAddress_VM(addr);
 }
 
 void WalletView::encryptWallet(bool status)

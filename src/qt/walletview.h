@@ -24,6 +24,7 @@
 // widget and its wiring is left out.
 
 #include "amount.h"
+#include "qt/addressbookpage.h"
 #include "qt/overviewpage.h"
 #include "qt/receivecoinsdialog.h"
 #include "qt/sendcoinsdialog.h"
@@ -88,8 +89,8 @@ private:
     // --- send page (SendCoinsDialog) ---
     SendCoinsDialog* sendCoinsPage;
     // --- address books (AddressBookPage, ManageMode) ---
-    QWidget* usedSendingAddressesPage;
-    QWidget* usedReceivingAddressesPage;
+    AddressBookPage* usedSendingAddressesPage;
+    AddressBookPage* usedReceivingAddressesPage;
 
     QProgressDialog* progressDialog = nullptr;
     const PlatformStyle* platformStyle;

@@ -19,7 +19,9 @@
 #include "qt/guiutil.h"
 #include "qt/platformstyle.h"
 #include "qt/qvalidatedlineedit.h"
+#include "qt/signverifymessagedialog.h"
 #include "qt/walletmodel.h"
+#include "qt/walletview.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "script/ismine.h"
@@ -36,8 +38,11 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <memory>
@@ -857,6 +862,67 @@ private Q_SLOTS:
             QCOMPARE(again.exec(), int(QDialog::Accepted));
             QCOMPARE(again.selectedAddress(), b.address);
         }
+    }
+
+    // The wallet view's two managing books over the wallet's table, and a
+    // new self-deleting sign/verify dialog per request.
+    void walletViewPlaces()
+    {
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("view.dat");
+        QVERIFY(wallet);
+        CPubKey own;
+        {
+            LOCK(wallet->cs_wallet);
+            QVERIFY(wallet->GetKeyFromPool(own));
+        }
+        const CKeyID shop = ForeignKey();
+        PutEntry(*wallet, shop, "shop", "send");
+        PutEntry(*wallet, own.GetID(), "mine", "receive");
+        WalletModel walletModel(style(), wallet.get(), nullptr);
+        WalletView view(style(), nullptr);
+        view.setWalletModel(&walletModel);
+
+        const struct {
+            QWidget* book;
+            void (WalletView::*open)();
+            const char* title;
+            QString address;
+        } books[] = {
+            {view.sendingBookWidget(), &WalletView::usedSendingAddresses, "Sending addresses", AddressOf(shop)},
+            {view.receivingBookWidget(), &WalletView::usedReceivingAddresses, "Receiving addresses",
+             AddressOf(own.GetID())},
+        };
+        for (const auto& b : books) {
+            AddressBookPage* page = qobject_cast<AddressBookPage*>(b.book);
+            QVERIFY(page);
+            QVERIFY(!page->isVisible());
+            (view.*b.open)();
+            QVERIFY(page->isVisible());
+            QVERIFY(page->isWindow());
+            QCOMPARE(page->windowTitle(), QString(b.title));
+            QTableView* table = page->findChild<QTableView*>("tableView");
+            QCOMPARE(table->model()->rowCount(), 1);
+            QCOMPARE(table->model()->index(0, AddressTableModel::AddressColumn).data().toString(), b.address);
+            page->close();
+        }
+
+        view.gotoSignMessageTab(AddressOf(own.GetID()));
+        view.gotoVerifyMessageTab();
+        const QList<SignVerifyMessageDialog*> dialogs = view.findChildren<SignVerifyMessageDialog*>();
+        QCOMPARE(dialogs.size(), 2);
+        QPointer<SignVerifyMessageDialog> sign(dialogs[0]), verify(dialogs[1]);
+        QVERIFY(sign->isVisible() && verify->isVisible());
+        QCOMPARE(sign->findChild<QTabWidget*>("tabWidget")->currentIndex(), 0);
+        QCOMPARE(sign->findChild<QValidatedLineEdit*>("addressIn_SM")->text(), AddressOf(own.GetID()));
+        QCOMPARE(verify->findChild<QTabWidget*>("tabWidget")->currentIndex(), 1);
+        QCOMPARE(verify->findChild<QValidatedLineEdit*>("addressIn_VM")->text(), QString());
+        // Signing goes through the view's wallet model.
+        sign->findChild<QPlainTextEdit*>("messageIn_SM")->setPlainText("from the view");
+        sign->findChild<QPushButton*>("signMessageButton_SM")->click();
+        QCOMPARE(sign->findChild<QLabel*>("statusLabel_SM")->text(), QString("<nobr>Message signed.</nobr>"));
+        sign->close();
+        verify->close();
+        QTRY_VERIFY(!sign && !verify);
     }
 };
 
