@@ -57,6 +57,14 @@ void CaptureMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 QString AddressOf(const CTxDestination& dest) { return QString::fromStdString(CKorvaneAddress(dest).ToString()); }
 
+// A key of the wallet's pool (invalid when none can be drawn).
+CPubKey OwnKey(CWallet& wallet)
+{
+    CPubKey key;
+    if (!wallet.GetKeyFromPool(key)) return CPubKey();
+    return key;
+}
+
 CKeyID ForeignKey()
 {
     CKey key;
@@ -216,11 +224,8 @@ private Q_SLOTS:
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("edits.dat");
         QVERIFY(wallet);
-        CPubKey own;
-        {
-            LOCK(wallet->cs_wallet);
-            QVERIFY(wallet->GetKeyFromPool(own));
-        }
+        const CPubKey own = OwnKey(*wallet);
+        QVERIFY(own.IsValid());
         const CKeyID a = ForeignKey(), b = ForeignKey(), c = ForeignKey(), hidden = ForeignKey();
         PutEntry(*wallet, a, "alice", "send");
         PutEntry(*wallet, own.GetID(), "mine", "receive");
@@ -461,11 +466,8 @@ private Q_SLOTS:
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("dialog.dat");
         QVERIFY(wallet);
-        CPubKey own;
-        {
-            LOCK(wallet->cs_wallet);
-            QVERIFY(wallet->GetKeyFromPool(own));
-        }
+        const CPubKey own = OwnKey(*wallet);
+        QVERIFY(own.IsValid());
         const CKeyID a = ForeignKey(), b = ForeignKey();
         PutEntry(*wallet, a, "alice", "send");
         PutEntry(*wallet, own.GetID(), "mine", "receive");
@@ -801,11 +803,8 @@ private Q_SLOTS:
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("choose.dat");
         QVERIFY(wallet);
-        CPubKey own;
-        {
-            LOCK(wallet->cs_wallet);
-            QVERIFY(wallet->GetKeyFromPool(own));
-        }
+        const CPubKey own = OwnKey(*wallet);
+        QVERIFY(own.IsValid());
         const CKeyID s1 = ForeignKey();
         PutEntry(*wallet, s1, "shop", "send");
         PutEntry(*wallet, own.GetID(), "mine", "receive");
@@ -870,11 +869,8 @@ private Q_SLOTS:
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("view.dat");
         QVERIFY(wallet);
-        CPubKey own;
-        {
-            LOCK(wallet->cs_wallet);
-            QVERIFY(wallet->GetKeyFromPool(own));
-        }
+        const CPubKey own = OwnKey(*wallet);
+        QVERIFY(own.IsValid());
         const CKeyID shop = ForeignKey();
         PutEntry(*wallet, shop, "shop", "send");
         PutEntry(*wallet, own.GetID(), "mine", "receive");
