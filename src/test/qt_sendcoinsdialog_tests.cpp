@@ -39,7 +39,9 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QSlider>
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -811,6 +813,35 @@ TEST_F(SendCoinsDialogTest, PaymentRequestsArePaidAsGiven)
     EXPECT_TRUE(paid);
     // A request's payee never goes into the address book.
     EXPECT_EQ(wallet->mapAddressBook.count(CKorvaneAddress(a).Get()), 0u);
+}
+
+// The summary labels' context menus copy the figure: amounts up to the
+// first space, without the approximation sign.
+TEST_F(SendCoinsDialogTest, SummaryLabelsCopyTheirFigure)
+{
+    const QString approx = QString::fromUtf8("\u2248");
+    const struct {
+        const char* label;
+        QString text;
+        QString copied;
+    } cases[] = {
+        {"labelCoinControlQuantity", "3", "3"},
+        {"labelCoinControlAmount", "12.5", "12.5"}, // no space: the whole text
+        {"labelCoinControlAmount", approx + "1.00000000 VT", approx + "1.00000000"},
+        {"labelCoinControlFee", approx + "0.00022600 VT", "0.00022600"},
+        {"labelCoinControlAfterFee", approx + "0.99977400 VT", "0.99977400"},
+        {"labelCoinControlBytes", approx + "226", "226"},
+        {"labelCoinControlLowOutput", "no", "no"},
+        {"labelCoinControlChange", approx + "22.0 VT", "22.0"},
+    };
+    for (const auto& c : cases) {
+        QLabel* l = Child<QLabel>(page.get(), c.label);
+        l->setText(c.text);
+        ASSERT_EQ(l->actions().size(), 1) << c.label;
+        QApplication::clipboard()->clear();
+        l->actions()[0]->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(), c.copied) << c.label;
+    }
 }
 
 } // namespace
