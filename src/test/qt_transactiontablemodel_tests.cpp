@@ -19,6 +19,7 @@
 #include "script/standard.h"
 #include "test/helpers/rpccall.h"
 #include "test/helpers/ecc.h"
+#include "test/helpers/lockholder.h"
 #include "test/helpers/qtapp.h"
 #include "test/helpers/walletchain.h"
 #include "validation.h"
@@ -28,11 +29,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -411,30 +409,13 @@ TEST_F(TransactionTableModelTest, BusyLocksAnswerFromCache)
     TransactionRecord* rec = Rec(row);
     ASSERT_EQ(rec->status.depth, 1);
     chain->MineEmpty(1);
-    std::mutex m;
-    std::condition_variable cv;
-    int stage = 0;
-    std::thread t([&] {
-        LOCK(cs_main);
-        std::unique_lock<std::mutex> l(m);
-        stage = 1;
-        cv.notify_all();
-        cv.wait(l, [&] { return stage == 2; });
-    });
     {
-        std::unique_lock<std::mutex> l(m);
-        cv.wait(l, [&] { return stage == 1; });
+        LockHeldElsewhere holder(cs_main);
+        const QModelIndex idx = model->index(row, 0);
+        EXPECT_EQ(idx.internalPointer(), rec);
+        EXPECT_EQ(rec->status.depth, 1);
+        EXPECT_FALSE(idx.data(Qt::ToolTipRole).toString().isEmpty());
     }
-    const QModelIndex idx = model->index(row, 0);
-    EXPECT_EQ(idx.internalPointer(), rec);
-    EXPECT_EQ(rec->status.depth, 1);
-    EXPECT_FALSE(idx.data(Qt::ToolTipRole).toString().isEmpty());
-    {
-        std::lock_guard<std::mutex> l(m);
-        stage = 2;
-    }
-    cv.notify_all();
-    t.join();
     model->index(row, 0);
     EXPECT_EQ(rec->status.depth, 2);
 }

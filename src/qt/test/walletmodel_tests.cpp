@@ -20,13 +20,11 @@
 #include "streams.h"
 #include "txmempool.h"
 #include "validation.h"
+#include "test/helpers/lockholder.h"
 #include "wallet/wallet.h"
 
 #include <QSignalSpy>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 QStringList g_log;
@@ -61,39 +59,6 @@ struct ScratchWallet {
     }
 };
 
-// Holds cs_main on a thread of its own until released.
-class MainLockHolder
-{
-public:
-    MainLockHolder()
-        : thread([this] {
-              LOCK(cs_main);
-              std::unique_lock<std::mutex> l(m);
-              held = true;
-              cv.notify_all();
-              cv.wait(l, [this] { return release; });
-          })
-    {
-        std::unique_lock<std::mutex> l(m);
-        cv.wait(l, [this] { return held; });
-    }
-    ~MainLockHolder()
-    {
-        {
-            std::lock_guard<std::mutex> l(m);
-            release = true;
-        }
-        cv.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex m;
-    std::condition_variable cv;
-    bool held{false};
-    bool release{false};
-    std::thread thread;
-};
 } // namespace
 
 class WalletModelTests : public QObject
@@ -145,7 +110,7 @@ private Q_SLOTS:
         // The history table inserts its new row first: that waits for cs_main.
         QCoreApplication::sendPostedEvents(model.getTransactionTableModel(), QEvent::MetaCall);
         {
-            MainLockHolder holder;
+            LockHeldElsewhere holder(cs_main);
             // The queued notification arrives; no poll can read meanwhile.
             for (int i = 0; i < 4; i++) {
                 QCoreApplication::processEvents();
@@ -167,28 +132,9 @@ private Q_SLOTS:
         PayIntoPool(wallet, key.GetID(), DORNIELS_PER_COIN);
         QCoreApplication::processEvents();
         {
-            std::mutex m;
-            std::condition_variable cv;
-            int stage = 0;
-            std::thread t([&] {
-                LOCK(wallet.cs_wallet);
-                std::unique_lock<std::mutex> l(m);
-                stage = 1;
-                cv.notify_all();
-                cv.wait(l, [&] { return stage == 2; });
-            });
-            {
-                std::unique_lock<std::mutex> l(m);
-                cv.wait(l, [&] { return stage == 1; });
-            }
+            LockHeldElsewhere holder(wallet.cs_wallet);
             model.pollBalanceChanged();
             QCOMPARE(spy.count(), 1);
-            {
-                std::lock_guard<std::mutex> l(m);
-                stage = 2;
-            }
-            cv.notify_all();
-            t.join();
         }
         model.pollBalanceChanged();
         QCOMPARE(spy.count(), 2);
