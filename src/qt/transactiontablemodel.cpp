@@ -519,6 +519,8 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return formatTooltip(rec);
     case Qt::TextAlignmentRole:
+        // An index may be made for any column; only the six have one.
+        if (index.column() < 0 || index.column() >= columns.size()) break;
         return column_alignments[index.column()];
     case Qt::ForegroundRole:
         if (rec->status.code == TransactionRecordStatus::Abandoned) return COLOR_TX_ABANDONED;

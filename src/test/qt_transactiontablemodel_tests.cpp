@@ -10,6 +10,7 @@
 #include "qt/transactiontablemodel.h"
 
 #include "base58.h"
+#include "consensus/validation.h"
 #include "core_io.h"
 #include "qt/transactionrecord.h"
 #include "qt/walletmodel.h"
@@ -529,6 +530,32 @@ TEST_F(TransactionTableModelTest, CellTexts)
     EXPECT_EQ(model->headerData(TransactionTableModel::Amount, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), 130);
     EXPECT_FALSE(model->headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
     EXPECT_FALSE(model->headerData(6, Qt::Horizontal, Qt::DisplayRole).isValid());
+    EXPECT_FALSE(model->index(0, 7).data(Qt::TextAlignmentRole).isValid());
+}
+
+// A coinbase whose block leaves the active chain leaves the table (the
+// wallet reports it updated, no longer to be shown); the other branch's
+// coinbases come in.
+TEST_F(TransactionTableModelTest, ReorganisationRemovesLostCoinbase)
+{
+    FollowChain();
+    MakeModel();
+    const uint256 lost = chain->CoinbaseOutpoint(12).hash;
+    TransactionRecord* kept = Rec(RowOf(chain->CoinbaseOutpoint(11).hash));
+    BlockOptions fork;
+    fork.pprev = chain->Tip()->pprev;
+    CValidationState state;
+    const CBlock a = chain->MakeBlock({}, fork);
+    ASSERT_TRUE(chain->Submit(a, state));
+    fork.pprev = mapBlockIndex.at(a.GetHash());
+    ASSERT_TRUE(chain->Submit(chain->MakeBlock({}, fork), state));
+    ASSERT_EQ(chainActive.Height(), 13);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RowOf(lost), -1);
+    EXPECT_EQ(model->rowCount(), 13);
+    EXPECT_EQ(Rec(RowOf(chain->CoinbaseOutpoint(11).hash)), kept);
+    EXPECT_GE(RowOf(chain->CoinbaseOutpoint(13).hash), 0);
+    ExpectSorted();
 }
 
 } // namespace
