@@ -259,8 +259,9 @@ TEST_F(SendCoinsDialogTest, SendsTwoRecipientsAfterTheCountdown)
     }));
     EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
     EXPECT_TRUE(question.startsWith("Are you sure you want to send?<br /><br />"));
-    EXPECT_TRUE(question.contains("Bob &lt;&amp;&gt; Co (<span style='font-family: monospace;'>" + QString::fromStdString(a1) + "</span>)"));
-    EXPECT_TRUE(question.contains(" to <span style='font-family: monospace;'>" + QString::fromStdString(a2) + "</span>"));
+    const QString mono = "<span style='font-family: monospace;'>";
+    EXPECT_TRUE(question.contains("</b> to Bob &lt;&amp;&gt; Co (" + mono + QString::fromStdString(a1) + "</span>)"));
+    EXPECT_TRUE(question.contains("</b> to " + mono + QString::fromStdString(a2) + "</span>"));
     EXPECT_TRUE(question.contains("added as transaction fee"));
     EXPECT_TRUE(question.contains("Total Amount"));
 
