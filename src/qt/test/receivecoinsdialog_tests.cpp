@@ -24,6 +24,7 @@
 #include "util/args.h"
 #include "util/time.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QClipboard>
@@ -114,7 +115,12 @@ private Q_SLOTS:
         // Return in the message field makes the request the same way, and
         // the form is cleared after it.
         p.edit("reqLabel")->setText("shop");
-        p.amount()->setValue(250000000);
+        // Typed as a user would: the comma is the decimal point, a letter and
+        // a ninth decimal are refused by the field.
+        QAbstractSpinBox* spin = p.amount()->findChild<QAbstractSpinBox*>();
+        QVERIFY(spin);
+        QTest::keyClicks(spin, "2,50000000x9");
+        QCOMPARE(p.amount()->value(), qint64(250000000));
         p.edit("reqMessage")->setText("order 7");
         p.page.show();
         p.edit("reqMessage")->setFocus();
