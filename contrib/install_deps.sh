@@ -30,6 +30,7 @@ PACKAGES=(
   dante-server nftables iproute2
   tor miniupnpd
   wrk
+  faketime
 )
 
 missing=()

@@ -47,3 +47,14 @@ if(TARGET rpc_rawtransaction_tests)
   add_dependencies(rpc_rawtransaction_tests inittest)
   target_compile_definitions(rpc_rawtransaction_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
 endif()
+
+# The history's "This week" filter on a Sunday: libfaketime (Debian's
+# faketime) starts the clock on Sunday 2027-01-03 for the whole program.
+set(VESTRALON_LIBFAKETIME /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1)
+if(TARGET qt_historyweek_tests AND EXISTS ${VESTRALON_LIBFAKETIME})
+  add_test(NAME qt_historyweek_on_sunday
+    COMMAND $<TARGET_FILE:qt_historyweek_tests> --gtest_filter=HistoryWeekTest.ThisWeekOnASundayStartsOnMonday)
+  set_tests_properties(qt_historyweek_on_sunday PROPERTIES
+    ENVIRONMENT "VESTRALON_EXPECT_SUNDAY=1;TZ=UTC;LD_PRELOAD=${VESTRALON_LIBFAKETIME};FAKETIME=@2027-01-03 10:00:00"
+    FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+endif()
