@@ -17,9 +17,11 @@
 #include "qt/rpcconsole.h"
 
 #ifdef ENABLE_WALLET_VIEWS
-#include "qt/openuridialog.h"
 #include "qt/walletframe.h"
 #include "qt/walletmodel.h"
+#endif
+#ifdef ENABLE_PAYMENT_SERVER
+#include "qt/openuridialog.h"
 #endif
 // The dialogs of the options and help Parts; until they are in the tree
 // the actions that open them stay without effect.
@@ -475,7 +477,7 @@ bool KorvaneGUI::handlePaymentRequest(const SendCoinsRecipient& recipient)
 
 void KorvaneGUI::openClicked()
 {
-#ifdef ENABLE_WALLET_VIEWS
+#ifdef ENABLE_PAYMENT_SERVER
     OpenURIDialog dlg(this);
     if (dlg.exec()) Q_EMIT receivedURI(dlg.getURI());
 #endif

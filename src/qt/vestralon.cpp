@@ -34,8 +34,10 @@
 #include "qt/shutdownwindow.h"
 #include "qt/splashscreen.h"
 #ifdef ENABLE_WALLET_VIEWS
-#include "qt/paymentserver.h"
 #include "qt/walletmodel.h"
+#endif
+#ifdef ENABLE_PAYMENT_SERVER
+#include "qt/paymentserver.h"
 #endif
 #include "qt/utilitydialog.h"
 
@@ -142,8 +144,10 @@ private:
     ClientModel* clientModel = nullptr;
     KorvaneGUI* window = nullptr;
     QTimer* pollShutdownTimer = nullptr;
-#ifdef ENABLE_WALLET_VIEWS
+#ifdef ENABLE_PAYMENT_SERVER
     PaymentServer* paymentServer = nullptr;
+#endif
+#ifdef ENABLE_WALLET_VIEWS
     WalletModel* walletModel = nullptr;
 #endif
     int returnValue = 0;
@@ -222,7 +226,7 @@ KorvaneApplication::~KorvaneApplication()
     }
     delete window;
     window = nullptr;
-#ifdef ENABLE_WALLET_VIEWS
+#ifdef ENABLE_PAYMENT_SERVER
     delete paymentServer;
     paymentServer = nullptr;
 #endif
@@ -234,7 +238,7 @@ KorvaneApplication::~KorvaneApplication()
 
 void KorvaneApplication::createPaymentServer()
 {
-#ifdef ENABLE_WALLET_VIEWS
+#ifdef ENABLE_PAYMENT_SERVER
     paymentServer = new PaymentServer(this);
 #endif
 }
@@ -329,7 +333,7 @@ void KorvaneApplication::initializeResult(int retval)
     }
 
     qWarning() << "Platform customization:" << platformStyle->getName();
-#ifdef ENABLE_WALLET_VIEWS
+#ifdef ENABLE_PAYMENT_SERVER
     PaymentServer::LoadRootCAs(nullptr);
     paymentServer->setOptionsModel(optionsModel);
 #endif
@@ -342,7 +346,9 @@ void KorvaneApplication::initializeResult(int retval)
         walletModel = new WalletModel(platformStyle, pwalletMain, optionsModel, nullptr);
         window->addWallet(KorvaneGUI::DEFAULT_WALLET, walletModel);
         window->setCurrentWallet(KorvaneGUI::DEFAULT_WALLET);
+#ifdef ENABLE_PAYMENT_SERVER
         connect(walletModel, &WalletModel::coinsSent, paymentServer, &PaymentServer::fetchPaymentACK);
+#endif
     }
 #endif
 
@@ -352,7 +358,7 @@ void KorvaneApplication::initializeResult(int retval)
         window->show();
     Q_EMIT splashFinished(window);
 
-#ifdef ENABLE_WALLET_VIEWS
+#ifdef ENABLE_PAYMENT_SERVER
     connect(paymentServer, &PaymentServer::receivedPaymentRequest, window, &KorvaneGUI::handlePaymentRequest);
     connect(window, &KorvaneGUI::receivedURI, paymentServer, &PaymentServer::handleURIOrFile);
     connect(paymentServer, &PaymentServer::message, window,
@@ -477,7 +483,7 @@ int main(int argc, char* argv[])
         CriticalBox(QObject::tr("Error: %1").arg(QString::fromStdString(e.what())));
         return 1;
     }
-#ifdef ENABLE_WALLET_VIEWS
+#ifdef ENABLE_PAYMENT_SERVER
     PaymentServer::ipcParseCommandLine(argc, argv);
 #endif
 
@@ -487,7 +493,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(networkStyle->getAppName());
     initTranslations(qtTranslatorBase, qtTranslator, translatorBase, translator);
 
-#ifdef ENABLE_WALLET_VIEWS
+#ifdef ENABLE_PAYMENT_SERVER
     if (PaymentServer::ipcSendCommandLine()) exit(0);
 #endif
     app.createPaymentServer();

@@ -119,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(rpc);
         Run run;
         QDir().mkpath(run.data());
-        const QStringList args = ProgramRun::NodeArgs(run.data(), rpc);
+        // The node-only layout, whose centre is the console.
+        const QStringList args = ProgramRun::NodeArgs(run.data(), rpc) << "-disablewallet";
 
         run.start(args, true);
         QVERIFY(run.waitLog("init message: Done loading"));

@@ -211,14 +211,15 @@ private Q_SLOTS:
             const char* network;
             const char* title;
         } rows[] = {
-            {"main", "Vestralon Core - Node "},
-            {"test", "Vestralon Core - Node [testnet]"},
-            {"regtest", "Vestralon Core - Node [regtest]"},
+            {"main", ""},
+            {"test", "[testnet]"},
+            {"regtest", "[regtest]"},
         };
         for (const auto& row : rows) {
             std::unique_ptr<const NetworkStyle> style(NetworkStyle::instantiate(row.network));
             KorvaneGUI gui(platformStyle.get(), style.get());
-            QCOMPARE(gui.windowTitle(), QString(row.title));
+            const QString layout = gui.isWalletEnabled() ? "Wallet" : "Node";
+            QCOMPARE(gui.windowTitle(), "Vestralon Core - " + layout + " " + row.title);
             QCOMPARE(gui.trayIcon()->toolTip(), QString("Vestralon Core client ") + style->getTitleAddText());
             QVERIFY(!gui.trayIcon()->isVisible());
         }

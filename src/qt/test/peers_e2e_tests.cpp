@@ -62,10 +62,10 @@ bool Eventually(F done, int timeoutMs = 30000)
 }
 
 // The node options of ProgramRun::NodeArgs with its own peer options
-// replacing the peerless ones.
+// replacing the peerless ones, in the node-only layout.
 QStringList PeerArgs(const Run& run, int rpcPort, const QStringList& peer)
 {
-    QStringList args;
+    QStringList args{"-disablewallet"};
     for (const QString& a : ProgramRun::NodeArgs(run.data(), rpcPort)) {
         if (!a.startsWith("-connect=") && !a.startsWith("-listen=")) args << a;
     }
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(rpc);
         Run run;
         QDir().mkpath(run.data());
-        run.start(ProgramRun::NodeArgs(run.data(), rpc), true);
+        run.start(ProgramRun::NodeArgs(run.data(), rpc) << "-disablewallet", true);
         QVERIFY(run.waitLog("init message: Done loading"));
         const QString storePath = run.home() + "/.config/Vestralon/Vestralon-Qt-testnet.conf";
         // The start wrote every option's default into the store.

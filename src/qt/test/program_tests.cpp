@@ -161,7 +161,7 @@ private Q_SLOTS:
             run.start(NodeArgs(run),
                       g_x != nullptr);
             QVERIFY(run.waitLog("init message: Done loading"));
-            if (g_x) QVERIFY(!WaitWindow("Vestralon Core - Node [regtest]").isEmpty());
+            if (g_x) QVERIFY(!WaitWindow("Vestralon Core - Wallet [regtest]").isEmpty());
             QVERIFY(Rpc(RpcPort(), "stop").contains("stopping"));
             QCOMPARE(run.finish(), 0);
             QVERIFY(run.waitLog("Shutdown: done", 1000));
