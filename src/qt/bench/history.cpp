@@ -6,7 +6,8 @@
 // transaction decomposed into its records) beside the bare decomposition;
 // sorting the rows by date and by status through the filter proxy beside
 // std::sort of the same keys; and re-running the filter with a search text
-// over all rows beside reading the row test's seven roles of every row.
+// over all rows beside reading the row test's seven roles of every row; and
+// the refresh after a new block through the overview's dynamic proxy.
 
 #include "qt/platformstyle.h"
 #include "qt/transactionfilterproxy.h"
@@ -219,5 +220,23 @@ void HistoryFilter10000ReferenceRoleReads(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * N_TX);
 }
 BENCHMARK(HistoryFilter10000ReferenceRoleReads)->Unit(benchmark::kMillisecond);
+
+// A new block: the wallet model's poll calls updateConfirmations, whose
+// data change of two columns over all rows makes a dynamically sorting and
+// filtering proxy (the overview's) test and place every row again.
+void HistoryUpdateConfirmations10000(benchmark::State& state)
+{
+    TransactionTableModel* table = History().Table();
+    TransactionFilterProxy proxy;
+    proxy.setSourceModel(table);
+    proxy.setDynamicSortFilter(true);
+    proxy.setSortRole(Qt::EditRole);
+    proxy.setShowInactive(false);
+    proxy.sort(TransactionTableModel::Date, Qt::DescendingOrder);
+    proxy.setLimit(5);
+    for (auto _ : state) table->updateConfirmations();
+    state.SetItemsProcessed(state.iterations() * N_TX);
+}
+BENCHMARK(HistoryUpdateConfirmations10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
