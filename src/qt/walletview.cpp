@@ -13,6 +13,7 @@
 #include "qt/platformstyle.h"
 #include "qt/signverifymessagedialog.h"
 #include "qt/transactiontablemodel.h"
+#include "qt/transactionview.h"
 #include "qt/walletmodel.h"
 
 #include "ui_interface.h"
@@ -32,7 +33,7 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     transactionsPage = new QWidget(this);
     QVBoxLayout* vbox = new QVBoxLayout(transactionsPage);
     QHBoxLayout* hbox_buttons = new QHBoxLayout();
-    transactionView = new QWidget(this);
+    transactionView = new TransactionView(platformStyle, this);
     vbox->addWidget(transactionView);
     exportButton = new QPushButton(tr("&Export"), this);
     exportButton->setToolTip(tr("Export the data in the current tab to a file"));
@@ -62,15 +63,14 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     addWidget(sendCoinsPage);
 
     // --- overview page wiring ---
-    // connect(overviewPage, &OverviewPage::transactionClicked, transactionView,
-    //         &TransactionView::focusTransaction);
+    connect(overviewPage, &OverviewPage::transactionClicked, transactionView, &TransactionView::focusTransaction);
     connect(overviewPage, &OverviewPage::outOfSyncWarningClicked, this, &WalletView::requestedSyncWarningInfo);
 
     // --- history page wiring ---
-    // connect(transactionView, &TransactionView::doubleClicked, transactionView,
-    //         &TransactionView::showDetails);
-    // connect(exportButton, &QPushButton::clicked, transactionView, &TransactionView::exportClicked);
-    // connect(transactionView, &TransactionView::message, this, &WalletView::message);
+    // showDetails is a private slot of the view: connected by its signature.
+    connect(transactionView, SIGNAL(doubleClicked(QModelIndex)), transactionView, SLOT(showDetails()));
+    connect(exportButton, &QPushButton::clicked, transactionView, &TransactionView::exportClicked);
+    connect(transactionView, &TransactionView::message, this, &WalletView::message);
 
     // --- send page wiring ---
     connect(sendCoinsPage, &SendCoinsDialog::message, this, &WalletView::message);
@@ -107,7 +107,7 @@ void WalletView::setWalletModel(WalletModel* _walletModel)
     walletModel = _walletModel;
 
     // --- history page ---
-    // transactionView->setModel(_walletModel);
+    transactionView->setModel(_walletModel);
     // --- overview page ---
     overviewPage->setWalletModel(_walletModel);
     // --- receive page ---

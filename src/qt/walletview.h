@@ -37,6 +37,7 @@ class ClientModel;
 class KorvaneGUI;
 class PlatformStyle;
 class SendCoinsRecipient;
+class TransactionView;
 class WalletModel;
 
 class QProgressDialog;
@@ -82,7 +83,7 @@ private:
     // --- history page: the transaction view (TransactionView) above the
     //     export button ---
     QWidget* transactionsPage;
-    QWidget* transactionView;
+    TransactionView* transactionView;
     QPushButton* exportButton;
     // --- receive page (ReceiveCoinsDialog) ---
     ReceiveCoinsDialog* receiveCoinsPage;
