@@ -555,22 +555,27 @@ void KorvaneGUI::detectShutdown()
 
 void KorvaneGUI::showProgress(const QString& title, int nProgress)
 {
+    UpdateProgressDialog(progressDialog, title, nProgress);
+}
+
+void KorvaneGUI::UpdateProgressDialog(QProgressDialog*& dialog, const QString& title, int nProgress)
+{
     if (nProgress == 0) {
-        delete progressDialog;
-        progressDialog = new QProgressDialog(title, "", 0, 100);
-        progressDialog->setWindowModality(Qt::ApplicationModal);
-        progressDialog->setMinimumDuration(0);
-        progressDialog->setCancelButton(nullptr);
-        progressDialog->setAutoClose(false);
-        progressDialog->setValue(0);
+        delete dialog;
+        dialog = new QProgressDialog(title, "", 0, 100);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setMinimumDuration(0);
+        dialog->setCancelButton(nullptr);
+        dialog->setAutoClose(false);
+        dialog->setValue(0);
     } else if (nProgress == 100) {
-        if (progressDialog) {
-            progressDialog->close();
-            progressDialog->deleteLater();
-            progressDialog = nullptr;
+        if (dialog) {
+            dialog->close();
+            dialog->deleteLater();
+            dialog = nullptr;
         }
-    } else if (progressDialog) {
-        progressDialog->setValue(nProgress);
+    } else if (dialog) {
+        dialog->setValue(nProgress);
     }
 }
 

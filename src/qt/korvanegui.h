@@ -115,6 +115,12 @@ public:
                                           const QString& address, const QString& label, QString& title,
                                           QString& text);
 
+    // The progress dialog of a long node or wallet operation in `dialog`:
+    // 0 opens a new one (without parent, application-modal, no cancel
+    // button), 100 closes and forgets it, other values move its bar; with
+    // no dialog open only 0 does anything.
+    static void UpdateProgressDialog(QProgressDialog*& dialog, const QString& title, int nProgress);
+
     // The local clock the status bar measures the tip's age with, in seconds
     // since the epoch. A test seam: set before the updates it should time,
     // restore with nullptr. Process-wide.

@@ -260,24 +260,8 @@ void WalletView::updateEncryptionStatus()
 
 void WalletView::showProgress(const QString& title, int nProgress)
 {
-    if (nProgress == 0) {
-        // A new report of 0 while a dialog is up starts over with a fresh one.
-        delete progressDialog;
-        progressDialog = new QProgressDialog(title, QString(), 0, 100);
-        progressDialog->setWindowModality(Qt::ApplicationModal);
-        progressDialog->setMinimumDuration(0);
-        progressDialog->setCancelButton(nullptr);
-        progressDialog->setAutoClose(false);
-        progressDialog->setValue(0);
-    } else if (nProgress == 100) {
-        if (progressDialog) {
-            progressDialog->close();
-            progressDialog->deleteLater();
-            progressDialog = nullptr;
-        }
-    } else if (progressDialog) {
-        progressDialog->setValue(nProgress);
-    }
+    // A new report of 0 while a dialog is up starts over with a fresh one.
+    KorvaneGUI::UpdateProgressDialog(progressDialog, title, nProgress);
 }
 
 void WalletView::requestedSyncWarningInfo() { Q_EMIT outOfSyncWarningClicked(); }
