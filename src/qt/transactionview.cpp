@@ -19,6 +19,7 @@
 #include "uint256.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDoubleValidator>
@@ -364,7 +365,7 @@ void TransactionView::contextualMenu(const QPoint& point)
     const uint256 hash = HashFromHex(selected.data(TransactionTableModel::TxHashRole).toString());
     abandonAction->setEnabled(model && model->transactionCanBeAbandoned(hash));
 
-    if (index.isValid()) contextMenu->popup(transactionView->viewport()->mapToGlobal(point));
+    if (index.isValid()) contextMenu->popup(QCursor::pos());
 }
 
 void TransactionView::abandonTx()

@@ -39,6 +39,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -64,8 +65,8 @@ QApplication& App()
 }
 
 // Calls fn with the next visible modal widget, polling from the event loop
-// that widget runs.
-void OnNextModal(std::function<void(QWidget*)> fn)
+// that widget runs. The returned poll deletes itself once it has fired.
+QTimer* OnNextModal(std::function<void(QWidget*)> fn)
 {
     QTimer* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
@@ -76,6 +77,7 @@ void OnNextModal(std::function<void(QWidget*)> fn)
         fn(modal);
     });
     timer->start(10);
+    return timer;
 }
 
 // Receives the URLs handed to the desktop: QDesktopServices calls the
@@ -256,7 +258,7 @@ protected:
         // A fresh name each time: the dialog never meets an existing file.
         static int n = 0;
         if (path.endsWith(".csv") && !path.startsWith("/proc")) path.insert(path.size() - 4, QString::number(++n));
-        QObject::connect(view.get(), &TransactionView::message, view.get(),
+        const QMetaObject::Connection c = QObject::connect(view.get(), &TransactionView::message, view.get(),
                          [=](const QString& t, const QString&, unsigned int s) {
                              if (title) *title = t;
                              if (style) *style = s;
@@ -268,10 +270,16 @@ protected:
             EXPECT_EQ(dlg->nameFilters(), QStringList{"Comma separated file (*.csv)"});
             // Exports replace their file without the overwrite question.
             dlg->setOption(QFileDialog::DontConfirmOverwrite);
-            dlg->selectFile(path);
+            // The name goes straight into the name field and is accepted at
+            // once: the dialog's folder listing loads on a thread of its own
+            // and may otherwise put its own selection there first.
+            QLineEdit* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
             static_cast<QDialog*>(dlg)->accept();
         });
         view->exportClicked();
+        QObject::disconnect(c);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return QByteArray();
         return Canonical(f.readAll());
@@ -361,6 +369,12 @@ TEST_F(TransactionViewTest, ExportMatchesWalletReport)
     MakeHistory();
     MakeView();
     const QString dir = QString::fromStdString(GetDataDir().string());
+
+    // A picture of the page for a person to look at.
+    view->show();
+    QCoreApplication::processEvents();
+    view->grab().save(dir + "/history.png");
+    view->hide();
 
     // Column "Watchonly" and its selector are hidden without watch-only.
     EXPECT_TRUE(Table()->isColumnHidden(TransactionTableModel::Watchonly));
@@ -566,14 +580,14 @@ TEST_F(TransactionViewTest, ContextMenuActions)
     table->clearSelection();
     table->selectRow(RowOf(txs[15].hash));
     bool opened = false;
-    OnNextModal([&](QWidget* w) {
+    QTimer* poll = OnNextModal([&](QWidget* w) {
         opened = true;
         static_cast<QDialog*>(w)->reject();
     });
     actions[9]->trigger();
     for (int i = 0; i < 5; i++) QCoreApplication::processEvents();
     EXPECT_FALSE(opened);
-    for (QTimer* t : qApp->findChildren<QTimer*>()) t->deleteLater(); // the unused poll
+    delete poll; // never fired
 
     // Abandon: disabled for a confirmed coinbase, enabled for the
     // unconfirmed spend, which then shows as abandoned.
