@@ -9,6 +9,7 @@
 #include "chainparams.h"
 #include "netbase.h"
 #include "test/helpers/connmanfixture.h"
+#include "test/helpers/inittestpath.h"
 #include "test/helpers/logcapture.h"
 #include "test/helpers/netutil.h"
 #include "test/helpers/tempdir.h"
@@ -237,53 +238,33 @@ TEST_F(Outbound, PoissonNextSendHasTheMean)
     EXPECT_NEAR(sum / 20000 / 1e6, 120.0, 5.0);
 }
 
-// Two test nodes: B connects to A with -connect and both finish the
-// handshake; a node given its own address connects to itself and notices.
+// Two nodes (the start-up harness): B connects to A with -connect and both
+// finish the handshake; a node given its own address connects to itself
+// and notices.
 TEST(OutboundNodes, ConnectOverLoopbackAndSelfConnection)
 {
-    const char* buildDir = std::getenv("VESTRALON_TEST_BUILD_DIR");
-    if (!buildDir) GTEST_SKIP() << "VESTRALON_TEST_BUILD_DIR is not set (run through ctest)";
-    // The nodes stop at the end of their input: give them a FIFO opened
-    // for reading and writing, which never ends.
+    if (InittestPath().empty()) GTEST_SKIP() << "the start-up harness is not available (run through ctest)";
     TempDir tmp;
-    const std::string fifo = tmp.Path() + "/stdin";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string program = std::string(buildDir) + "/src/test/testnode";
-    auto Cmd = [&](const std::string& args) { return strprintf("exec %s %s 0<>%s", program, args, fifo); };
+    auto Cmd = [&](const std::string& name, int port, const std::string& args) {
+        const std::string datadir = tmp.Path() + "/" + name;
+        EXPECT_EQ(mkdir(datadir.c_str(), 0700), 0);
+        return HarnessNodeCommand(datadir, port, "-debug=net " + args);
+    };
     const int portA = 30000 + GetRandInt(10000);
     ChildProcess a;
-    ASSERT_TRUE(a.Start(Cmd(strprintf("-port=%d -debug=net", portA))));
-    std::string line;
-    while (!(line = a.ReadLine()).empty() && line.rfind("ready", 0) != 0) {}
-    ASSERT_EQ(line.rfind(strprintf("ready %d", portA), 0), 0u) << line;
+    ASSERT_TRUE(a.Start(Cmd("a", portA, "")));
+    ASSERT_TRUE(WaitForOutput(a, "READY "));
 
     ChildProcess b;
-    ASSERT_TRUE(b.Start(Cmd(strprintf("-port=%d -debug=net -connect=127.0.0.1:%d", portA + 1, portA))));
-    bool bGotVersion = false, aGotVersion = false;
-    for (int i = 0; i < 400 && !bGotVersion; i++) {
-        line = b.ReadLine(5000);
-        if (line.empty()) break;
-        if (line.find("receive version message") != std::string::npos) bGotVersion = true;
-    }
-    for (int i = 0; i < 400 && !aGotVersion; i++) {
-        line = a.ReadLine(5000);
-        if (line.empty()) break;
-        if (line.find("receive version message") != std::string::npos) aGotVersion = true;
-    }
-    EXPECT_TRUE(bGotVersion);
-    EXPECT_TRUE(aGotVersion);
+    ASSERT_TRUE(b.Start(Cmd("b", portA + 1, strprintf("-connect=127.0.0.1:%d", portA))));
+    EXPECT_TRUE(WaitForOutput(b, "receive version message"));
+    EXPECT_TRUE(WaitForOutput(a, "receive version message"));
     b.Kill();
     a.Kill();
 
     const int portC = portA + 2;
     ChildProcess self;
-    ASSERT_TRUE(self.Start(Cmd(strprintf("-port=%d -debug=net -connect=127.0.0.1:%d", portC, portC))));
-    bool fSelf = false;
-    for (int i = 0; i < 400 && !fSelf; i++) {
-        line = self.ReadLine(5000);
-        if (line.empty()) break;
-        if (line.find("connected to self at 127.0.0.1") != std::string::npos) fSelf = true;
-    }
-    EXPECT_TRUE(fSelf);
+    ASSERT_TRUE(self.Start(Cmd("self", portC, strprintf("-connect=127.0.0.1:%d", portC))));
+    EXPECT_TRUE(WaitForOutput(self, "connected to self at 127.0.0.1"));
     self.Kill();
 }

@@ -25,6 +25,7 @@
 
 #include "test/helpers/chainbuilder.h"
 #include "test/helpers/ecc.h"
+#include "test/helpers/inittestpath.h"
 #include "test/helpers/json.h"
 #include "test/helpers/netutil.h"
 #include "test/helpers/python.h"
@@ -136,23 +137,15 @@ protected:
         chain.reset();
     }
 
-    // Starts the test node program listening on peerPort; false when it
-    // could not run here.
+    // Starts a node (the start-up harness) listening on peerPort; false
+    // when it could not run here.
     bool StartPeer()
     {
-        const char* buildDir = std::getenv("VESTRALON_TEST_BUILD_DIR");
-        if (!buildDir) return false;
-        // The program stops at the end of its input: a FIFO opened for
-        // reading and writing never ends.
-        fifo = tmp.Path() + "/stdin";
-        if (mkfifo(fifo.c_str(), 0600) != 0) return false;
         peerPort = port + 1;
-        const std::string cmd =
-            strprintf("exec %s/src/test/testnode -port=%d 0<>%s", buildDir, peerPort, fifo);
-        if (!peer.Start(cmd)) return false;
-        std::string line;
-        while (!(line = peer.ReadLine(20000)).empty() && line.rfind("ready", 0) != 0) {}
-        return line.rfind(strprintf("ready %d", peerPort), 0) == 0;
+        const std::string datadir = tmp.Path() + "/peer";
+        const std::string cmd = HarnessNodeCommand(datadir, peerPort);
+        if (cmd.empty() || mkdir(datadir.c_str(), 0700) != 0 || !peer.Start(cmd)) return false;
+        return WaitForOutput(peer, "READY ");
     }
 
     std::string PeerName() const { return strprintf("127.0.0.1:%d", peerPort); }
@@ -178,7 +171,6 @@ protected:
     CScheduler scheduler;
     int port = 0;
     TempDir tmp;
-    std::string fifo;
     ChildProcess peer;
     int peerPort = 0;
 };
@@ -416,7 +408,7 @@ TEST_F(NetNode, BanCommands)
 // The other node: connect once, list, ping, disconnect, ban, switch off.
 TEST_F(NetNode, TwoNodes)
 {
-    if (!StartPeer()) GTEST_SKIP() << "the test node program is not available (run through ctest)";
+    if (!StartPeer()) GTEST_SKIP() << "the start-up harness is not available (run through ctest)";
 
     // onetry connects on the calling thread and lists nothing.
     EXPECT_TRUE(Call("addnode", strprintf("[\"%s\",\"onetry\"]", PeerName())).isNull());

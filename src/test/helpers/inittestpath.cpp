@@ -5,7 +5,10 @@
 
 #include <boost/filesystem.hpp>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 std::string InittestPath()
 {
@@ -13,4 +16,28 @@ std::string InittestPath()
     if (dir == nullptr) return "";
     const std::string path = std::string(dir) + "/src/test/inittest";
     return boost::filesystem::exists(path) ? path : "";
+}
+
+std::string HarnessNodeCommand(const std::string& datadir, int port, const std::string& options)
+{
+    const std::string program = InittestPath();
+    if (program.empty()) return "";
+    std::string cmd = "exec '" + program + "' -regtest '-datadir=" + datadir + "' -port=" + std::to_string(port) +
+                      " -bind=127.0.0.1 -listen=1 -discover=0 -dnsseed=0 -listenonion=0 -upnp=0 -disablewallet"
+                      " -printtoconsole -logtimestamps=0";
+    if (options.find("-connect") == std::string::npos) cmd += " -connect=0";
+    return cmd + " " + options + " 2>&1";
+}
+
+bool WaitForOutput(ChildProcess& child, const std::string& text, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string line = child.ReadLine(1000);
+        if (line.find(text) != std::string::npos) return true;
+        // An empty result is a blank line, a quiet second or the end of the
+        // output; only the deadline tells them apart.
+        if (line.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }

@@ -3,17 +3,16 @@
 
 #include "test/helpers/p2pchecks.h"
 
+#include "test/helpers/inittestpath.h"
 #include "test/helpers/python.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 void RunP2PCheck(const std::string& check, const std::string& script)
 {
-    const char* buildDir = std::getenv("VESTRALON_TEST_BUILD_DIR");
-    ASSERT_NE(buildDir, nullptr) << "VESTRALON_TEST_BUILD_DIR is not set (run through ctest)";
-    const std::string program = std::string(buildDir) + "/src/test/testnode";
+    const std::string program = InittestPath();
+    ASSERT_FALSE(program.empty()) << "the start-up harness is not built, or VESTRALON_TEST_BUILD_DIR is not set "
+                                     "(run through ctest)";
 
     int nOk = 0;
     for (const std::string& line : SplitLines(RunPython(script, "", {check, program}))) {

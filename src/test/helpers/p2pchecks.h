@@ -7,7 +7,8 @@
 #include <string>
 
 // Runs one check of src/test/py/<script> (p2p_checks.py unless given)
-// against the test node program of this build and fails the calling test
+// against the start-up harness of this build (the node the script starts
+// and drives over loopback) and fails the calling test
 // for every "fail" line it prints (or when it prints no "ok" line at all).
 void RunP2PCheck(const std::string& check, const std::string& script = "p2p_checks.py");
 

@@ -9,23 +9,25 @@ foreach(suite httpserver_tests httprpc_tests)
 endforeach()
 
 # The headless start-up harness and the suites that drive it (the JSON-RPC
-# over HTTP suite through the harness's test-only options).
+# over HTTP suite through the harness's test-only options; the network
+# suites run it as the listening node their peers talk to).
 add_executable(inittest ${CMAKE_CURRENT_LIST_DIR}/inittest.cpp)
 target_link_libraries(inittest PRIVATE vestralon_init vestralon_common)
 target_compile_options(inittest PRIVATE ${VESTRALON_WARNINGS})
-foreach(suite init_tests init_main_tests init_node_tests httprpc_tests)
+foreach(suite init_tests init_main_tests init_node_tests httprpc_tests
+              p2p_node_tests p2p_timeout_tests net_outbound_tests p2p_sync_tests p2p_cmpct_tests p2p_load_tests)
   if(TARGET ${suite})
     add_dependencies(${suite} inittest)
     target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
   endif()
 endforeach()
 
-# The node command and REST suites: the command library, and the test node
-# program as the other peer.
+# The node command and REST suites: the command library, and the start-up
+# harness as the other peer.
 foreach(suite rpc_net_tests rest_tests)
   if(TARGET ${suite})
     target_link_libraries(${suite} PRIVATE vestralon_rpccmd vestralon_http)
-    add_dependencies(${suite} testnode inittest)
+    add_dependencies(${suite} inittest)
     target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
   endif()
 endforeach()

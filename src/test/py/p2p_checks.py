@@ -1,11 +1,12 @@
-"""Drives the test node over loopback with peers written from the byte
-layouts. Usage: p2p_checks.py <check> <testnode program>. Prints one
+"""Drives a node (the start-up harness) over loopback with peers written
+from the byte layouts. Usage: p2p_checks.py <check> <inittest program>. Prints one
 "ok <name>" or "fail <name>: <why>" line per case and exits 0; the C++ test
 that runs it fails on any "fail" line."""
 import os
 import resource
 import socket
 import struct
+import subprocess
 import sys
 import threading
 import time
@@ -230,11 +231,17 @@ def check_bind_busy():
     holder.listen(1)
     try:
         node = Node(PROGRAM, port)
-        line = node.wait_line("bind failed:", 10)
+        # The start-up error box, as the harness prints it.
+        line = node.wait_line("text=Unable to bind to", 20)
+        try:
+            node.proc.wait(30)
+        except subprocess.TimeoutExpired:
+            pass
         code = node.stop()
-        want = ("bind failed: Unable to bind to 127.0.0.1:%d on this computer. "
+        want = ("Unable to bind to 127.0.0.1:%d on this computer. "
                 "Vestralon Core is probably already running." % port)
-        report("address in use text", line == want, line)
+        got = line.split(" text=", 1)[1] if line else line
+        report("address in use text", got == want, line)
         report("exit status 1", code == 1, code)
     finally:
         holder.close()

@@ -1,43 +1,35 @@
-"""Compact block relay between two test node processes over loopback.
-Usage: p2p_cmpct_checks.py <check> <testnode program>. Prints one
+"""Compact block relay between two nodes (start-up harness processes) over
+loopback. Usage: p2p_cmpct_checks.py <check> <inittest program>. Prints one
 "ok <name>" or "fail <name>: <why>" line per case."""
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from p2p_sync_checks import report, send_command, started, stopped, tip_of  # noqa: E402
+from p2p_sync_checks import report, started, stopped  # noqa: E402
 
 
 def check_cmpct_relay():
     a = started(["-mine=200", "-debug=net", "-debug=cmpctblock"])
     b = None
     try:
-        mined = tip_of(a, "mined")
+        mined = a.mined
         b = started(["-connect=127.0.0.1:%d" % a.port, "-debug=net", "-debug=cmpctblock", "-debug=mempool"])
         report("B synced", b.wait_line("new best=%s" % mined[1], 60) is not None)
 
         # A block fetched from A alone makes A one of B's high-bandwidth
         # sources.
-        mark_a = a.mark()
-        send_command(a, "mine")
-        line = a.wait_line("mined 201 ", 20, mark_a)
-        tip201 = line.split()[2] if line else "?"
+        tip201 = a.mine()[1]
         report("block 201 reaches B", b.wait_line("new best=%s" % tip201, 30) is not None, b.lines[-3:])
 
         # Three transactions reach both pools; the block holding them goes
         # to B as a compact block rebuilt with nothing requested.
         txids = []
         for _ in range(3):
-            mark_a = a.mark()
-            send_command(a, "tx")
-            line = a.wait_line("tx ", 20, mark_a)
-            txids.append(line.split()[1] if line else "?")
+            txids.append(a.tx())
         for txid in txids:
             report("B pools %s" % txid[:8], b.wait_line("accepted %s" % txid, 60) is not None)
         mark_a, mark_b = a.mark(), b.mark()
-        send_command(a, "minepool")
-        line = a.wait_line("mined 202 ", 20, mark_a)
-        tip202 = line.split()[2] if line else "?"
+        tip202 = a.mine()[1]
         pushed = a.wait_line("PeerLogicValidation::NewPoWValidBlock sending header-and-ids %s" % tip202, 10, mark_a)
         report("A pushes the block early", pushed is not None, a.lines[-5:])
         report("block 202 reaches B", b.wait_line("new best=%s" % tip202, 30, mark_b) is not None, b.lines[-3:])

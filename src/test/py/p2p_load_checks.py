@@ -1,5 +1,5 @@
 """The network layer under load and abuse, over loopback, bounded in peers
-and time. Usage: p2p_load_checks.py <short|full> <testnode program>.
+and time. Usage: p2p_load_checks.py <short|full> <inittest program>.
 Prints one "ok <name>" or "fail <name>: <why>" line per case.
 
 Node A (with a chain) serves B; around that, A gets idle inbound peers up
@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from p2p_peer import HEADER_SIZE, MAGIC, Peer, frame  # noqa: E402
-from p2p_sync_checks import report, send_command, started, stopped, tip_of  # noqa: E402
+from p2p_sync_checks import report, started, stopped  # noqa: E402
 from vtlib import compact_size, outpoint, ser_tx  # noqa: E402
 
 MAX_MESSAGE = 4 * 1000 * 1000
@@ -110,7 +110,7 @@ def run(mode):
     stop = threading.Event()
     threads = []
     try:
-        mined = tip_of(a, "mined")
+        mined = a.mined
         b = started(["-connect=127.0.0.1:%d" % a.port])
         report("B synced", b.wait_line("new best=%s" % mined[1], 60) is not None)
         baseline = a.rss_kib()
@@ -134,10 +134,7 @@ def run(mode):
         time.sleep(cfg["seconds"])
         report("probe gets its pongs in order", probe(a.port, cfg["pings"]))
 
-        mark_a = a.mark()
-        send_command(a, "mine")
-        line = a.wait_line("mined 201 ", 30, mark_a)
-        new_tip = line.split()[2] if line else "?"
+        new_tip = a.mine()[1]
         report("new block reaches B under load", b.wait_line("new best=%s" % new_tip, 60) is not None, b.lines[-3:])
 
         rss = a.rss_kib()

@@ -2,19 +2,58 @@
 message layouts alone: the 24-byte header (start bytes, zero-padded command,
 little-endian payload size, first four bytes of the payload's double
 SHA-256), the "version" payload and the other small payloads. Also starts
-and watches the test node program (its log goes to standard output)."""
+and watches a node: the start-up harness (inittest) running the node's own
+start-up on the regression-test network, its log on standard output, driven
+over JSON-RPC on loopback."""
+import base64
+import http.client
+import json
 import os
+import shutil
+import signal
 import socket
 import struct
 import subprocess
+import tempfile
 import threading
 import time
 
-from vtlib import Reader, compact_size, dsha256, var_bytes
+from vtlib import Reader, compact_size, dsha256, hash160, outpoint, push, ser_tx, var_bytes
 
 MAGIC = bytes([0xAA, 0xBB, 0xBC, 0xDD])  # regression-test start bytes
 HEADER_SIZE = 24
 NODE_NETWORK, NODE_BLOOM, NODE_WITNESS = 1, 4, 8
+# The nodes mine to the pay-to-script-hash of OP_TRUE: anyone may spend
+# those coinbases with the script itself as the only push, so transactions
+# need no keys.
+OP_TRUE = b"\x51"
+ANYONE_SCRIPT = b"\xa9\x14" + hash160(OP_TRUE) + b"\x87"
+REGTEST_SCRIPT_PREFIX = 196
+B58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
+COIN = 100000000
+FEE = 100000
+
+
+def b58check(payload):
+    data = payload + dsha256(payload)[:4]
+    n = int.from_bytes(data, "big")
+    s = ""
+    while n:
+        n, r = divmod(n, 58)
+        s = B58[r] + s
+    return "1" * (len(data) - len(data.lstrip(b"\0"))) + s
+
+
+ANYONE_ADDRESS = b58check(bytes([REGTEST_SCRIPT_PREFIX]) + hash160(OP_TRUE))
+
+
+def anyone_spend(prevouts, outputs):
+    """A transaction spending (txid bytes, index) outpoints of ANYONE_SCRIPT
+    to (value, script) outputs."""
+    return ser_tx({"version": 1, "locktime": 0,
+                   "vin": [{"outpoint": outpoint(txid, n), "script": push(OP_TRUE), "seq": 0xFFFFFFFF}
+                           for txid, n in prevouts],
+                   "vout": [{"value": v, "script": s} for v, s in outputs]})
 
 
 def free_port():
@@ -155,18 +194,43 @@ class Peer:
             pass
 
 
+class RPCError(Exception):
+    pass
+
+
 class Node:
-    """The test node program, its log lines collected as they arrive."""
+    """A node on a fresh data directory: the start-up harness given the
+    options (-mine=<n> mines n blocks once it runs; without -connect it
+    makes no outbound connections), its log lines collected as they
+    arrive. The harness listens on 127.0.0.1 only and never looks for peers
+    beyond this machine."""
 
     def __init__(self, program, port, args=(), pass_fds=(), preexec_fn=None):
         self.port = port
-        cmd = [program, "-port=%d" % port, "-debug=net"] + list(args)
+        self.rpcport = free_port()
+        self.datadir = tempfile.mkdtemp(prefix="p2pnode-")
+        self.next_coinbase = 1
+        self.final_tip = None
+        args = list(args)
+        self.premine = 0
+        for a in list(args):
+            if a.startswith("-mine="):
+                self.premine = int(a.split("=", 1)[1])
+                args.remove(a)
+        if not any(a.startswith("-connect") for a in args):
+            args.insert(0, "-connect=0")
+        cmd = [program, "-regtest", "-datadir=" + self.datadir, "-port=%d" % port, "-bind=127.0.0.1",
+               "-listen=1", "-discover=0", "-dnsseed=0", "-listenonion=0", "-upnp=0", "-disablewallet",
+               "-printtoconsole", "-logtimestamps=0", "-server", "-rpcbind=127.0.0.1", "-rpcallowip=127.0.0.1",
+               "-rpcport=%d" % self.rpcport, "-rpcuser=p2p", "-rpcpassword=p2p", "-inittest-testcommands",
+               "-debug=net"] + args
+        self.auth = "Basic " + base64.b64encode(b"p2p:p2p").decode()
         # Under AddressSanitizer freed memory is held back for a while,
         # which would read as growth; a node built without it ignores this.
         env = dict(os.environ)
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
                                                       "thread_local_quarantine_size_kb=0"]))
-        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      pass_fds=pass_fds, preexec_fn=preexec_fn, env=env)
         self.lines = []
         self.cond = threading.Condition()
@@ -205,8 +269,61 @@ class Node:
             return len(self.lines)
 
     def wait_ready(self, timeout=20):
-        line = self.wait_line("ready ", timeout)
-        return line is not None and line.startswith("ready ")
+        """True once the node runs (and has mined what -mine asked for)."""
+        deadline = time.time() + timeout
+        with self.cond:
+            while not any(l is not None and l.startswith("READY ") for l in self.lines):
+                left = deadline - time.time()
+                if None in self.lines or left <= 0:
+                    return False
+                self.cond.wait(left)
+        if self.premine:
+            self.mined = self.mine(self.premine)
+        return True
+
+    # --- JSON-RPC ---
+
+    def rpc(self, method, *params):
+        conn = http.client.HTTPConnection("127.0.0.1", self.rpcport, timeout=600)
+        try:
+            conn.request("POST", "/", json.dumps({"id": 1, "method": method, "params": list(params)}),
+                         {"Authorization": self.auth, "Content-Type": "application/json"})
+            reply = json.loads(conn.getresponse().read())
+        finally:
+            conn.close()
+        if reply.get("error"):
+            raise RPCError("%s: %s" % (method, reply["error"]))
+        return reply["result"]
+
+    def tip(self):
+        """(height, tip id, coins digest): the digest is the node's own
+        hash of its serialized coins."""
+        info = self.rpc("gettxoutsetinfo")
+        return info["height"], info["bestblock"], info["hash_serialized"]
+
+    def mine(self, n=1):
+        """n more blocks (holding what the pool has); the new tip()."""
+        while n > 0:
+            step = min(n, 1000)
+            self.rpc("generatetoaddress", step, ANYONE_ADDRESS)
+            n -= step
+        return self.tip()
+
+    def coinbase(self, height):
+        """(txid bytes, value) of the coinbase of the block at height."""
+        txid = self.rpc("getblock", self.rpc("getblockhash", height))["tx"][0]
+        out = self.rpc("gettxout", txid, 0)
+        return bytes.fromhex(txid)[::-1], int(round(float(out["value"]) * COIN))
+
+    def tx(self):
+        """A spend of the next unspent coinbase (by height) into the pool,
+        relayed; its txid."""
+        txid, value = self.coinbase(self.next_coinbase)
+        self.next_coinbase += 1
+        return self.rpc("sendrawtransaction", anyone_spend([(txid, 0)], [(value - FEE, ANYONE_SCRIPT)]).hex())
+
+    def pool_size(self):
+        return self.rpc("getmempoolinfo")["size"]
 
     def running(self):
         return self.proc.poll() is None
@@ -219,16 +336,19 @@ class Node:
         return 0
 
     def stop(self):
+        """Stops the node (its tip() kept in final_tip) and removes its data
+        directory; the exit code."""
         if self.proc.poll() is None:
             try:
-                self.proc.stdin.write(b"\n")
-                self.proc.stdin.flush()
-            except OSError:
+                self.final_tip = self.tip()
+            except (OSError, RPCError, http.client.HTTPException, ValueError):
                 pass
+            self.proc.send_signal(signal.SIGTERM)
             try:
-                self.proc.wait(15)
+                self.proc.wait(30)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
         self.thread.join(5)
+        shutil.rmtree(self.datadir, ignore_errors=True)
         return self.proc.returncode

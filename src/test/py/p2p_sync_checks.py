@@ -1,5 +1,6 @@
-"""Chain synchronisation and data serving between test nodes and Python
-peers over loopback. Usage: p2p_sync_checks.py <check> <testnode program>.
+"""Chain synchronisation and data serving between nodes (the start-up
+harness) and Python peers over loopback. Usage: p2p_sync_checks.py <check>
+<inittest program>.
 Prints one "ok <name>" or "fail <name>: <why>" line per case.
 
 The Python side builds its regression-test blocks from the layouts alone:
@@ -34,26 +35,18 @@ def report(name, ok, why=""):
 
 
 def started(args=(), timeout=120):
+    """A running node; with -mine=<n> its (height, tip, coins digest) after
+    mining is node.mined."""
     node = Node(PROGRAM, free_port(), args)
     if not node.wait_ready(timeout):
         raise RuntimeError("node did not start: %r" % node.lines[-5:])
-    line = node.wait_line("datadir ", 1)
-    node.datadir = line.split(" ", 1)[1] if line else None
     return node
 
 
-def tip_of(node, label, timeout=10):
-    """(height, tip id, coins digest) of the node's "mined" or "tip" line."""
-    line = node.wait_line(label + " ", timeout)
-    if line is None:
-        return None
-    _, h, tip, digest = line.split()
-    return int(h), tip, digest
-
-
 def stopped(node):
+    """Stops the node; its last (height, tip id, coins digest)."""
     node.stop()
-    return tip_of(node, "tip", 1)
+    return node.final_tip
 
 
 def show(h):
@@ -178,7 +171,7 @@ def check_sync2():
     a = started(["-mine=3000"])
     b = None
     try:
-        mined = tip_of(a, "mined")
+        mined = a.mined
         b = started(["-connect=127.0.0.1:%d" % a.port])
         synced = b.wait_line("new best=%s" % mined[1], 180)
         report("B reaches A's tip", synced is not None, b.lines[-3:])
@@ -198,7 +191,7 @@ def check_sync3():
     a = started(["-mine=5000"])
     b = c = None
     try:
-        mined = tip_of(a, "mined")
+        mined = a.mined
         c = started(["-connect=127.0.0.1:%d" % a.port])
         report("C syncs from A", c.wait_line("new best=%s" % mined[1], 240) is not None, c.lines[-3:])
         b = started(["-connect=127.0.0.1:%d" % a.port, "-connect=127.0.0.1:%d" % c.port])
@@ -289,7 +282,7 @@ def check_python_chain():
 def check_serving():
     node = started(["-mine=2600"])
     try:
-        mined = tip_of(node, "mined")
+        mined = node.mined
         p = Peer(node.port)
         p.handshake(height=0)
 
@@ -395,25 +388,18 @@ def check_addr():
         node.stop()
 
 
-def send_command(node, line):
-    node.proc.stdin.write((line + "\n").encode())
-    node.proc.stdin.flush()
-
-
 def check_live_relay():
     a = started(["-mine=200", "-debug=mempool"])
     b = None
     try:
-        mined = tip_of(a, "mined")
+        mined = a.mined
         b = started(["-connect=127.0.0.1:%d" % a.port, "-debug=mempool"])
         report("B synced", b.wait_line("new best=%s" % mined[1], 60) is not None)
 
         # A new block on A reaches B by announcement (headers: B asked for
         # them with sendheaders).
         mark_a = a.mark()
-        send_command(a, "mine")
-        line = a.wait_line("mined 201 ", 20, mark_a)
-        new_tip = line.split()[2] if line else "?"
+        new_tip = a.mine()[1]
         report("new block reaches B", b.wait_line("new best=%s" % new_tip, 30) is not None, b.lines[-3:])
         # By headers, or (once B took a block from A alone and made A a
         # high-bandwidth source) by the compact block pushed early.
@@ -421,11 +407,8 @@ def check_live_relay():
                a.wait_line("sending header-and-ids %s" % new_tip, 1, mark_a) is not None)
 
         # A transaction given to A reaches B's pool.
-        mark_a = a.mark()
-        send_command(a, "tx")
-        line = a.wait_line("tx ", 20, mark_a)
-        txid = line.split()[1] if line else "?"
-        report("A takes the transaction", len(txid) == 64, line)
+        txid = a.tx()
+        report("A takes the transaction", len(txid) == 64, txid)
         got = b.wait_line("accepted %s" % txid, 60)
         report("transaction reaches B's pool", got is not None and "AcceptToMemoryPool: peer=" in got, b.lines[-3:])
         tb = stopped(b)
@@ -452,7 +435,7 @@ def bloom_filter(keys, nbytes=64, nhash=5, tweak=7, flags=0):
 def check_merkleblock():
     node = started(["-mine=30"])
     try:
-        mined = tip_of(node, "mined")
+        mined = node.mined
         tip = bytes.fromhex(mined[1])[::-1]
         p = Peer(node.port)
         p.handshake(height=30)
