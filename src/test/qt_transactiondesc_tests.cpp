@@ -43,16 +43,6 @@
 
 namespace {
 
-// An RPC amount, either sign.
-CAmount Signed(const UniValue& v)
-{
-    std::string text = v.getValStr();
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.erase(0, 1);
-    const CAmount m = AmountFromValue(UniValue(UniValue::VNUM, text));
-    return negative ? -m : m;
-}
-
 // The (label, value) pairs of every "<b>label:</b> value<br>" line, in order.
 std::vector<std::pair<QString, QString>> Lines(const QString& html)
 {
@@ -112,13 +102,6 @@ protected:
         WalletChainTest::TearDown();
     }
 
-    CTxDestination ForeignDest()
-    {
-        CKey key;
-        key.MakeNewKey(true);
-        return key.GetPubKey().GetID();
-    }
-
     void Add(const CMutableTransaction& mtx, const mapValue_t& notes = {},
              const std::vector<std::pair<std::string, std::string>>& orderForm = {})
     {
@@ -154,8 +137,8 @@ protected:
     {
         const UniValue tx = CallRpc("gettransaction", ParamsFromJson("[\"" + hash.GetHex() + "\", true]"));
         EXPECT_EQ(Values(html, "Transaction ID"), std::vector<QString>{QString::fromStdString(tx["txid"].get_str())});
-        const CAmount fee = tx.exists("fee") ? Signed(tx["fee"]) : 0;
-        EXPECT_EQ(Amounts(html, "Net amount"), std::vector<CAmount>{Signed(tx["amount"]) + fee});
+        const CAmount fee = tx.exists("fee") ? SignedAmountFromRpc(tx["fee"]) : 0;
+        EXPECT_EQ(Amounts(html, "Net amount"), std::vector<CAmount>{SignedAmountFromRpc(tx["amount"]) + fee});
         if (fee < 0)
             EXPECT_EQ(Amounts(html, "Transaction fee"), std::vector<CAmount>{fee});
         else
@@ -165,7 +148,7 @@ protected:
         if (tx.exists("fee")) {
             std::multiset<CAmount> sent, debits;
             for (const UniValue& d : tx["details"].getValues())
-                if (d["category"].get_str() == "send") sent.insert(Signed(d["amount"]));
+                if (d["category"].get_str() == "send") sent.insert(SignedAmountFromRpc(d["amount"]));
             for (CAmount a : Amounts(html, "Debit")) debits.insert(a);
             EXPECT_EQ(debits, sent);
         }

@@ -153,13 +153,6 @@ protected:
         WalletChainTest::TearDown();
     }
 
-    CTxDestination ForeignDest()
-    {
-        CKey key;
-        key.MakeNewKey(true);
-        return key.GetPubKey().GetID();
-    }
-
     void Add(const CMutableTransaction& mtx, int64_t nTime, std::vector<Expected> records, const mapValue_t& notes = {})
     {
         LOCK2(cs_main, wallet->cs_wallet);

@@ -56,3 +56,10 @@ void WalletChainTest::Commit(const CMutableTransaction& mtx)
     wtx.fSentByMe = true;
     ASSERT_TRUE(wallet->AddToWallet(wtx));
 }
+
+CTxDestination WalletChainTest::ForeignDest()
+{
+    CKey key;
+    key.MakeNewKey(true);
+    return key.GetPubKey().GetID();
+}

@@ -30,6 +30,8 @@ protected:
     CMutableTransaction Child(const CMutableTransaction& parent);
     // Recorded as the wallet's commitment does (sent by me, not pooled).
     void Commit(const CMutableTransaction& mtx);
+    // The address of a fresh key the wallet does not hold.
+    static CTxDestination ForeignDest();
 
 private:
     bool m_fFollowing = false;
