@@ -14,6 +14,7 @@
 #include "key.h"
 #include "qt/guiutil.h"
 #include "qt/korvaneunits.h"
+#include "qt/paymentroots.h"
 #include "qt/transactiondescdialog.h"
 #include "qt/transactionrecord.h"
 #include "qt/transactiontablemodel.h"
@@ -23,6 +24,8 @@
 #include "rpc/register.h"
 #include "script/standard.h"
 #include "test/helpers/ecc.h"
+#include "test/helpers/python.h"
+#include "test/helpers/tempdir.h"
 #include "test/helpers/qtapp.h"
 #include "test/helpers/rpccall.h"
 #include "test/helpers/walletchain.h"
@@ -37,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <memory>
@@ -424,6 +429,31 @@ TEST_F(TransactionDescTest, OrderFormAndDebugSection)
     chain->Mine({tx});
     html = Desc(tx.GetHash());
     EXPECT_TRUE(html.contains("<b>Inputs:</b><ul></ul>"));
+}
+
+TEST_F(TransactionDescTest, MerchantOfAPaidRequest)
+{
+    // Signed requests and their root from the payment request fixtures
+    // (openssl, python3-cryptography, protoc's Python classes).
+    TempDir dir;
+    const std::string qtDir = std::string(VESTRALON_TEST_PY_DIR) + "/../../qt";
+    RunPython("../../qt/test/py/payreq_fixture.py", "", {qtDir, dir.Path()});
+    auto read = [&](const std::string& name) {
+        std::ifstream f(dir.Path() + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    const std::string good = read("good.req"), tampered = read("tampered.req");
+    ASSERT_FALSE(good.empty());
+    SetArg("-rootcertificates", dir.Path() + "/root.pem");
+    PaymentRoots::LoadRootCAs();
+
+    const CMutableTransaction tx = Pay(2);
+    Add(tx, {}, {{"PaymentRequest", tampered}, {"PaymentRequest", good}});
+    // Only the request whose signature holds names its merchant.
+    EXPECT_EQ(Values(Desc(tx.GetHash()), "Merchant"), std::vector<QString>{"merchant.example"});
+
+    PaymentRoots::LoadRootCAs(X509_STORE_new());
+    EXPECT_TRUE(Values(Desc(tx.GetHash()), "Merchant").empty());
 }
 
 TEST_F(TransactionDescTest, DialogOverTheTable)
