@@ -19,9 +19,8 @@
 // 100. Sign/verify dialogs are made per request and delete themselves when
 // closed. GUI thread only.
 //
-// Each page, address book and dialog class joins the view in the block
-// named after it in walletview.cpp; until then its place holds a plain
-// widget and its wiring is left out.
+// walletview.cpp keeps each page's creation, wiring and model hand-over in
+// a block named after the page.
 
 #include "amount.h"
 #include "qt/addressbookpage.h"
