@@ -425,6 +425,17 @@ TEST_F(TransactionViewTest, ExportMatchesWalletReport)
                   "Bob, \"the\" builder");
     Edit(0)->clear();
 
+    // An overview click focuses the row of a table index.
+    TransactionTableModel* source = walletModel->getTransactionTableModel();
+    for (int i = 0; i < source->rowCount(); i++) {
+        if (source->index(i, 0).data(TransactionTableModel::TxHashRole).toString() !=
+            QString::fromStdString(txs[14].hash.GetHex()))
+            continue;
+        view->focusTransaction(source->index(i, 0));
+        EXPECT_EQ(Table()->currentIndex().data(TransactionTableModel::TxHashRole).toString(),
+                  QString::fromStdString(txs[14].hash.GetHex()));
+    }
+
     // A file whose writes fail.
     Export("/proc/history.csv", &title, &style);
     EXPECT_EQ(title, "Exporting Failed");
