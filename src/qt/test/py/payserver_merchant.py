@@ -24,7 +24,6 @@ import json
 import os
 import socketserver
 import ssl
-import subprocess
 import sys
 import threading
 import time
@@ -35,12 +34,10 @@ from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import NameOID
 
+import payproto
+
 proto_dir, out, keyhash = sys.argv[1], sys.argv[2], sys.argv[3]
-os.makedirs(out, exist_ok=True)
-subprocess.run(["protoc", "--python_out=" + out, "-I", proto_dir,
-                os.path.join(proto_dir, "paymentrequest.proto")], check=True)
-sys.path.insert(0, out)
-import paymentrequest_pb2 as pb  # noqa: E402
+pb = payproto.load(proto_dir, out)
 
 NOW = datetime.datetime.utcnow()
 DAY = datetime.timedelta(days=1)
