@@ -9,7 +9,7 @@
 #include "qt/guiutil.h"
 #include "qt/korvaneunits.h"
 #include "qt/paymentrequestplus.h"
-#include "qt/paymentroots.h"
+#include "qt/paymentserver.h"
 #include "qt/transactionrecord.h"
 #include "script/ismine.h"
 #include "script/standard.h"
@@ -247,7 +247,7 @@ QString TransactionDesc::toHTML(CWallet* wallet, CWalletTx& wtx, TransactionReco
         PaymentRequestPlus req;
         req.parse(QByteArray(entry.second.data(), (int)entry.second.size()));
         QString merchant;
-        if (req.getMerchant(PaymentRoots::getCertStore(), merchant))
+        if (req.getMerchant(PaymentServer::getCertStore(), merchant))
             strHTML += LabelledLine(tr("Merchant"), GUIUtil::HtmlEscape(merchant));
     }
 

@@ -14,7 +14,7 @@
 #include "key.h"
 #include "qt/guiutil.h"
 #include "qt/korvaneunits.h"
-#include "qt/paymentroots.h"
+#include "qt/paymentserver.h"
 #include "qt/transactiondescdialog.h"
 #include "qt/transactionrecord.h"
 #include "qt/transactiontablemodel.h"
@@ -445,14 +445,14 @@ TEST_F(TransactionDescTest, MerchantOfAPaidRequest)
     const std::string good = read("good.req"), tampered = read("tampered.req");
     ASSERT_FALSE(good.empty());
     SetArg("-rootcertificates", dir.Path() + "/root.pem");
-    PaymentRoots::LoadRootCAs();
+    PaymentServer::LoadRootCAs();
 
     const CMutableTransaction tx = Pay(2);
     Add(tx, {}, {{"PaymentRequest", tampered}, {"PaymentRequest", good}});
     // Only the request whose signature holds names its merchant.
     EXPECT_EQ(Values(Desc(tx.GetHash()), "Merchant"), std::vector<QString>{"merchant.example"});
 
-    PaymentRoots::LoadRootCAs(X509_STORE_new());
+    PaymentServer::LoadRootCAs(X509_STORE_new());
     EXPECT_TRUE(Values(Desc(tx.GetHash()), "Merchant").empty());
 }
 

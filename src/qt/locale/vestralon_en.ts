@@ -2,6 +2,231 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
     <context>
+        <name>AddressBookPage</name>
+        <message>
+            <source>Right-click to edit address or label</source>
+            <translation>Right-click to edit address or label</translation>
+        </message>
+        <message>
+            <source>Create a new address</source>
+            <translation>Create a new address</translation>
+        </message>
+        <message>
+            <source>&amp;New</source>
+            <translation>&amp;New</translation>
+        </message>
+        <message>
+            <source>Copy the currently selected address to the system clipboard</source>
+            <translation>Copy the currently selected address to the system clipboard</translation>
+        </message>
+        <message>
+            <source>&amp;Copy</source>
+            <translation>&amp;Copy</translation>
+        </message>
+        <message>
+            <source>Delete the currently selected address from the list</source>
+            <translation>Delete the currently selected address from the list</translation>
+        </message>
+        <message>
+            <source>&amp;Delete</source>
+            <translation>&amp;Delete</translation>
+        </message>
+        <message>
+            <source>Export the data in the current tab to a file</source>
+            <translation>Export the data in the current tab to a file</translation>
+        </message>
+        <message>
+            <source>&amp;Export</source>
+            <translation>&amp;Export</translation>
+        </message>
+        <message>
+            <source>C&amp;lose</source>
+            <translation>C&amp;lose</translation>
+        </message>
+        <message>
+            <source>Choose the address to send coins to</source>
+            <translation>Choose the address to send coins to</translation>
+        </message>
+        <message>
+            <source>Choose the address to receive coins with</source>
+            <translation>Choose the address to receive coins with</translation>
+        </message>
+        <message>
+            <source>C&amp;hoose</source>
+            <translation>C&amp;hoose</translation>
+        </message>
+        <message>
+            <source>Sending addresses</source>
+            <translation>Sending addresses</translation>
+        </message>
+        <message>
+            <source>Receiving addresses</source>
+            <translation>Receiving addresses</translation>
+        </message>
+        <message>
+            <source>These are your Vestralon addresses for sending payments. Always check the amount and the receiving address before sending coins.</source>
+            <translation>These are your Vestralon addresses for sending payments. Always check the amount and the receiving address before sending coins.</translation>
+        </message>
+        <message>
+            <source>These are your Vestralon addresses for receiving payments. It is recommended to use a new receiving address for each transaction.</source>
+            <translation>These are your Vestralon addresses for receiving payments. It is recommended to use a new receiving address for each transaction.</translation>
+        </message>
+        <message>
+            <source>&amp;Copy Address</source>
+            <translation>&amp;Copy Address</translation>
+        </message>
+        <message>
+            <source>Copy &amp;Label</source>
+            <translation>Copy &amp;Label</translation>
+        </message>
+        <message>
+            <source>&amp;Edit</source>
+            <translation>&amp;Edit</translation>
+        </message>
+        <message>
+            <source>Export Address List</source>
+            <translation>Export Address List</translation>
+        </message>
+        <message>
+            <source>Comma separated file (*.csv)</source>
+            <translation>Comma separated file (*.csv)</translation>
+        </message>
+        <message>
+            <source>Exporting Failed</source>
+            <translation>Exporting Failed</translation>
+        </message>
+        <message>
+            <source>There was an error trying to save the address list to %1. Please try again.</source>
+            <translation>There was an error trying to save the address list to %1. Please try again.</translation>
+        </message>
+    </context>
+    <context>
+        <name>AddressTableModel</name>
+        <message>
+            <source>Label</source>
+            <translation>Label</translation>
+        </message>
+        <message>
+            <source>Address</source>
+            <translation>Address</translation>
+        </message>
+        <message>
+            <source>(no label)</source>
+            <translation>(no label)</translation>
+        </message>
+    </context>
+    <context>
+        <name>AskPassphraseDialog</name>
+        <message>
+            <source>Passphrase Dialog</source>
+            <translation>Passphrase Dialog</translation>
+        </message>
+        <message>
+            <source>Enter passphrase</source>
+            <translation>Enter passphrase</translation>
+        </message>
+        <message>
+            <source>New passphrase</source>
+            <translation>New passphrase</translation>
+        </message>
+        <message>
+            <source>Repeat new passphrase</source>
+            <translation>Repeat new passphrase</translation>
+        </message>
+        <message>
+            <source>Enter the new passphrase to the wallet.&lt;br/&gt;Please use a passphrase of &lt;b&gt;ten or more random characters&lt;/b&gt;, or &lt;b&gt;eight or more words&lt;/b&gt;.</source>
+            <translation>Enter the new passphrase to the wallet.&lt;br/&gt;Please use a passphrase of &lt;b&gt;ten or more random characters&lt;/b&gt;, or &lt;b&gt;eight or more words&lt;/b&gt;.</translation>
+        </message>
+        <message>
+            <source>Encrypt wallet</source>
+            <translation>Encrypt wallet</translation>
+        </message>
+        <message>
+            <source>This operation needs your wallet passphrase to unlock the wallet.</source>
+            <translation>This operation needs your wallet passphrase to unlock the wallet.</translation>
+        </message>
+        <message>
+            <source>Unlock wallet</source>
+            <translation>Unlock wallet</translation>
+        </message>
+        <message>
+            <source>This operation needs your wallet passphrase to decrypt the wallet.</source>
+            <translation>This operation needs your wallet passphrase to decrypt the wallet.</translation>
+        </message>
+        <message>
+            <source>Decrypt wallet</source>
+            <translation>Decrypt wallet</translation>
+        </message>
+        <message>
+            <source>Change passphrase</source>
+            <translation>Change passphrase</translation>
+        </message>
+        <message>
+            <source>Enter the old passphrase and new passphrase to the wallet.</source>
+            <translation>Enter the old passphrase and new passphrase to the wallet.</translation>
+        </message>
+        <message>
+            <source>Confirm wallet encryption</source>
+            <translation>Confirm wallet encryption</translation>
+        </message>
+        <message>
+            <source>Warning: If you encrypt your wallet and lose your passphrase, you will &lt;b&gt;LOSE ALL OF YOUR VESTRALONS&lt;/b&gt;!</source>
+            <translation>Warning: If you encrypt your wallet and lose your passphrase, you will &lt;b&gt;LOSE ALL OF YOUR VESTRALONS&lt;/b&gt;!</translation>
+        </message>
+        <message>
+            <source>Are you sure you wish to encrypt your wallet?</source>
+            <translation>Are you sure you wish to encrypt your wallet?</translation>
+        </message>
+        <message>
+            <source>Wallet encryption failed</source>
+            <translation>Wallet encryption failed</translation>
+        </message>
+        <message>
+            <source>The supplied passphrases do not match.</source>
+            <translation>The supplied passphrases do not match.</translation>
+        </message>
+        <message>
+            <source>Wallet encrypted</source>
+            <translation>Wallet encrypted</translation>
+        </message>
+        <message>
+            <source>%1 will close now to finish the encryption process. Remember that encrypting your wallet cannot fully protect your vestralons from being stolen by malware infecting your computer.</source>
+            <translation>%1 will close now to finish the encryption process. Remember that encrypting your wallet cannot fully protect your vestralons from being stolen by malware infecting your computer.</translation>
+        </message>
+        <message>
+            <source>Vestralon Core</source>
+            <translation>Vestralon Core</translation>
+        </message>
+        <message>
+            <source>IMPORTANT: Any previous backups you have made of your wallet file should be replaced with the newly generated, encrypted wallet file. For security reasons, previous backups of the unencrypted wallet file will become useless as soon as you start using the new, encrypted wallet.</source>
+            <translation>IMPORTANT: Any previous backups you have made of your wallet file should be replaced with the newly generated, encrypted wallet file. For security reasons, previous backups of the unencrypted wallet file will become useless as soon as you start using the new, encrypted wallet.</translation>
+        </message>
+        <message>
+            <source>Wallet encryption failed due to an internal error. Your wallet was not encrypted.</source>
+            <translation>Wallet encryption failed due to an internal error. Your wallet was not encrypted.</translation>
+        </message>
+        <message>
+            <source>Wallet unlock failed</source>
+            <translation>Wallet unlock failed</translation>
+        </message>
+        <message>
+            <source>The passphrase entered for the wallet decryption was incorrect.</source>
+            <translation>The passphrase entered for the wallet decryption was incorrect.</translation>
+        </message>
+        <message>
+            <source>Wallet decryption failed</source>
+            <translation>Wallet decryption failed</translation>
+        </message>
+        <message>
+            <source>Wallet passphrase was successfully changed.</source>
+            <translation>Wallet passphrase was successfully changed.</translation>
+        </message>
+        <message>
+            <source>Warning: The Caps Lock key is on!</source>
+            <translation>Warning: The Caps Lock key is on!</translation>
+        </message>
+    </context>
+    <context>
         <name>BanTableModel</name>
         <message>
             <source>IP/Netmask</source>
@@ -10,6 +235,224 @@
         <message>
             <source>Banned Until</source>
             <translation>Banned Until</translation>
+        </message>
+    </context>
+    <context>
+        <name>CoinControlDialog</name>
+        <message>
+            <source>Coin Selection</source>
+            <translation>Coin Selection</translation>
+        </message>
+        <message>
+            <source>Quantity:</source>
+            <translation>Quantity:</translation>
+        </message>
+        <message>
+            <source>0</source>
+            <translation>0</translation>
+        </message>
+        <message>
+            <source>Bytes:</source>
+            <translation>Bytes:</translation>
+        </message>
+        <message>
+            <source>Amount:</source>
+            <translation>Amount:</translation>
+        </message>
+        <message>
+            <source>0.00 VT</source>
+            <translation>0.00 VT</translation>
+        </message>
+        <message>
+            <source>Dust:</source>
+            <translation>Dust:</translation>
+        </message>
+        <message>
+            <source>no</source>
+            <translation>no</translation>
+        </message>
+        <message>
+            <source>Fee:</source>
+            <translation>Fee:</translation>
+        </message>
+        <message>
+            <source>After Fee:</source>
+            <translation>After Fee:</translation>
+        </message>
+        <message>
+            <source>Change:</source>
+            <translation>Change:</translation>
+        </message>
+        <message>
+            <source>(un)select all</source>
+            <translation>(un)select all</translation>
+        </message>
+        <message>
+            <source>Tree mode</source>
+            <translation>Tree mode</translation>
+        </message>
+        <message>
+            <source>List mode</source>
+            <translation>List mode</translation>
+        </message>
+        <message>
+            <source>(1 locked)</source>
+            <translation>(1 locked)</translation>
+        </message>
+        <message>
+            <source>Amount</source>
+            <translation>Amount</translation>
+        </message>
+        <message>
+            <source>Received with label</source>
+            <translation>Received with label</translation>
+        </message>
+        <message>
+            <source>Received with address</source>
+            <translation>Received with address</translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>Confirmations</source>
+            <translation>Confirmations</translation>
+        </message>
+        <message>
+            <source>Confirmed</source>
+            <translation>Confirmed</translation>
+        </message>
+        <message>
+            <source>Copy address</source>
+            <translation>Copy address</translation>
+        </message>
+        <message>
+            <source>Copy label</source>
+            <translation>Copy label</translation>
+        </message>
+        <message>
+            <source>Copy amount</source>
+            <translation>Copy amount</translation>
+        </message>
+        <message>
+            <source>Copy transaction ID</source>
+            <translation>Copy transaction ID</translation>
+        </message>
+        <message>
+            <source>Lock unspent</source>
+            <translation>Lock unspent</translation>
+        </message>
+        <message>
+            <source>Unlock unspent</source>
+            <translation>Unlock unspent</translation>
+        </message>
+        <message>
+            <source>Copy quantity</source>
+            <translation>Copy quantity</translation>
+        </message>
+        <message>
+            <source>Copy fee</source>
+            <translation>Copy fee</translation>
+        </message>
+        <message>
+            <source>Copy after fee</source>
+            <translation>Copy after fee</translation>
+        </message>
+        <message>
+            <source>Copy bytes</source>
+            <translation>Copy bytes</translation>
+        </message>
+        <message>
+            <source>Copy dust</source>
+            <translation>Copy dust</translation>
+        </message>
+        <message>
+            <source>Copy change</source>
+            <translation>Copy change</translation>
+        </message>
+        <message>
+            <source>(%1 locked)</source>
+            <translation>(%1 locked)</translation>
+        </message>
+        <message>
+            <source>yes</source>
+            <translation>yes</translation>
+        </message>
+        <message>
+            <source>Can vary +/- %1 dorniel(s) per input.</source>
+            <translation>Can vary +/- %1 dorniel(s) per input.</translation>
+        </message>
+        <message>
+            <source>This label turns red if any recipient receives an amount smaller than the current dust threshold.</source>
+            <translation>This label turns red if any recipient receives an amount smaller than the current dust threshold.</translation>
+        </message>
+        <message>
+            <source>(no label)</source>
+            <translation>(no label)</translation>
+        </message>
+        <message>
+            <source>change from %1 (%2)</source>
+            <translation>change from %1 (%2)</translation>
+        </message>
+        <message>
+            <source>(change)</source>
+            <translation>(change)</translation>
+        </message>
+    </context>
+    <context>
+        <name>EditAddressDialog</name>
+        <message>
+            <source>Edit Address</source>
+            <translation>Edit Address</translation>
+        </message>
+        <message>
+            <source>&amp;Label</source>
+            <translation>&amp;Label</translation>
+        </message>
+        <message>
+            <source>The label associated with this address list entry</source>
+            <translation>The label associated with this address list entry</translation>
+        </message>
+        <message>
+            <source>&amp;Address</source>
+            <translation>&amp;Address</translation>
+        </message>
+        <message>
+            <source>The address associated with this address list entry. This can only be modified for sending addresses.</source>
+            <translation>The address associated with this address list entry. This can only be modified for sending addresses.</translation>
+        </message>
+        <message>
+            <source>New receiving address</source>
+            <translation>New receiving address</translation>
+        </message>
+        <message>
+            <source>New sending address</source>
+            <translation>New sending address</translation>
+        </message>
+        <message>
+            <source>Edit receiving address</source>
+            <translation>Edit receiving address</translation>
+        </message>
+        <message>
+            <source>Edit sending address</source>
+            <translation>Edit sending address</translation>
+        </message>
+        <message>
+            <source>The entered address "%1" is not a valid Vestralon address.</source>
+            <translation>The entered address "%1" is not a valid Vestralon address.</translation>
+        </message>
+        <message>
+            <source>The entered address "%1" is already in the address book.</source>
+            <translation>The entered address "%1" is already in the address book.</translation>
+        </message>
+        <message>
+            <source>Could not unlock wallet.</source>
+            <translation>Could not unlock wallet.</translation>
+        </message>
+        <message>
+            <source>New key generation failed.</source>
+            <translation>New key generation failed.</translation>
         </message>
     </context>
     <context>
@@ -530,6 +973,29 @@
         </message>
     </context>
     <context>
+        <name>OpenURIDialog</name>
+        <message>
+            <source>Open URI</source>
+            <translation>Open URI</translation>
+        </message>
+        <message>
+            <source>Open payment request from URI or file</source>
+            <translation>Open payment request from URI or file</translation>
+        </message>
+        <message>
+            <source>URI:</source>
+            <translation>URI:</translation>
+        </message>
+        <message>
+            <source>Select payment request file</source>
+            <translation>Select payment request file</translation>
+        </message>
+        <message>
+            <source>Select payment request file to open</source>
+            <translation>Select payment request file to open</translation>
+        </message>
+    </context>
+    <context>
         <name>OptionsDialog</name>
         <message>
             <source>Options</source>
@@ -769,6 +1235,184 @@
         </message>
     </context>
     <context>
+        <name>OverviewPage</name>
+        <message>
+            <source>Form</source>
+            <translation>Form</translation>
+        </message>
+        <message>
+            <source>Balances</source>
+            <translation>Balances</translation>
+        </message>
+        <message>
+            <source>The displayed information may be out of date. Your wallet automatically synchronizes with the Vestralon network after a connection is established, but this process has not completed yet.</source>
+            <translation>The displayed information may be out of date. Your wallet automatically synchronizes with the Vestralon network after a connection is established, but this process has not completed yet.</translation>
+        </message>
+        <message>
+            <source>Spendable:</source>
+            <translation>Spendable:</translation>
+        </message>
+        <message>
+            <source>Watch-only:</source>
+            <translation>Watch-only:</translation>
+        </message>
+        <message>
+            <source>Available:</source>
+            <translation>Available:</translation>
+        </message>
+        <message>
+            <source>Your current spendable balance</source>
+            <translation>Your current spendable balance</translation>
+        </message>
+        <message>
+            <source>Your current balance in watch-only addresses</source>
+            <translation>Your current balance in watch-only addresses</translation>
+        </message>
+        <message>
+            <source>Pending:</source>
+            <translation>Pending:</translation>
+        </message>
+        <message>
+            <source>Total of transactions that have yet to be confirmed, and do not yet count toward the spendable balance</source>
+            <translation>Total of transactions that have yet to be confirmed, and do not yet count toward the spendable balance</translation>
+        </message>
+        <message>
+            <source>Unconfirmed transactions to watch-only addresses</source>
+            <translation>Unconfirmed transactions to watch-only addresses</translation>
+        </message>
+        <message>
+            <source>Immature:</source>
+            <translation>Immature:</translation>
+        </message>
+        <message>
+            <source>Mined balance that has not yet matured</source>
+            <translation>Mined balance that has not yet matured</translation>
+        </message>
+        <message>
+            <source>Mined balance in watch-only addresses that has not yet matured</source>
+            <translation>Mined balance in watch-only addresses that has not yet matured</translation>
+        </message>
+        <message>
+            <source>Total:</source>
+            <translation>Total:</translation>
+        </message>
+        <message>
+            <source>Your current total balance</source>
+            <translation>Your current total balance</translation>
+        </message>
+        <message>
+            <source>Current total balance in watch-only addresses</source>
+            <translation>Current total balance in watch-only addresses</translation>
+        </message>
+        <message>
+            <source>Recent transactions</source>
+            <translation>Recent transactions</translation>
+        </message>
+    </context>
+    <context>
+        <name>PaymentServer</name>
+        <message>
+            <source>Payment request error</source>
+            <translation>Payment request error</translation>
+        </message>
+        <message>
+            <source>Cannot start vestralon: click-to-pay handler</source>
+            <translation>Cannot start vestralon: click-to-pay handler</translation>
+        </message>
+        <message>
+            <source>URI handling</source>
+            <translation>URI handling</translation>
+        </message>
+        <message>
+            <source>Payment request fetch URL is invalid: %1</source>
+            <translation>Payment request fetch URL is invalid: %1</translation>
+        </message>
+        <message>
+            <source>URI cannot be parsed! This can be caused by an invalid Vestralon address or malformed URI parameters.</source>
+            <translation>URI cannot be parsed! This can be caused by an invalid Vestralon address or malformed URI parameters.</translation>
+        </message>
+        <message>
+            <source>Invalid payment address %1</source>
+            <translation>Invalid payment address %1</translation>
+        </message>
+        <message>
+            <source>Payment request file handling</source>
+            <translation>Payment request file handling</translation>
+        </message>
+        <message>
+            <source>Payment request file cannot be read! This can be caused by an invalid payment request file.</source>
+            <translation>Payment request file cannot be read! This can be caused by an invalid payment request file.</translation>
+        </message>
+        <message>
+            <source>not a regular file</source>
+            <translation>not a regular file</translation>
+        </message>
+        <message>
+            <source>Payment request rejected</source>
+            <translation>Payment request rejected</translation>
+        </message>
+        <message>
+            <source>Payment request %1 is too large (%2 bytes, allowed %3 bytes).</source>
+            <translation>Payment request %1 is too large (%2 bytes, allowed %3 bytes).</translation>
+        </message>
+        <message>
+            <source>Error communicating with %1: %2</source>
+            <translation>Error communicating with %1: %2</translation>
+        </message>
+        <message>
+            <source>no reply within %1 seconds</source>
+            <translation>no reply within %1 seconds</translation>
+        </message>
+        <message>
+            <source>Bad response from server %1</source>
+            <translation>Bad response from server %1</translation>
+        </message>
+        <message>
+            <source>Payment request cannot be parsed!</source>
+            <translation>Payment request cannot be parsed!</translation>
+        </message>
+        <message>
+            <source>Network request error</source>
+            <translation>Network request error</translation>
+        </message>
+        <message>
+            <source>Payment request is not initialized.</source>
+            <translation>Payment request is not initialized.</translation>
+        </message>
+        <message>
+            <source>Payment request network doesn't match client network.</source>
+            <translation>Payment request network doesn't match client network.</translation>
+        </message>
+        <message>
+            <source>Payment request expired.</source>
+            <translation>Payment request expired.</translation>
+        </message>
+        <message>
+            <source>Unverified payment requests to custom payment scripts are unsupported.</source>
+            <translation>Unverified payment requests to custom payment scripts are unsupported.</translation>
+        </message>
+        <message>
+            <source>Invalid payment request.</source>
+            <translation>Invalid payment request.</translation>
+        </message>
+        <message>
+            <source>Requested payment amount of %1 is too small (considered dust).</source>
+            <translation>Requested payment amount of %1 is too small (considered dust).</translation>
+        </message>
+        <message>
+            <source>payments are only sent over http and https</source>
+            <translation>payments are only sent over http and https</translation>
+        </message>
+        <message>
+            <source>Refund from %1</source>
+            <translation>Refund from %1</translation>
+        </message>
+        <message>
+            <source>Payment acknowledged</source>
+            <translation>Payment acknowledged</translation>
+        </message>
+    </context>
+    <context>
         <name>PeerTableModel</name>
         <message>
             <source>NodeId</source>
@@ -886,6 +1530,25 @@
         <message>
             <source>Error: %1</source>
             <translation>Error: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>QRImageWidget</name>
+        <message>
+            <source>&amp;Save Image...</source>
+            <translation>&amp;Save Image...</translation>
+        </message>
+        <message>
+            <source>&amp;Copy Image</source>
+            <translation>&amp;Copy Image</translation>
+        </message>
+        <message>
+            <source>Save QR Code</source>
+            <translation>Save QR Code</translation>
+        </message>
+        <message>
+            <source>PNG Image (*.png)</source>
+            <translation>PNG Image (*.png)</translation>
         </message>
     </context>
     <context>
@@ -1196,6 +1859,582 @@
         </message>
     </context>
     <context>
+        <name>ReceiveCoinsDialog</name>
+        <message>
+            <source>An optional message to attach to the payment request, which will be displayed when the request is opened. Note: The message will not be sent with the payment over the Vestralon network.</source>
+            <translation>An optional message to attach to the payment request, which will be displayed when the request is opened. Note: The message will not be sent with the payment over the Vestralon network.</translation>
+        </message>
+        <message>
+            <source>An optional label to associate with the new receiving address.</source>
+            <translation>An optional label to associate with the new receiving address.</translation>
+        </message>
+        <message>
+            <source>&amp;Label:</source>
+            <translation>&amp;Label:</translation>
+        </message>
+        <message>
+            <source>&amp;Message:</source>
+            <translation>&amp;Message:</translation>
+        </message>
+        <message>
+            <source>Use this form to request payments. All fields are &lt;b&gt;optional&lt;/b&gt;.</source>
+            <translation>Use this form to request payments. All fields are &lt;b&gt;optional&lt;/b&gt;.</translation>
+        </message>
+        <message>
+            <source>An optional amount to request. Leave this empty or zero to not request a specific amount.</source>
+            <translation>An optional amount to request. Leave this empty or zero to not request a specific amount.</translation>
+        </message>
+        <message>
+            <source>&amp;Amount:</source>
+            <translation>&amp;Amount:</translation>
+        </message>
+        <message>
+            <source>&amp;Request payment</source>
+            <translation>&amp;Request payment</translation>
+        </message>
+        <message>
+            <source>Clear all fields of the form.</source>
+            <translation>Clear all fields of the form.</translation>
+        </message>
+        <message>
+            <source>Clear</source>
+            <translation>Clear</translation>
+        </message>
+        <message>
+            <source>Reuse one of the previously used receiving addresses. Reusing addresses has security and privacy issues. Do not use this unless re-generating a payment request made before.</source>
+            <translation>Reuse one of the previously used receiving addresses. Reusing addresses has security and privacy issues. Do not use this unless re-generating a payment request made before.</translation>
+        </message>
+        <message>
+            <source>R&amp;euse an existing receiving address (not recommended)</source>
+            <translation>R&amp;euse an existing receiving address (not recommended)</translation>
+        </message>
+        <message>
+            <source>Requested payments history</source>
+            <translation>Requested payments history</translation>
+        </message>
+        <message>
+            <source>Show the selected request (does the same as double clicking an entry)</source>
+            <translation>Show the selected request (does the same as double clicking an entry)</translation>
+        </message>
+        <message>
+            <source>Show</source>
+            <translation>Show</translation>
+        </message>
+        <message>
+            <source>Remove the selected entries from the list</source>
+            <translation>Remove the selected entries from the list</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation>Remove</translation>
+        </message>
+        <message>
+            <source>Copy URI</source>
+            <translation>Copy URI</translation>
+        </message>
+        <message>
+            <source>Copy label</source>
+            <translation>Copy label</translation>
+        </message>
+        <message>
+            <source>Copy message</source>
+            <translation>Copy message</translation>
+        </message>
+        <message>
+            <source>Copy amount</source>
+            <translation>Copy amount</translation>
+        </message>
+        <message>
+            <source>Could not unlock wallet.</source>
+            <translation>Could not unlock wallet.</translation>
+        </message>
+        <message>
+            <source>New key generation failed.</source>
+            <translation>New key generation failed.</translation>
+        </message>
+        <message>
+            <source>No receiving address could be made.</source>
+            <translation>No receiving address could be made.</translation>
+        </message>
+        <message>
+            <source>Request payment</source>
+            <translation>Request payment</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceiveRequestDialog</name>
+        <message>
+            <source>QR Code</source>
+            <translation>QR Code</translation>
+        </message>
+        <message>
+            <source>Copy &amp;URI</source>
+            <translation>Copy &amp;URI</translation>
+        </message>
+        <message>
+            <source>Copy &amp;Address</source>
+            <translation>Copy &amp;Address</translation>
+        </message>
+        <message>
+            <source>&amp;Save Image...</source>
+            <translation>&amp;Save Image...</translation>
+        </message>
+        <message>
+            <source>Request payment to %1</source>
+            <translation>Request payment to %1</translation>
+        </message>
+        <message>
+            <source>Payment information</source>
+            <translation>Payment information</translation>
+        </message>
+        <message>
+            <source>URI</source>
+            <translation>URI</translation>
+        </message>
+        <message>
+            <source>Address</source>
+            <translation>Address</translation>
+        </message>
+        <message>
+            <source>Amount</source>
+            <translation>Amount</translation>
+        </message>
+        <message>
+            <source>Label</source>
+            <translation>Label</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>Resulting URI too long, try to reduce the text for label / message.</source>
+            <translation>Resulting URI too long, try to reduce the text for label / message.</translation>
+        </message>
+        <message>
+            <source>Error encoding URI into QR Code.</source>
+            <translation>Error encoding URI into QR Code.</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecentRequestsTableModel</name>
+        <message>
+            <source>Date</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>Label</source>
+            <translation>Label</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>(no label)</source>
+            <translation>(no label)</translation>
+        </message>
+        <message>
+            <source>(no message)</source>
+            <translation>(no message)</translation>
+        </message>
+        <message>
+            <source>(no amount requested)</source>
+            <translation>(no amount requested)</translation>
+        </message>
+        <message>
+            <source>Requested</source>
+            <translation>Requested</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendCoinsDialog</name>
+        <message>
+            <source>Send Coins</source>
+            <translation>Send Coins</translation>
+        </message>
+        <message>
+            <source>Coin Control Features</source>
+            <translation>Coin Control Features</translation>
+        </message>
+        <message>
+            <source>Inputs...</source>
+            <translation>Inputs...</translation>
+        </message>
+        <message>
+            <source>automatically selected</source>
+            <translation>automatically selected</translation>
+        </message>
+        <message>
+            <source>Insufficient funds!</source>
+            <translation>Insufficient funds!</translation>
+        </message>
+        <message>
+            <source>Quantity:</source>
+            <translation>Quantity:</translation>
+        </message>
+        <message>
+            <source>0</source>
+            <translation>0</translation>
+        </message>
+        <message>
+            <source>Bytes:</source>
+            <translation>Bytes:</translation>
+        </message>
+        <message>
+            <source>Amount:</source>
+            <translation>Amount:</translation>
+        </message>
+        <message>
+            <source>0.00 VT</source>
+            <translation>0.00 VT</translation>
+        </message>
+        <message>
+            <source>Dust:</source>
+            <translation>Dust:</translation>
+        </message>
+        <message>
+            <source>no</source>
+            <translation>no</translation>
+        </message>
+        <message>
+            <source>Fee:</source>
+            <translation>Fee:</translation>
+        </message>
+        <message>
+            <source>After Fee:</source>
+            <translation>After Fee:</translation>
+        </message>
+        <message>
+            <source>Change:</source>
+            <translation>Change:</translation>
+        </message>
+        <message>
+            <source>If this is activated, but the change address is empty or invalid, change will be sent to a newly generated address.</source>
+            <translation>If this is activated, but the change address is empty or invalid, change will be sent to a newly generated address.</translation>
+        </message>
+        <message>
+            <source>Custom change address</source>
+            <translation>Custom change address</translation>
+        </message>
+        <message>
+            <source>Transaction Fee:</source>
+            <translation>Transaction Fee:</translation>
+        </message>
+        <message>
+            <source>Choose...</source>
+            <translation>Choose...</translation>
+        </message>
+        <message>
+            <source>collapse fee-settings</source>
+            <translation>collapse fee-settings</translation>
+        </message>
+        <message>
+            <source>Hide</source>
+            <translation>Hide</translation>
+        </message>
+        <message>
+            <source>Recommended:</source>
+            <translation>Recommended:</translation>
+        </message>
+        <message>
+            <source>(Smart fee not initialized yet. This usually takes a few blocks...)</source>
+            <translation>(Smart fee not initialized yet. This usually takes a few blocks...)</translation>
+        </message>
+        <message>
+            <source>Confirmation time target:</source>
+            <translation>Confirmation time target:</translation>
+        </message>
+        <message>
+            <source>normal</source>
+            <translation>normal</translation>
+        </message>
+        <message>
+            <source>(count)</source>
+            <translation>(count)</translation>
+        </message>
+        <message>
+            <source>fast</source>
+            <translation>fast</translation>
+        </message>
+        <message>
+            <source>Custom:</source>
+            <translation>Custom:</translation>
+        </message>
+        <message>
+            <source>If the custom fee is set to 1000 dorniels and the transaction is only 250 bytes, then "per kilobyte" only pays 250 dorniels in fee, while "total at least" pays 1000 dorniels. For transactions bigger than a kilobyte both pay by kilobyte.</source>
+            <translation>If the custom fee is set to 1000 dorniels and the transaction is only 250 bytes, then "per kilobyte" only pays 250 dorniels in fee, while "total at least" pays 1000 dorniels. For transactions bigger than a kilobyte both pay by kilobyte.</translation>
+        </message>
+        <message>
+            <source>per kilobyte</source>
+            <translation>per kilobyte</translation>
+        </message>
+        <message>
+            <source>total at least</source>
+            <translation>total at least</translation>
+        </message>
+        <message>
+            <source>Paying only the minimum fee is just fine as long as there is less transaction volume than space in the blocks. But be aware that this can end up in a never confirming transaction once there is more demand for vestralon transactions than the network can process.</source>
+            <translation>Paying only the minimum fee is just fine as long as there is less transaction volume than space in the blocks. But be aware that this can end up in a never confirming transaction once there is more demand for vestralon transactions than the network can process.</translation>
+        </message>
+        <message>
+            <source>(read the tooltip)</source>
+            <translation>(read the tooltip)</translation>
+        </message>
+        <message>
+            <source>Confirm the send action</source>
+            <translation>Confirm the send action</translation>
+        </message>
+        <message>
+            <source>S&amp;end</source>
+            <translation>S&amp;end</translation>
+        </message>
+        <message>
+            <source>Clear all fields of the form.</source>
+            <translation>Clear all fields of the form.</translation>
+        </message>
+        <message>
+            <source>Clear &amp;All</source>
+            <translation>Clear &amp;All</translation>
+        </message>
+        <message>
+            <source>Send to multiple recipients at once</source>
+            <translation>Send to multiple recipients at once</translation>
+        </message>
+        <message>
+            <source>Add &amp;Recipient</source>
+            <translation>Add &amp;Recipient</translation>
+        </message>
+        <message>
+            <source>Balance:</source>
+            <translation>Balance:</translation>
+        </message>
+        <message>
+            <source>123.456 VT</source>
+            <translation>123.456 VT</translation>
+        </message>
+        <message>
+            <source>Copy quantity</source>
+            <translation>Copy quantity</translation>
+        </message>
+        <message>
+            <source>Copy amount</source>
+            <translation>Copy amount</translation>
+        </message>
+        <message>
+            <source>Copy fee</source>
+            <translation>Copy fee</translation>
+        </message>
+        <message>
+            <source>Copy after fee</source>
+            <translation>Copy after fee</translation>
+        </message>
+        <message>
+            <source>Copy bytes</source>
+            <translation>Copy bytes</translation>
+        </message>
+        <message>
+            <source>Copy dust</source>
+            <translation>Copy dust</translation>
+        </message>
+        <message>
+            <source>Copy change</source>
+            <translation>Copy change</translation>
+        </message>
+        <message>
+            <source>Warning: Invalid Vestralon address</source>
+            <translation>Warning: Invalid Vestralon address</translation>
+        </message>
+        <message>
+            <source>Warning: Unknown change address</source>
+            <translation>Warning: Unknown change address</translation>
+        </message>
+        <message>
+            <source>Confirm custom change address</source>
+            <translation>Confirm custom change address</translation>
+        </message>
+        <message>
+            <source>The address you selected for change is not part of this wallet. Any or all funds in your wallet may be sent to this address. Are you sure?</source>
+            <translation>The address you selected for change is not part of this wallet. Any or all funds in your wallet may be sent to this address. Are you sure?</translation>
+        </message>
+        <message>
+            <source>(no label)</source>
+            <translation>(no label)</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n block(s)</source>
+            <translation>
+                <numerusform>%n block</numerusform>
+                <numerusform>%n blocks</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Pay only the required fee of %1</source>
+            <translation>Pay only the required fee of %1</translation>
+        </message>
+        <message numerus="yes">
+            <source>Estimated to begin confirmation within %n block(s).</source>
+            <translation>
+                <numerusform>Estimated to begin confirmation within %n block.</numerusform>
+                <numerusform>Estimated to begin confirmation within %n blocks.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>%1 to %2</source>
+            <translation>%1 to %2</translation>
+        </message>
+        <message>
+            <source>Are you sure you want to send?</source>
+            <translation>Are you sure you want to send?</translation>
+        </message>
+        <message>
+            <source>added as transaction fee</source>
+            <translation>added as transaction fee</translation>
+        </message>
+        <message>
+            <source>Total Amount %1</source>
+            <translation>Total Amount %1</translation>
+        </message>
+        <message>
+            <source>or</source>
+            <translation>or</translation>
+        </message>
+        <message>
+            <source>Confirm send coins</source>
+            <translation>Confirm send coins</translation>
+        </message>
+        <message>
+            <source>The recipient address is not valid. Please recheck.</source>
+            <translation>The recipient address is not valid. Please recheck.</translation>
+        </message>
+        <message>
+            <source>The amount to pay must be larger than 0.</source>
+            <translation>The amount to pay must be larger than 0.</translation>
+        </message>
+        <message>
+            <source>The amount exceeds your balance.</source>
+            <translation>The amount exceeds your balance.</translation>
+        </message>
+        <message>
+            <source>The total exceeds your balance when the %1 transaction fee is included.</source>
+            <translation>The total exceeds your balance when the %1 transaction fee is included.</translation>
+        </message>
+        <message>
+            <source>Duplicate address found: addresses should only be used once each.</source>
+            <translation>Duplicate address found: addresses should only be used once each.</translation>
+        </message>
+        <message>
+            <source>Transaction creation failed!</source>
+            <translation>Transaction creation failed!</translation>
+        </message>
+        <message>
+            <source>The transaction was rejected with the following reason: %1</source>
+            <translation>The transaction was rejected with the following reason: %1</translation>
+        </message>
+        <message>
+            <source>The transaction was stored in your wallet, but the network refused it with the following reason: %1</source>
+            <translation>The transaction was stored in your wallet, but the network refused it with the following reason: %1</translation>
+        </message>
+        <message>
+            <source>A fee higher than %1 is considered an absurdly high fee.</source>
+            <translation>A fee higher than %1 is considered an absurdly high fee.</translation>
+        </message>
+        <message>
+            <source>Payment request expired.</source>
+            <translation>Payment request expired.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendCoinsEntry</name>
+        <message>
+            <source>This is a normal payment.</source>
+            <translation>This is a normal payment.</translation>
+        </message>
+        <message>
+            <source>Pay &amp;To:</source>
+            <translation>Pay &amp;To:</translation>
+        </message>
+        <message>
+            <source>The Vestralon address to send the payment to</source>
+            <translation>The Vestralon address to send the payment to</translation>
+        </message>
+        <message>
+            <source>Choose previously used address</source>
+            <translation>Choose previously used address</translation>
+        </message>
+        <message>
+            <source>Alt+A</source>
+            <translation>Alt+A</translation>
+        </message>
+        <message>
+            <source>Paste address from clipboard</source>
+            <translation>Paste address from clipboard</translation>
+        </message>
+        <message>
+            <source>Alt+P</source>
+            <translation>Alt+P</translation>
+        </message>
+        <message>
+            <source>Remove this entry</source>
+            <translation>Remove this entry</translation>
+        </message>
+        <message>
+            <source>&amp;Label:</source>
+            <translation>&amp;Label:</translation>
+        </message>
+        <message>
+            <source>Enter a label for this address to add it to the list of used addresses</source>
+            <translation>Enter a label for this address to add it to the list of used addresses</translation>
+        </message>
+        <message>
+            <source>A&amp;mount:</source>
+            <translation>A&amp;mount:</translation>
+        </message>
+        <message>
+            <source>The fee will be deducted from the amount being sent. The recipient will receive less vestralons than you enter in the amount field. If multiple recipients are selected, the fee is split equally.</source>
+            <translation>The fee will be deducted from the amount being sent. The recipient will receive less vestralons than you enter in the amount field. If multiple recipients are selected, the fee is split equally.</translation>
+        </message>
+        <message>
+            <source>S&amp;ubtract fee from amount</source>
+            <translation>S&amp;ubtract fee from amount</translation>
+        </message>
+        <message>
+            <source>Message:</source>
+            <translation>Message:</translation>
+        </message>
+        <message>
+            <source>A message that was attached to the vestralon: URI which will be stored with the transaction for your reference. Note: This message will not be sent over the Vestralon network.</source>
+            <translation>A message that was attached to the vestralon: URI which will be stored with the transaction for your reference. Note: This message will not be sent over the Vestralon network.</translation>
+        </message>
+        <message>
+            <source>This is an unauthenticated payment request.</source>
+            <translation>This is an unauthenticated payment request.</translation>
+        </message>
+        <message>
+            <source>Pay To:</source>
+            <translation>Pay To:</translation>
+        </message>
+        <message>
+            <source>Memo:</source>
+            <translation>Memo:</translation>
+        </message>
+        <message>
+            <source>This is an authenticated payment request.</source>
+            <translation>This is an authenticated payment request.</translation>
+        </message>
+        <message>
+            <source>Enter a label for this address to add it to your address book</source>
+            <translation>Enter a label for this address to add it to your address book</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendConfirmationDialog</name>
+        <message>
+            <source>Yes</source>
+            <translation>Yes</translation>
+        </message>
+    </context>
+    <context>
         <name>ShutdownWindow</name>
         <message>
             <source>%1 is shutting down...</source>
@@ -1208,6 +2447,145 @@
         <message>
             <source>Do not shut down the computer until this window disappears.</source>
             <translation>Do not shut down the computer until this window disappears.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SignVerifyMessageDialog</name>
+        <message>
+            <source>Signatures - Sign / Verify a Message</source>
+            <translation>Signatures - Sign / Verify a Message</translation>
+        </message>
+        <message>
+            <source>&amp;Sign Message</source>
+            <translation>&amp;Sign Message</translation>
+        </message>
+        <message>
+            <source>You can sign messages/agreements with your addresses to prove you can receive vestralons sent to them. Be careful not to sign anything vague or random, as phishing attacks may try to trick you into signing your identity over to them. Only sign fully-detailed statements you agree to.</source>
+            <translation>You can sign messages/agreements with your addresses to prove you can receive vestralons sent to them. Be careful not to sign anything vague or random, as phishing attacks may try to trick you into signing your identity over to them. Only sign fully-detailed statements you agree to.</translation>
+        </message>
+        <message>
+            <source>The Vestralon address to sign the message with</source>
+            <translation>The Vestralon address to sign the message with</translation>
+        </message>
+        <message>
+            <source>Choose previously used address</source>
+            <translation>Choose previously used address</translation>
+        </message>
+        <message>
+            <source>Alt+A</source>
+            <translation>Alt+A</translation>
+        </message>
+        <message>
+            <source>Paste address from clipboard</source>
+            <translation>Paste address from clipboard</translation>
+        </message>
+        <message>
+            <source>Alt+P</source>
+            <translation>Alt+P</translation>
+        </message>
+        <message>
+            <source>Enter the message you want to sign here</source>
+            <translation>Enter the message you want to sign here</translation>
+        </message>
+        <message>
+            <source>Signature</source>
+            <translation>Signature</translation>
+        </message>
+        <message>
+            <source>Copy the current signature to the system clipboard</source>
+            <translation>Copy the current signature to the system clipboard</translation>
+        </message>
+        <message>
+            <source>Sign the message to prove you own this Vestralon address</source>
+            <translation>Sign the message to prove you own this Vestralon address</translation>
+        </message>
+        <message>
+            <source>Sign &amp;Message</source>
+            <translation>Sign &amp;Message</translation>
+        </message>
+        <message>
+            <source>Reset all sign message fields</source>
+            <translation>Reset all sign message fields</translation>
+        </message>
+        <message>
+            <source>Clear &amp;All</source>
+            <translation>Clear &amp;All</translation>
+        </message>
+        <message>
+            <source>&amp;Verify Message</source>
+            <translation>&amp;Verify Message</translation>
+        </message>
+        <message>
+            <source>Enter the receiver's address, message (ensure you copy line breaks, spaces, tabs, etc. exactly) and signature below to verify the message. Be careful not to read more into the signature than what is in the signed message itself, to avoid being tricked by a man-in-the-middle attack. Note that this only proves the signing party receives with the address, it cannot prove sendership of any transaction!</source>
+            <translation>Enter the receiver's address, message (ensure you copy line breaks, spaces, tabs, etc. exactly) and signature below to verify the message. Be careful not to read more into the signature than what is in the signed message itself, to avoid being tricked by a man-in-the-middle attack. Note that this only proves the signing party receives with the address, it cannot prove sendership of any transaction!</translation>
+        </message>
+        <message>
+            <source>The Vestralon address the message was signed with</source>
+            <translation>The Vestralon address the message was signed with</translation>
+        </message>
+        <message>
+            <source>Verify the message to ensure it was signed with the specified Vestralon address</source>
+            <translation>Verify the message to ensure it was signed with the specified Vestralon address</translation>
+        </message>
+        <message>
+            <source>Verify &amp;Message</source>
+            <translation>Verify &amp;Message</translation>
+        </message>
+        <message>
+            <source>Reset all verify message fields</source>
+            <translation>Reset all verify message fields</translation>
+        </message>
+        <message>
+            <source>Click "Sign Message" to generate signature</source>
+            <translation>Click "Sign Message" to generate signature</translation>
+        </message>
+        <message>
+            <source>The entered address is invalid.</source>
+            <translation>The entered address is invalid.</translation>
+        </message>
+        <message>
+            <source>Please check the address and try again.</source>
+            <translation>Please check the address and try again.</translation>
+        </message>
+        <message>
+            <source>The entered address does not refer to a key.</source>
+            <translation>The entered address does not refer to a key.</translation>
+        </message>
+        <message>
+            <source>Wallet unlock was cancelled.</source>
+            <translation>Wallet unlock was cancelled.</translation>
+        </message>
+        <message>
+            <source>Private key for the entered address is not available.</source>
+            <translation>Private key for the entered address is not available.</translation>
+        </message>
+        <message>
+            <source>Message signing failed.</source>
+            <translation>Message signing failed.</translation>
+        </message>
+        <message>
+            <source>Message signed.</source>
+            <translation>Message signed.</translation>
+        </message>
+        <message>
+            <source>The signature could not be decoded.</source>
+            <translation>The signature could not be decoded.</translation>
+        </message>
+        <message>
+            <source>Please check the signature and try again.</source>
+            <translation>Please check the signature and try again.</translation>
+        </message>
+        <message>
+            <source>The signature did not match the message digest.</source>
+            <translation>The signature did not match the message digest.</translation>
+        </message>
+        <message>
+            <source>Message verification failed.</source>
+            <translation>Message verification failed.</translation>
+        </message>
+        <message>
+            <source>Message verified.</source>
+            <translation>Message verified.</translation>
         </message>
     </context>
     <context>
@@ -1233,10 +2611,531 @@
         </message>
     </context>
     <context>
+        <name>TransactionDesc</name>
+        <message>
+            <source>Debit</source>
+            <translation>Debit</translation>
+        </message>
+        <message>
+            <source>Credit</source>
+            <translation>Credit</translation>
+        </message>
+        <message>
+            <source>true</source>
+            <translation>true</translation>
+        </message>
+        <message>
+            <source>false</source>
+            <translation>false</translation>
+        </message>
+        <message numerus="yes">
+            <source>Open for %n more block(s)</source>
+            <translation>
+                <numerusform>Open for %n more block</numerusform>
+                <numerusform>Open for %n more blocks</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Open until %1</source>
+            <translation>Open until %1</translation>
+        </message>
+        <message>
+            <source>conflicted with a transaction with %1 confirmations</source>
+            <translation>conflicted with a transaction with %1 confirmations</translation>
+        </message>
+        <message>
+            <source>%1/offline</source>
+            <translation>%1/offline</translation>
+        </message>
+        <message>
+            <source>0/unconfirmed, %1</source>
+            <translation>0/unconfirmed, %1</translation>
+        </message>
+        <message>
+            <source>in memory pool</source>
+            <translation>in memory pool</translation>
+        </message>
+        <message>
+            <source>not in memory pool</source>
+            <translation>not in memory pool</translation>
+        </message>
+        <message>
+            <source>abandoned</source>
+            <translation>abandoned</translation>
+        </message>
+        <message>
+            <source>%1/unconfirmed</source>
+            <translation>%1/unconfirmed</translation>
+        </message>
+        <message>
+            <source>%1 confirmations</source>
+            <translation>%1 confirmations</translation>
+        </message>
+        <message>
+            <source>Status</source>
+            <translation>Status</translation>
+        </message>
+        <message>
+            <source>, has not been successfully broadcast yet</source>
+            <translation>, has not been successfully broadcast yet</translation>
+        </message>
+        <message numerus="yes">
+            <source>, broadcast through %n node(s)</source>
+            <translation>
+                <numerusform>, broadcast through %n node</numerusform>
+                <numerusform>, broadcast through %n nodes</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>Source</source>
+            <translation>Source</translation>
+        </message>
+        <message>
+            <source>Generated</source>
+            <translation>Generated</translation>
+        </message>
+        <message>
+            <source>From</source>
+            <translation>From</translation>
+        </message>
+        <message>
+            <source>unknown</source>
+            <translation>unknown</translation>
+        </message>
+        <message>
+            <source>To</source>
+            <translation>To</translation>
+        </message>
+        <message>
+            <source>own address</source>
+            <translation>own address</translation>
+        </message>
+        <message>
+            <source>watch-only</source>
+            <translation>watch-only</translation>
+        </message>
+        <message>
+            <source>label</source>
+            <translation>label</translation>
+        </message>
+        <message numerus="yes">
+            <source>matures in %n more block(s)</source>
+            <translation>
+                <numerusform>matures in %n more block</numerusform>
+                <numerusform>matures in %n more blocks</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>not accepted</source>
+            <translation>not accepted</translation>
+        </message>
+        <message>
+            <source>Total debit</source>
+            <translation>Total debit</translation>
+        </message>
+        <message>
+            <source>Total credit</source>
+            <translation>Total credit</translation>
+        </message>
+        <message>
+            <source>Transaction fee</source>
+            <translation>Transaction fee</translation>
+        </message>
+        <message>
+            <source>Net amount</source>
+            <translation>Net amount</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>Comment</source>
+            <translation>Comment</translation>
+        </message>
+        <message>
+            <source>Transaction ID</source>
+            <translation>Transaction ID</translation>
+        </message>
+        <message>
+            <source>Transaction total size</source>
+            <translation>Transaction total size</translation>
+        </message>
+        <message>
+            <source>Output index</source>
+            <translation>Output index</translation>
+        </message>
+        <message>
+            <source>Merchant</source>
+            <translation>Merchant</translation>
+        </message>
+        <message>
+            <source>Generated coins must mature %1 blocks before they can be spent. When you generated this block, it was broadcast to the network to be added to the block chain. If it fails to get into the chain, its state will change to "not accepted" and it won't be spendable. This may occasionally happen if another node generates a block within a few seconds of yours.</source>
+            <translation>Generated coins must mature %1 blocks before they can be spent. When you generated this block, it was broadcast to the network to be added to the block chain. If it fails to get into the chain, its state will change to "not accepted" and it won't be spendable. This may occasionally happen if another node generates a block within a few seconds of yours.</translation>
+        </message>
+        <message>
+            <source>Debug information</source>
+            <translation>Debug information</translation>
+        </message>
+        <message>
+            <source>Transaction</source>
+            <translation>Transaction</translation>
+        </message>
+        <message>
+            <source>Inputs</source>
+            <translation>Inputs</translation>
+        </message>
+        <message>
+            <source>Amount</source>
+            <translation>Amount</translation>
+        </message>
+    </context>
+    <context>
+        <name>TransactionDescDialog</name>
+        <message>
+            <source>This pane shows a detailed description of the transaction</source>
+            <translation>This pane shows a detailed description of the transaction</translation>
+        </message>
+        <message>
+            <source>Details for %1</source>
+            <translation>Details for %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>TransactionTableModel</name>
+        <message>
+            <source>Date</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>Type</source>
+            <translation>Type</translation>
+        </message>
+        <message>
+            <source>Label</source>
+            <translation>Label</translation>
+        </message>
+        <message>
+            <source>Confirmed (%1 confirmations)</source>
+            <translation>Confirmed (%1 confirmations)</translation>
+        </message>
+        <message>
+            <source>Open until %1</source>
+            <translation>Open until %1</translation>
+        </message>
+        <message numerus="yes">
+            <source>Open for %n more block(s)</source>
+            <translation>
+                <numerusform>Open for %n more block</numerusform>
+                <numerusform>Open for %n more blocks</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Offline</source>
+            <translation>Offline</translation>
+        </message>
+        <message>
+            <source>Unconfirmed</source>
+            <translation>Unconfirmed</translation>
+        </message>
+        <message>
+            <source>Confirming (%1 of %2 recommended confirmations)</source>
+            <translation>Confirming (%1 of %2 recommended confirmations)</translation>
+        </message>
+        <message>
+            <source>Conflicted</source>
+            <translation>Conflicted</translation>
+        </message>
+        <message>
+            <source>Abandoned</source>
+            <translation>Abandoned</translation>
+        </message>
+        <message>
+            <source>Immature (%1 confirmations, will be available after %2)</source>
+            <translation>Immature (%1 confirmations, will be available after %2)</translation>
+        </message>
+        <message>
+            <source>This block was not received by any other nodes and will probably not be accepted!</source>
+            <translation>This block was not received by any other nodes and will probably not be accepted!</translation>
+        </message>
+        <message>
+            <source>Generated but not accepted</source>
+            <translation>Generated but not accepted</translation>
+        </message>
+        <message>
+            <source>Received with</source>
+            <translation>Received with</translation>
+        </message>
+        <message>
+            <source>Received from</source>
+            <translation>Received from</translation>
+        </message>
+        <message>
+            <source>Sent to</source>
+            <translation>Sent to</translation>
+        </message>
+        <message>
+            <source>Payment to yourself</source>
+            <translation>Payment to yourself</translation>
+        </message>
+        <message>
+            <source>Mined</source>
+            <translation>Mined</translation>
+        </message>
+        <message>
+            <source>watch-only</source>
+            <translation>watch-only</translation>
+        </message>
+        <message>
+            <source>(n/a)</source>
+            <translation>(n/a)</translation>
+        </message>
+        <message>
+            <source>(no label)</source>
+            <translation>(no label)</translation>
+        </message>
+        <message>
+            <source>Transaction status. Hover over this field to show number of confirmations.</source>
+            <translation>Transaction status. Hover over this field to show number of confirmations.</translation>
+        </message>
+        <message>
+            <source>Whether or not a watch-only address is involved in this transaction.</source>
+            <translation>Whether or not a watch-only address is involved in this transaction.</translation>
+        </message>
+        <message>
+            <source>Date and time that the transaction was received.</source>
+            <translation>Date and time that the transaction was received.</translation>
+        </message>
+        <message>
+            <source>Type of transaction.</source>
+            <translation>Type of transaction.</translation>
+        </message>
+        <message>
+            <source>User-defined intent/purpose of the transaction.</source>
+            <translation>User-defined intent/purpose of the transaction.</translation>
+        </message>
+        <message>
+            <source>Amount removed from or added to balance.</source>
+            <translation>Amount removed from or added to balance.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TransactionView</name>
+        <message>
+            <source>All</source>
+            <translation>All</translation>
+        </message>
+        <message>
+            <source>Today</source>
+            <translation>Today</translation>
+        </message>
+        <message>
+            <source>This week</source>
+            <translation>This week</translation>
+        </message>
+        <message>
+            <source>This month</source>
+            <translation>This month</translation>
+        </message>
+        <message>
+            <source>Last month</source>
+            <translation>Last month</translation>
+        </message>
+        <message>
+            <source>This year</source>
+            <translation>This year</translation>
+        </message>
+        <message>
+            <source>Range...</source>
+            <translation>Range...</translation>
+        </message>
+        <message>
+            <source>Received with</source>
+            <translation>Received with</translation>
+        </message>
+        <message>
+            <source>Sent to</source>
+            <translation>Sent to</translation>
+        </message>
+        <message>
+            <source>To yourself</source>
+            <translation>To yourself</translation>
+        </message>
+        <message>
+            <source>Mined</source>
+            <translation>Mined</translation>
+        </message>
+        <message>
+            <source>Other</source>
+            <translation>Other</translation>
+        </message>
+        <message>
+            <source>Enter address or label to search</source>
+            <translation>Enter address or label to search</translation>
+        </message>
+        <message>
+            <source>Min amount</source>
+            <translation>Min amount</translation>
+        </message>
+        <message>
+            <source>Copy address</source>
+            <translation>Copy address</translation>
+        </message>
+        <message>
+            <source>Copy label</source>
+            <translation>Copy label</translation>
+        </message>
+        <message>
+            <source>Copy amount</source>
+            <translation>Copy amount</translation>
+        </message>
+        <message>
+            <source>Copy transaction ID</source>
+            <translation>Copy transaction ID</translation>
+        </message>
+        <message>
+            <source>Copy raw transaction</source>
+            <translation>Copy raw transaction</translation>
+        </message>
+        <message>
+            <source>Copy full transaction details</source>
+            <translation>Copy full transaction details</translation>
+        </message>
+        <message>
+            <source>Show transaction details</source>
+            <translation>Show transaction details</translation>
+        </message>
+        <message>
+            <source>Abandon transaction</source>
+            <translation>Abandon transaction</translation>
+        </message>
+        <message>
+            <source>Edit label</source>
+            <translation>Edit label</translation>
+        </message>
+        <message>
+            <source>Range:</source>
+            <translation>Range:</translation>
+        </message>
+        <message>
+            <source>to</source>
+            <translation>to</translation>
+        </message>
+        <message>
+            <source>Export Transaction History</source>
+            <translation>Export Transaction History</translation>
+        </message>
+        <message>
+            <source>Comma separated file (*.csv)</source>
+            <translation>Comma separated file (*.csv)</translation>
+        </message>
+        <message>
+            <source>Confirmed</source>
+            <translation>Confirmed</translation>
+        </message>
+        <message>
+            <source>Watch-only</source>
+            <translation>Watch-only</translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>Type</source>
+            <translation>Type</translation>
+        </message>
+        <message>
+            <source>Label</source>
+            <translation>Label</translation>
+        </message>
+        <message>
+            <source>Address</source>
+            <translation>Address</translation>
+        </message>
+        <message>
+            <source>ID</source>
+            <translation>ID</translation>
+        </message>
+        <message>
+            <source>Exporting Failed</source>
+            <translation>Exporting Failed</translation>
+        </message>
+        <message>
+            <source>There was an error trying to save the transaction history to %1.</source>
+            <translation>There was an error trying to save the transaction history to %1.</translation>
+        </message>
+        <message>
+            <source>Exporting Successful</source>
+            <translation>Exporting Successful</translation>
+        </message>
+        <message>
+            <source>The transaction history was successfully saved to %1.</source>
+            <translation>The transaction history was successfully saved to %1.</translation>
+        </message>
+    </context>
+    <context>
         <name>UnitDisplayStatusBarControl</name>
         <message>
             <source>Unit to show amounts in. Click to select another unit.</source>
             <translation>Unit to show amounts in. Click to select another unit.</translation>
+        </message>
+    </context>
+    <context>
+        <name>WalletFrame</name>
+        <message>
+            <source>No wallet has been loaded.</source>
+            <translation>No wallet has been loaded.</translation>
+        </message>
+    </context>
+    <context>
+        <name>WalletModel</name>
+        <message>
+            <source>Send Coins</source>
+            <translation>Send Coins</translation>
+        </message>
+        <message>
+            <source>The transaction was not prepared.</source>
+            <translation>The transaction was not prepared.</translation>
+        </message>
+    </context>
+    <context>
+        <name>WalletView</name>
+        <message>
+            <source>&amp;Export</source>
+            <translation>&amp;Export</translation>
+        </message>
+        <message>
+            <source>Export the data in the current tab to a file</source>
+            <translation>Export the data in the current tab to a file</translation>
+        </message>
+        <message>
+            <source>Backup Wallet</source>
+            <translation>Backup Wallet</translation>
+        </message>
+        <message>
+            <source>Wallet Data (*.dat)</source>
+            <translation>Wallet Data (*.dat)</translation>
+        </message>
+        <message>
+            <source>Backup Failed</source>
+            <translation>Backup Failed</translation>
+        </message>
+        <message>
+            <source>There was an error trying to save the wallet data to %1.</source>
+            <translation>There was an error trying to save the wallet data to %1.</translation>
+        </message>
+        <message>
+            <source>Backup Successful</source>
+            <translation>Backup Successful</translation>
+        </message>
+        <message>
+            <source>The wallet data was successfully saved to %1.</source>
+            <translation>The wallet data was successfully saved to %1.</translation>
         </message>
     </context>
     <context>
