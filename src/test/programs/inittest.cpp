@@ -35,8 +35,12 @@
 //   -inittest-testcommands  adds two hidden commands to the command table
 //           before the RPC server starts: "testsleep <milliseconds>" sleeps
 //           on the worker, then returns the milliseconds (to keep workers
-//           busy), and "testthrow" throws a value that is not an error
-//           object, as a faulty command might.
+//           busy), "testthrow" throws a value that is not an error
+//           object, as a faulty command might, and "testacceptmany
+//           [hex,...]" takes the transactions into the pool one by one,
+//           relaying none, and returns {"accepted":n,"microseconds":t}
+//           with t the time of the acceptances alone (the network
+//           benchmarks' reference for relayed transactions).
 //   -inittest-holdwarmup    holds the main sequence at its first init
 //           message once the RPC server runs, before that message becomes
 //           the warm-up status: prints "WARMUP <message>" and waits there
@@ -52,6 +56,8 @@
 #include "chainparams.h"
 #include "chainparamsbase.h"
 #include "compat/files.h"
+#include "consensus/validation.h"
+#include "core_io.h"
 #include "init.h"
 #include "net.h"
 #include "netbase.h"
@@ -179,9 +185,36 @@ UniValue testthrow(const JSONRPCRequest&)
     throw UniValue("not an error object");
 }
 
+UniValue testacceptmany(const JSONRPCRequest& request)
+{
+    if (request.fHelp || request.params.size() != 1 || !request.params[0].isArray()) {
+        throw std::runtime_error("testacceptmany [\"hex\",...]\nTakes the transactions into the pool without relaying "
+                                 "them; returns the count accepted and the microseconds that took.");
+    }
+    std::vector<SharedTransaction> txs;
+    for (const UniValue& hex : request.params[0].getValues()) {
+        CMutableTransaction mtx;
+        if (!DecodeHexTx(mtx, hex.get_str())) throw JSONRPCError(RPC_ERR_DESERIALIZATION, "TX decode failed");
+        txs.push_back(MakeSharedTransaction(mtx));
+    }
+    int nAccepted = 0;
+    const int64_t nStart = GetTimeMicros();
+    for (const SharedTransaction& tx : txs) {
+        LOCK(cs_main);
+        CValidationState state;
+        bool fMissingInputs = false;
+        if (AcceptToMemoryPool(mempool, state, tx, false, &fMissingInputs)) nAccepted++;
+    }
+    UniValue result(UniValue::VOBJ);
+    result.pushKV("accepted", nAccepted);
+    result.pushKV("microseconds", GetTimeMicros() - nStart);
+    return result;
+}
+
 const CRPCCommand testCommands[] = {
     {"hidden", "testsleep", &testsleep, true, {"milliseconds"}},
     {"hidden", "testthrow", &testthrow, true, {}},
+    {"hidden", "testacceptmany", &testacceptmany, true, {"hexstrings"}},
 };
 
 // Connected before the main sequence connects the warm-up status, so it
