@@ -22,6 +22,7 @@
 #include "util/config.h"
 #include "rpc/register.h"
 #include "script/standard.h"
+#include "qt/test/util/guitest.h"
 #include "test/helpers/ecc.h"
 #include "test/helpers/python.h"
 #include "test/helpers/qtapp.h"
@@ -62,22 +63,6 @@ QApplication& App()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     return QtTestApp();
-}
-
-// Calls fn with the next visible modal widget, polling from the event loop
-// that widget runs. The returned poll deletes itself once it has fired.
-QTimer* OnNextModal(std::function<void(QWidget*)> fn)
-{
-    QTimer* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        fn(modal);
-    });
-    timer->start(10);
-    return timer;
 }
 
 // Receives the URLs handed to the desktop: QDesktopServices calls the
@@ -256,7 +241,7 @@ protected:
                              if (title) *title = t;
                              if (style) *style = s;
                          });
-        OnNextModal([path](QWidget* w) {
+        GuiTest::OnNextModal([path](QWidget* w) {
             QFileDialog* dlg = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(dlg, nullptr);
             EXPECT_EQ(dlg->windowTitle(), "Export Transaction History");
@@ -552,7 +537,7 @@ TEST_F(TransactionViewTest, ContextMenuActions)
     // Edit label: a book entry opens in its own book; an address outside
     // the book opens as a new sending address with the address filled in.
     QString seen;
-    OnNextModal([&](QWidget* w) {
+    GuiTest::OnNextModal([&](QWidget* w) {
         seen = w->windowTitle();
         QLineEdit* label = w->findChild<QLineEdit*>("labelEdit");
         if (label) seen += "|" + label->text();
@@ -571,7 +556,7 @@ TEST_F(TransactionViewTest, ContextMenuActions)
     ASSERT_GE(twoPayees, 0);
     const QString unlabelled = table->selectionModel()->selectedRows(0).at(0).data(TransactionTableModel::AddressRole).toString();
     seen.clear();
-    OnNextModal([&](QWidget* w) {
+    GuiTest::OnNextModal([&](QWidget* w) {
         seen = w->windowTitle();
         QLineEdit* address = w->findChild<QLineEdit*>("addressEdit");
         if (address) seen += "|" + address->text();
@@ -584,7 +569,7 @@ TEST_F(TransactionViewTest, ContextMenuActions)
     table->clearSelection();
     table->selectRow(RowOf(txs[15].hash));
     bool opened = false;
-    QTimer* poll = OnNextModal([&](QWidget* w) {
+    QTimer* poll = GuiTest::OnNextModal([&](QWidget* w) {
         opened = true;
         static_cast<QDialog*>(w)->reject();
     });

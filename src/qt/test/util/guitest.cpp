@@ -93,7 +93,7 @@ QByteArray RunPython(const QString& script, const QStringList& args, const QByte
     return proc.readAllStandardOutput();
 }
 
-void OnNextModal(std::function<void(QWidget*)> fn)
+QTimer* OnNextModal(std::function<void(QWidget*)> fn)
 {
     QTimer* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
@@ -104,6 +104,7 @@ void OnNextModal(std::function<void(QWidget*)> fn)
         fn(modal);
     });
     timer->start(10);
+    return timer;
 }
 
 } // namespace GuiTest

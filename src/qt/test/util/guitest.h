@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class QTimer;
+
 namespace GuiTest {
 
 // Before the QApplication exists: makes a fresh temporary tree (removed at
@@ -42,7 +44,8 @@ QByteArray RunPython(const QString& script, const QStringList& args = {},
 // Calls `fn` with the next modal widget as soon as one is shown (polled
 // every 10 ms by a timer of the event loop the modal widget runs). Arm it
 // just before the call that opens the dialog; `fn` answers or closes it.
-void OnNextModal(std::function<void(QWidget*)> fn);
+// The poll deletes itself once it has fired; stop it to disarm it.
+QTimer* OnNextModal(std::function<void(QWidget*)> fn);
 
 } // namespace GuiTest
 
