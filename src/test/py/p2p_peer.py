@@ -18,6 +18,7 @@ import tempfile
 import threading
 import time
 
+from rpckit import b58check
 from vtlib import Reader, compact_size, dsha256, hash160, outpoint, push, ser_tx, var_bytes
 
 MAGIC = bytes([0xAA, 0xBB, 0xBC, 0xDD])  # regression-test start bytes
@@ -29,20 +30,8 @@ NODE_NETWORK, NODE_BLOOM, NODE_WITNESS = 1, 4, 8
 OP_TRUE = b"\x51"
 ANYONE_SCRIPT = b"\xa9\x14" + hash160(OP_TRUE) + b"\x87"
 REGTEST_SCRIPT_PREFIX = 196
-B58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
 COIN = 100000000
 FEE = 100000
-
-
-def b58check(payload):
-    data = payload + dsha256(payload)[:4]
-    n = int.from_bytes(data, "big")
-    s = ""
-    while n:
-        n, r = divmod(n, 58)
-        s = B58[r] + s
-    return "1" * (len(data) - len(data.lstrip(b"\0"))) + s
-
 
 ANYONE_ADDRESS = b58check(bytes([REGTEST_SCRIPT_PREFIX]) + hash160(OP_TRUE))
 
