@@ -23,6 +23,7 @@
 // reindex.cpp.
 
 #include "bench_ecc.h"
+#include "bench_node.h"
 
 #include <chain.h>
 #include <chainparams.h>
@@ -54,23 +55,13 @@ using Clock = std::chrono::steady_clock;
 
 const int CHAIN_BLOCKS = 2000;
 
-std::string Harness()
-{
-    if (const char* env = std::getenv("VESTRALON_INITTEST")) return env;
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0) throw std::runtime_error("cannot find this program");
-    self[n] = 0;
-    return (fs::path(self).parent_path().parent_path() / "test" / "inittest").string();
-}
-
 // One harness process; its console output is read line by line.
 class Node
 {
 public:
     explicit Node(const std::string& datadir, const std::string& options)
     {
-        const std::string cmd = "ulimit -n 1100; exec '" + Harness() + "' -regtest -listen=0 -printtoconsole -logtimestamps=0 '-datadir=" +
+        const std::string cmd = "ulimit -n 1100; exec '" + HarnessProgram() + "' -regtest -listen=0 -printtoconsole -logtimestamps=0 '-datadir=" +
                                 datadir + "' " + options + " 2>&1";
         m_pipe = popen(cmd.c_str(), "r");
         if (!m_pipe) throw std::runtime_error("cannot start the harness");
