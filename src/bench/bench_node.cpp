@@ -58,7 +58,7 @@ BenchNode::BenchNode(const std::string& options) : m_dir(new TempDir()), m_port(
     std::string cmd = "exec '" + HarnessProgram() + "' -regtest '-datadir=" + m_dir->Path() + "' -port=" +
                       std::to_string(m_port) +
                       " -bind=127.0.0.1 -listen=1 -discover=0 -dnsseed=0 -listenonion=0 -upnp=0 -disablewallet"
-                      " -printtoconsole -server -rpcbind=127.0.0.1 -rpcallowip=127.0.0.1 -rpcuser=bench"
+                      " -printtoconsole -inittest-testcommands -server -rpcbind=127.0.0.1 -rpcallowip=127.0.0.1 -rpcuser=bench"
                       " -rpcpassword=bench -rpcport=" +
                       std::to_string(m_rpcPort);
     if (options.find("-connect") == std::string::npos) cmd += " -connect=0";

@@ -12,7 +12,8 @@
 // collected line by line by a reader thread (so that a chatty node never
 // blocks on a full pipe). Nothing reaches beyond this machine: no DNS
 // seeds, discovery, UPnP or onion service, and no outbound connections
-// unless the options hold a -connect.
+// unless the options hold a -connect. The harness's test-only commands
+// (-inittest-testcommands) are there.
 
 #include <primitives/transaction.h>
 #include <script/script.h>

@@ -212,9 +212,14 @@ void BM_AcceptTransactions10k_Reference(benchmark::State& state)
     params.push_back(hex);
     for (auto _ : state) {
         // R's own pool acceptance time, from the harness's test command.
-        const UniValue result = setup.r->Call("testacceptmany", params);
-        if (result["accepted"].get_int() != RELAY_TXS) state.SkipWithError(result.write().c_str());
-        state.SetIterationTime(result["microseconds"].get_int64() / 1e6);
+        try {
+            const UniValue result = setup.r->Call("testacceptmany", params);
+            if (result["accepted"].get_int() != RELAY_TXS) state.SkipWithError(result.write().c_str());
+            state.SetIterationTime(result["microseconds"].get_int64() / 1e6);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * RELAY_TXS);
 }
