@@ -2,7 +2,7 @@
 // Distributed under the MIT software license.
 
 // The listening node seen from outside: Python peers written from the byte
-// layouts connect to the test node program over loopback.
+// layouts connect to a node (the start-up harness) over loopback.
 
 #include "test/helpers/p2pchecks.h"
 

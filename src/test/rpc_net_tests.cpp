@@ -3,7 +3,7 @@
 
 // The network commands through tableRPC.execute, on a node in this process
 // (a regtest chain, the connection manager as g_connman and the peer logic)
-// with the test node program as its peer over loopback. banlist.dat is read
+// with a node of the start-up harness as its peer over loopback. banlist.dat is read
 // back by the independent reader src/test/py/peers_banlist.py.
 
 #include "chainparams.h"
