@@ -43,12 +43,10 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     hbox_buttons->addWidget(exportButton);
     vbox->addLayout(hbox_buttons);
 
-    // --- receive page ---
-    receiveCoinsPage = new ReceiveCoinsDialog(platformStyle, this);
-
-    // --- send page ---
+    // --- receive and send pages ---
     // No parent: a QDialog made with one is a window of its own; addWidget
     // makes it a page of the stack.
+    receiveCoinsPage = new ReceiveCoinsDialog(platformStyle);
     sendCoinsPage = new SendCoinsDialog(platformStyle);
 
     // --- address books: windows of their own, owned by the view ---
