@@ -141,7 +141,9 @@ void ModalOverlay::showHide(bool hide, bool userRequested)
 
     setGeometry(0, hide ? 0 : height(), width(), height());
 
-    QPropertyAnimation* animation = new QPropertyAnimation(this, "pos");
+    // Parented, so that a slide still running when the program ends goes
+    // with the layer.
+    QPropertyAnimation* animation = new QPropertyAnimation(this, "pos", this);
     animation->setDuration(300);
     animation->setStartValue(QPoint(0, hide ? 0 : height()));
     animation->setEndValue(QPoint(0, hide ? height() : 0));

@@ -123,8 +123,12 @@ SendCoinsDialog::~SendCoinsDialog()
 
 void SendCoinsDialog::clear()
 {
-    // Take every entry out; deleted by the event loop.
-    while (ui->entries->count()) ui->entries->takeAt(0)->widget()->deleteLater();
+    // Take every entry out; the widgets are deleted by the event loop, the
+    // layout's items for them at once.
+    while (QLayoutItem* item = ui->entries->takeAt(0)) {
+        if (QWidget* entry = item->widget()) entry->deleteLater();
+        delete item;
+    }
     addEntry();
     updateTabsAndLabels();
 }

@@ -52,9 +52,15 @@ endif()
 # faketime) starts the clock on Sunday 2027-01-03 for the whole program.
 set(VESTRALON_LIBFAKETIME /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1)
 if(TARGET qt_historyweek_tests AND EXISTS ${VESTRALON_LIBFAKETIME})
+  set(preload ${VESTRALON_LIBFAKETIME})
+  if(VESTRALON_SANITIZE) # the sanitizer's runtime must be the first library loaded
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+      OUTPUT_VARIABLE libasan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(preload "${libasan}:${preload}")
+  endif()
   add_test(NAME qt_historyweek_on_sunday
     COMMAND $<TARGET_FILE:qt_historyweek_tests> --gtest_filter=HistoryWeekTest.ThisWeekOnASundayStartsOnMonday)
   set_tests_properties(qt_historyweek_on_sunday PROPERTIES
-    ENVIRONMENT "VESTRALON_EXPECT_SUNDAY=1;TZ=UTC;LD_PRELOAD=${VESTRALON_LIBFAKETIME};FAKETIME=@2027-01-03 10:00:00"
+    ENVIRONMENT "VESTRALON_EXPECT_SUNDAY=1;TZ=UTC;LD_PRELOAD=${preload};FAKETIME=@2027-01-03 10:00:00;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/src/qt/test/lsan_qt.supp:print_suppressions=0"
     FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
 endif()

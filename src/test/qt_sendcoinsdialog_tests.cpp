@@ -632,7 +632,7 @@ TEST_F(SendCoinsDialogTest, StatusMessages)
         {WalletModel::TransactionNotRelayed,
          "The transaction was stored in your wallet, but the network refused it with the following reason: why",
          0x10000402},
-        {WalletModel::SendCoinsStatus(42), nullptr, 0},
+        {WalletModel::SendCoinsStatus(15), nullptr, 0}, // past the table, inside the type's range
     };
     for (const auto& c : cases) {
         messages.clear();
