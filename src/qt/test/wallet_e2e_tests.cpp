@@ -5,7 +5,8 @@
 // Xvfb server, its wallet pages driven together as a user would, with RPC
 // (-server on loopback) as the witness of what the wallet did:
 //  - 101 blocks mined to a wallet address make the first reward spendable;
-//    the overview is left as a screenshot (wallet_e2e_overview.png);
+//    the overview's Available figure, copied to the clipboard, is the
+//    balance RPC gives;
 //  - on the Send page (Alt+2) an address and amount typed with the keys,
 //    Send, the confirmation's countdown waited out, Yes: the wallet's new
 //    transaction pays that amount to that address;
@@ -37,6 +38,9 @@ namespace {
 // holds the key of: the payment leaves the wallet.
 const char PAY_TO[] = "mfcHP2WMCVLsVZA8yrovmhMgxNFW9r98xw";
 const char MAIN_TITLE[] = "Vestralon Core - Wallet [regtest]";
+// Where, with a fresh home's default window size, the overview's Available
+// figure is (window coordinates).
+const int AVAILABLE_X = 360, AVAILABLE_Y = 115;
 
 void Shot(const QString& window, const QString& name)
 {
@@ -68,19 +72,6 @@ QString Windows()
     } while (0)
 
 void Type(const QString& text) { X({"xdotool", "type", "--delay", "10", text}, 20000); }
-
-// Waits for `done` up to timeoutMs, polling every 100 ms.
-template <typename F>
-bool WaitFor(F done, int timeoutMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (done()) return true;
-        QTest::qWait(100);
-    }
-    return done();
-}
 
 // One CSV line as the program writes it: every field quoted, quotes doubled.
 QStringList CsvFields(const QString& line)
@@ -152,9 +143,19 @@ private Q_SLOTS:
         QVERIFY2(QJsonDocument::fromJson(mined).object().value("result").toArray().size() == 101, mined.constData());
         const qint64 balance = Units(ProgramRun::Result(rpc, "getbalance"));
         QVERIFY2(balance > 125000000, qPrintable(QString::number(balance)));
-        // The overview follows the chain from its own timer.
-        QTest::qWait(1500);
+        // The overview follows the wallet from its own timer: its Available
+        // figure, copied as a user would (a click into the selectable label,
+        // Ctrl+A, Ctrl+C), until it is the balance RPC gives.
+        QString available;
+        const bool shown = WaitUntil([&] {
+            X({"xdotool", "mousemove", "--window", main, QString::number(AVAILABLE_X), QString::number(AVAILABLE_Y),
+               "click", "1"});
+            Keys(main, {"ctrl+a", "ctrl+c"});
+            available = X({"xclip", "-o", "-selection", "clipboard"});
+            return Units(available) == balance && available.endsWith(" VT");
+        }, 10000);
         Shot(main, "overview");
+        QVERIFY2(shown, qPrintable(available));
 
         // Send page: address, amount, Send; the countdown, then Yes.
         Keys(main, {"alt+2", "alt+t"});
@@ -179,7 +180,7 @@ private Q_SLOTS:
         // the countdown is waited out before back-tabbing onto Yes.
         QTest::qWait(3500);
         Keys(confirm, {"shift+Tab", "space"});
-        VERIFY_ON_SCREEN(WaitFor([&] { return !sent().isEmpty(); }));
+        VERIFY_ON_SCREEN(WaitUntil([&] { return !sent().isEmpty(); }));
         QCOMPARE(sent().size(), 1);
         const QString txid = sent().at(0).toString();
         QCOMPARE(mempool(), QJsonArray{txid});
@@ -213,7 +214,7 @@ private Q_SLOTS:
         Shot(request, "request");
         Keys(request, {"alt+u"});
         QString uri;
-        QVERIFY(WaitFor([&] {
+        QVERIFY(WaitUntil([&] {
             uri = X({"xclip", "-o", "-selection", "clipboard"});
             return uri.startsWith("vestralon:");
         }, 5000));
@@ -224,7 +225,7 @@ private Q_SLOTS:
         const QJsonObject info = ProgramRun::Result(rpc, "validateaddress", "[\"" + owned.toUtf8() + "\"]").toObject();
         QVERIFY2(info.value("isvalid").toBool() && info.value("ismine").toBool(), qPrintable(uri));
         Keys(request, {"Escape"});
-        QVERIFY(WaitFor([&] { return X({"xdotool", "search", "--onlyvisible", "--name", "^Request payment to"}).isEmpty(); }, 5000));
+        QVERIFY(WaitUntil([&] { return X({"xdotool", "search", "--onlyvisible", "--name", "^Request payment to"}).isEmpty(); }, 5000));
 
         // Transactions page: Export, a name typed into the file dialog.
         const QString csv = run.dir.path() + "/history.csv";
@@ -238,7 +239,7 @@ private Q_SLOTS:
         Type(csv);
         Keys(save, {"Return"});
         // The success notice goes to the desktop's notifications, not a box.
-        VERIFY_ON_SCREEN(WaitFor([&] { return QFileInfo(csv).size() > 0; }, 10000));
+        VERIFY_ON_SCREEN(WaitUntil([&] { return QFileInfo(csv).size() > 0; }, 10000));
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);

@@ -87,6 +87,19 @@ inline QString X(const QStringList& args, int timeoutMs = 5000)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
+// Polls until `done` holds, up to timeoutMs; whether it held at the end.
+template <typename F>
+bool WaitUntil(F done, int timeoutMs = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (done()) return true;
+        QTest::qWait(100);
+    }
+    return done();
+}
+
 // The first visible window titled exactly `title`, waiting up to timeoutMs.
 inline QString WaitWindow(const QString& title, int timeoutMs = 20000)
 {
