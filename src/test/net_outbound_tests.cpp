@@ -250,19 +250,20 @@ TEST(OutboundNodes, ConnectOverLoopbackAndSelfConnection)
         EXPECT_EQ(mkdir(datadir.c_str(), 0700), 0);
         return HarnessNodeCommand(datadir, port, "-debug=net " + args);
     };
-    const int portA = 30000 + GetRandInt(10000);
+    const int portA = FreeLoopbackPort();
+    const int portB = FreeLoopbackPort();
     ChildProcess a;
     ASSERT_TRUE(a.Start(Cmd("a", portA, "")));
     ASSERT_TRUE(WaitForOutput(a, "READY "));
 
     ChildProcess b;
-    ASSERT_TRUE(b.Start(Cmd("b", portA + 1, strprintf("-connect=127.0.0.1:%d", portA))));
+    ASSERT_TRUE(b.Start(Cmd("b", portB, strprintf("-connect=127.0.0.1:%d", portA))));
     EXPECT_TRUE(WaitForOutput(b, "receive version message"));
     EXPECT_TRUE(WaitForOutput(a, "receive version message"));
     b.Kill();
     a.Kill();
 
-    const int portC = portA + 2;
+    const int portC = FreeLoopbackPort();
     ChildProcess self;
     ASSERT_TRUE(self.Start(Cmd("self", portC, strprintf("-connect=127.0.0.1:%d", portC))));
     EXPECT_TRUE(WaitForOutput(self, "connected to self at 127.0.0.1"));

@@ -104,7 +104,7 @@ protected:
         RegisterRpcTablesOnce({RegisterNetRPCCommands});
         chain.reset(new ChainBuilder());
         mapMultiArgsStore["-connect"] = {"0"};
-        port = 20000 + GetRandInt(20000);
+        port = FreeLoopbackPort();
         g_connman.reset(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()),
                                      GetRand(std::numeric_limits<uint64_t>::max())));
         peerLogic.reset(new PeerLogicValidation(g_connman.get()));
@@ -141,7 +141,7 @@ protected:
     // when it could not run here.
     bool StartPeer()
     {
-        peerPort = port + 1;
+        peerPort = FreeLoopbackPort();
         const std::string datadir = tmp.Path() + "/peer";
         const std::string cmd = HarnessNodeCommand(datadir, peerPort);
         if (cmd.empty() || mkdir(datadir.c_str(), 0700) != 0 || !peer.Start(cmd)) return false;

@@ -17,6 +17,12 @@
 // close-on-exec. False (nothing left open) when the system refused.
 bool MakeLoopbackPair(SOCKET& client, SOCKET& server);
 
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago (the
+// system's pick for a socket bound to port 0), for a listener the test
+// starts next; 0 when no socket could be bound. Random ports collide with
+// the other test programs that run at the same time.
+int FreeLoopbackPort();
+
 // Closes the connection abortively (SO_LINGER 0): the other end gets a
 // reset, not an orderly end.
 void ResetAndClose(SOCKET s);
