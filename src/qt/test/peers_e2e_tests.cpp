@@ -48,19 +48,6 @@ QJsonValue Result(int port, const QByteArray& method, const QByteArray& params =
     return QJsonDocument::fromJson(ProgramRun::Rpc(port, method, params)).object().value("result");
 }
 
-// Polls until `done` holds, up to timeoutMs.
-template <typename F>
-bool Eventually(F done, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (done()) return true;
-        QTest::qWait(200);
-    }
-    return done();
-}
-
 // The node options of ProgramRun::NodeArgs with its own peer options
 // replacing the peerless ones, in the node-only layout.
 QStringList PeerArgs(const Run& run, int rpcPort, const QStringList& peer)
@@ -116,7 +103,7 @@ private Q_SLOTS:
             return peers.size() == 1 && peers[0].toObject().value("addr").toString().startsWith("127.0.0.1:") &&
                    peers[0].toObject().value("inbound").toBool();
         };
-        QVERIFY2(Eventually(peerListed), ProgramRun::Rpc(rpcA, "getpeerinfo").constData());
+        QVERIFY2(WaitUntil(peerListed, 30000), ProgramRun::Rpc(rpcA, "getpeerinfo").constData());
 
         // Without a wallet the debug window is the main window's centre, so
         // its shortcut shows what is already there; Alt+P opens its peers tab.
@@ -143,7 +130,7 @@ private Q_SLOTS:
                 RightClick(main, 60, y);
                 QTest::qWait(500);
                 X(QStringList{"xdotool", "key"} + keys);
-                if (Eventually(done, 5000)) return true;
+                if (WaitUntil(done, 5000)) return true;
             }
             return false;
         };
@@ -154,11 +141,11 @@ private Q_SLOTS:
         QVERIFY2(qAbs(length - 86400) <= 2, qPrintable(QString::number(length)));
         QCOMPARE(ban.value("ban_reason").toString(), QString("manually added"));
         // The ban cut the peer off.
-        QVERIFY(Eventually([&] { return Result(rpcA, "getpeerinfo").toArray().isEmpty(); }));
+        QVERIFY(WaitUntil([&] { return Result(rpcA, "getpeerinfo").toArray().isEmpty(); }, 30000));
 
         QVERIFY2(menuPick(344, {"Down", "Return"}, noBan), ProgramRun::Rpc(rpcA, "listbanned").constData());
         // And the peer, which kept dialling, is let in again.
-        QVERIFY(Eventually(peerListed));
+        QVERIFY(WaitUntil(peerListed, 30000));
 
         QVERIFY(ProgramRun::Rpc(rpcB, "stop").contains("stopping"));
         QVERIFY(ProgramRun::Rpc(rpcA, "stop").contains("stopping"));
@@ -180,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(run.waitLog("init message: Done loading"));
         const QString storePath = run.home() + "/.config/Vestralon/Vestralon-Qt-testnet.conf";
         // The start wrote every option's default into the store.
-        QVERIFY(Eventually([&] { return QSettings(storePath, QSettings::IniFormat).contains("nDatabaseCache"); }, 10000));
+        QVERIFY(WaitUntil([&] { return QSettings(storePath, QSettings::IniFormat).contains("nDatabaseCache"); }, 10000));
         const QString main = WaitWindow("Vestralon Core - Node [regtest]");
         QVERIFY(!main.isEmpty());
         PressKey(main, "alt+s");
