@@ -225,7 +225,10 @@ TEST(DNSSeed, QueriesFollowTheRules)
         {"-forcednsseed", NODE_NETWORK, true, true, 2, false, {"192.0.2.53", "192.0.2.53", "198.51.100.53"}, 2,
          "2 addresses found from DNS seeds\n"},
     };
-    const CNetAddr known = LookupNumeric("93.184.216.99");
+    // The known address and the two the seeds give are in three /16 groups,
+    // so that they land in buckets of their own: two of one group from one
+    // source share a bucket and met at one position about once in 64 runs.
+    const CNetAddr known = LookupNumeric("104.16.0.99");
     for (const SeedCase& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig(0, c.relevant);
@@ -244,7 +247,7 @@ TEST(DNSSeed, QueriesFollowTheRules)
         rig.connman->dnsLookup = [&](const std::string& name, std::vector<CNetAddr>& out) {
             queries.push_back(name);
             if (name.find("192.0.2.53") == std::string::npos) return false;
-            out = {LookupNumeric("93.184.216.1"), LookupNumeric("93.184.216.2")};
+            out = {LookupNumeric("93.184.216.1"), LookupNumeric("151.101.0.2")};
             return true;
         };
         const int64_t before = GetTime();
