@@ -455,12 +455,16 @@ TEST(ChainActivation, SystemErrorStillAnnouncesConnectedBlocks)
     }
     ASSERT_TRUE(FlushBlockFile());
     {
-        // One byte of the stored header changed: the block read no longer
-        // has the hash of its entry.
+        // One byte of the stored header inverted (a fixed value would be
+        // no change where the byte already holds it): the block read no
+        // longer has the hash of its entry.
         std::fstream file(strprintf("%s/regtest/blocks/blk%05u.dat", chain.DataDir(), p3->nFile),
                           std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(std::streamoff(p3->nBlockDataPos) + 10);
-        file.put('\x5a');
+        const std::streamoff at = std::streamoff(p3->nBlockDataPos) + 10;
+        file.seekg(at);
+        const char byte = char(file.get());
+        file.seekp(at);
+        file.put(char(~byte));
     }
 
     Recorder rec;
