@@ -15,9 +15,6 @@
 #include <algorithm>
 #include <ios>
 
-// The stream version the records are written with; it changes no byte.
-static const int RECENT_REQUEST_STREAM_VERSION = 3000000;
-
 uint32_t RecentRequestEntry::StoredDate() const
 {
     if (!date.isValid()) return 0xFFFFFFFF;
@@ -154,7 +151,7 @@ void RecentRequestsTableModel::addNewRequest(const SendCoinsRecipient& recipient
     newEntry.date = QDateTime::fromSecsSinceEpoch(GetTime());
     newEntry.recipient = recipient;
 
-    CDataStream ss(SERTYPE_DISK, RECENT_REQUEST_STREAM_VERSION);
+    CDataStream ss(SERTYPE_DISK, RecentRequestEntry::STREAM_VERSION);
     ss << newEntry;
 
     if (!walletModel->saveReceiveRequest(recipient.address.toStdString(), newEntry.id, ss.str())) return;
@@ -164,7 +161,7 @@ void RecentRequestsTableModel::addNewRequest(const SendCoinsRecipient& recipient
 
 void RecentRequestsTableModel::addNewRequest(const std::string& recipient)
 {
-    CDataStream ss(recipient.data(), recipient.data() + recipient.size(), SERTYPE_DISK, RECENT_REQUEST_STREAM_VERSION);
+    CDataStream ss(recipient.data(), recipient.data() + recipient.size(), SERTYPE_DISK, RecentRequestEntry::STREAM_VERSION);
 
     RecentRequestEntry entry;
     try {

@@ -32,6 +32,9 @@ class RecentRequestEntry
 {
 public:
     static const int CURRENT_VERSION = 1;
+    // The stream version the records are written and read with; it changes
+    // no byte of their form.
+    static const int STREAM_VERSION = 3000000;
 
     RecentRequestEntry() : nVersion(CURRENT_VERSION), id(0) {}
 

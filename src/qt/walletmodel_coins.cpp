@@ -8,6 +8,7 @@
 #include "qt/walletmodel.h"
 
 #include "base58.h"
+#include "qt/recentrequeststablemodel.h"
 #include "serialize.h"
 #include "streams.h"
 #include "validation.h"
@@ -16,10 +17,6 @@
 #include <QDebug>
 
 #include <ios>
-
-// The stream version the saved requests are written with; it changes no
-// byte of their form.
-static const int RECEIVE_REQUEST_STREAM_VERSION = 3000000;
 
 // The wallet transaction an outpoint belongs to when it is in the wallet,
 // not conflicted and the index lies within its outputs; null otherwise.
@@ -113,16 +110,13 @@ void WalletModel::listLockedCoins(std::vector<COutPoint>& vOutpts)
     wallet->ListLockedCoins(vOutpts);
 }
 
-// Whether a stored value reads as a saved request: int32 version, int64 id,
-// uint32 date and the recipient record. Throws the stream's error otherwise.
+// Whether a stored value reads as a saved request (the request history's
+// record). Throws the stream's error otherwise.
 static void CheckReceiveRequest(const std::string& value)
 {
-    CDataStream ss(value.data(), value.data() + value.size(), SERTYPE_DISK, RECEIVE_REQUEST_STREAM_VERSION);
-    int32_t nVersion;
-    int64_t nId;
-    uint32_t nDate;
-    SendCoinsRecipient recipient;
-    ss >> nVersion >> nId >> nDate >> recipient;
+    CDataStream ss(value.data(), value.data() + value.size(), SERTYPE_DISK, RecentRequestEntry::STREAM_VERSION);
+    RecentRequestEntry entry;
+    ss >> entry;
 }
 
 void WalletModel::loadReceiveRequests(std::vector<std::string>& vReceiveRequests)

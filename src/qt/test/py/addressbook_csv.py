@@ -11,8 +11,8 @@ import io
 import json
 import sys
 
-spec = json.load(sys.stdin)
-rows = [r for r in spec["rows"] if r[0] == spec["book"]]
+table = json.load(sys.stdin)
+rows = [r for r in table["rows"] if r[0] == table["book"]]
 rows.sort(key=lambda r: (r[1] or "(no label)").lower())
 out = io.StringIO()
 w = csv.writer(out, quoting=csv.QUOTE_ALL, lineterminator="\n")
