@@ -122,10 +122,19 @@ TEST_F(WalletSpend, PaymentIsSignedAcceptedAndPaysTheFallbackFee)
     // at the fallback rate for its size.
     const unsigned int nSize = GetVirtualTransactionSize(tx);
     EXPECT_EQ(InputSum(tx) - OutputSum(tx), m.nFee);
-    // Sized with placeholder signatures, which may be a byte longer each
-    // than the real ones.
+    // Sized with placeholder signatures of the largest size: never below the
+    // fee for the real size, and exactly the fee for the placeholder size.
+    // A real signature is one byte shorter about half the time and two or
+    // more bytes shorter about once in 256.
     EXPECT_GE(m.nFee, CFeeRate(DEFAULT_FALLBACK_FEE).GetFee(nSize));
-    EXPECT_LE(m.nFee, CFeeRate(DEFAULT_FALLBACK_FEE).GetFee(nSize + tx.vin.size()));
+    {
+        LOCK(wallet->cs_wallet);
+        CMutableTransaction placeholder(tx);
+        std::vector<std::pair<CWalletTx*, unsigned int> > coins;
+        for (const CTxIn& in : tx.vin) coins.emplace_back(&wallet->mapWallet.at(in.prevout.hash), in.prevout.n);
+        ASSERT_TRUE(wallet->DummySignTx(placeholder, coins));
+        EXPECT_EQ(m.nFee, CFeeRate(DEFAULT_FALLBACK_FEE).GetFee(GetVirtualTransactionSize(CTransaction(placeholder))));
+    }
     ASSERT_NE(m.nChangePos, -1);
     EXPECT_EQ(tx.vout.size(), 2u);
     EXPECT_EQ(tx.vout[1 - m.nChangePos].scriptPubKey, dest);
