@@ -12,6 +12,7 @@
 
 #include "util/args.h"
 
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -141,8 +143,19 @@ private Q_SLOTS:
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("Choose data directory"));
-            dialog->selectFile(picked);
-            QMetaObject::invokeMethod(dialog, "accept");
+            // Straight into the picked folder with nothing typed or
+            // selected, so that the folder itself is the answer; done()
+            // ends the dialog at once, without accept()'s checks, which
+            // race the file list still loading in the background.
+            dialog->setDirectory(picked);
+            for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) view->clearSelection();
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+                // Without its signals: an emptied name field would select
+                // the folder by name again.
+                const QSignalBlocker blocker(name);
+                name->clear();
+            }
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         });
         intro.form().ellipsisButton->click();
         QCOMPARE(intro.getDataDirectory(), picked);

@@ -28,25 +28,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
-#include <QTcpServer>
 
 #include <functional>
 
 namespace {
 
-// A loopback port nobody listens on right now.
-int FreePort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
-    return s.serverPort();
-}
-
-// The "result" of an RPC call, or null on an error or no answer.
-QJsonValue Result(int port, const QByteArray& method, const QByteArray& params = "[]")
-{
-    return QJsonDocument::fromJson(ProgramRun::Rpc(port, method, params)).object().value("result");
-}
+using ProgramRun::FreePort;
+using ProgramRun::Result;
 
 // The node options of ProgramRun::NodeArgs with its own peer options
 // replacing the peerless ones, in the node-only layout.

@@ -35,11 +35,11 @@ QByteArray Rpc(int port, const QByteArray& method, const QByteArray& params = "[
     return ProgramRun::Rpc(port, method, params);
 }
 
-int RpcPort() { return 30000 + int(QCoreApplication::applicationPid() % 20000); }
-
-QStringList NodeArgs(const Run& run, const QStringList& extra = {})
+// RPC on a port the system found free for each run, so that parallel test
+// programs never meet on one.
+QStringList NodeArgs(const Run& run, int port, const QStringList& extra = {})
 {
-    return ProgramRun::NodeArgs(run.data(), RpcPort()) + extra;
+    return ProgramRun::NodeArgs(run.data(), port) + extra;
 }
 
 } // namespace
@@ -158,11 +158,12 @@ private Q_SLOTS:
         {
             Run run;
             QDir().mkpath(run.data());
-            run.start(NodeArgs(run),
-                      g_x != nullptr);
+            const int port = ProgramRun::FreePort();
+            run.start(NodeArgs(run, port), g_x != nullptr);
             QVERIFY(run.waitLog("init message: Done loading"));
             if (g_x) QVERIFY(!WaitWindow("Vestralon Core - Wallet [regtest]").isEmpty());
-            QVERIFY(Rpc(RpcPort(), "stop").contains("stopping"));
+            const QByteArray reply = Rpc(port, "stop");
+            QVERIFY2(reply.contains("stopping"), reply.constData());
             QCOMPARE(run.finish(), 0);
             QVERIFY(run.waitLog("Shutdown: done", 1000));
             // The high-DPI attributes were set before the application object
@@ -176,7 +177,7 @@ private Q_SLOTS:
             Run run;
             QDir().mkpath(run.data());
             // An unknown platform style falls back to "other".
-            run.start(NodeArgs(run, {"-uiplatform=nonsense"}), false);
+            run.start(NodeArgs(run, ProgramRun::FreePort(), {"-uiplatform=nonsense"}), false);
             QVERIFY(run.waitLog("init message: Done loading"));
             QVERIFY(run.waitLog("GUI: Platform customization: \"other\"", 10000));
             ::kill(pid_t(run.proc.processId()), SIGTERM);
@@ -190,12 +191,12 @@ private Q_SLOTS:
         if (!g_x) QSKIP("no Xvfb/xdotool");
         Run first;
         QDir().mkpath(first.data());
-        first.start(NodeArgs(first),
-                    false);
+        const int port = ProgramRun::FreePort();
+        first.start(NodeArgs(first, port), false);
         QVERIFY(first.waitLog("init message: Done loading"));
 
         Run second;
-        second.start(NodeArgs(first, {"-nosplash"}), true);
+        second.start(NodeArgs(first, port, {"-nosplash"}), true);
         const QString box = WaitWindow("Vestralon - Error");
         QVERIFY2(!box.isEmpty(), "no lock box");
         PressKey(box, "Return");
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QFile log(first.log());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll().count("Vestralon version"), 1);
-        QVERIFY(Rpc(RpcPort(), "stop").contains("stopping"));
+        QVERIFY(Rpc(port, "stop").contains("stopping"));
         QCOMPARE(first.finish(), 0);
     }
 
@@ -214,17 +215,17 @@ private Q_SLOTS:
         if (!g_x) QSKIP("no Xvfb/xdotool");
         Run chain;
         QDir().mkpath(chain.data());
-        chain.start(NodeArgs(chain),
-                    false);
+        const int port = ProgramRun::FreePort();
+        chain.start(NodeArgs(chain, port), false);
         QVERIFY(chain.waitLog("init message: Done loading"));
-        QVERIFY(Rpc(RpcPort(), "generate", "[1500]").contains("result"));
-        QVERIFY(Rpc(RpcPort(), "stop").contains("stopping"));
+        QVERIFY(Rpc(port, "generate", "[1500]").contains("result"));
+        QVERIFY(Rpc(port, "stop").contains("stopping"));
         QCOMPARE(chain.finish(), 0);
 
         // Verifying every block at the deepest level keeps the start busy
         // for a while: the close request arrives during initialisation.
         Run& run = chain;
-        run.start(NodeArgs(chain, {"-checkblocks=0", "-checklevel=4"}), true);
+        run.start(NodeArgs(chain, ProgramRun::FreePort(), {"-checkblocks=0", "-checklevel=4"}), true);
         const QString splash = WaitWindow("Vestralon Core [regtest]");
         QVERIFY2(!splash.isEmpty(), "no splash");
         const QString info = X({"xwininfo", "-id", splash});

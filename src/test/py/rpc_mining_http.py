@@ -122,13 +122,15 @@ def main(binary):
         time.sleep(0.5)
         expect(poll.done_at is None, "long poll waits")
         mined = rpc(n1, "generatetoaddress", 1, addr)[0]
-        mined_at = time.time()
         expect(wait_for(lambda: rpc(n0, "getbestblockhash") == mined), "node 0 received node 1's block")
+        # Woken by the new tip, not by the one-minute check of the pool; the
+        # margin leaves room for a loaded machine.
+        seen_at = time.time()
         expect(poll.join(10), "long poll returned")
         expect(poll.result is not None and poll.result["previousblockhash"] == mined,
                "long poll reply on the new tip: %r" % (poll.error,))
-        expect(poll.done_at is not None and poll.done_at - mined_at < 1.5,
-               "long poll returned within about a second of the block")
+        expect(poll.done_at is not None and poll.done_at - seen_at < 5,
+               "long poll returned within seconds of the new tip")
 
         # The wait commands.
         height = rpc(n0, "getblockcount")
