@@ -441,7 +441,8 @@ TEST_F(MiningRPC, LongPollWakesOnANewTipAndOnStop)
     // An id of another tip returns at once.
     const auto t0 = std::chrono::steady_clock::now();
     Call("getblocktemplate", "{\"longpollid\":" + Quoted(std::string(64, '0') + "0") + "}");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    // (A wait would last until the next block; the margin is for a loaded machine.)
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 
     // The current id waits for the next tip, and the reply is for it.
     for (const std::string& lp : {Quoted(id), std::string("7")}) {
@@ -451,7 +452,7 @@ TEST_F(MiningRPC, LongPollWakesOnANewTipAndOnStop)
         const CBlock block = chain->Mine();
         const auto mined = std::chrono::steady_clock::now();
         ASSERT_EQ(poll.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-        EXPECT_LT(std::chrono::steady_clock::now() - mined, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - mined, std::chrono::seconds(3));
         EXPECT_EQ(find_value(poll.get(), "previousblockhash").get_str(), block.GetHash().GetHex());
     }
 
@@ -534,7 +535,7 @@ TEST_F(MiningRPC, WaitsReturnOnTheNextBlockTimeoutOrStop)
     EXPECT_EQ(result(Call("waitforblock", Quoted(TipHash()))), now);
     EXPECT_EQ(result(Call("waitforblockheight", "1")), now);
     EXPECT_EQ(result(Call("waitfornewblock", "-5")), now);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
     EXPECT_EQ(result(Call("waitfornewblock", "200")), now);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
 

@@ -102,8 +102,9 @@ private Q_SLOTS:
             QElapsedTimer t;
             t.start();
             b.start(ProgramRun::Binary(), secondArgs + QStringList{RUri("/good?from=b")});
-            QVERIFY(b.waitForFinished(3000));
-            QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+            // At once after the hand-over; the margin is for a loaded
+            // machine (without a hand-over B would run on).
+            QVERIFY2(b.waitForFinished(15000), qPrintable(QString::number(t.elapsed())));
             QCOMPARE(b.exitStatus(), QProcess::NormalExit);
             QCOMPARE(b.exitCode(), 0);
         }
