@@ -35,7 +35,12 @@ class XServer
 public:
     bool start()
     {
-        proc.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // -noreset: a server that resets when its last client leaves
+        // re-creates its socket file if it is gone, and one that another
+        // server took down with it (when its display number is reused as it
+        // exits) then refuses connections; kept without resets, the server
+        // goes on answering on its abstract socket.
+        proc.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
         if (!proc.waitForStarted(5000)) return false;
         QElapsedTimer t;
         t.start();
