@@ -192,18 +192,22 @@ TEST(DBWrapper, DamagedFilesAreCorruptionAndNothingIsWiped)
     const std::vector<fs::path> tables = TableFiles(path);
     ASSERT_FALSE(tables.empty());
 
-    // One flipped byte in the first data block of a table file (the newest:
-    // older ones may be left over from a compaction).
-    const fs::path table = tables.back();
-    std::string bytes;
-    {
+    // One flipped byte in the first data block of each table file: which of
+    // them are live is not known from outside (a compaction cut short by a
+    // close leaves a newer file, often empty, that nothing uses), but every
+    // record is in one of them.
+    std::vector<std::string> kept;
+    size_t damagedFiles = 0;
+    for (const fs::path& table : tables) {
         std::ifstream in(table.string(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        kept.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (kept.back().size() <= 1000) continue;
+        std::string damaged = kept.back();
+        damaged[100] ^= 0x40;
+        std::ofstream(table.string(), std::ios::binary | std::ios::trunc) << damaged;
+        damagedFiles++;
     }
-    ASSERT_GT(bytes.size(), 1000u);
-    std::string damaged = bytes;
-    damaged[100] ^= 0x40;
-    std::ofstream(table.string(), std::ios::binary | std::ios::trunc) << damaged;
+    ASSERT_GT(damagedFiles, 0u);
     EXPECT_EQ(DbErrorOf([&] { ReadAll(path); }), "Database corrupted");
     // A full scan meets the damaged block too, and says so instead of ending.
     EXPECT_EQ(DbErrorOf([&] {
@@ -212,17 +216,20 @@ TEST(DBWrapper, DamagedFilesAreCorruptionAndNothingIsWiped)
         for (it->SeekToFirst(); it->Valid(); it->Next()) {
         }
     }), "Database corrupted");
-    std::ofstream(table.string(), std::ios::binary | std::ios::trunc) << bytes;
+    for (size_t i = 0; i < tables.size(); i++) {
+        std::ofstream(tables[i].string(), std::ios::binary | std::ios::trunc) << kept[i];
+    }
     EXPECT_TRUE(ReadAll(path));
 
-    // A missing table file: refused at open. Opening may have compacted the
-    // tables and left obsolete ones behind, so they are listed again and the
-    // newest, which is always live, goes.
-    const fs::path live = TableFiles(path).back();
-    const fs::path aside = path.parent_path() / "aside.ldb";
-    fs::rename(live, aside);
+    // Missing table files: refused at open. Every table file goes: which of
+    // them are live is not known from outside (a compaction cut short by a
+    // close leaves a newer file that nothing uses), but the data is in some.
+    const std::vector<fs::path> now = TableFiles(path);
+    const fs::path aside = path.parent_path() / "aside";
+    fs::create_directory(aside);
+    for (const fs::path& t : now) fs::rename(t, aside / t.filename());
     EXPECT_EQ(DbErrorOf([&] { CDBWrapper db(path, CACHE); }), "Database corrupted");
-    fs::rename(aside, live);
+    for (const fs::path& t : now) fs::rename(aside / t.filename(), t);
     EXPECT_TRUE(ReadAll(path));
 }
 
