@@ -221,9 +221,9 @@ TEST(DBWrapper, DamagedFilesAreCorruptionAndNothingIsWiped)
     }
     EXPECT_TRUE(ReadAll(path));
 
-    // Missing table files: refused at open. Every table file goes: which of
-    // them are live is not known from outside (a compaction cut short by a
-    // close leaves a newer file that nothing uses), but the data is in some.
+    // Missing table files: refused at open. Every table file goes, for the
+    // same reason as above (listed again: the opens since may have removed
+    // unused ones).
     const std::vector<fs::path> now = TableFiles(path);
     const fs::path aside = path.parent_path() / "aside";
     fs::create_directory(aside);

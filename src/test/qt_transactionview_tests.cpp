@@ -267,15 +267,15 @@ protected:
     QByteArray Reference(int unit, bool watch, int dateItem, quint32 types, const std::string& minText,
                          const QDate& from = QDate(), const QDate& to = QDate())
     {
-        UniValue spec(UniValue::VOBJ);
-        spec.pushKV("unit", unit);
-        spec.pushKV("watch", watch);
-        spec.pushKV("today", today.toString(Qt::ISODate).toStdString());
-        spec.pushKV("date", dateItem);
-        spec.pushKV("from", from.toString(Qt::ISODate).toStdString());
-        spec.pushKV("to", to.toString(Qt::ISODate).toStdString());
-        spec.pushKV("types", (int64_t)types);
-        spec.pushKV("min", minText);
+        UniValue query(UniValue::VOBJ);
+        query.pushKV("unit", unit);
+        query.pushKV("watch", watch);
+        query.pushKV("today", today.toString(Qt::ISODate).toStdString());
+        query.pushKV("date", dateItem);
+        query.pushKV("from", from.toString(Qt::ISODate).toStdString());
+        query.pushKV("to", to.toString(Qt::ISODate).toStdString());
+        query.pushKV("types", (int64_t)types);
+        query.pushKV("min", minText);
         UniValue list(UniValue::VARR);
         for (const Tx& tx : txs) {
             UniValue item(UniValue::VOBJ);
@@ -292,8 +292,8 @@ protected:
             item.pushKV("records", recs);
             list.push_back(item);
         }
-        spec.pushKV("txs", list);
-        return Canonical(QByteArray::fromStdString(RunPython("history_csv_ref.py", spec.write())));
+        query.pushKV("txs", list);
+        return Canonical(QByteArray::fromStdString(RunPython("history_csv_ref.py", query.write())));
     }
 
     int RowOf(const uint256& hash)

@@ -30,10 +30,7 @@
 
 namespace {
 
-QByteArray Rpc(int port, const QByteArray& method, const QByteArray& params = "[]")
-{
-    return ProgramRun::Rpc(port, method, params);
-}
+using ProgramRun::Rpc;
 
 // RPC on a port the system found free for each run, so that parallel test
 // programs never meet on one.

@@ -29,10 +29,10 @@ import json
 import sys
 import time
 
-spec = json.load(sys.stdin, parse_float=decimal.Decimal)
+query = json.load(sys.stdin, parse_float=decimal.Decimal)
 # Name, decimals and dorniels per unit.
 UNITS = {0: ("VT", 8, 100000000), 1: ("mVT", 5, 100000), 2: ("\u03bcVT", 2, 100)}
-unit_name, unit_decimals, unit_value = UNITS[spec["unit"]]
+unit_name, unit_decimals, unit_value = UNITS[query["unit"]]
 COIN = 100000000
 MATURITY_DEPTH = 11
 MAX_TIME = 4294967295
@@ -68,7 +68,7 @@ def midnight(d):
     return int(time.mktime(datetime.datetime(d.year, d.month, d.day).timetuple()))
 
 
-today = datetime.date.fromisoformat(spec["today"])
+today = datetime.date.fromisoformat(query["today"])
 first_of_month = today.replace(day=1)
 prev_month = (first_of_month - datetime.timedelta(days=1)).replace(day=1)
 ranges = {
@@ -79,15 +79,15 @@ ranges = {
     4: (midnight(prev_month), midnight(first_of_month)),
     5: (midnight(today.replace(month=1, day=1)), MAX_TIME),
 }
-if spec["date"] == 6:
-    lo = midnight(datetime.date.fromisoformat(spec["from"]))
-    hi = midnight(datetime.date.fromisoformat(spec["to"]) + datetime.timedelta(days=1))
+if query["date"] == 6:
+    lo = midnight(datetime.date.fromisoformat(query["from"]))
+    hi = midnight(datetime.date.fromisoformat(query["to"]) + datetime.timedelta(days=1))
 else:
-    lo, hi = ranges[spec["date"]]
-min_amount = parse_min(spec["min"])
+    lo, hi = ranges[query["date"]]
+min_amount = parse_min(query["min"])
 
 rows = []
-for tx in spec["txs"]:
+for tx in query["txs"]:
     rpc = tx["rpc"]
     fee = dorniels(rpc.get("fee", 0))
     conf = rpc["confirmations"]
@@ -127,7 +127,7 @@ for tx in spec["txs"]:
         })
 
 accepted = [r for r in rows
-            if spec["types"] & (1 << r["type"])
+            if query["types"] & (1 << r["type"])
             and lo <= r["time"] <= hi
             and abs(r["amount"]) >= min_amount]
 accepted.sort(key=lambda r: r["order"])
@@ -136,12 +136,12 @@ accepted.sort(key=lambda r: -r["time"])
 out = io.StringIO()
 w = csv.writer(out, quoting=csv.QUOTE_ALL, lineterminator="\n")
 header = ["Confirmed", "Date", "Type", "Label", "Address", "Amount (%s)" % unit_name, "ID"]
-if spec["watch"]:
+if query["watch"]:
     header.insert(1, "Watch-only")
 w.writerow(header)
 for r in accepted:
     fields = list(r["fields"])
-    if spec["watch"]:
+    if query["watch"]:
         fields.insert(1, "1" if r["watch"] else "0")
     w.writerow(fields)
 sys.stdout.buffer.write(out.getvalue().encode("utf-8"))
