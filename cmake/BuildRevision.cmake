@@ -1,4 +1,4 @@
-# The source revision built into the version text (src/clientversion.cpp).
+# The source revision built into the version text (src/util/clientversion.cpp).
 #
 # Included from src/CMakeLists.txt, this adds a step that runs on every build
 # and runs this same file in script mode, which writes build_revision.h with

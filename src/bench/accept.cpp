@@ -26,24 +26,24 @@
 // Each benchmark builds its own regtest chain and takes it down again, so
 // that it never overlaps another benchmark's chain (one per process).
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <chainparams.h>
-#include <clientversion.h>
-#include <coins.h>
-#include <consensus/validation.h>
-#include <pubkey.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <key/pubkey.h>
+#include <node/coins.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
 #include <script/interpreter.h>
 #include <script/sigcache.h>
-#include <serialize.h>
-#include <streams.h>
 #include <test/helpers/chainbuilder.h>
-#include <txmempool.h>
 #include <util/args.h>
+#include <util/clientversion.h>
 #include <util/config.h>
 #include <util/files.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 #include <util/time.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

@@ -6,14 +6,14 @@
 // then writing and reading a full peers.dat, each followed by its reference,
 // plain file I/O of the same bytes.
 
-#include <addrdb.h>
-#include <addrman.h>
-#include <chainparams.h>
-#include <clientversion.h>
-#include <streams.h>
+#include <common/chainparams.h>
+#include <net/addrdb.h>
+#include <net/addrman.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
+#include <util/clientversion.h>
 #include <util/config.h>
+#include <util/streams.h>
 #include <util/strformat.h>
 #include <util/time.h>
 

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "crypto/aes.h"
+#include <crypto/aes.h>
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "bench_alloc.h"
+#include <bench/bench_alloc.h>
 
 #include <atomic>
 #include <cstdlib>

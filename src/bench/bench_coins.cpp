@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "bench_coins.h"
+#include <bench/bench_coins.h>
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #ifndef VESTRALON_BENCH_BENCH_COINS_H
 #define VESTRALON_BENCH_BENCH_COINS_H
 
-#include <coins.h>
-#include <uint256.h>
+#include <node/coins.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 

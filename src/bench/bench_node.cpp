@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "bench_node.h"
+#include <bench/bench_node.h>
 
-#include <base58.h>
-#include <chainparams.h>
-#include <chainparamsbase.h>
-#include <core_io.h>
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
 #include <script/standard.h>
 #include <test/helpers/tempdir.h>
+#include <util/chainparamsbase.h>
 #include <util/strencodings.h>
 
 #include <boost/filesystem.hpp>

@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "bench/bench_walletcoins.h"
+#include <bench/bench_walletcoins.h>
 
-#include "chain.h"
-#include "random.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/random.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 void AddConfirmedCoins(CWallet& wallet, const CScript& script, int nCoins)
 {

@@ -4,8 +4,8 @@
 #ifndef VESTRALON_BENCH_BENCH_WALLETCOINS_H
 #define VESTRALON_BENCH_BENCH_WALLETCOINS_H
 
-#include "amount.h"
-#include "script/script.h"
+#include <script/script.h>
+#include <util/amount.h>
 
 #include <string>
 

@@ -6,11 +6,11 @@
 // memory stream. The allocation counter shows that counting allocates
 // nothing.
 
-#include "bench_alloc.h"
+#include <bench/bench_alloc.h>
 
 #include <primitives/block.h>
-#include <streams.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <benchmark/benchmark.h>
 

@@ -10,18 +10,18 @@
 // block. Every read hashes the header with scrypt again to check its proof
 // of work; "scrypt_share" is the part of a read's time that hash takes.
 
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <chainparamsbase.h>
-#include <clientversion.h>
-#include <compat/files.h>
+#include <common/chainparams.h>
+#include <compat/fileops.h>
 #include <consensus/merkle.h>
-#include <consensus/validation.h>
-#include <pow.h>
-#include <streams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/pow.h>
+#include <node/validation.h>
 #include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/clientversion.h>
 #include <util/config.h>
-#include <validation.h>
+#include <util/streams.h>
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>

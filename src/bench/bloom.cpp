@@ -8,12 +8,12 @@
 // entries at one in a million, 20 functions). The gap between a benchmark and
 // its reference is the filter's own overhead.
 
-#include <bloom.h>
-#include <hash.h>
-#include <random.h>
-#include <streams.h>
-#include <uint256.h>
-#include <version.h>
+#include <common/bloom.h>
+#include <util/hash.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/uint256.h>
+#include <util/version.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 // O(k) against rebuilding the whole vector; the first version-bits query
 // walks back over every window once, later ones are one cache lookup.
 
-#include <chain.h>
-#include <chainparams.h>
-#include <versionbits.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
+#include <node/versionbits.h>
 
 #include <benchmark/benchmark.h>
 

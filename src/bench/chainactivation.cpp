@@ -23,16 +23,16 @@
 // Each benchmark builds its chain and takes it down again (one chain
 // builder at a time per process); the 10,000 blocks are made once.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <chain.h>
-#include <chainparams.h>
-#include <coins.h>
-#include <consensus/validation.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/time.h>
-#include <validation.h>
-#include <validationinterface.h>
 
 #include <benchmark/benchmark.h>
 

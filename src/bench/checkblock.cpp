@@ -8,15 +8,15 @@
 // every input and output; they should cost no more than hashing every
 // transaction afresh.
 
-#include <chainparams.h>
+#include <common/chainparams.h>
 #include <consensus/merkle.h>
-#include <consensus/validation.h>
-#include <hash.h>
+#include <consensus/validationstate.h>
+#include <node/validation.h>
 #include <primitives/block.h>
-#include <random.h>
-#include <streams.h>
-#include <validation.h>
-#include <version.h>
+#include <util/hash.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <benchmark/benchmark.h>
 

@@ -8,11 +8,11 @@
 // memory estimate against what the heap really gave out at 10^6 entries
 // (counters "estimate", "heap" and "ratio").
 
-#include "bench_coins.h"
+#include <bench/bench_coins.h>
 
-#include <coins.h>
 #include <compat/memory.h>
-#include <random.h>
+#include <node/coins.h>
+#include <util/random.h>
 
 #include <benchmark/benchmark.h>
 

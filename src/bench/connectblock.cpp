@@ -21,25 +21,25 @@
 // (input rules and coin updates), its script checks and writing its undo
 // record.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <clientversion.h>
-#include <coins.h>
-#include <consensus/validation.h>
-#include <hash.h>
-#include <key.h>
-#include <pubkey.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/undo.h>
+#include <node/validation.h>
 #include <script/interpreter.h>
 #include <script/sigcache.h>
 #include <test/helpers/chainbuilder.h>
-#include <undo.h>
 #include <util/args.h>
+#include <util/clientversion.h>
 #include <util/config.h>
 #include <util/files.h>
+#include <util/hash.h>
 #include <util/time.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 #include <crypto/ripemd160.h>
 #include <crypto/sha256.h>
 #include <crypto/sha512.h>
-#include <hash.h>
-#include <uint256.h>
+#include <util/hash.h>
+#include <util/uint256.h>
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -6,8 +6,8 @@
 // statistics); and estimateSmartFee over all 25 targets on well-filled
 // statistics, against estimateFee over the same targets (no pool minimum).
 
-#include <policy/fees.h>
-#include <txmempool.h>
+#include <node/policy/fees.h>
+#include <node/txmempool.h>
 
 #include <benchmark/benchmark.h>
 

@@ -11,11 +11,11 @@
 // cent of a verification), which every verification of such a key pays.
 // Signing and compact-signature recovery rates follow.
 
-#include <hash.h>
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
+#include <util/hash.h>
 
-#include <key.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,14 +7,14 @@
 // followed by its reference, the database read alone into a plain map, so
 // the difference is the cost of deriving what is not stored.
 
-#include <chain.h>
-#include <chainparams.h>
-#include <coins.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/txdb.h>
+#include <node/validation.h>
 #include <primitives/block.h>
-#include <txdb.h>
 #include <util/args.h>
 #include <util/config.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

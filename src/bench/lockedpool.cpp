@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <support/lockedpool.h>
+#include <util/lockedpool.h>
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // lookup, the formatting and the write. The written case logs into /dev/null
 // and has fprintf to /dev/null as its reference.
 
-#include "util/args.h"
-#include "util/logging.h"
+#include <util/args.h>
+#include <util/logging.h>
 
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,8 @@
 // joining the end of a 25-deep chain, the 25th child of one parent, and
 // confirming the root of a 25-deep chain (24 descendants to update).
 
-#include <policy/policy.h>
-#include <txmempool.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
 
 #include <benchmark/benchmark.h>
 

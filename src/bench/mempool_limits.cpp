@@ -8,10 +8,10 @@
 // expensive by design and off in a running node, against the ancestor
 // searches it is built on.
 
-#include <coins.h>
-#include <policy/policy.h>
-#include <txmempool.h>
-#include <validation.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // more is overhead of the merkle code above hashing.
 
 #include <consensus/merkle.h>
-#include <hash.h>
-#include <random.h>
+#include <util/hash.h>
+#include <util/random.h>
 
 #include <benchmark/benchmark.h>
 

@@ -8,9 +8,9 @@
 // extracting rehashes only the path nodes above the matches, so it should
 // cost far less.
 
+#include <common/merkleblock.h>
 #include <consensus/merkle.h>
-#include <merkleblock.h>
-#include <random.h>
+#include <util/random.h>
 
 #include <benchmark/benchmark.h>
 

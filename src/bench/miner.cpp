@@ -7,19 +7,19 @@
 // difference is package selection and coinbase assembly, which should grow
 // near n log n.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
 #include <consensus/consensus.h>
-#include <consensus/tx_verify.h>
-#include <consensus/validation.h>
-#include <miner.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/tx_verify.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
 #include <script/sigcache.h>
 #include <test/helpers/chainbuilder.h>
-#include <txmempool.h>
 #include <util/time.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

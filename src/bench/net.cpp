@@ -6,10 +6,10 @@
 // the same bytes moved through the same pair with plain send and recv; and
 // the cost of PushMessage per message against hashing its payload alone.
 
-#include <chainparams.h>
-#include <hash.h>
-#include <net.h>
-#include <netbase.h>
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <util/hash.h>
 
 #include <benchmark/benchmark.h>
 

@@ -8,11 +8,11 @@
 // copy for endpoints, and the routability test for groups (the
 // classification a group starts with).
 
-#include <netaddress.h>
-#include <random.h>
-#include <streams.h>
+#include <common/netaddress.h>
+#include <util/random.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <benchmark/benchmark.h>
 

@@ -20,20 +20,20 @@
 // time for the same kind of block (submitblock over RPC, hex decoding
 // included) plus three loopback round trips (ping to pong with B).
 
-#include "bench_node.h"
+#include <bench/bench_node.h>
 
-#include <blockencodings.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <common/protocol.h>
 #include <compat/sockets.h>
-#include <core_io.h>
-#include <hash.h>
-#include <netbase.h>
+#include <net/blockencodings.h>
+#include <net/netbase.h>
 #include <primitives/block.h>
-#include <protocol.h>
-#include <streams.h>
+#include <util/hash.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
 #include <util/time.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <benchmark/benchmark.h>
 

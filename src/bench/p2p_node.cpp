@@ -6,18 +6,18 @@
 // TCP connections to a plain listener; and one ping round trip through the
 // node, against the same 32 bytes through a plain C echo server.
 
-#include <chainparams.h>
-#include <net.h>
-#include <net_processing.h>
-#include <netbase.h>
-#include <netmessagemaker.h>
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <net/netbase.h>
+#include <net/netmessagemaker.h>
 #include <test/helpers/netframe.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
 #include <util/config.h>
 #include <util/logging.h>
 #include <util/scheduler.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <benchmark/benchmark.h>
 

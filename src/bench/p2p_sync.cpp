@@ -13,19 +13,19 @@
 // a third node taking the same transactions into its own pool (the
 // harness's testacceptmany, timed inside the node).
 
-#include "bench_ecc.h"
-#include "bench_node.h"
+#include <bench/bench_ecc.h>
+#include <bench/bench_node.h>
 
-#include <chain.h>
-#include <chainparams.h>
-#include <consensus/validation.h>
-#include <core_io.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
 #include <crypto/scrypt.h>
-#include <pow.h>
+#include <node/chain.h>
+#include <node/pow.h>
+#include <node/validation.h>
 #include <primitives/block.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/time.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

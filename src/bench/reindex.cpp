@@ -23,16 +23,16 @@
 // One chain builder at a time per process: each run builds its node and
 // takes it down again.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <coins.h>
-#include <consensus/validation.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/validation.h>
 #include <script/sigcache.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/time.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

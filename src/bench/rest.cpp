@@ -11,28 +11,28 @@
 // The chain: 2,000 empty blocks above a block of 1,000 one-input,
 // two-output transactions (about 230 kB). Built once, on first use.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "httprpc.h"
-#include "httpserver.h"
-#include "random.h"
-#include "rest.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/sigcache.h"
-#include "streams.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <http/httprpc.h>
+#include <http/httpserver.h>
+#include <http/rest.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <script/sigcache.h>
+#include <util/args.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <util/version.h>
 
-#include "test/helpers/chainbuilder.h"
+#include <test/helpers/chainbuilder.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,22 +7,22 @@
 // of the same block; and gettxoutsetinfo's scan (GetUTXOStats) of 100,000
 // coins records beside a cursor pass that only decodes them.
 
-#include "bench_coins.h"
+#include <bench/bench_coins.h>
 
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
 #include <consensus/merkle.h>
-#include <hash.h>
-#include <miner.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/txdb.h>
 #include <primitives/block.h>
 #include <rpc/blockjson.h>
 #include <rpc/txoutset.h>
-#include <streams.h>
-#include <txdb.h>
 #include <util/args.h>
 #include <util/config.h>
+#include <util/hash.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <benchmark/benchmark.h>
 

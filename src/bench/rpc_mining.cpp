@@ -14,23 +14,23 @@
 // cache), beside the bare wake-up of a thread waiting on a condition
 // variable.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <bestblock.h>
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
 #include <consensus/consensus.h>
-#include <consensus/tx_verify.h>
-#include <miner.h>
+#include <node/bestblock.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/tx_verify.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/jsonrpc.h>
 #include <rpc/mining.h>
-#include <rpc/protocol.h>
 #include <rpc/server.h>
 #include <script/sigcache.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/loopbackpeer.h>
-#include <txmempool.h>
 #include <util/time.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

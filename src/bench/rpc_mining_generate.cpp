@@ -8,16 +8,16 @@
 // regtest a block needs about two hashes, so the gap is the per-block work
 // around the grind.
 
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
 #include <crypto/scrypt.h>
+#include <node/chain.h>
+#include <node/validation.h>
 #include <rpc/generate.h>
 #include <script/script.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/sync.h>
-#include <validation.h>
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
 #include <benchmark/benchmark.h>
 

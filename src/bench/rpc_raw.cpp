@@ -19,24 +19,24 @@
 //
 // Each benchmark builds its own regtest chain (one per process at a time).
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <base58.h>
-#include <coins.h>
-#include <consensus/validation.h>
-#include <core_io.h>
-#include <net.h>
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/coins.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
 #include <rpc/register.h>
 #include <rpc/server.h>
 #include <script/sigcache.h>
 #include <script/sign.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/rpctables.h>
-#include <txmempool.h>
 #include <util/args.h>
 #include <util/strencodings.h>
 #include <util/sync.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,16 +7,16 @@
 // same payment alone; getbalance, without arguments and as the "*" total,
 // over 10,000 wallet transactions, beside the bare CWallet::GetBalance.
 
-#include "base58.h"
-#include "bench/bench_ecc.h"
-#include "bench/bench_walletcoins.h"
-#include "chain.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/rpctables.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <bench/bench_ecc.h>
+#include <bench/bench_walletcoins.h>
+#include <common/base58.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/rpctables.h>
+#include <wallet/wallet.h>
 
 #include <benchmark/benchmark.h>
 

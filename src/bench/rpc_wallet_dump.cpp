@@ -8,15 +8,15 @@
 // the plain rescan of the same chain by a wallet that already holds the
 // keys, both counted in blocks per second.
 
-#include "base58.h"
-#include "bench/bench_ecc.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/rpctables.h"
-#include "test/helpers/tempdir.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <bench/bench_ecc.h>
+#include <common/base58.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/rpctables.h>
+#include <test/helpers/tempdir.h>
+#include <wallet/wallet.h>
 
 #include <benchmark/benchmark.h>
 

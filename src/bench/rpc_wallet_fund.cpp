@@ -6,15 +6,15 @@
 // change output and the hex result), beside CWallet::FundTransaction on the
 // same transaction alone.
 
-#include "base58.h"
-#include "bench/bench_ecc.h"
-#include "bench/bench_walletcoins.h"
-#include "core_io.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "test/helpers/chainbuilder.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <bench/bench_ecc.h>
+#include <bench/bench_walletcoins.h>
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <test/helpers/chainbuilder.h>
+#include <wallet/wallet.h>
 
 #include <benchmark/benchmark.h>
 

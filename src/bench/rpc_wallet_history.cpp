@@ -7,15 +7,15 @@
 // 9,000, with the bare building of the 10 entries as reference; listunspent
 // of 10,000 outputs beside the coin walk (AvailableCoins) it is made from.
 
-#include "bench/bench_ecc.h"
-#include "chain.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/rpctables.h"
-#include "validation.h"
-#include "wallet/rpchistory.h"
-#include "wallet/wallet.h"
+#include <bench/bench_ecc.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/rpchistory.h>
+#include <rpc/server.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/rpctables.h>
+#include <wallet/wallet.h>
 
 #include <benchmark/benchmark.h>
 

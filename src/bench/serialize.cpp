@@ -5,8 +5,8 @@
 // against a plain memcpy of the same bytes: byte vectors go as one block, so
 // the framework's cost over memcpy is the stream's own bookkeeping.
 
-#include <serialize.h>
-#include <streams.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,12 +7,12 @@
 // miss, which pays the fingerprint and the full verification, next to the
 // verification alone.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <hash.h>
-#include <key.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 #include <script/sigcache.h>
+#include <util/hash.h>
 
 #include <benchmark/benchmark.h>
 

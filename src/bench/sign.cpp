@@ -9,15 +9,15 @@
 // elliptic-curve work (one CKey::Sign and one CPubKey::Verify per input over
 // ready digests), the floor any signer pays.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <hash.h>
-#include <key.h>
-#include <keystore.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 #include <primitives/transaction.h>
-#include <pubkey.h>
+#include <script/keystore.h>
 #include <script/sign.h>
 #include <script/standard.h>
+#include <util/hash.h>
 
 #include <benchmark/benchmark.h>
 

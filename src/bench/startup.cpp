@@ -22,11 +22,11 @@
 // the self tests). The in-process reindex rate is the Reindex benchmark of
 // reindex.cpp.
 
-#include "bench_ecc.h"
-#include "bench_node.h"
+#include <bench/bench_ecc.h>
+#include <bench/bench_node.h>
 
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/tempdir.h>
 

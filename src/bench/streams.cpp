@@ -4,7 +4,7 @@
 // Reading a 100 MiB file through CBufferedFile (with the block importer's
 // 8 MB ring and 4 MB rewind window) against plain fread of the same chunks.
 
-#include <streams.h>
+#include <util/streams.h>
 
 #include <benchmark/benchmark.h>
 

@@ -6,12 +6,12 @@
 // same bytes as the reference; and counting a transaction's serialized size,
 // which must allocate nothing.
 
-#include "bench_alloc.h"
+#include <bench/bench_alloc.h>
 
-#include <hash.h>
 #include <primitives/transaction.h>
-#include <streams.h>
-#include <version.h>
+#include <util/hash.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,10 +7,10 @@
 // cursor scan over 10^6 coins records beside a raw LevelDB iterator scan,
 // and loading 10^6 block-index records beside a raw scan of the same range.
 
-#include "bench_coins.h"
+#include <bench/bench_coins.h>
 
-#include <chainparams.h>
-#include <txdb.h>
+#include <common/chainparams.h>
+#include <node/txdb.h>
 #include <util/args.h>
 #include <util/config.h>
 

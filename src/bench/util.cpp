@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/args.h"
-#include "util/sync.h"
-#include "util/time.h"
+#include <util/args.h>
+#include <util/sync.h>
+#include <util/time.h>
 
 #include <benchmark/benchmark.h>
 

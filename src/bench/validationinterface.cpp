@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <validationinterface.h>
+#include <node/validationinterface.h>
 
 #include <benchmark/benchmark.h>
 

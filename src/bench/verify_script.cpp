@@ -10,12 +10,12 @@
 // copying 520-byte elements up to 1,000 stack entries, next to the plain
 // vector copies it amounts to.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <hash.h>
-#include <key.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 #include <script/interpreter.h>
+#include <util/hash.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,14 +7,14 @@
 // reference, level 2 (reading the blocks and undo records and checking the
 // blocks), so the difference is the work on the coins.
 
-#include "bench_ecc.h"
+#include <bench/bench_ecc.h>
 
-#include <chain.h>
-#include <chainparams.h>
-#include <coins.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/validation.h>
 #include <script/sigcache.h>
 #include <test/helpers/chainbuilder.h>
-#include <validation.h>
 
 #include <benchmark/benchmark.h>
 

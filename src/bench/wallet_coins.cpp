@@ -6,13 +6,13 @@
 // (the GUI asks every 250 ms), each beside its reference: sorting the same
 // candidate values, and a bare walk summing the same outputs.
 
-#include "bench/bench_ecc.h"
-#include "bench/bench_walletcoins.h"
-#include "random.h"
-#include "test/helpers/chainbuilder.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <bench/bench_ecc.h>
+#include <bench/bench_walletcoins.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <util/random.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 #include <benchmark/benchmark.h>
 

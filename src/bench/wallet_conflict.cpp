@@ -5,11 +5,11 @@
 // beside the reference: the same number of spends-index range lookups and
 // record visits without marking anything.
 
-#include "bench/bench_ecc.h"
-#include "chain.h"
-#include "test/helpers/chainbuilder.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <bench/bench_ecc.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <wallet/wallet.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,16 +7,16 @@
 // the unlock that is not key checking. And the start-up of a wallet of
 // 100,000 transactions (a second start: no first-run work, no rescan).
 
-#include "bench/bench_ecc.h"
-#include "chainparams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "validation.h"
-#include "validationinterface.h"
-#include "wallet/wallet.h"
-#include "wallet/walletdb.h"
+#include <bench/bench_ecc.h>
+#include <common/chainparams.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,15 +7,15 @@
 // own test, and the key birth times of 10,000 keys over a chain beside
 // copying their metadata.
 
-#include "bench_ecc.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <bench/bench_ecc.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <wallet/wallet.h>
 
 #include <benchmark/benchmark.h>
 

@@ -5,15 +5,15 @@
 // records, beside the reference: one cursor pass over the same records
 // without decoding them.
 
-#include "bench/bench_ecc.h"
-#include "chainparams.h"
-#include "hash.h"
-#include "key.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "wallet/wallet.h"
-#include "wallet/walletdb.h"
+#include <bench/bench_ecc.h>
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/hash.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 // one of them, belong to the wallet, beside the reference: reading the
 // same blocks from disk without offering them to the wallet.
 
-#include "bench/bench_ecc.h"
-#include "blockstorage.h"
-#include "chainparams.h"
-#include "test/helpers/chainbuilder.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <bench/bench_ecc.h>
+#include <common/chainparams.h>
+#include <node/blockstorage.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <wallet/wallet.h>
 
 #include <benchmark/benchmark.h>
 

@@ -6,13 +6,13 @@
 // 100,000 records, rewriting a 50 MB file beside db5.3_dump | db5.3_load, and
 // the first unlock of 10,000 encrypted keys beside their bare AES decryption.
 
-#include "bench_ecc.h"
-#include "chainparams.h"
-#include "key.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "wallet/crypter.h"
-#include "wallet/db.h"
+#include <bench/bench_ecc.h>
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <wallet/crypter.h>
+#include <wallet/db.h>
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

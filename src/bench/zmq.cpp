@@ -13,10 +13,10 @@
 
 #include <primitives/transaction.h>
 #include <script/script.h>
-#include <serialize.h>
-#include <streams.h>
 #include <util/args.h>
-#include <version.h>
+#include <util/serialize.h>
+#include <util/streams.h>
+#include <util/version.h>
 #include <zmq/zmqnotificationinterface.h>
 
 #include <benchmark/benchmark.h>

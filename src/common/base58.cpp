@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <base58.h>
+#include <common/base58.h>
 
-#include <hash.h>
 #include <support/cleanse.h>
-#include <uint256.h>
+#include <util/hash.h>
+#include <util/uint256.h>
 
 #include <algorithm>
 #include <cassert>

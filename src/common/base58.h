@@ -10,9 +10,9 @@
 // alphabet without the look-alike characters 0, O, I and l. The prefixes come
 // from the selected chain parameters (Params()).
 
-#include <chainparams.h>
-#include <key.h>
-#include <pubkey.h>
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 #include <script/standard.h>
 #include <support/allocators/zeroafterfree.h>
 

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <bloom.h>
+#include <common/bloom.h>
 
 #include <crypto/common.h>
-#include <hash.h>
 #include <primitives/transaction.h>
-#include <random.h>
 #include <script/script.h>
 #include <script/standard.h>
-#include <uint256.h>
+#include <util/hash.h>
+#include <util/random.h>
+#include <util/uint256.h>
 
 #include <algorithm>
 #include <cassert>

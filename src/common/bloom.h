@@ -20,7 +20,7 @@
 // seed i * 0xFBA4C795 + nTweak (mod 2^32). Neither locks: the owner's lock
 // guards every use, including IsRelevantAndUpdate, which changes the filter.
 
-#include <serialize.h>
+#include <util/serialize.h>
 
 #include <cstdint>
 #include <vector>

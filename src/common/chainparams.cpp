@@ -1,19 +1,19 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <chainparams.h>
+#include <common/chainparams.h>
 
 #include <consensus/merkle.h>
 #include <script/script.h>
-#include <util/strformat.h>
 #include <util/strencodings.h>
+#include <util/strformat.h>
 
 #include <algorithm>
 #include <cassert>
 #include <iterator>
 #include <stdexcept>
 
-#include <chainparamsseeds.h>
+#include <common/chainparamsseeds.h>
 
 namespace {
 

@@ -11,9 +11,9 @@
 // every subsystem reads it through Params(). No lock: the records are written
 // only before the node's threads start.
 
-#include <chainparamsbase.h>
 #include <consensus/params.h>
 #include <primitives/block.h>
+#include <util/chainparamsbase.h>
 
 #include <cstdint>
 #include <map>

@@ -1,16 +1,16 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "core_io.h"
+#include <common/core_io.h>
 
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "script/script.h"
-#include "serialize.h"
-#include "streams.h"
-#include "uint256.h"
-#include "util/strencodings.h"
-#include "version.h"
+#include <primitives/block.h>
+#include <primitives/transaction.h>
+#include <script/script.h>
+#include <util/serialize.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/uint256.h>
+#include <util/version.h>
 
 #include <univalue.h>
 

@@ -1,20 +1,20 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "core_io.h"
+#include <common/core_io.h>
 
-#include "base58.h"
-#include "primitives/transaction.h"
-#include "script/interpreter.h"
-#include "script/script.h"
-#include "script/standard.h"
-#include "serialize.h"
-#include "streams.h"
-#include "uint256.h"
-#include "util/moneystr.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "version.h"
+#include <common/base58.h>
+#include <primitives/transaction.h>
+#include <script/interpreter.h>
+#include <script/script.h>
+#include <script/standard.h>
+#include <util/moneystr.h>
+#include <util/serialize.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/uint256.h>
+#include <util/version.h>
 
 #include <univalue.h>
 

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <merkleblock.h>
+#include <common/merkleblock.h>
 
-#include <hash.h>
 #include <primitives/transaction.h>
+#include <util/hash.h>
 
 namespace {
 

@@ -9,10 +9,10 @@
 // transactions matched. Sent as "merkleblock" to light clients that ask for
 // a filtered block, and used by the transaction-proof RPC commands.
 
-#include <bloom.h>
+#include <common/bloom.h>
 #include <primitives/block.h>
-#include <serialize.h>
-#include <uint256.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <set>
 #include <utility>

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <netaddress.h>
+#include <common/netaddress.h>
 
 #include <crypto/common.h>
-#include <hash.h>
+#include <util/hash.h>
 #include <util/strencodings.h>
 #include <util/strformat.h>
 

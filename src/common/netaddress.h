@@ -20,7 +20,7 @@
 // constructors given the wrong family).
 
 #include <compat/sockaddr.h>
-#include <serialize.h>
+#include <util/serialize.h>
 
 #include <cstdint>
 #include <string>

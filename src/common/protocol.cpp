@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <protocol.h>
+#include <common/protocol.h>
 
 #include <util/logging.h>
 #include <util/strformat.h>

@@ -15,9 +15,9 @@
 // failure ("CDataStream::read(): end of data"), which message processing
 // catches.
 
-#include <netaddress.h>
-#include <serialize.h>
-#include <uint256.h>
+#include <common/netaddress.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 #include <string>

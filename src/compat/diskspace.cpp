@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "compat/diskspace.h"
+#include <compat/diskspace.h>
 
 #include <cerrno>
 #include <limits>

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "compat/eventthreads.h"
+#include <compat/eventthreads.h>
 
 #include <event2/thread.h>
 

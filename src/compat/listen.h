@@ -22,7 +22,7 @@
 // - IPV6_V6ONLY is set on IPv6 listening sockets, so that binding :: and
 //   0.0.0.0 on one port does not fail with "address in use".
 
-#include "compat/sockets.h"
+#include <compat/sockets.h>
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "compat/platform.h"
+#include <compat/platform.h>
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "compat/signals.h"
+#include <compat/signals.h>
 
 #include <csignal>
 #include <cstring>

@@ -21,7 +21,7 @@
 // - Sockets are created close-on-exec, so programs started by the node
 //   (-blocknotify and the like) never inherit a peer connection.
 
-#include "compat/sockaddr.h"
+#include <compat/sockaddr.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <arith_uint256.h>
+#include <consensus/arith_uint256.h>
 
 #include <crypto/common.h>
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <cassert>
 

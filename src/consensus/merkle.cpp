@@ -3,7 +3,7 @@
 
 #include <consensus/merkle.h>
 
-#include <hash.h>
+#include <util/hash.h>
 
 #include <cassert>
 

@@ -11,7 +11,7 @@
 // validation rejects blocks built on one.
 
 #include <primitives/block.h>
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 
 // The consensus rules of one network.
 
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "crypto/aes.h"
+#include <crypto/aes.h>
 
-#include "support/cleanse.h"
+#include <support/cleanse.h>
 
 #include <cstring>
 #include <limits>

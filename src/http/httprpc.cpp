@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "httprpc.h"
+#include <http/httprpc.h>
 
-#include "crypto/hmac_sha256.h"
-#include "httpserver.h"
-#include "netaddress.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
-#include "util/time.h"
+#include <common/netaddress.h>
+#include <crypto/hmac_sha256.h>
+#include <http/httpserver.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
 #include <univalue.h>
 

@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "httpserver.h"
+#include <http/httpserver.h>
 
-#include "chainparamsbase.h"
-#include "compat/eventthreads.h"
-#include "compat/sockets.h"
-#include "netaddress.h"
-#include "netbase.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/tracethread.h"
+#include <common/netaddress.h>
+#include <compat/eventthreads.h>
+#include <compat/sockets.h>
+#include <net/netbase.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/tracethread.h>
+#include <util/ui_interface.h>
 
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>

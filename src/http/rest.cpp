@@ -1,29 +1,29 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rest.h"
+#include <http/rest.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "httpserver.h"
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "rpc/blockchain.h"
-#include "rpc/blockjson.h"
-#include "rpc/mempool.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "serialize.h"
-#include "streams.h"
-#include "txlookup.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <http/httpserver.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/txlookup.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <primitives/block.h>
+#include <primitives/transaction.h>
+#include <rpc/blockchain.h>
+#include <rpc/blockjson.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/mempool.h>
+#include <rpc/server.h>
+#include <util/serialize.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/version.h>
 
 #include <univalue.h>
 

@@ -18,7 +18,7 @@
 // state between requests and take cs_main (then the pool's lock) as the
 // node's lock order demands.
 
-#include "primitives/transaction.h"
+#include <primitives/transaction.h>
 
 #include <string>
 #include <vector>

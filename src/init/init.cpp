@@ -1,22 +1,22 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "init.h"
+#include <init/init.h>
 
-#include "clientversion.h"
-#include "compat/dirlock.h"
-#include "compat/files.h"
-#include "compat/sanity.h"
-#include "compat/signals.h"
-#include "key.h"
-#include "net.h"
-#include "netaddress.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
+#include <common/netaddress.h>
+#include <compat/dirlock.h>
+#include <compat/fileops.h>
+#include <compat/sanity.h>
+#include <compat/signals.h>
+#include <key/key.h>
+#include <net/net.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/shutdown.h>
+#include <util/ui_interface.h>
 
 #include <boost/filesystem.hpp>
 

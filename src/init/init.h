@@ -20,8 +20,8 @@
 // All of this runs on one thread before any node thread exists; the globals
 // below are written without locks and only read afterwards.
 
-#include "protocol.h"
-#include "pubkey.h"
+#include <common/protocol.h>
+#include <key/pubkey.h>
 
 #include <cstdint>
 #include <memory>
@@ -43,17 +43,10 @@ extern ServiceFlags nRelevantServices;
 // until shutdown releases it (before ECC_Stop).
 extern std::unique_ptr<ECCVerifyHandle> globalVerifyHandle;
 
-// ---- defaults of options whose reading modules are not in the tree yet ----
-// The help text prints them; the modules that read the options take them
-// over when they are built.
-static const bool DEFAULT_FEEFILTER = true;
-static const unsigned int DEFAULT_MAX_ORPHAN_TRANSACTIONS = 100;
-static const unsigned int DEFAULT_BLOCK_RECONSTRUCTION_EXTRA_TXN = 100;
+// ---- defaults of the options that start-up reads (the help text prints them) ----
 static const bool DEFAULT_LISTEN_ONION = true;
 static const bool DEFAULT_PEERBLOOMFILTERS = true;
 static const bool DEFAULT_PROXYRANDOMIZE = true;
-static const bool DEFAULT_WHITELISTRELAY = true;
-static const bool DEFAULT_WHITELISTFORCERELAY = true;
 static const uint64_t DEFAULT_MAX_UPLOAD_TARGET = 0;
 static const bool DEFAULT_DISABLE_SAFEMODE = false;
 static const bool DEFAULT_TESTSAFEMODE = false;

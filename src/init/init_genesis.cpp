@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "init.h"
-#include "init_stages.h"
+#include <init/init.h>
+#include <init/init_stages.h>
 
-#include "ui_interface.h"
-#include "util/shutdown.h"
+#include <util/shutdown.h>
+#include <util/ui_interface.h>
 
 #include <boost/thread/locks.hpp>
 

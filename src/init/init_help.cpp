@@ -6,30 +6,30 @@
 // with -help-debug) stay in English, except those of -blocksonly,
 // -checkblocks and -checklevel.
 
-#include "init.h"
+#include <init/init.h>
 
-#include "amount.h"
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "clientversion.h"
-#include "httpserver.h"
-#include "miner.h"
-#include "net.h"
-#include "net_processing.h"
-#include "netbase.h"
-#include "policy/policy.h"
-#include "rpc/server.h"
-#include "script/sigcache.h"
-#include "script/standard.h"
-#include "timedata.h"
-#include "torcontrol.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/moneystr.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/chainparams.h>
+#include <http/httpserver.h>
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <net/netbase.h>
+#include <net/torcontrol.h>
+#include <node/miner.h>
+#include <node/policy/policy.h>
+#include <node/validation.h>
+#include <rpc/server.h>
+#include <script/sigcache.h>
+#include <script/standard.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/moneystr.h>
+#include <util/timedata.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
 
 namespace {
 // The log categories named in the help of -debug; the GUI adds "qt".

@@ -1,21 +1,21 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "init_stages.h"
+#include <init/init_stages.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "txdb.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
-#include "util/tracethread.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/txdb.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/shutdown.h>
+#include <util/tracethread.h>
+#include <util/ui_interface.h>
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>

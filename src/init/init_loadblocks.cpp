@@ -5,26 +5,26 @@
 // of the -dbcache budget, the load loop with its rebuild question, and the
 // saved fee estimates.
 
-#include "init.h"
-#include "init_stages.h"
+#include <init/init.h>
+#include <init/init_stages.h>
 
-#include "chainparams.h"
-#include "clientversion.h"
-#include "policy/fees.h"
-#include "rpc/blockchange.h"
-#include "streams.h"
-#include "txdb.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "util/time.h"
-#include "timedata.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <node/policy/fees.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/blockchange.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/shutdown.h>
+#include <util/streams.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/timedata.h>
+#include <util/ui_interface.h>
 
 #include <boost/filesystem.hpp>
 

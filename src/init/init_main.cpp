@@ -8,37 +8,37 @@
 // connection is opened before the last stage. A failing stage returns false
 // without undoing earlier ones; Shutdown releases whatever exists.
 
-#include "init.h"
-#include "init_stages.h"
+#include <init/init.h>
+#include <init/init_stages.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "mapport.h"
-#include "net.h"
-#include "net_processing.h"
-#include "netbase.h"
-#include "random.h"
-#include "rpc/server.h"
-#include "script/sigcache.h"
-#include "torcontrol.h"
-#include "txdb.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/scheduler.h"
-#include "util/shutdown.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "util/time.h"
-#include "util/tracethread.h"
-#include "validation.h"
-#include "validationinterface.h"
-#include "wallet/wallet.h"
-#include "zmq/zmqnotificationinterface.h"
+#include <common/chainparams.h>
+#include <net/mapport.h>
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <net/netbase.h>
+#include <net/torcontrol.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <rpc/server.h>
+#include <script/sigcache.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/scheduler.h>
+#include <util/shutdown.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/tracethread.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
+#include <zmq/zmqnotificationinterface.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/thread.hpp>

@@ -4,27 +4,28 @@
 // Option interaction: the soft-sets of InitParameterInteraction and the
 // checks and derived settings of AppInitParameterInteraction.
 
-#include "init.h"
+#include <init/init.h>
 
-#include "amount.h"
-#include "chainparams.h"
-#include "net.h"
-#include "netbase.h"
-#include "policy/policy.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/standard.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/moneystr.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "validation.h"
-#include "versionbits.h"
-#include "wallet/wallet.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <net/netbase.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/versionbits.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <script/standard.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/moneystr.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,20 +1,20 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "init_stages.h"
+#include <init/init_stages.h>
 
-#include "httprpc.h"
-#include "httpserver.h"
-#include "init.h"
-#include "rest.h"
-#include "rpc/blockchange.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "validation.h"
-#include "warnings.h"
+#include <http/httprpc.h>
+#include <http/httpserver.h>
+#include <http/rest.h>
+#include <init/init.h>
+#include <node/validation.h>
+#include <rpc/blockchange.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 void OnRPCStarted()
 {

@@ -8,32 +8,32 @@
 // exists, so a start-up that stopped part-way shuts down without writing
 // files it never opened.
 
-#include "init.h"
-#include "init_stages.h"
+#include <init/init.h>
+#include <init/init_stages.h>
 
-#include "clientversion.h"
-#include "coins.h"
-#include "httprpc.h"
-#include "httpserver.h"
-#include "key.h"
-#include "mapport.h"
-#include "net.h"
-#include "net_processing.h"
-#include "policy/fees.h"
-#include "rest.h"
-#include "rpc/server.h"
-#include "torcontrol.h"
-#include "streams.h"
-#include "util/sync.h"
-#include "txdb.h"
-#include "txmempool.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/tracethread.h"
-#include "validation.h"
-#include "validationinterface.h"
-#include "wallet/wallet.h"
-#include "zmq/zmqnotificationinterface.h"
+#include <http/httprpc.h>
+#include <http/httpserver.h>
+#include <http/rest.h>
+#include <key/key.h>
+#include <net/mapport.h>
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <net/torcontrol.h>
+#include <node/coins.h>
+#include <node/policy/fees.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <rpc/server.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/streams.h>
+#include <util/sync.h>
+#include <util/tracethread.h>
+#include <wallet/wallet.h>
+#include <zmq/zmqnotificationinterface.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/thread.hpp>

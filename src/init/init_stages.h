@@ -17,7 +17,7 @@
 // - CCoinsViewErrorCatcher: the coins view that ends the process on a
 //   database read error.
 
-#include "coins.h"
+#include <node/coins.h>
 
 #include <boost/filesystem/path.hpp>
 #include <boost/thread/condition_variable.hpp>

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "init.h"
+#include <init/init.h>
 
-#include "clientversion.h"
-#include "net.h"
-#include "net_processing.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
 
 #include <vector>
 

@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <key.h>
+#include <key/key.h>
 
 #include <crypto/common.h>
 #include <crypto/hmac_sha512.h>
-#include <hash.h>
-#include <random.h>
 #include <support/cleanse.h>
+#include <util/hash.h>
+#include <util/random.h>
 
 #include <secp256k1.h>
 #include <secp256k1_recovery.h>

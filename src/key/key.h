@@ -10,9 +10,9 @@
 // ECC_Stop not yet (programming error otherwise). Secrets live in locked
 // memory that is wiped when freed.
 
-#include <pubkey.h>
-#include <support/allocators/secure.h>
-#include <uint256.h>
+#include <key/pubkey.h>
+#include <util/secure_allocator.h>
+#include <util/uint256.h>
 
 #include <cstring>
 #include <vector>

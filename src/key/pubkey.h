@@ -10,9 +10,9 @@
 // ECCVerifyHandle is alive; calling into this file without one is a
 // programming error (assertion).
 
-#include <hash.h>
-#include <serialize.h>
-#include <uint256.h>
+#include <util/hash.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <secp256k1.h>
 

@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "addrdb.h"
+#include <net/addrdb.h>
 
-#include "addrman.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "hash.h"
-#include "random.h"
-#include "streams.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/strformat.h"
+#include <common/chainparams.h>
+#include <net/addrman.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/strformat.h>
 
 #include <boost/filesystem.hpp>
 

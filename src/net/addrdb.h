@@ -17,8 +17,8 @@
 // only their path and may be used from any thread; the address manager's
 // own lock guards its serialization.
 
-#include "netaddress.h"
-#include "serialize.h"
+#include <common/netaddress.h>
+#include <util/serialize.h>
 
 #include <boost/filesystem/path.hpp>
 

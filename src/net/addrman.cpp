@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "addrman.h"
+#include <net/addrman.h>
 
-#include "crypto/common.h"
-#include "hash.h"
-#include "serialize.h"
-#include "streams.h"
+#include <crypto/common.h>
+#include <util/hash.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 
 #include <cmath>
 

@@ -23,15 +23,15 @@
 // broken internal invariant stops the process (assert). Unserialize throws on
 // malformed data (std::ios_base::failure) and then leaves the manager cleared.
 
-#include "netaddress.h"
-#include "protocol.h"
-#include "random.h"
-#include "serialize.h"
-#include "timedata.h"
-#include "uint256.h"
-#include "util/sync.h"
-#include "util/logging.h"
-#include "util/time.h"
+#include <common/netaddress.h>
+#include <common/protocol.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/serialize.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/timedata.h>
+#include <util/uint256.h>
 
 #include <ios>
 #include <cstdint>

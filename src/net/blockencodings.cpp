@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "blockencodings.h"
+#include <net/blockencodings.h>
 
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "crypto/sha256.h"
-#include "hash.h"
-#include "random.h"
-#include "streams.h"
-#include "txmempool.h"
-#include "util/logging.h"
-#include "validation.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <crypto/sha256.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <unordered_map>
 

@@ -19,11 +19,11 @@
 // cs_main held by the caller (it guards the extra-transaction ring) and
 // takes the pool's lock for the pool scan.
 
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "serialize.h"
-#include "streamfailure.h"
-#include "uint256.h"
+#include <primitives/block.h>
+#include <primitives/transaction.h>
+#include <util/serialize.h>
+#include <util/streamfailure.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 #include <utility>

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "mapport.h"
+#include <net/mapport.h>
 
-#include "clientversion.h"
-#include "net.h"
-#include "netbase.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/threadinterrupt.h"
-#include "util/tracethread.h"
+#include <net/net.h>
+#include <net/netbase.h>
+#include <util/clientversion.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/threadinterrupt.h>
+#include <util/tracethread.h>
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>

@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "chainparams.h"
-#include "netbase.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/scheduler.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "util/tracethread.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/scheduler.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/tracethread.h>
+#include <util/ui_interface.h>
+#include <util/version.h>
 
 #include <algorithm>
 #include <cstring>

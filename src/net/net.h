@@ -19,20 +19,20 @@
 // cs_feeFilter, cs_SubVer, cs_addrName, cs_addrLocal) are otherwise taken one
 // at a time. CConnman::mutexMsgProc is a leaf, never held while calling out.
 
-#include "addrdb.h"
-#include "addrman.h"
-#include "amount.h"
-#include "bloom.h"
-#include "compat/sockets.h"
-#include "hash.h"
-#include "limitedmap.h"
-#include "netaddress.h"
-#include "protocol.h"
-#include "random.h"
-#include "streams.h"
-#include "uint256.h"
-#include "util/sync.h"
-#include "util/threadinterrupt.h"
+#include <common/bloom.h>
+#include <common/netaddress.h>
+#include <common/protocol.h>
+#include <compat/sockets.h>
+#include <net/addrdb.h>
+#include <net/addrman.h>
+#include <net/limitedmap.h>
+#include <util/amount.h>
+#include <util/hash.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/sync.h>
+#include <util/threadinterrupt.h>
+#include <util/uint256.h>
 
 #include <atomic>
 #include <condition_variable>

@@ -6,11 +6,11 @@
 // command. The list lives in memory only; the entries are the operator's
 // texts, compared byte for byte.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "chainparams.h"
-#include "netbase.h"
-#include "util/args.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <util/args.h>
 
 #include <chrono>
 #include <map>

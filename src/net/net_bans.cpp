@@ -5,13 +5,13 @@
 // banlist.dat. The ban list's lock cs_setBanned is never held together with
 // cs_vNodes, nor across a file write.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "addrdb.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/time.h"
+#include <net/addrdb.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
 #include <limits>
 

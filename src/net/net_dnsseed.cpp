@@ -4,15 +4,15 @@
 // The "dnsseed" thread: fills the address manager from the network's DNS
 // seeds when the node has too few useful peers.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "chainparams.h"
-#include "netbase.h"
-#include "random.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/time.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strformat.h>
+#include <util/time.h>
 
 bool CConnman::SleepNet(std::chrono::milliseconds duration)
 {

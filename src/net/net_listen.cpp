@@ -4,16 +4,16 @@
 // Our own addresses and their scores, the limited networks, the listening
 // sockets, and the per-peer name and local-address setters.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "chainparams.h"
-#include "compat/listen.h"
-#include "netbase.h"
-#include "timedata.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
+#include <common/chainparams.h>
+#include <compat/listen.h>
+#include <net/netbase.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/timedata.h>
+#include <util/ui_interface.h>
 
 bool fDiscover = true;
 bool fListen = true;

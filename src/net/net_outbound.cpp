@@ -7,14 +7,14 @@
 // connection manager's thin operations on the peer list and the address
 // manager. No lock is held while a socket connects.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "chainparams.h"
-#include "netbase.h"
-#include "timedata.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/time.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/time.h>
+#include <util/timedata.h>
 
 #include <cmath>
 

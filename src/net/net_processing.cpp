@@ -1,22 +1,22 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "bloom.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "hash.h"
-#include "netbase.h"
-#include "netmessagemaker.h"
-#include "random.h"
-#include "timedata.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "validation.h"
-#include "version.h"
+#include <common/bloom.h>
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <net/netmessagemaker.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/timedata.h>
+#include <util/version.h>
 
 #include <algorithm>
 #include <cstring>

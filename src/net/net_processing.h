@@ -13,13 +13,13 @@
 // the records, the counters and mapBlocksInFlight. cs_main comes before
 // every lock of the connection code.
 
-#include "blockencodings.h"
-#include "consensus/params.h"
-#include "consensus/validation.h"
-#include "net.h"
-#include "primitives/transaction.h"
-#include "uint256.h"
-#include "validationinterface.h"
+#include <consensus/params.h>
+#include <consensus/validationstate.h>
+#include <net/blockencodings.h>
+#include <net/net.h>
+#include <node/validationinterface.h>
+#include <primitives/transaction.h>
+#include <util/uint256.h>
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +39,12 @@ class CRollingBloomFilter;
 
 // Default of -banscore: the misbehaviour score at which a peer is dropped.
 static const int DEFAULT_BANSCORE_THRESHOLD = 100;
+// Defaults of the relay options the peer logic reads.
+static const bool DEFAULT_FEEFILTER = true;
+static const unsigned int DEFAULT_MAX_ORPHAN_TRANSACTIONS = 100;
+static const unsigned int DEFAULT_BLOCK_RECONSTRUCTION_EXTRA_TXN = 100;
+static const bool DEFAULT_WHITELISTRELAY = true;
+static const bool DEFAULT_WHITELISTFORCERELAY = true;
 
 // Protocol versions of the handshake rules.
 static const int MIN_PEER_PROTO_VERSION = 70002;

@@ -4,13 +4,13 @@
 // Address exchange: "addr" with the relay of fresh addresses, "getaddr",
 // and the address steps of the send loop. Message handler thread only.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "netmessagemaker.h"
-#include "timedata.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "validation.h"
+#include <net/netmessagemaker.h>
+#include <node/validation.h>
+#include <util/logging.h>
+#include <util/time.h>
+#include <util/timedata.h>
 
 #include <algorithm>
 

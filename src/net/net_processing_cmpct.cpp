@@ -5,20 +5,20 @@
 // the early push of a new block to the peers that asked for it, and the
 // handlers of "cmpctblock", "getblocktxn" and "blocktxn".
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "abortnode.h"
-#include "blockencodings.h"
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "netmessagemaker.h"
-#include "streams.h"
-#include "txmempool.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "validation.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <net/blockencodings.h>
+#include <net/netmessagemaker.h>
+#include <node/abortnode.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/logging.h>
+#include <util/streams.h>
+#include <util/time.h>
+#include <util/version.h>
 
 #include <algorithm>
 #include <cassert>

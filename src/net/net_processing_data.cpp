@@ -4,21 +4,20 @@
 // Inventory and data requests: "inv", "getdata" and the serving of its
 // queue, "getblocks" and "mempool". Message handler thread only.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "abortnode.h"
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "merkleblock.h"
-#include "netmessagemaker.h"
-#include "primitives/block.h"
-#include "txmempool.h"
-#include "init.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "validation.h"
-#include "validationinterface.h"
+#include <common/chainparams.h>
+#include <common/merkleblock.h>
+#include <net/netmessagemaker.h>
+#include <node/abortnode.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <primitives/block.h>
+#include <util/args.h>
+#include <util/logging.h>
 
 #include <cassert>
 

@@ -5,13 +5,13 @@
 // block, the choice of blocks inside the download window and the stall and
 // time-out rules. All under cs_main, on the message handler thread.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "chain.h"
-#include "timedata.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "validation.h"
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/logging.h>
+#include <util/time.h>
+#include <util/timedata.h>
 
 #include <algorithm>
 #include <cassert>

@@ -5,20 +5,19 @@
 // light clients and "feefilter"; and the fee filter we send. Message
 // handler thread only.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "amount.h"
-#include "bloom.h"
-#include "init.h"
-#include "netmessagemaker.h"
-#include "policy/fees.h"
-#include "script/script.h"
-#include "random.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/bloom.h>
+#include <net/netmessagemaker.h>
+#include <node/policy/fees.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <script/script.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/time.h>
 
 #include <memory>
 

@@ -5,16 +5,16 @@
 // "getheaders". Message handler thread only; cs_main is taken for the
 // bookkeeping and released around validation, which takes it itself.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "netmessagemaker.h"
-#include "primitives/block.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <net/netmessagemaker.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <primitives/block.h>
+#include <util/logging.h>
+#include <util/time.h>
 
 #include <cassert>
 

@@ -5,18 +5,18 @@
 // from which announced transactions are served. Message handler thread
 // with cs_main held.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "abortnode.h"
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "netmessagemaker.h"
-#include "txmempool.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <net/netmessagemaker.h>
+#include <node/abortnode.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/logging.h>
+#include <util/time.h>
 
 #include <algorithm>
 #include <cassert>

@@ -5,23 +5,22 @@
 // filter of recently refused transactions and the orphan pool. Message
 // handler thread, cs_main held.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "bloom.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "consensus/validation.h"
-#include "core_memusage.h"
-#include "init.h"
-#include "netmessagemaker.h"
-#include "policy/policy.h"
-#include "random.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/bloom.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <net/netmessagemaker.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/core_memusage.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/time.h>
 
 #include <algorithm>
 #include <cassert>

@@ -4,13 +4,13 @@
 // The socket handler ("net" thread), inbound acceptance, eviction and the
 // time-outs of idle or half-open peers.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "compat/listen.h"
-#include "netbase.h"
-#include "ui_interface.h"
-#include "util/logging.h"
-#include "util/time.h"
+#include <compat/listen.h>
+#include <net/netbase.h>
+#include <util/logging.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
 #include <algorithm>
 #include <map>

@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "netbase.h"
+#include <net/netbase.h>
 
-#include "random.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "util/time.h"
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/time.h>
 
 #include <algorithm>
 #include <atomic>

@@ -16,8 +16,8 @@
 // its own lock (taken alone) and handed out as copies; start-up fills it
 // before the connection threads run.
 
-#include "compat/sockets.h"
-#include "netaddress.h"
+#include <common/netaddress.h>
+#include <compat/sockets.h>
 
 #include <cstdint>
 #include <string>

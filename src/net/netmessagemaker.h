@@ -8,9 +8,9 @@
 // straight into the vector that CConnman::PushMessage moves to the peer's
 // send queue. Stateless apart from the version; no lock, no network.
 
-#include "net.h"
-#include "serialize.h"
-#include "streams.h"
+#include <net/net.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 
 #include <string>
 #include <utility>

@@ -4,14 +4,14 @@
 // The peer clock samples behind nTimeOffset. Lives in the peer-connection
 // library because it keys its samples by peer address.
 
-#include "timedata.h"
+#include <util/timedata.h>
 
-#include "netaddress.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "warnings.h"
+#include <common/netaddress.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 #include <set>
 #include <string>

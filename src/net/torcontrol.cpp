@@ -1,21 +1,21 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "torcontrol.h"
+#include <net/torcontrol.h>
 
-#include "compat/eventthreads.h"
-#include "compat/files.h"
-#include "crypto/hmac_sha256.h"
-#include "net.h"
-#include "netbase.h"
-#include "random.h"
-#include "support/cleanse.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
-#include "util/tracethread.h"
+#include <compat/eventthreads.h>
+#include <compat/fileops.h>
+#include <crypto/hmac_sha256.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <support/cleanse.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strencodings.h>
+#include <util/tracethread.h>
 
 #include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/classification.hpp>

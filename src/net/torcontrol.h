@@ -13,7 +13,7 @@
 // StartTorControl starts. Everything except the three Start/Interrupt/Stop
 // functions runs on the thread that dispatches the event base; no locks.
 
-#include "netaddress.h"
+#include <common/netaddress.h>
 
 #include <boost/signals2/signal.hpp>
 

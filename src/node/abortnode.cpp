@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "abortnode.h"
+#include <node/abortnode.h>
 
-#include "consensus/validation.h"
-#include "ui_interface.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
-#include "warnings.h"
+#include <consensus/validationstate.h>
+#include <util/logging.h>
+#include <util/shutdown.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 #include <exception>
 

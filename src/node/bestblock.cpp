@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "bestblock.h"
+#include <node/bestblock.h>
 
-#include "chain.h"
-#include "validation.h"
+#include <node/chain.h>
+#include <node/validation.h>
 
 namespace {
 CBestBlockRecord g_bestBlock; // guarded by csBestBlock

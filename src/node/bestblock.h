@@ -14,7 +14,7 @@
 // Lock order: cs_main (held by validation when it publishes), then
 // csBestBlock; nothing is taken while csBestBlock is held.
 
-#include "uint256.h"
+#include <util/uint256.h>
 
 class CBlockIndex;
 

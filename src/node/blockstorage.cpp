@@ -1,21 +1,21 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "blockstorage.h"
+#include <node/blockstorage.h>
 
-#include "clientversion.h"
-#include "compat/diskspace.h"
-#include "consensus/validation.h"
-#include "hash.h"
-#include "pow.h"
-#include "primitives/block.h"
-#include "streams.h"
-#include "ui_interface.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "validation.h"
+#include <compat/diskspace.h>
+#include <consensus/validationstate.h>
+#include <node/pow.h>
+#include <node/validation.h>
+#include <primitives/block.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/streams.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
 
 #include <boost/filesystem.hpp>
 

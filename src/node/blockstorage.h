@@ -31,10 +31,10 @@
 // commit to disk go to AbortNode themselves; for every other failure the
 // caller decides (block acceptance and block connection call AbortNode).
 
-#include "abortnode.h"
-#include "chain.h"
-#include "undo.h"
-#include "util/sync.h"
+#include <node/abortnode.h>
+#include <node/chain.h>
+#include <node/undo.h>
+#include <util/sync.h>
 
 #include <boost/filesystem/path.hpp>
 

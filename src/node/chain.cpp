@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <chain.h>
+#include <node/chain.h>
 
 #include <consensus/params.h>
 #include <util/strformat.h>

@@ -22,10 +22,10 @@
 // (CDiskBlockPos) and the bookkeeping record of one block file
 // (CBlockFileInfo), since the index entries point into those files.
 
-#include <arith_uint256.h>
+#include <consensus/arith_uint256.h>
 #include <primitives/block.h>
-#include <serialize.h>
-#include <uint256.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 #include <string>

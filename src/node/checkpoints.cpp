@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <checkpoints.h>
+#include <node/checkpoints.h>
 
-#include <chainparams.h>
-#include <validation.h>
+#include <common/chainparams.h>
+#include <node/validation.h>
 
 namespace Checkpoints {
 

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <coins.h>
+#include <node/coins.h>
 
-#include <random.h>
+#include <util/random.h>
 
 #include <limits>
 #include <stdexcept>

@@ -18,13 +18,13 @@
 // None of these classes has a lock: a cache changes even on const reads, and
 // callers hold cs_main (and the pool's lock for the pool's view).
 
-#include <compressor.h>
-#include <core_memusage.h>
-#include <hash.h>
-#include <memusage.h>
+#include <node/compressor.h>
+#include <node/core_memusage.h>
 #include <primitives/transaction.h>
-#include <serialize.h>
-#include <uint256.h>
+#include <util/hash.h>
+#include <util/memusage.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <cassert>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <compressor.h>
+#include <node/compressor.h>
 
-#include <pubkey.h>
+#include <key/pubkey.h>
 #include <script/standard.h>
 
 #include <cassert>

@@ -17,10 +17,10 @@
 //   kind n>=6  any other script         payload: the n - 6 script bytes
 // doc/coins-format.md works an example through byte by byte.
 
-#include <amount.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
-#include <serialize.h>
+#include <util/amount.h>
+#include <util/serialize.h>
 
 #include <cstdint>
 #include <vector>

@@ -7,9 +7,9 @@
 // Heap estimates of the transaction model: the blocks a transaction holds
 // beyond its own object, counted with memusage::MallocUsage.
 
-#include <memusage.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
+#include <util/memusage.h>
 
 static inline size_t RecursiveDynamicUsage(const CScript& script)
 {

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <dbwrapper.h>
+#include <node/dbwrapper.h>
 
-#include <random.h>
 #include <util/logging.h>
+#include <util/random.h>
 #include <util/strencodings.h>
 
 #include <leveldb/cache.h>

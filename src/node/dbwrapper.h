@@ -15,9 +15,9 @@
 // The wrapper has no lock of its own: LevelDB serializes writes and allows
 // concurrent reads; the node's databases are used under cs_main.
 
-#include <clientversion.h>
-#include <serialize.h>
-#include <streams.h>
+#include <util/clientversion.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>

@@ -5,26 +5,26 @@
 // by ancestor fee rate with the modified-entry set, and the header helpers of
 // the block generator.
 
-#include <miner.h>
+#include <node/miner.h>
 
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
 #include <consensus/consensus.h>
 #include <consensus/merkle.h>
-#include <consensus/tx_verify.h>
-#include <consensus/validation.h>
-#include <pow.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/pow.h>
+#include <node/tx_verify.h>
+#include <node/validation.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
-#include <serialize.h>
-#include <timedata.h>
 #include <util/args.h>
 #include <util/logging.h>
 #include <util/moneystr.h>
+#include <util/serialize.h>
 #include <util/strformat.h>
 #include <util/time.h>
-#include <validation.h>
-#include <version.h>
+#include <util/timedata.h>
+#include <util/version.h>
 
 #include <algorithm>
 #include <cassert>

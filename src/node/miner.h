@@ -15,9 +15,9 @@
 // Locks: CreateNewBlock takes cs_main and then mempool.cs for its whole run.
 // UpdateTime and IncrementExtraNonce are called with cs_main held.
 
-#include <amount.h>
+#include <node/txmempool.h>
 #include <primitives/block.h>
-#include <txmempool.h>
+#include <util/amount.h>
 
 #include <boost/multi_index/identity.hpp>
 #include <boost/multi_index/ordered_index.hpp>

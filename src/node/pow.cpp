@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <pow.h>
+#include <node/pow.h>
 
-#include <arith_uint256.h>
-#include <chain.h>
+#include <consensus/arith_uint256.h>
+#include <node/chain.h>
 #include <primitives/block.h>
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <cassert>
 

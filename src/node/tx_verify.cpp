@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <consensus/tx_verify.h>
+#include <node/tx_verify.h>
 
-#include <amount.h>
-#include <chain.h>
-#include <coins.h>
 #include <consensus/consensus.h>
-#include <consensus/validation.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/coins.h>
 #include <primitives/transaction.h>
 #include <script/interpreter.h>
 #include <script/script.h>
-#include <serialize.h>
-#include <version.h>
+#include <util/amount.h>
+#include <util/serialize.h>
+#include <util/version.h>
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <txdb.h>
+#include <node/txdb.h>
 
 #include <util/config.h>
 #include <util/logging.h>

@@ -16,12 +16,12 @@
 //
 // Both are used under cs_main. Database failures surface as dbwrapper_error.
 
-#include <chain.h>
-#include <coins.h>
-#include <dbwrapper.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/dbwrapper.h>
 #include <primitives/block.h>
-#include <serialize.h>
-#include <uint256.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <functional>
 #include <string>

@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "txlookup.h"
+#include <node/txlookup.h>
 
-#include "abortnode.h"
-#include "blockstorage.h"
-#include "clientversion.h"
-#include "coins.h"
-#include "primitives/block.h"
-#include "streams.h"
-#include "txdb.h"
-#include "txmempool.h"
-#include "util/logging.h"
-#include "validation.h"
+#include <node/abortnode.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <primitives/block.h>
+#include <util/clientversion.h>
+#include <util/logging.h>
+#include <util/streams.h>
 
 #include <cstdio>
 #include <exception>

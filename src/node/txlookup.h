@@ -9,7 +9,7 @@
 // or (when the caller allows a slow search) in the block that the coins
 // database names for it.
 
-#include "primitives/transaction.h"
+#include <primitives/transaction.h>
 
 class uint256;
 namespace Consensus {

@@ -1,22 +1,22 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <txmempool.h>
+#include <node/txmempool.h>
 
-#include <core_memusage.h>
-#include <policy/fees.h>
 #include <consensus/consensus.h>
-#include <consensus/tx_verify.h>
-#include <consensus/validation.h>
-#include <memusage.h>
-#include <policy/policy.h>
-#include <random.h>
-#include <streams.h>
+#include <consensus/validationstate.h>
+#include <node/core_memusage.h>
+#include <node/policy/fees.h>
+#include <node/policy/policy.h>
+#include <node/tx_verify.h>
+#include <util/clientversion.h>
 #include <util/logging.h>
+#include <util/memusage.h>
 #include <util/moneystr.h>
+#include <util/random.h>
+#include <util/streams.h>
 #include <util/strformat.h>
 #include <util/time.h>
-#include <clientversion.h>
 
 #include <algorithm>
 #include <cassert>

@@ -28,12 +28,12 @@
 // the tie-breaks of the indexes) is by the 32 stored bytes, first byte first,
 // which is not the order of the hexadecimal text a user sees.
 
-#include <amount.h>
-#include <coins.h>
+#include <node/coins.h>
+#include <node/validation.h>
 #include <primitives/transaction.h>
-#include <uint256.h>
+#include <util/amount.h>
 #include <util/sync.h>
-#include <validation.h>
+#include <util/uint256.h>
 
 #include <boost/multi_index/hashed_index.hpp>
 #include <boost/multi_index/identity.hpp>

@@ -23,9 +23,9 @@
 // the plain VarInt for every non-negative version, and negative versions
 // (which the signed VarInt writer refuses) come back unchanged.
 
-#include <compressor.h>
+#include <node/compressor.h>
 #include <primitives/transaction.h>
-#include <serialize.h>
+#include <util/serialize.h>
 
 #include <cstdint>
 #include <vector>

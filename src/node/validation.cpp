@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <txmempool.h>
+#include <node/txmempool.h>
 
 #include <limits>
 

@@ -15,17 +15,17 @@
 // values are written by start-up before the node's threads run and only read
 // afterwards, without a lock.
 
-#include <amount.h>
-#include <arith_uint256.h>
-#include <chain.h>
-#include <checkqueue.h>
+#include <consensus/arith_uint256.h>
 #include <consensus/consensus.h>
+#include <node/chain.h>
+#include <node/checkqueue.h>
+#include <node/versionbits.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
 #include <script/script_error.h>
-#include <uint256.h>
+#include <util/amount.h>
 #include <util/sync.h>
-#include <versionbits.h>
+#include <util/uint256.h>
 
 #include <atomic>
 #include <condition_variable>

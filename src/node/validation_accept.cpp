@@ -4,21 +4,21 @@
 // Header and block acceptance: headers and blocks from outside enter the
 // block index and the block files, and blocks go on to chain activation.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <abortnode.h>
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <clientversion.h>
-#include <coins.h>
-#include <consensus/validation.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/abortnode.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/validationinterface.h>
 #include <primitives/block.h>
-#include <serialize.h>
-#include <timedata.h>
-#include <ui_interface.h>
+#include <util/clientversion.h>
 #include <util/logging.h>
+#include <util/serialize.h>
 #include <util/strformat.h>
-#include <validationinterface.h>
+#include <util/timedata.h>
+#include <util/ui_interface.h>
 
 #include <cassert>
 #include <deque>

@@ -5,23 +5,23 @@
 // one block connection or disconnection at a time, keeping the memory pool
 // consistent and announcing every change to the listeners.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <abortnode.h>
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <coins.h>
-#include <consensus/validation.h>
-#include <policy/policy.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/abortnode.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validationinterface.h>
 #include <primitives/block.h>
-#include <txmempool.h>
-#include <ui_interface.h>
 #include <util/args.h>
 #include <util/logging.h>
 #include <util/shutdown.h>
 #include <util/strformat.h>
 #include <util/time.h>
-#include <validationinterface.h>
+#include <util/ui_interface.h>
 
 #include <boost/signals2/connection.hpp>
 #include <boost/thread/thread.hpp>

@@ -8,7 +8,7 @@
 #undef NDEBUG
 #include <cassert>
 
-#include <validation.h>
+#include <node/validation.h>
 
 #include <consensus/params.h>
 

@@ -4,20 +4,20 @@
 // The checks of headers and blocks, context-free and against their parent,
 // the block subsidy and the text form of a validation state.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <chainparams.h>
-#include <checkpoints.h>
+#include <common/chainparams.h>
 #include <consensus/consensus.h>
 #include <consensus/merkle.h>
-#include <consensus/tx_verify.h>
-#include <consensus/validation.h>
-#include <hash.h>
-#include <pow.h>
+#include <consensus/validationstate.h>
+#include <node/checkpoints.h>
+#include <node/pow.h>
+#include <node/tx_verify.h>
 #include <primitives/block.h>
+#include <util/hash.h>
 #include <util/logging.h>
 #include <util/strformat.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <algorithm>
 

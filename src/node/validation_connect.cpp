@@ -4,23 +4,23 @@
 // Applying one block to a coins view and taking it off again, with the undo
 // record that makes the second exact.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <clientversion.h>
-#include <coins.h>
+#include <common/chainparams.h>
 #include <consensus/consensus.h>
-#include <consensus/tx_verify.h>
-#include <consensus/validation.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/tx_verify.h>
+#include <node/txdb.h>
+#include <node/undo.h>
+#include <node/validationinterface.h>
 #include <primitives/block.h>
 #include <script/interpreter.h>
-#include <txdb.h>
-#include <undo.h>
+#include <util/clientversion.h>
 #include <util/logging.h>
 #include <util/strformat.h>
 #include <util/time.h>
-#include <validationinterface.h>
 
 #include <cassert>
 

@@ -4,10 +4,10 @@
 // Finality of transactions against the active chain, for the memory pool,
 // the wallet and the GUI.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <consensus/tx_verify.h>
-#include <timedata.h>
+#include <node/tx_verify.h>
+#include <util/timedata.h>
 
 #include <cassert>
 

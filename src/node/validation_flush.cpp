@@ -3,20 +3,20 @@
 
 // Flushing the chain state by urgency, and pruning old blk/rev file pairs.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <abortnode.h>
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <coins.h>
-#include <consensus/validation.h>
-#include <dbwrapper.h>
-#include <txdb.h>
-#include <txmempool.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/abortnode.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/dbwrapper.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validationinterface.h>
 #include <util/args.h>
 #include <util/logging.h>
 #include <util/time.h>
-#include <validationinterface.h>
 
 #include <boost/filesystem.hpp>
 

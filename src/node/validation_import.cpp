@@ -5,18 +5,18 @@
 // when re-indexing, or outside files) and feeds their blocks to block
 // acceptance.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <abortnode.h>
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <clientversion.h>
+#include <common/chainparams.h>
 #include <consensus/consensus.h>
-#include <consensus/validation.h>
+#include <consensus/validationstate.h>
+#include <node/abortnode.h>
+#include <node/blockstorage.h>
 #include <primitives/block.h>
-#include <serialize.h>
-#include <streams.h>
+#include <util/clientversion.h>
 #include <util/logging.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 #include <util/strformat.h>
 #include <util/time.h>
 

@@ -5,11 +5,11 @@
 // each input (inline or through the script-check queue) and the queue's
 // worker threads.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <coins.h>
-#include <consensus/validation.h>
-#include <policy/policy.h>
+#include <consensus/validationstate.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
 #include <script/interpreter.h>
 #include <script/sigcache.h>
 #include <util/args.h>

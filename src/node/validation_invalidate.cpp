@@ -5,15 +5,15 @@
 // reconsidering it (clearing failure marks) and preferring one tip among
 // tips of equal work.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <chainparams.h>
-#include <coins.h>
-#include <consensus/validation.h>
-#include <policy/policy.h>
-#include <txmempool.h>
-#include <ui_interface.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
 #include <util/args.h>
+#include <util/ui_interface.h>
 
 #include <limits>
 

@@ -5,17 +5,17 @@
 // the genesis block on a fresh data directory, the teardown that undoes the
 // loading, and the rewind of blocks whose witness data were never checked.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <bestblock.h>
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <clientversion.h>
-#include <coins.h>
-#include <consensus/validation.h>
-#include <txdb.h>
-#include <txmempool.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/bestblock.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
 #include <util/args.h>
+#include <util/clientversion.h>
 #include <util/logging.h>
 #include <util/time.h>
 

@@ -5,22 +5,22 @@
 // must pass, in a fixed order, the replacement of pool transactions by a
 // better-paying one, the free-relay limiter and the pool's size limit.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <chainparams.h>
-#include <coins.h>
-#include <consensus/tx_verify.h>
-#include <consensus/validation.h>
-#include <policy/policy.h>
-#include <policy/rbf.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
+#include <node/policy/rbf.h>
+#include <node/tx_verify.h>
+#include <node/txmempool.h>
+#include <node/validationinterface.h>
 #include <script/interpreter.h>
-#include <txmempool.h>
 #include <util/args.h>
 #include <util/logging.h>
 #include <util/moneystr.h>
 #include <util/strformat.h>
 #include <util/time.h>
-#include <validationinterface.h>
 
 #include <cmath>
 #include <set>

@@ -3,18 +3,18 @@
 
 // The saved memory pool, mempool.dat; doc/mempool-dat.md gives its layout.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <clientversion.h>
-#include <consensus/validation.h>
-#include <serialize.h>
-#include <streams.h>
-#include <txmempool.h>
+#include <consensus/validationstate.h>
+#include <node/txmempool.h>
 #include <util/args.h>
+#include <util/clientversion.h>
 #include <util/config.h>
 #include <util/files.h>
 #include <util/logging.h>
+#include <util/serialize.h>
 #include <util/shutdown.h>
+#include <util/streams.h>
 #include <util/time.h>
 
 #include <boost/filesystem.hpp>

@@ -5,20 +5,20 @@
 // chain and large-fork warnings, -alertnotify, and the small chain-state
 // queries (initial download, verification progress, locator forks).
 
-#include <validation.h>
-#include <bestblock.h>
+#include <node/bestblock.h>
+#include <node/validation.h>
 
-#include <chainparams.h>
-#include <coins.h>
-#include <txmempool.h>
-#include <ui_interface.h>
+#include <common/chainparams.h>
+#include <node/coins.h>
+#include <node/txmempool.h>
 #include <util/args.h>
 #include <util/files.h>
 #include <util/logging.h>
 #include <util/strencodings.h>
 #include <util/strformat.h>
 #include <util/time.h>
-#include <warnings.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 #include <boost/algorithm/string/join.hpp>
 #include <boost/algorithm/string/replace.hpp>

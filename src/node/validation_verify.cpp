@@ -5,17 +5,17 @@
 // read, checked, their undo data read, disconnected from a scratch copy of
 // the coins view and connected again, by check level.
 
-#include <validation.h>
+#include <node/validation.h>
 
-#include <blockstorage.h>
-#include <chainparams.h>
-#include <coins.h>
-#include <consensus/validation.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/undo.h>
 #include <primitives/block.h>
-#include <ui_interface.h>
-#include <undo.h>
 #include <util/logging.h>
 #include <util/shutdown.h>
+#include <util/ui_interface.h>
 
 #include <boost/thread/thread.hpp>
 

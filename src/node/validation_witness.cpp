@@ -4,12 +4,12 @@
 // The witness commitment of a coinbase, the block version a miner should
 // use, and the deployment-state queries on the active tip.
 
-#include <validation.h>
+#include <node/validation.h>
 
 #include <consensus/merkle.h>
-#include <hash.h>
 #include <primitives/block.h>
 #include <primitives/transaction.h>
+#include <util/hash.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <versionbits.h>
+#include <node/versionbits.h>
 
 #include <cassert>
 #include <vector>

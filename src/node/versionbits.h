@@ -13,8 +13,8 @@
 // The caches are not locked by themselves: every call holds cs_main, since
 // queries fill the cache.
 
-#include <chain.h>
 #include <consensus/params.h>
+#include <node/chain.h>
 
 #include <cstdint>
 #include <map>

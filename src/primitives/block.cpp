@@ -5,9 +5,9 @@
 
 #include <crypto/common.h>
 #include <crypto/scrypt.h>
-#include <hash.h>
+#include <util/hash.h>
 #include <util/strformat.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <cstring>
 

@@ -13,8 +13,8 @@
 // SHA-256 of those 80 bytes; proof of work is judged on their scrypt hash.
 
 #include <primitives/transaction.h>
-#include <serialize.h>
-#include <uint256.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <atomic>
 #include <cstdint>

@@ -3,10 +3,10 @@
 
 #include <primitives/transaction.h>
 
-#include <hash.h>
-#include <util/strformat.h>
+#include <util/hash.h>
 #include <util/strencodings.h>
-#include <version.h>
+#include <util/strformat.h>
+#include <util/version.h>
 
 #include <algorithm>
 

@@ -19,10 +19,10 @@
 // read, written, hashed and printed as they are. The checks belong to
 // validation.
 
-#include <amount.h>
 #include <script/script.h>
-#include <serialize.h>
-#include <uint256.h>
+#include <util/amount.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/addressbookpage.h"
+#include <qt/addressbookpage.h>
 #include "ui_addressbookpage.h"
 
-#include "qt/addresstablemodel.h"
-#include "qt/csvmodelwriter.h"
-#include "qt/editaddressdialog.h"
-#include "qt/guiutil.h"
-#include "qt/platformstyle.h"
+#include <qt/addresstablemodel.h>
+#include <qt/csvmodelwriter.h>
+#include <qt/editaddressdialog.h>
+#include <qt/guiutil.h>
+#include <qt/platformstyle.h>
 
 #include <QIcon>
 #include <QMenu>

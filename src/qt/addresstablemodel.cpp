@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/addresstablemodel.h"
+#include <qt/addresstablemodel.h>
 
-#include "base58.h"
-#include "qt/guiutil.h"
-#include "qt/walletmodel.h"
-#include "script/ismine.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <qt/guiutil.h>
+#include <qt/walletmodel.h>
+#include <script/ismine.h>
+#include <wallet/wallet.h>
 
 #include <QDebug>
 #include <QFont>

@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/askpassphrasedialog.h"
+#include <qt/askpassphrasedialog.h>
 #include "ui_askpassphrasedialog.h"
 
-#include "qt/walletmodel.h"
-#include "support/allocators/secure.h"
-#include "support/cleanse.h"
+#include <qt/walletmodel.h>
+#include <support/cleanse.h>
+#include <util/secure_allocator.h>
 
 #include <QApplication>
 #include <QKeyEvent>

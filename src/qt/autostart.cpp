@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/autostart.h"
+#include <qt/autostart.h>
 
-#include "chainparamsbase.h"
-#include "qt/guiutil.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/strformat.h"
+#include <qt/guiutil.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/strformat.h>
 
 #include <boost/filesystem.hpp>
 

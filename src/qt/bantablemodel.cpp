@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/bantablemodel.h"
+#include <qt/bantablemodel.h>
 
-#include "net.h"
-#include "qt/clientmodel.h"
-#include "qt/tablemodelutil.h"
+#include <net/net.h>
+#include <qt/clientmodel.h>
+#include <qt/tablemodelutil.h>
 
 #include <QDateTime>
 #include <QList>

@@ -10,8 +10,8 @@
 // change (ClientModel::updateBanlist) and when the view sorts. GUI thread
 // only; the copy is taken under the manager's own ban lock.
 
-#include "addrdb.h"
-#include "netaddress.h"
+#include <common/netaddress.h>
+#include <net/addrdb.h>
 
 #include <QAbstractTableModel>
 #include <QStringList>

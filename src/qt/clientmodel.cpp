@@ -1,22 +1,22 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/clientmodel.h"
+#include <qt/clientmodel.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "net.h"
-#include "qt/bantablemodel.h"
-#include "qt/guiutil.h"
-#include "qt/optionsmodel.h"
-#include "qt/peertablemodel.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/config.h"
-#include "util/time.h"
-#include "validation.h"
-#include "warnings.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <qt/bantablemodel.h>
+#include <qt/guiutil.h>
+#include <qt/optionsmodel.h>
+#include <qt/peertablemodel.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 #include <QDebug>
 #include <QTimer>

@@ -1,23 +1,23 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/coincontroldialog.h"
+#include <qt/coincontroldialog.h>
 #include "ui_coincontroldialog.h"
 
-#include "qt/addresstablemodel.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/walletmodel.h"
+#include <qt/addresstablemodel.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/walletmodel.h>
 
-#include "base58.h"
-#include "policy/policy.h"
-#include "script/standard.h"
-#include "txmempool.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <script/standard.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 #include <QCursor>
 #include <QDialogButtonBox>

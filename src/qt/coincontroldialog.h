@@ -4,7 +4,7 @@
 #ifndef VESTRALON_QT_COINCONTROLDIALOG_H
 #define VESTRALON_QT_COINCONTROLDIALOG_H
 
-#include "amount.h"
+#include <util/amount.h>
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/editaddressdialog.h"
+#include <qt/editaddressdialog.h>
 #include "ui_editaddressdialog.h"
 
-#include "qt/addresstablemodel.h"
-#include "qt/guiutil.h"
+#include <qt/addresstablemodel.h>
+#include <qt/guiutil.h>
 
 #include <QDataWidgetMapper>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/guitranslation.h"
+#include <qt/guitranslation.h>
 
-#include "util/args.h"
-#include "util/logging.h"
+#include <util/args.h>
+#include <util/logging.h>
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,16 +1,16 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/guiutil.h"
+#include <qt/guiutil.h>
 
-#include "base58.h"
-#include "chainparams.h"
-#include "policy/policy.h"
-#include "primitives/transaction.h"
-#include "qt/korvaneaddressvalidator.h"
-#include "qt/qvalidatedlineedit.h"
-#include "script/standard.h"
-#include "util/config.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <node/policy/policy.h>
+#include <primitives/transaction.h>
+#include <qt/korvaneaddressvalidator.h>
+#include <qt/qvalidatedlineedit.h>
+#include <script/standard.h>
+#include <util/config.h>
 
 #include <QAbstractItemView>
 #include <QApplication>

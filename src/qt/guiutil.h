@@ -12,7 +12,7 @@
 // functions (no shared state). The payment URI and start-on-login functions
 // of this namespace are declared in their own headers.
 
-#include "amount.h"
+#include <util/amount.h>
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/intro.h"
+#include <qt/intro.h>
 
-#include "qt/guiutil.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
+#include <qt/guiutil.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/files.h>
 
 #include <boost/filesystem.hpp>
 

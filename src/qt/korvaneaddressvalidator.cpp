@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/korvaneaddressvalidator.h"
+#include <qt/korvaneaddressvalidator.h>
 
-#include "base58.h"
+#include <common/base58.h>
 
 KorvaneAddressEntryValidator::KorvaneAddressEntryValidator(QObject* parent) : QValidator(parent) {}
 

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/korvaneamountfield.h"
+#include <qt/korvaneamountfield.h>
 
-#include "qt/korvaneunits.h"
-#include "qt/qvaluecombobox.h"
+#include <qt/korvaneunits.h>
+#include <qt/qvaluecombobox.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -5,36 +5,36 @@
 // page navigation, dialogs and window events. The status bar is in
 // korvanegui_status.cpp, the message path in korvanegui_message.cpp.
 
-#include "qt/korvanegui.h"
+#include <qt/korvanegui.h>
 
-#include "qt/clientmodel.h"
-#include "qt/guiutil.h"
-#include "qt/modaloverlay.h"
-#include "qt/networkstyle.h"
-#include "qt/notificator.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/rpcconsole.h"
+#include <qt/clientmodel.h>
+#include <qt/guiutil.h>
+#include <qt/modaloverlay.h>
+#include <qt/networkstyle.h>
+#include <qt/notificator.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/rpcconsole.h>
 
 #ifdef ENABLE_WALLET_VIEWS
-#include "qt/walletframe.h"
-#include "qt/walletmodel.h"
+#include <qt/walletframe.h>
+#include <qt/walletmodel.h>
 #endif
 #ifdef ENABLE_PAYMENT_SERVER
-#include "qt/openuridialog.h"
+#include <qt/openuridialog.h>
 #endif
 // The dialogs of the options and help Parts; until they are in the tree
 // the actions that open them stay without effect.
 #if __has_include("qt/optionsdialog.h")
-#include "qt/optionsdialog.h"
+#include <qt/optionsdialog.h>
 #define HAVE_OPTIONS_DIALOG 1
 #endif
 #if __has_include("qt/utilitydialog.h")
-#include "qt/utilitydialog.h"
+#include <qt/utilitydialog.h>
 #define HAVE_HELP_DIALOG 1
 #endif
 
-#include "util/shutdown.h"
+#include <util/shutdown.h>
 
 #include <QAction>
 #include <QActionGroup>

@@ -21,7 +21,7 @@
 // ENABLE_WALLET_VIEWS; without it the window always takes the node-only
 // layout, exactly as with -disablewallet.
 
-#include "amount.h"
+#include <util/amount.h>
 
 #include <QDateTime>
 #include <QLabel>

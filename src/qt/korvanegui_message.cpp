@@ -5,13 +5,13 @@
 // (from any thread), the window's message slot (box or notification) and
 // the transaction notice.
 
-#include "qt/korvanegui.h"
+#include <qt/korvanegui.h>
 
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/notificator.h"
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/notificator.h>
 
-#include "ui_interface.h"
+#include <util/ui_interface.h>
 
 #include <QMessageBox>
 

@@ -5,20 +5,20 @@
 // tick, the connections icon, the wallet's encryption and HD icons, and the
 // display-unit selector.
 
-#include "qt/korvanegui.h"
+#include <qt/korvanegui.h>
 
-#include "qt/clientmodel.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/modaloverlay.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
+#include <qt/clientmodel.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/modaloverlay.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
 #ifdef ENABLE_WALLET_VIEWS
-#include "qt/walletframe.h"
+#include <qt/walletframe.h>
 #endif
 
-#include "chainparams.h"
-#include "util/time.h"
+#include <common/chainparams.h>
+#include <util/time.h>
 
 #include <QApplication>
 #include <QHBoxLayout>

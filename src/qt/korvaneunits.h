@@ -4,7 +4,7 @@
 #ifndef VESTRALON_QT_KORVANEUNITS_H
 #define VESTRALON_QT_KORVANEUNITS_H
 
-#include "amount.h"
+#include <util/amount.h>
 
 #include <QAbstractListModel>
 #include <QList>

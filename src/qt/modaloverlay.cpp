@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/modaloverlay.h"
+#include <qt/modaloverlay.h>
 #include "ui_modaloverlay.h"
 
-#include "qt/guiutil.h"
+#include <qt/guiutil.h>
 
-#include "chainparams.h"
+#include <common/chainparams.h>
 
 #include <QEasingCurve>
 #include <QPropertyAnimation>

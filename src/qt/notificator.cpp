@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/notificator.h"
+#include <qt/notificator.h>
 
-#include "util/logging.h"
+#include <util/logging.h>
 
 #include <QMessageBox>
 #include <QSystemTrayIcon>

@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/openuridialog.h"
+#include <qt/openuridialog.h>
 #include "ui_openuridialog.h"
 
-#include "qt/guiutil.h"
-#include "qt/paymenturi.h"
-#include "qt/sendcoinsrecipient.h"
+#include <qt/guiutil.h>
+#include <qt/paymenturi.h>
+#include <qt/sendcoinsrecipient.h>
 
 #include <QUrl>
 

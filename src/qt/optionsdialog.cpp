@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/optionsdialog.h"
+#include <qt/optionsdialog.h>
 #include "ui_optionsdialog.h"
 
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
 
-#include "netbase.h"
-#include "util/files.h"
+#include <net/netbase.h>
+#include <util/files.h>
 
 #include <QApplication>
 #include <QDataWidgetMapper>

@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/optionsmodel.h"
+#include <qt/optionsmodel.h>
 
-#include "netbase.h"
-#include "qt/autostart.h"
-#include "qt/intro.h"
-#include "util/args.h"
-#include "util/logging.h"
+#include <net/netbase.h>
+#include <qt/autostart.h>
+#include <qt/intro.h>
+#include <util/args.h>
+#include <util/logging.h>
 
 #include <QNetworkProxy>
 #include <QSettings>

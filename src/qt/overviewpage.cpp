@@ -1,17 +1,17 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/overviewpage.h"
+#include <qt/overviewpage.h>
 #include "ui_overviewpage.h"
 
-#include "qt/clientmodel.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/transactionfilterproxy.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/walletmodel.h"
+#include <qt/clientmodel.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/transactionfilterproxy.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/walletmodel.h>
 
 #include <QAbstractItemDelegate>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #ifndef VESTRALON_QT_OVERVIEWPAGE_H
 #define VESTRALON_QT_OVERVIEWPAGE_H
 
-#include "amount.h"
+#include <util/amount.h>
 
 #include <QWidget>
 

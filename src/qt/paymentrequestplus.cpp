@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/paymentrequestplus.h"
+#include <qt/paymentrequestplus.h>
 
-#include "util/args.h"
+#include <util/args.h>
 
 #include <QDateTime>
 #include <QDebug>

@@ -4,8 +4,8 @@
 #ifndef VESTRALON_QT_PAYMENTREQUESTPLUS_H
 #define VESTRALON_QT_PAYMENTREQUESTPLUS_H
 
-#include "amount.h"
-#include "script/script.h"
+#include <script/script.h>
+#include <util/amount.h>
 
 #include "paymentrequest.pb.h"
 

@@ -5,17 +5,17 @@
 // URIs and files, the static request checks and the trusted root store. The
 // network half is paymentserver_net.cpp.
 
-#include "qt/paymentserver.h"
+#include <qt/paymentserver.h>
 
-#include "base58.h"
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "qt/guiutil.h"
-#include "qt/paymenturi.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/time.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <qt/guiutil.h>
+#include <qt/paymenturi.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/config.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
 #include <QDataStream>
 #include <QDateTime>

@@ -28,9 +28,9 @@
 // signal; outside text in those messages is HTML-escaped. Nothing here
 // changes the wallet except the refund address of a payment (fetchPaymentACK).
 
-#include "amount.h"
-#include "qt/paymentrequestplus.h"
-#include "qt/sendcoinsrecipient.h"
+#include <qt/paymentrequestplus.h>
+#include <qt/sendcoinsrecipient.h>
+#include <util/amount.h>
 
 #include <QByteArray>
 #include <QHash>

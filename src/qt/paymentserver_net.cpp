@@ -4,18 +4,18 @@
 // The payment server's network half: fetching payment requests, checking
 // them into recipients, posting payments and showing acknowledgements.
 
-#include "qt/paymentserver.h"
+#include <qt/paymentserver.h>
 
-#include "base58.h"
-#include "clientversion.h"
-#include "policy/policy.h"
-#include "primitives/transaction.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "script/standard.h"
-#include "ui_interface.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/policy/policy.h>
+#include <primitives/transaction.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <script/standard.h>
+#include <util/clientversion.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
 
 #include <QDebug>
 #include <QNetworkAccessManager>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/paymenturi.h"
+#include <qt/paymenturi.h>
 
-#include "qt/korvaneunits.h"
+#include <qt/korvaneunits.h>
 
 #include <QUrl>
 #include <QUrlQuery>

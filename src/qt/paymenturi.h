@@ -10,7 +10,7 @@
 // name starts with "req-" must be understood by the reader. Pure functions,
 // any thread.
 
-#include "qt/sendcoinsrecipient.h"
+#include <qt/sendcoinsrecipient.h>
 
 #include <QString>
 

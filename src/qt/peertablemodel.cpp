@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/peertablemodel.h"
+#include <qt/peertablemodel.h>
 
-#include "qt/clientmodel.h"
-#include "qt/tablemodelutil.h"
-#include "qt/guiutil.h"
-#include "validation.h"
+#include <node/validation.h>
+#include <qt/clientmodel.h>
+#include <qt/guiutil.h>
+#include <qt/tablemodelutil.h>
 
 #include <QTimer>
 

@@ -11,8 +11,8 @@
 // connection manager's peer-list lock (inside GetNodeStats) and only
 // try-locks cs_main, so it never waits for the node.
 
-#include "net.h"
-#include "net_processing.h"
+#include <net/net.h>
+#include <net/net_processing.h>
 
 #include <QAbstractTableModel>
 #include <QList>

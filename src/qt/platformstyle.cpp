@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/platformstyle.h"
+#include <qt/platformstyle.h>
 
 #include <QApplication>
 #include <QPalette>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/qvalidatedlineedit.h"
+#include <qt/qvalidatedlineedit.h>
 
-#include "qt/guiconstants.h"
+#include <qt/guiconstants.h>
 
 #include <QValidator>
 

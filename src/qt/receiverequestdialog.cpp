@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/receiverequestdialog.h"
+#include <qt/receiverequestdialog.h>
 
 #include "ui_receiverequestdialog.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/paymenturi.h"
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/paymenturi.h>
 
 #include <QApplication>
 #include <QClipboard>

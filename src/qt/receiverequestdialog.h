@@ -10,7 +10,7 @@
 // GUI thread only; the receive page opens one per request, non-modal and
 // deleted when closed.
 
-#include "qt/sendcoinsrecipient.h"
+#include <qt/sendcoinsrecipient.h>
 
 #include <QDialog>
 #include <QImage>

@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/recentrequeststablemodel.h"
+#include <qt/recentrequeststablemodel.h>
 
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/walletmodel.h"
-#include "streams.h"
-#include "util/time.h"
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/walletmodel.h>
+#include <util/streams.h>
+#include <util/time.h>
 
 #include <QDebug>
 

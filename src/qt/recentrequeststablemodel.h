@@ -12,8 +12,8 @@
 // GUI thread only. The model is a child of its WalletModel, which stores and
 // loads the records (taking cs_wallet there).
 
-#include "qt/sendcoinsrecipient.h"
-#include "serialize.h"
+#include <qt/sendcoinsrecipient.h>
+#include <util/serialize.h>
 
 #include <QAbstractTableModel>
 #include <QDateTime>

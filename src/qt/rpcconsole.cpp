@@ -1,20 +1,20 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/rpcconsole.h"
+#include <qt/rpcconsole.h>
 #include "ui_debugwindow.h"
 
-#include "qt/bantablemodel.h"
-#include "qt/clientmodel.h"
-#include "qt/guiutil.h"
-#include "qt/peertablemodel.h"
-#include "qt/platformstyle.h"
-#include "qt/rpcexecutor.h"
+#include <qt/bantablemodel.h>
+#include <qt/clientmodel.h>
+#include <qt/guiutil.h>
+#include <qt/peertablemodel.h>
+#include <qt/platformstyle.h>
+#include <qt/rpcexecutor.h>
 
-#include "chainparams.h"
-#include "netbase.h"
-#include "rpc/server.h"
-#include "util/time.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <rpc/server.h>
+#include <util/time.h>
 
 #include <db_cxx.h>
 

@@ -4,9 +4,9 @@
 #ifndef VESTRALON_QT_RPCCONSOLE_H
 #define VESTRALON_QT_RPCCONSOLE_H
 
-#include "qt/rpcparser.h"
+#include <qt/rpcparser.h>
 
-#include "net.h"
+#include <net/net.h>
 
 #include <QList>
 #include <QStringList>

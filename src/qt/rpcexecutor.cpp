@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/rpcexecutor.h"
+#include <qt/rpcexecutor.h>
 
-#include "qt/rpcparser.h"
+#include <qt/rpcparser.h>
 
 #include <univalue.h>
 

@@ -4,7 +4,7 @@
 #ifndef VESTRALON_QT_RPCEXECUTOR_H
 #define VESTRALON_QT_RPCEXECUTOR_H
 
-#include "rpc/server.h"
+#include <rpc/server.h>
 
 #include <QObject>
 #include <QString>

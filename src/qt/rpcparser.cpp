@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/rpcparser.h"
+#include <qt/rpcparser.h>
 
-#include "rpc/client.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
+#include <rpc/client.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
 
 #include <univalue.h>
 

@@ -5,19 +5,19 @@
 // coin-control panel. The fee section is in sendcoinsdialog_fee.cpp, the
 // send itself in sendcoinsdialog_send.cpp.
 
-#include "qt/sendcoinsdialog.h"
+#include <qt/sendcoinsdialog.h>
 #include "ui_sendcoinsdialog.h"
 
-#include "base58.h"
-#include "qt/addresstablemodel.h"
-#include "qt/clientmodel.h"
-#include "qt/coincontroldialog.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/sendcoinsentry.h"
-#include "wallet/coincontrol.h"
+#include <common/base58.h>
+#include <qt/addresstablemodel.h>
+#include <qt/clientmodel.h>
+#include <qt/coincontroldialog.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/sendcoinsentry.h>
+#include <wallet/coincontrol.h>
 
 #include <QAction>
 #include <QCoreApplication>

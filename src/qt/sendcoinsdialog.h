@@ -4,8 +4,8 @@
 #ifndef VESTRALON_QT_SENDCOINSDIALOG_H
 #define VESTRALON_QT_SENDCOINSDIALOG_H
 
-#include "amount.h"
-#include "qt/walletmodel.h"
+#include <qt/walletmodel.h>
+#include <util/amount.h>
 
 #include <QDialog>
 #include <QMessageBox>

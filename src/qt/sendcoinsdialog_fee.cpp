@@ -7,17 +7,17 @@
 // transaction creation reads, payTxFee and the shared selection's minimum
 // total fee.
 
-#include "qt/sendcoinsdialog.h"
+#include <qt/sendcoinsdialog.h>
 #include "ui_sendcoinsdialog.h"
 
-#include "chainparams.h"
-#include "qt/coincontroldialog.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "txmempool.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <common/chainparams.h>
+#include <node/txmempool.h>
+#include <qt/coincontroldialog.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 #include <QSettings>
 

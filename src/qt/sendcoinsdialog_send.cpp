@@ -5,18 +5,18 @@
 // wallet model, the summary confirmed in SendConfirmationDialog, then
 // committed; every outcome reported through message().
 
-#include "qt/sendcoinsdialog.h"
+#include <qt/sendcoinsdialog.h>
 #include "ui_sendcoinsdialog.h"
 
-#include "qt/coincontroldialog.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/sendcoinsentry.h"
-#include "qt/walletmodeltransaction.h"
-#include "ui_interface.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
+#include <node/validation.h>
+#include <qt/coincontroldialog.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/sendcoinsentry.h>
+#include <qt/walletmodeltransaction.h>
+#include <util/ui_interface.h>
+#include <wallet/coincontrol.h>
 
 #include <QPushButton>
 #include <QStringList>

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/sendcoinsentry.h"
+#include <qt/sendcoinsentry.h>
 #include "ui_sendcoinsentry.h"
 
-#include "qt/addressbookpage.h"
-#include "qt/addresstablemodel.h"
-#include "qt/guiutil.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/walletmodel.h"
+#include <qt/addressbookpage.h>
+#include <qt/addresstablemodel.h>
+#include <qt/guiutil.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/walletmodel.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,7 +4,7 @@
 #ifndef VESTRALON_QT_SENDCOINSENTRY_H
 #define VESTRALON_QT_SENDCOINSENTRY_H
 
-#include "qt/sendcoinsrecipient.h"
+#include <qt/sendcoinsrecipient.h>
 
 #include <QStackedWidget>
 

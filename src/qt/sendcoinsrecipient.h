@@ -4,9 +4,9 @@
 #ifndef VESTRALON_QT_SENDCOINSRECIPIENT_H
 #define VESTRALON_QT_SENDCOINSRECIPIENT_H
 
-#include "amount.h"
-#include "qt/paymentrequestplus.h"
-#include "serialize.h"
+#include <qt/paymentrequestplus.h>
+#include <util/amount.h>
+#include <util/serialize.h>
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/shutdownwindow.h"
+#include <qt/shutdownwindow.h>
 
-#include "qt/korvanegui.h"
+#include <qt/korvanegui.h>
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/signverifymessagedialog.h"
+#include <qt/signverifymessagedialog.h>
 #include "ui_signverifymessagedialog.h"
 
-#include "base58.h"
-#include "key.h"
-#include "pubkey.h"
-#include "qt/addressbookpage.h"
-#include "qt/guiutil.h"
-#include "qt/platformstyle.h"
-#include "qt/walletmodel.h"
-#include "rpc/misc.h"
-#include "util/strencodings.h"
+#include <common/base58.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <qt/addressbookpage.h>
+#include <qt/guiutil.h>
+#include <qt/platformstyle.h>
+#include <qt/walletmodel.h>
+#include <rpc/misc.h>
+#include <util/strencodings.h>
 
 #include <QClipboard>
 #include <QEvent>

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/splashscreen.h"
+#include <qt/splashscreen.h>
 
-#include "qt/networkstyle.h"
+#include <qt/networkstyle.h>
 
-#include "clientversion.h"
-#include "ui_interface.h"
-#include "util/shutdown.h"
-#include "util/strformat.h"
-#include "wallet/wallet.h"
+#include <util/clientversion.h>
+#include <util/shutdown.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
 
 #include <QApplication>
 #include <QCloseEvent>

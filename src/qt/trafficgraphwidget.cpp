@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/trafficgraphwidget.h"
+#include <qt/trafficgraphwidget.h>
 
-#include "qt/clientmodel.h"
+#include <qt/clientmodel.h>
 
 #include <QColor>
 #include <QPainter>

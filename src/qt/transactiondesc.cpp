@@ -1,23 +1,23 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/transactiondesc.h"
+#include <qt/transactiondesc.h>
 
-#include "base58.h"
-#include "coins.h"
-#include "consensus/consensus.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/paymentrequestplus.h"
-#include "qt/paymentserver.h"
-#include "qt/transactionrecord.h"
-#include "script/ismine.h"
-#include "script/standard.h"
-#include "timedata.h"
-#include "util/logging.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <consensus/consensus.h>
+#include <node/coins.h>
+#include <node/validation.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/paymentrequestplus.h>
+#include <qt/paymentserver.h>
+#include <qt/transactionrecord.h>
+#include <script/ismine.h>
+#include <script/standard.h>
+#include <util/logging.h>
+#include <util/sync.h>
+#include <util/timedata.h>
+#include <wallet/wallet.h>
 
 #include <QByteArray>
 

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/transactiondescdialog.h"
+#include <qt/transactiondescdialog.h>
 
-#include "qt/transactiontablemodel.h"
+#include <qt/transactiontablemodel.h>
 
 #include "ui_transactiondescdialog.h"
 

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/transactionfilterproxy.h"
+#include <qt/transactionfilterproxy.h>
 
-#include "qt/transactionrecord.h"
-#include "qt/transactiontablemodel.h"
+#include <qt/transactionrecord.h>
+#include <qt/transactiontablemodel.h>
 
 #include <algorithm>
 #include <cstdlib>

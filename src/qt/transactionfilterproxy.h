@@ -4,7 +4,7 @@
 #ifndef VESTRALON_QT_TRANSACTIONFILTERPROXY_H
 #define VESTRALON_QT_TRANSACTIONFILTERPROXY_H
 
-#include "amount.h"
+#include <util/amount.h>
 
 #include <QDateTime>
 #include <QSortFilterProxyModel>

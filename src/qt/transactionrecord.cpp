@@ -1,17 +1,17 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/transactionrecord.h"
+#include <qt/transactionrecord.h>
 
-#include "base58.h"
-#include "chain.h"
-#include "script/script.h"
-#include "script/ismine.h"
-#include "script/standard.h"
-#include "timedata.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <script/ismine.h>
+#include <script/script.h>
+#include <script/standard.h>
+#include <util/strformat.h>
+#include <util/timedata.h>
+#include <wallet/wallet.h>
 
 #include <limits>
 

@@ -13,8 +13,8 @@
 // statusUpdateNeeded needs cs_main. showTransaction may run on any thread
 // under that thread's locks. Everything else is a plain value operation.
 
-#include "amount.h"
-#include "uint256.h"
+#include <util/amount.h>
+#include <util/uint256.h>
 
 #include <QList>
 #include <QString>

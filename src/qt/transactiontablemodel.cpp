@@ -1,20 +1,20 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/transactiontablemodel.h"
+#include <qt/transactiontablemodel.h>
 
-#include "core_io.h"
-#include "qt/addresstablemodel.h"
-#include "qt/guiutil.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/transactiondesc.h"
-#include "qt/transactionrecord.h"
-#include "qt/walletmodel.h"
-#include "uint256.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/core_io.h>
+#include <node/validation.h>
+#include <qt/addresstablemodel.h>
+#include <qt/guiutil.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/transactiondesc.h>
+#include <qt/transactionrecord.h>
+#include <qt/walletmodel.h>
+#include <util/sync.h>
+#include <util/uint256.h>
+#include <wallet/wallet.h>
 
 #include <QColor>
 #include <QDateTime>

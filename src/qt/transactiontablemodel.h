@@ -4,7 +4,7 @@
 #ifndef VESTRALON_QT_TRANSACTIONTABLEMODEL_H
 #define VESTRALON_QT_TRANSACTIONTABLEMODEL_H
 
-#include "qt/korvaneunits.h"
+#include <qt/korvaneunits.h>
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -1,22 +1,22 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/transactionview.h"
+#include <qt/transactionview.h>
 
-#include "qt/addresstablemodel.h"
-#include "qt/csvmodelwriter.h"
-#include "qt/editaddressdialog.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/transactiondescdialog.h"
-#include "qt/transactionfilterproxy.h"
-#include "qt/transactionrecord.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/walletmodel.h"
-#include "ui_interface.h"
-#include "uint256.h"
+#include <qt/addresstablemodel.h>
+#include <qt/csvmodelwriter.h>
+#include <qt/editaddressdialog.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/transactiondescdialog.h>
+#include <qt/transactionfilterproxy.h>
+#include <qt/transactionrecord.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/walletmodel.h>
+#include <util/ui_interface.h>
+#include <util/uint256.h>
 
 #include <QComboBox>
 #include <QCursor>

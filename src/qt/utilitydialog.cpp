@@ -1,16 +1,16 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/utilitydialog.h"
+#include <qt/utilitydialog.h>
 #include "ui_helpmessagedialog.h"
 
-#include "qt/guiconstants.h"
-#include "qt/korvanegui.h"
+#include <qt/guiconstants.h>
+#include <qt/korvanegui.h>
 
-#include "clientversion.h"
-#include "init.h"
-#include "util/args.h"
-#include "util/strformat.h"
+#include <init/init.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/strformat.h>
 
 #include <QRegExp>
 #include <QTextCursor>

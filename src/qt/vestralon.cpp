@@ -22,39 +22,39 @@
 // shutdown; the main window's 200 ms poll then ends the first event loop and
 // the normal shutdown runs.
 
-#include "qt/clientmodel.h"
-#include "qt/guiresources.h"
-#include "qt/guitranslation.h"
-#include "qt/guiutil.h"
-#include "qt/intro.h"
-#include "qt/korvanegui.h"
-#include "qt/networkstyle.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/shutdownwindow.h"
-#include "qt/splashscreen.h"
+#include <qt/clientmodel.h>
+#include <qt/guiresources.h>
+#include <qt/guitranslation.h>
+#include <qt/guiutil.h>
+#include <qt/intro.h>
+#include <qt/korvanegui.h>
+#include <qt/networkstyle.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/shutdownwindow.h>
+#include <qt/splashscreen.h>
 #ifdef ENABLE_WALLET_VIEWS
-#include "qt/walletmodel.h"
+#include <qt/walletmodel.h>
 #endif
 #ifdef ENABLE_PAYMENT_SERVER
-#include "qt/paymentserver.h"
+#include <qt/paymentserver.h>
 #endif
-#include "qt/utilitydialog.h"
+#include <qt/utilitydialog.h>
 
-#include "amount.h"
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "clientversion.h"
-#include "init.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/scheduler.h"
-#include "util/shutdown.h"
-#include "warnings.h"
-#include "wallet/wallet.h"
+#include <common/chainparams.h>
+#include <init/init.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/scheduler.h>
+#include <util/shutdown.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
+#include <wallet/wallet.h>
 
 #include <QApplication>
 #include <QDebug>

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/walletframe.h"
+#include <qt/walletframe.h>
 
-#include "qt/korvanegui.h"
-#include "qt/walletview.h"
+#include <qt/korvanegui.h>
+#include <qt/walletview.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

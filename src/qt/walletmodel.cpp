@@ -1,17 +1,17 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/walletmodel.h"
+#include <qt/walletmodel.h>
 
-#include "base58.h"
-#include "qt/addresstablemodel.h"
-#include "qt/recentrequeststablemodel.h"
-#include "qt/transactiontablemodel.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/validation.h>
+#include <qt/addresstablemodel.h>
+#include <qt/recentrequeststablemodel.h>
+#include <qt/transactiontablemodel.h>
+#include <util/args.h>
+#include <util/ui_interface.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 #include <QDebug>
 #include <QTimer>

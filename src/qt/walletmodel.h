@@ -4,9 +4,9 @@
 #ifndef VESTRALON_QT_WALLETMODEL_H
 #define VESTRALON_QT_WALLETMODEL_H
 
-#include "amount.h"
-#include "qt/sendcoinsrecipient.h"
-#include "support/allocators/secure.h"
+#include <qt/sendcoinsrecipient.h>
+#include <util/amount.h>
+#include <util/secure_allocator.h>
 
 #include <QByteArray>
 #include <QMap>

@@ -5,14 +5,14 @@
 // saved receive requests. Each operation takes the wallet's locks itself
 // (cs_main before cs_wallet) and runs on the GUI thread.
 
-#include "qt/walletmodel.h"
+#include <qt/walletmodel.h>
 
-#include "base58.h"
-#include "qt/recentrequeststablemodel.h"
-#include "serialize.h"
-#include "streams.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/validation.h>
+#include <qt/recentrequeststablemodel.h>
+#include <util/serialize.h>
+#include <util/streams.h>
+#include <wallet/wallet.h>
 
 #include <QDebug>
 

@@ -5,20 +5,20 @@
 // wallet) and sending it (annotation, commitment, address book, coinsSent).
 // Both run on the GUI thread and block on cs_main, then cs_wallet.
 
-#include "qt/walletmodel.h"
+#include <qt/walletmodel.h>
 
-#include "qt/paymentserver.h"
-#include "qt/walletmodeltransaction.h"
+#include <qt/paymentserver.h>
+#include <qt/walletmodeltransaction.h>
 
-#include "base58.h"
-#include "consensus/validation.h"
-#include "net.h"
-#include "streams.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "validation.h"
-#include "version.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/streams.h>
+#include <util/ui_interface.h>
+#include <util/version.h>
+#include <wallet/wallet.h>
 
 #include <QSet>
 

@@ -4,8 +4,8 @@
 #ifndef VESTRALON_QT_WALLETMODELTRANSACTION_H
 #define VESTRALON_QT_WALLETMODELTRANSACTION_H
 
-#include "amount.h"
-#include "qt/sendcoinsrecipient.h"
+#include <qt/sendcoinsrecipient.h>
+#include <util/amount.h>
 
 #include <QList>
 

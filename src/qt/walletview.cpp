@@ -1,22 +1,22 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/walletview.h"
+#include <qt/walletview.h>
 
-#include "qt/addressbookpage.h"
-#include "qt/askpassphrasedialog.h"
-#include "qt/clientmodel.h"
-#include "qt/guiutil.h"
-#include "qt/korvanegui.h"
-#include "qt/optionsmodel.h"
-#include "qt/overviewpage.h"
-#include "qt/platformstyle.h"
-#include "qt/signverifymessagedialog.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/transactionview.h"
-#include "qt/walletmodel.h"
+#include <qt/addressbookpage.h>
+#include <qt/askpassphrasedialog.h>
+#include <qt/clientmodel.h>
+#include <qt/guiutil.h>
+#include <qt/korvanegui.h>
+#include <qt/optionsmodel.h>
+#include <qt/overviewpage.h>
+#include <qt/platformstyle.h>
+#include <qt/signverifymessagedialog.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/transactionview.h>
+#include <qt/walletmodel.h>
 
-#include "ui_interface.h"
+#include <util/ui_interface.h>
 
 #include <QHBoxLayout>
 #include <QProgressDialog>

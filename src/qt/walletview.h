@@ -22,11 +22,11 @@
 // walletview.cpp keeps each page's creation, wiring and model hand-over in
 // a block named after the page.
 
-#include "amount.h"
-#include "qt/addressbookpage.h"
-#include "qt/overviewpage.h"
-#include "qt/receivecoinsdialog.h"
-#include "qt/sendcoinsdialog.h"
+#include <qt/addressbookpage.h>
+#include <qt/overviewpage.h>
+#include <qt/receivecoinsdialog.h>
+#include <qt/sendcoinsdialog.h>
+#include <util/amount.h>
 
 #include <QModelIndex>
 #include <QStackedWidget>

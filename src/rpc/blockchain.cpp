@@ -7,22 +7,22 @@
 // the pool commands in rpc/mempool.cpp, verification, pruning and steering
 // in rpc/chainmaint.cpp; their rows are here so the table keeps one order.
 
-#include "rpc/blockchain.h"
+#include <rpc/blockchain.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "rpc/blockjson.h"
-#include "rpc/chainmaint.h"
-#include "rpc/mempool.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "streams.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "version.h"
-#include "versionbits.h"
+#include <common/chainparams.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <node/versionbits.h>
+#include <rpc/blockjson.h>
+#include <rpc/chainmaint.h>
+#include <rpc/mempool.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <util/version.h>
 
 #include <set>
 #include <stdexcept>

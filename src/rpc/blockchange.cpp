@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/blockchange.h"
+#include <rpc/blockchange.h>
 
-#include "chain.h"
+#include <node/chain.h>
 
 std::mutex cs_blockchange;
 std::condition_variable cond_blockchange;

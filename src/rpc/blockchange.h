@@ -10,7 +10,7 @@
 // waiter wakes up. Waiters hold cs_blockchange, wait on cond_blockchange and
 // read latestblock under it.
 
-#include "uint256.h"
+#include <util/uint256.h>
 
 #include <condition_variable>
 #include <mutex>

@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/blockjson.h"
+#include <rpc/blockjson.h>
 
-#include "chain.h"
-#include "core_io.h"
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "rpc/params.h"
-#include "serialize.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "version.h"
+#include <common/core_io.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <primitives/block.h>
+#include <primitives/transaction.h>
+#include <rpc/parameters.h>
+#include <util/serialize.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/version.h>
 
 #include <algorithm>
 #include <vector>

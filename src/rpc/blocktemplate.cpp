@@ -4,28 +4,28 @@
 // getblocktemplate: block templates for outside miners, with one cached
 // template, long polling on the tip and the pool, and block proposals.
 
-#include "rpc/mining.h"
+#include <rpc/mining.h>
 
-#include "amount.h"
-#include "arith_uint256.h"
-#include "bestblock.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/consensus.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "miner.h"
-#include "net.h"
-#include "primitives/block.h"
-#include "rpc/server.h"
-#include "script/script.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "util/time.h"
-#include "validation.h"
-#include "versionbits.h"
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <consensus/arith_uint256.h>
+#include <consensus/consensus.h>
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/bestblock.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/versionbits.h>
+#include <primitives/block.h>
+#include <rpc/server.h>
+#include <script/script.h>
+#include <util/amount.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/time.h>
 
 #include <chrono>
 #include <map>

@@ -5,19 +5,19 @@
 // invalidating, reconsidering and preferring blocks) and the three commands
 // that wait for a tip. Their rows are in rpc/blockchain.cpp's table.
 
-#include "rpc/chainmaint.h"
+#include <rpc/chainmaint.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "consensus/validation.h"
-#include "rpc/blockchange.h"
-#include "rpc/server.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/validation.h>
+#include <rpc/blockchange.h>
+#include <rpc/server.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/sync.h>
 
 #include <chrono>
 #include <functional>

@@ -1,20 +1,20 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/generate.h"
+#include <rpc/generate.h>
 
-#include "base58.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "miner.h"
-#include "pow.h"
-#include "rpc/server.h"
-#include "script/script.h"
-#include "script/standard.h"
-#include "util/shutdown.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "validationinterface.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/pow.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <rpc/server.h>
+#include <script/script.h>
+#include <script/standard.h>
+#include <util/shutdown.h>
+#include <util/sync.h>
 
 #include <memory>
 #include <stdexcept>

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/protocol.h"
+#include <rpc/jsonrpc.h>
 
-#include "compat/files.h"
-#include "random.h"
-#include "support/cleanse.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
+#include <compat/fileops.h>
+#include <support/cleanse.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strencodings.h>
 
 #include <boost/filesystem/operations.hpp>
 

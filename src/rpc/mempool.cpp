@@ -1,16 +1,16 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/mempool.h"
+#include <rpc/mempool.h>
 
-#include "amount.h"
-#include "bestblock.h"
-#include "rpc/server.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
+#include <node/bestblock.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/server.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/strformat.h>
+#include <util/sync.h>
 
 #include <set>
 #include <stdexcept>

@@ -1,23 +1,23 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/mining.h"
+#include <rpc/mining.h>
 
-#include "amount.h"
-#include "arith_uint256.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "core_io.h"
-#include "rpc/blockjson.h"
-#include "rpc/generate.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "txmempool.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "miner.h"
-#include "warnings.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <consensus/arith_uint256.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/blockjson.h>
+#include <rpc/generate.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <util/amount.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/warnings.h>
 
 #include <cstdint>
 #include <stdexcept>

@@ -5,24 +5,24 @@
 // message signing without a wallet (the node status and test utilities of
 // this table live in their own module).
 
-#include "rpc/misc.h"
+#include <rpc/misc.h>
 
-#include "rpc/register.h"
+#include <rpc/register.h>
 
-#include "rpc/nodestatus.h"
+#include <rpc/nodestatus.h>
 
-#include "base58.h"
-#include "hash.h"
-#include "key.h"
-#include "pubkey.h"
-#include "rpc/server.h"
-#include "script/ismine.h"
-#include "script/standard.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <node/validation.h>
+#include <rpc/server.h>
+#include <script/ismine.h>
+#include <script/standard.h>
+#include <util/hash.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <boost/variant/get.hpp>
 

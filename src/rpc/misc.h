@@ -6,9 +6,9 @@
 
 // The utility commands' pieces that other command modules share.
 
-#include "script/script.h"
+#include <script/script.h>
 
-#include "uint256.h"
+#include <util/uint256.h>
 
 #include <univalue.h>
 

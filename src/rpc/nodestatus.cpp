@@ -3,25 +3,25 @@
 
 // getinfo, getmemoryinfo, setmocktime and echo/echojson.
 
-#include "rpc/nodestatus.h"
+#include <rpc/nodestatus.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "clientversion.h"
-#include "net.h"
-#include "netbase.h"
-#include "rpc/blockjson.h"
-#include "rpc/server.h"
-#include "support/lockedpool.h"
-#include "timedata.h"
-#include "util/sync.h"
-#include "util/time.h"
-#include "validation.h"
-#include "version.h"
-#include "wallet/unlocktime.h"
-#include "wallet/wallet.h"
-#include "warnings.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <rpc/blockjson.h>
+#include <rpc/server.h>
+#include <util/chainparamsbase.h>
+#include <util/clientversion.h>
+#include <util/lockedpool.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/timedata.h>
+#include <util/version.h>
+#include <util/warnings.h>
+#include <wallet/unlocktime.h>
+#include <wallet/wallet.h>
 
 #include <stdexcept>
 

@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/params.h"
+#include <rpc/parameters.h>
 
-#include "rpc/protocol.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
+#include <rpc/jsonrpc.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
 
 #include <cstdint>
 

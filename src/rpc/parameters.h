@@ -11,8 +11,8 @@
 // as JSONRPCError objects; a failure changes nothing. Pure functions, safe
 // on any thread.
 
-#include "amount.h"
-#include "uint256.h"
+#include <util/amount.h>
+#include <util/uint256.h>
 
 #include <univalue.h>
 

@@ -5,27 +5,27 @@
 // given in the call or the loaded wallet's, merges the signatures other
 // copies carry and reports which inputs verify. Nothing is stored.
 
-#include "rpc/rawtransaction.h"
+#include <rpc/rawtransaction.h>
 
-#include "base58.h"
-#include "coins.h"
-#include "core_io.h"
-#include "key.h"
-#include "keystore.h"
-#include "policy/policy.h"
-#include "primitives/transaction.h"
-#include "rpc/server.h"
-#include "script/interpreter.h"
-#include "script/script.h"
-#include "script/script_error.h"
-#include "script/sign.h"
-#include "streams.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "version.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <key/key.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <primitives/transaction.h>
+#include <rpc/server.h>
+#include <script/interpreter.h>
+#include <script/keystore.h>
+#include <script/script.h>
+#include <script/script_error.h>
+#include <script/sign.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <util/version.h>
+#include <wallet/wallet.h>
 
 #include <map>
 #include <stdexcept>

@@ -5,28 +5,28 @@
 // fetch and submit serialized transactions without a wallet. Signing lives
 // in rawsign.cpp and the output proofs in txoutproof.cpp.
 
-#include "rpc/rawtransaction.h"
+#include <rpc/rawtransaction.h>
 
-#include "rpc/register.h"
+#include <rpc/register.h>
 
-#include "base58.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "net.h"
-#include "primitives/transaction.h"
-#include "protocol.h"
-#include "rpc/blockjson.h"
-#include "rpc/server.h"
-#include "script/script.h"
-#include "script/standard.h"
-#include "txlookup.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/coins.h>
+#include <node/txlookup.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <primitives/transaction.h>
+#include <rpc/blockjson.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
+#include <script/script.h>
+#include <script/standard.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/sync.h>
 
 #include <limits>
 #include <set>

@@ -4,14 +4,14 @@
 // Account books: move (an internal transfer between accounts, booked as a
 // pair of accounting entries) and listaccounts.
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "rpc/params.h"
-#include "rpc/server.h"
-#include "script/ismine.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <node/validation.h>
+#include <rpc/parameters.h>
+#include <rpc/server.h>
+#include <script/ismine.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <list>
 #include <map>

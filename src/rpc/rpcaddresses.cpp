@@ -5,16 +5,16 @@
 // address book's names): getnewaddress, getrawchangeaddress,
 // getaccountaddress, setaccount, getaccount, getaddressesbyaccount.
 
-#include "wallet/rpcaddresses.h"
+#include <rpc/rpcaddresses.h>
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "base58.h"
-#include "rpc/server.h"
-#include "script/ismine.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/validation.h>
+#include <rpc/server.h>
+#include <script/ismine.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <stdexcept>
 

@@ -4,7 +4,7 @@
 #ifndef VESTRALON_WALLET_RPCADDRESSES_H
 #define VESTRALON_WALLET_RPCADDRESSES_H
 
-#include "base58.h"
+#include <common/base58.h>
 
 #include <string>
 

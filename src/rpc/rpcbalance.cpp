@@ -5,15 +5,15 @@
 // getreceivedbyaddress and getreceivedbyaccount. Read-only; none needs the
 // wallet unlocked.
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "base58.h"
-#include "rpc/server.h"
-#include "script/ismine.h"
-#include "script/standard.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/validation.h>
+#include <rpc/server.h>
+#include <script/ismine.h>
+#include <script/standard.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <list>
 #include <set>

@@ -4,25 +4,25 @@
 // bumpfee: replaces an unconfirmed, replaceable wallet transaction by one
 // that pays a higher fee out of its change output.
 
-#include "wallet/rpcbumpfee.h"
+#include <rpc/rpcbumpfee.h>
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "consensus/validation.h"
-#include "net.h"
-#include "policy/policy.h"
-#include "policy/rbf.h"
-#include "rpc/params.h"
-#include "rpc/server.h"
-#include "script/sign.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/moneystr.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/policy/policy.h>
+#include <node/policy/rbf.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/parameters.h>
+#include <rpc/server.h>
+#include <script/sign.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/moneystr.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <stdexcept>
 #include <utility>

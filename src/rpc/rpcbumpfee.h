@@ -4,7 +4,7 @@
 #ifndef VESTRALON_WALLET_RPCBUMPFEE_H
 #define VESTRALON_WALLET_RPCBUMPFEE_H
 
-#include "amount.h"
+#include <util/amount.h>
 
 #include <cstdint>
 

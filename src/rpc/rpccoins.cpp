@@ -5,17 +5,17 @@
 // locks (memory only), abandoning an unconfirmed transaction that left the
 // pool, and rebroadcasting the unconfirmed ones at once.
 
-#include "net.h"
-#include "rpc/blockchain.h"
-#include "rpc/params.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "util/time.h"
-#include "validation.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <net/net.h>
+#include <node/validation.h>
+#include <rpc/blockchain.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/parameters.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <wallet/wallet.h>
 
 #include <stdexcept>
 #include <vector>

@@ -11,33 +11,33 @@
 // every key of the wallet, so it is created owner-only and never written
 // over an existing file, the wallet file or the database environment.
 
-#include "wallet/rpcdump.h"
+#include <rpc/rpcdump.h>
 
-#include "base58.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "core_io.h"
-#include "merkleblock.h"
-#include "rpc/params.h"
-#include "rpc/server.h"
-#include "script/script.h"
-#include "script/standard.h"
-#include "streams.h"
-#include "support/cleanse.h"
-#include "ui_interface.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
-#include "version.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <common/merkleblock.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <rpc/parameters.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <script/script.h>
+#include <script/standard.h>
+#include <support/cleanse.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <util/version.h>
+#include <wallet/wallet.h>
 
-#include "compat/files.h"
+#include <compat/fileops.h>
 
 #include <boost/algorithm/string.hpp>
 #include <boost/filesystem.hpp>

@@ -9,17 +9,17 @@
 // work in; in the other state they return true to a help request (so the
 // help listing leaves them out) and refuse every call with -15.
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "rpc/server.h"
-#include "support/allocators/secure.h"
-#include "util/shutdown.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "util/time.h"
-#include "validation.h"
-#include "wallet/unlocktime.h"
-#include "wallet/wallet.h"
+#include <node/validation.h>
+#include <rpc/server.h>
+#include <util/secure_allocator.h>
+#include <util/shutdown.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <wallet/unlocktime.h>
+#include <wallet/wallet.h>
 
 #include <stdexcept>
 

@@ -4,15 +4,15 @@
 // fundrawtransaction: the wallet completes a raw transaction with its own
 // inputs and one change output and hands it back unsigned.
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "base58.h"
-#include "core_io.h"
-#include "primitives/transaction.h"
-#include "rpc/params.h"
-#include "rpc/server.h"
-#include "util/strformat.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <primitives/transaction.h>
+#include <rpc/parameters.h>
+#include <rpc/server.h>
+#include <util/strformat.h>
+#include <wallet/wallet.h>
 
 #include <set>
 #include <stdexcept>

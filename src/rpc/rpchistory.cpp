@@ -5,21 +5,21 @@
 // listtransactions (a page of the ordered history), listsinceblock
 // (everything newer than a block) and gettransaction (one transaction).
 
-#include "wallet/rpchistory.h"
+#include <rpc/rpchistory.h>
 
-#include "base58.h"
-#include "chain.h"
-#include "core_io.h"
-#include "policy/rbf.h"
-#include "rpc/blockchain.h"
-#include "rpc/params.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "txmempool.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <node/chain.h>
+#include <node/policy/rbf.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/blockchain.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/parameters.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <algorithm>
 #include <cstdint>

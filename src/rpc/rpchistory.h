@@ -14,8 +14,8 @@
 // nothing; the caller holds cs_main and then pwalletMain->cs_wallet, and
 // the transaction belongs to pwalletMain.
 
-#include "script/ismine.h"
-#include "script/standard.h"
+#include <script/ismine.h>
+#include <script/standard.h>
 
 #include <string>
 

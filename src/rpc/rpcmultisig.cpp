@@ -5,18 +5,18 @@
 // redeem script, addwitnessaddress the version-0 witness script paying to
 // a key or script the wallet already knows.
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "base58.h"
-#include "chainparams.h"
-#include "rpc/misc.h"
-#include "rpc/server.h"
-#include "script/ismine.h"
-#include "script/standard.h"
-#include "util/args.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <node/validation.h>
+#include <rpc/misc.h>
+#include <rpc/server.h>
+#include <script/ismine.h>
+#include <script/standard.h>
+#include <util/args.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <boost/variant/static_visitor.hpp>
 

@@ -8,22 +8,22 @@
 // alone holds cs_main for its whole run, as a consistent snapshot of the
 // relay policy).
 
-#include "rpc/register.h"
+#include <rpc/register.h>
 
-#include "clientversion.h"
-#include "net.h"
-#include "net_processing.h"
-#include "netbase.h"
-#include "policy/policy.h"
-#include "protocol.h"
-#include "rpc/server.h"
-#include "timedata.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "util/time.h"
-#include "validation.h"
-#include "version.h"
-#include "warnings.h"
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <net/netbase.h>
+#include <node/policy/policy.h>
+#include <node/validation.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
+#include <util/clientversion.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/timedata.h>
+#include <util/version.h>
+#include <util/warnings.h>
 
 #include <univalue.h>
 

@@ -5,14 +5,14 @@
 // listreceivedbyaddress and listreceivedbyaccount over one tally of
 // received outputs, and listaddressgroupings.
 
-#include "base58.h"
-#include "rpc/params.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/validation.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/parameters.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <algorithm>
 #include <climits>

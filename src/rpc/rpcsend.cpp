@@ -4,19 +4,19 @@
 // Payments out of the wallet: sendtoaddress, sendfrom and sendmany, and
 // SendMoney, the one-recipient payment the first two share.
 
-#include "wallet/rpcsend.h"
+#include <rpc/rpcsend.h>
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "base58.h"
-#include "consensus/validation.h"
-#include "net.h"
-#include "rpc/server.h"
-#include "util/moneystr.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/validation.h>
+#include <rpc/server.h>
+#include <util/moneystr.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <algorithm>
 #include <set>

@@ -4,8 +4,8 @@
 #ifndef VESTRALON_WALLET_RPCSEND_H
 #define VESTRALON_WALLET_RPCSEND_H
 
-#include "amount.h"
-#include "script/standard.h"
+#include <script/standard.h>
+#include <util/amount.h>
 
 class CWalletTx;
 

@@ -3,15 +3,15 @@
 
 // listunspent: the wallet's outputs that coin selection could use.
 
-#include "base58.h"
-#include "rpc/params.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <node/validation.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/parameters.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
 #include <set>
 #include <stdexcept>

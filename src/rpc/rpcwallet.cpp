@@ -4,12 +4,12 @@
 // The wallet command table and the guards shared by the wallet commands.
 // The commands themselves are added beside the table as they are built.
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "util/args.h"
-#include "wallet/wallet.h"
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <util/args.h>
+#include <wallet/wallet.h>
 
 bool EnsureWalletIsAvailable(bool avoidException)
 {

@@ -4,17 +4,17 @@
 // Wallet information and settings: getwalletinfo, keypoolrefill,
 // backupwallet, settxfee and signmessage.
 
-#include "wallet/rpcwallet.h"
+#include <rpc/rpcwallet.h>
 
-#include "base58.h"
-#include "key.h"
-#include "rpc/misc.h"
-#include "rpc/server.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/unlocktime.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <key/key.h>
+#include <node/validation.h>
+#include <rpc/misc.h>
+#include <rpc/server.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <wallet/unlocktime.h>
+#include <wallet/wallet.h>
 
 #include <stdexcept>
 

@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/server.h"
+#include <rpc/server.h>
 
-#include "serialize.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
-#include "util/strformat.h"
-#include "util/sync.h"
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/serialize.h>
+#include <util/shutdown.h>
+#include <util/strformat.h>
+#include <util/sync.h>
 
 #include <boost/signals2/signal.hpp>
 

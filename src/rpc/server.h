@@ -11,8 +11,8 @@
 // calls through a pluggable timer back-end. The parameter helpers commands
 // use are declared in rpc/params.h, included here for them.
 
-#include "rpc/params.h"
-#include "rpc/protocol.h"
+#include <rpc/jsonrpc.h>
+#include <rpc/parameters.h>
 
 #include <univalue.h>
 

@@ -5,17 +5,17 @@
 // exactly as a block from a peer would (forced), and the validation verdict
 // for it is caught from the validation signals while it is processed.
 
-#include "rpc/mining.h"
+#include <rpc/mining.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "primitives/block.h"
-#include "rpc/server.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "validationinterface.h"
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <primitives/block.h>
+#include <rpc/server.h>
+#include <util/sync.h>
 
 #include <memory>
 #include <stdexcept>

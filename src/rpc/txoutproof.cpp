@@ -4,21 +4,21 @@
 // gettxoutproof and verifytxoutproof: merkle-block proofs (the peer
 // protocol's record) that transactions are in a block.
 
-#include "rpc/rawtransaction.h"
+#include <rpc/rawtransaction.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "merkleblock.h"
-#include "primitives/block.h"
-#include "rpc/server.h"
-#include "streams.h"
-#include "txlookup.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <common/merkleblock.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/txlookup.h>
+#include <node/validation.h>
+#include <primitives/block.h>
+#include <rpc/server.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <util/version.h>
 
 #include <set>
 #include <stdexcept>

@@ -1,20 +1,20 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/txoutset.h"
+#include <rpc/txoutset.h>
 
-#include "chain.h"
-#include "coins.h"
-#include "hash.h"
-#include "rpc/blockchain.h"
-#include "rpc/blockjson.h"
-#include "rpc/server.h"
-#include "serialize.h"
-#include "txmempool.h"
-#include "util/logging.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "version.h"
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/blockchain.h>
+#include <rpc/blockjson.h>
+#include <rpc/server.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/serialize.h>
+#include <util/sync.h>
+#include <util/version.h>
 
 #include <memory>
 #include <stdexcept>

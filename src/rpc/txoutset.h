@@ -7,8 +7,8 @@
 // The unspent-output set as the commands gettxout and gettxoutsetinfo
 // (declared in rpc/blockchain.h) report it.
 
-#include "amount.h"
-#include "uint256.h"
+#include <util/amount.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 

@@ -6,9 +6,9 @@
 #include <crypto/ripemd160.h>
 #include <crypto/sha1.h>
 #include <crypto/sha256.h>
-#include <hash.h>
-#include <pubkey.h>
-#include <serialize.h>
+#include <key/pubkey.h>
+#include <util/hash.h>
+#include <util/serialize.h>
 
 #include <cassert>
 #include <cstring>

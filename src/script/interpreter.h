@@ -13,11 +13,11 @@
 // Everything here takes part in block validity: a change to any result is a
 // change of the consensus rules.
 
-#include <amount.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
 #include <script/script_error.h>
-#include <uint256.h>
+#include <util/amount.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 #include <vector>

@@ -4,8 +4,8 @@
 #include <script/ismine.h>
 
 #include <crypto/ripemd160.h>
-#include <key.h>
-#include <keystore.h>
+#include <key/key.h>
+#include <script/keystore.h>
 #include <script/script.h>
 #include <script/sign.h>
 

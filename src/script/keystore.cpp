@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <keystore.h>
+#include <script/keystore.h>
 
 #include <util/logging.h>
 

@@ -11,8 +11,8 @@
 // the wallet's encrypted store, which overrides the key slots and relies on
 // this class's lock and containers for the rest.
 
-#include <key.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 #include <script/script.h>
 #include <script/standard.h>
 #include <util/sync.h>

@@ -9,8 +9,8 @@
 // structural tests, signature-operation counting, sub-script removal, script
 // numbers and the witness stack of an input. Evaluation is the interpreter's.
 
-#include <prevector.h>
-#include <serialize.h>
+#include <util/prevector.h>
+#include <util/serialize.h>
 
 #include <cassert>
 #include <climits>

@@ -5,10 +5,10 @@
 
 #include <crypto/common.h>
 #include <crypto/sha256.h>
-#include <util/logging.h>
-#include <pubkey.h>
-#include <random.h>
+#include <key/pubkey.h>
 #include <util/args.h>
+#include <util/logging.h>
+#include <util/random.h>
 
 #include <mutex>
 

@@ -14,7 +14,7 @@
 // is never saved.
 
 #include <script/interpreter.h>
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <atomic>
 #include <cstddef>

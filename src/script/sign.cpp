@@ -4,9 +4,9 @@
 #include <script/sign.h>
 
 #include <crypto/ripemd160.h>
-#include <key.h>
-#include <keystore.h>
-#include <uint256.h>
+#include <key/key.h>
+#include <script/keystore.h>
+#include <util/uint256.h>
 
 #include <cassert>
 #include <map>

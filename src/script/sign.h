@@ -12,12 +12,12 @@
 // ownership check. Nothing here holds a lock or keeps state between calls;
 // key stores are read through their own lock.
 
-#include <amount.h>
+#include <key/pubkey.h>
 #include <primitives/transaction.h>
-#include <pubkey.h>
 #include <script/interpreter.h>
 #include <script/script.h>
 #include <script/standard.h>
+#include <util/amount.h>
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include <script/standard.h>
 
 #include <crypto/sha256.h>
-#include <hash.h>
+#include <util/hash.h>
 
 #include <map>
 

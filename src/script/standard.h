@@ -10,9 +10,9 @@
 // function of its arguments; the only shared state is the read-only template
 // table and the two data-carrier policy settings below.
 
-#include <pubkey.h>
+#include <key/pubkey.h>
 #include <script/script.h>
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <boost/variant.hpp>
 

@@ -7,18 +7,18 @@
 // Added peers are real loopback listeners; seeds are answered by the lookup
 // seam, so no name ever reaches a resolver.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "addrman.h"
-#include "chainparams.h"
-#include "netbase.h"
-#include "test/helpers/connmanfixture.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netutil.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/scheduler.h"
-#include "util/time.h"
+#include <common/chainparams.h>
+#include <net/addrman.h>
+#include <net/netbase.h>
+#include <test/helpers/connmanfixture.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/scheduler.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

@@ -4,20 +4,20 @@
 // peers.dat and banlist.dat, checked by an independent reader of both
 // layouts (src/test/py/peers_banlist.py).
 
-#include "addrdb.h"
+#include <net/addrdb.h>
 
-#include "addrman.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "hash.h"
-#include "netbase.h"
-#include "streams.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/strencodings.h"
+#include <common/chainparams.h>
+#include <net/addrman.h>
+#include <net/netbase.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/hash.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -5,15 +5,15 @@
 // of the bucket hashes, the per-group limits, the life of an entry, and the
 // serialized tables.
 
-#include "addrman.h"
+#include <net/addrman.h>
 
-#include "chainparams.h"
-#include "clientversion.h"
-#include "netbase.h"
-#include "streams.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <util/clientversion.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

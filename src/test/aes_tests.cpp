@@ -1,8 +1,8 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "crypto/aes.h"
-#include "util/strencodings.h"
+#include <crypto/aes.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

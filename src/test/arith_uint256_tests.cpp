@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <arith_uint256.h>
+#include <consensus/arith_uint256.h>
 #include <util/strformat.h>
-#include <uint256.h>
+#include <util/uint256.h>
 
-#include "test/helpers/python.h"
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

@@ -4,16 +4,16 @@
 // Addresses and private-key texts on the three networks, against an
 // independent Python encoder that holds its own copy of the prefixes.
 
-#include <base58.h>
+#include <common/base58.h>
 
-#include <chainparams.h>
-#include <key.h>
-#include <pubkey.h>
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 #include <script/standard.h>
 #include <test/helpers/python.h>
 #include <util/strencodings.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

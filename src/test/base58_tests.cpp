@@ -4,10 +4,10 @@
 // The base-58 codec and the prefix-and-payload holder. Addresses and secrets
 // on the three networks are in base58_params_tests.cpp.
 
-#include <base58.h>
+#include <common/base58.h>
 
-#include <random.h>
 #include <test/helpers/python.h>
+#include <util/random.h>
 #include <util/strencodings.h>
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "arith_uint256.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "crypto/scrypt.h"
-#include "hash.h"
-#include "primitives/block.h"
-#include "streams.h"
-#include "util/strencodings.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <consensus/arith_uint256.h>
+#include <crypto/scrypt.h>
+#include <primitives/block.h>
+#include <util/clientversion.h>
+#include <util/hash.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

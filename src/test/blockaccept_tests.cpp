@@ -8,19 +8,19 @@
 // by one builder and fed to a fresh node built by another, as they would
 // come from a peer. The block-index consistency check runs throughout.
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "consensus/merkle.h"
-#include "consensus/validation.h"
-#include "pow.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "ui_interface.h"
-#include "util/shutdown.h"
-#include "validation.h"
-#include "validationinterface.h"
+#include <common/chainparams.h>
+#include <consensus/merkle.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/pow.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <util/shutdown.h>
+#include <util/ui_interface.h>
 
 #include <boost/filesystem.hpp>
 

@@ -4,26 +4,26 @@
 // The validation state, the context-free transaction and block checks, the
 // contextual checks, the subsidy and the witness commitment.
 
-#include <chainparams.h>
-#include <checkpoints.h>
-#include <coins.h>
+#include <common/chainparams.h>
 #include <consensus/consensus.h>
 #include <consensus/merkle.h>
-#include <consensus/tx_verify.h>
-#include <consensus/validation.h>
-#include <pow.h>
-#include <streams.h>
+#include <consensus/validationstate.h>
+#include <node/checkpoints.h>
+#include <node/coins.h>
+#include <node/pow.h>
+#include <node/tx_verify.h>
+#include <node/validation.h>
 #include <primitives/block.h>
-#include <hash.h>
 #include <script/interpreter.h>
 #include <test/helpers/blockindex.h>
 #include <test/helpers/logcapture.h>
 #include <test/helpers/python.h>
 #include <test/helpers/script_util.h>
+#include <util/hash.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
 #include <util/strformat.h>
-#include <validation.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

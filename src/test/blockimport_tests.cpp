@@ -8,24 +8,24 @@
 // before their parents, within one file and across files, which must end on
 // the tip and the coin set (hash of every record) the chain had.
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "coins.h"
-#include "consensus/validation.h"
-#include "hash.h"
-#include "streams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/version.h>
 
 #include <boost/filesystem.hpp>
 

@@ -5,31 +5,31 @@
 // checked by an independent Python reader, corruption and truncation, the
 // free-space guard on a small tmpfs, and the fatal-error path.
 
-#include "blockstorage.h"
+#include <node/blockstorage.h>
 
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "clientversion.h"
-#include "compat/diskspace.h"
-#include "compat/platform.h"
-#include "consensus/merkle.h"
-#include "consensus/validation.h"
-#include "pow.h"
-#include "script/script.h"
-#include "streams.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/files.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/shutdown.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "warnings.h"
+#include <common/chainparams.h>
+#include <compat/diskspace.h>
+#include <compat/platform.h>
+#include <consensus/merkle.h>
+#include <consensus/validationstate.h>
+#include <node/pow.h>
+#include <node/validation.h>
+#include <script/script.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <test/helpers/testfiles.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/shutdown.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

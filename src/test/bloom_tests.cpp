@@ -1,16 +1,16 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "bloom.h"
-#include "hash.h"
-#include "primitives/transaction.h"
-#include "random.h"
-#include "script/script.h"
-#include "streams.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "version.h"
+#include <common/bloom.h>
+#include <primitives/transaction.h>
+#include <script/script.h>
+#include <test/helpers/python.h>
+#include <util/hash.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <chain.h>
-#include <chainparams.h>
-#include <streams.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
 #include <test/helpers/blockindex.h>
 #include <test/helpers/python.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
 
 #include <gtest/gtest.h>

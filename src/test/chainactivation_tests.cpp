@@ -8,20 +8,20 @@
 // operations (invalidate, reconsider, prefer). The block-index consistency
 // check is on throughout and runs after every step.
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "consensus/validation.h"
-#include "hash.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/shutdown.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "validationinterface.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <util/hash.h>
+#include <util/shutdown.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "chainparams.h"
-#include "consensus/merkle.h"
-#include "streams.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <consensus/merkle.h>
+#include <test/helpers/python.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "chainparamsbase.h"
-#include "util/args.h"
+#include <util/args.h>
+#include <util/chainparamsbase.h>
 
 #include <gtest/gtest.h>
 

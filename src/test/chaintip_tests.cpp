@@ -9,19 +9,19 @@
 // The latch and the once-only alert are process-wide one-way switches: the
 // tests of this program rely on their order of definition.
 
-#include "chain.h"
-#include "chainparams.h"
-#include "coins.h"
-#include "consensus/validation.h"
-#include "ui_interface.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "util/args.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
-#include "warnings.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <util/args.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 // The block-index consistency check and the validation globals it reads.
 
-#include <chainparams.h>
-#include <validation.h>
+#include <common/chainparams.h>
+#include <node/validation.h>
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 // their threads are interrupted. Also the -par rule of the script-check
 // threads.
 
-#include "checkqueue.h"
+#include <node/checkqueue.h>
 
-#include "test/helpers/logcapture.h"
-#include "util/args.h"
-#include "util/files.h"
-#include "util/strformat.h"
-#include "validation.h"
+#include <node/validation.h>
+#include <test/helpers/logcapture.h>
+#include <util/args.h>
+#include <util/files.h>
+#include <util/strformat.h>
 
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "clientversion.h"
-#include "ui_interface.h"
+#include <util/clientversion.h>
+#include <util/ui_interface.h>
 
 #include <gtest/gtest.h>
 

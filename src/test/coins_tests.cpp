@@ -6,10 +6,10 @@
 // over a map-backed base and compares, after every step, what the stack
 // shows with a plain map of what the base would hold after a full flush.
 
-#include "coins.h"
-#include "primitives/transaction.h"
-#include "random.h"
-#include "script/script.h"
+#include <node/coins.h>
+#include <primitives/transaction.h>
+#include <script/script.h>
+#include <util/random.h>
 
 #include <gtest/gtest.h>
 

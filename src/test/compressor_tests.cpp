@@ -6,16 +6,16 @@
 // back by an independent Python reader (coins_ref.py) and public keys are
 // rebuilt with python3-ecdsa's curve.
 
-#include "coins.h"
-#include "compressor.h"
-#include "key.h"
-#include "pubkey.h"
-#include "random.h"
-#include "streams.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
-#include "clientversion.h"
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <node/coins.h>
+#include <node/compressor.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <util/clientversion.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -7,26 +7,26 @@
 // coinbase rules, exact restoration by disconnecting, the undo bytes read by
 // the independent block-file reader, and damaged undo data.
 
-#include "blockstorage.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "coins.h"
-#include "consensus/validation.h"
-#include "policy/policy.h"
-#include "script/interpreter.h"
-#include "script/standard.h"
-#include "streams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "txdb.h"
-#include "undo.h"
-#include "util/moneystr.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "validationinterface.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
+#include <node/txdb.h>
+#include <node/undo.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <script/interpreter.h>
+#include <script/standard.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <util/clientversion.h>
+#include <util/moneystr.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

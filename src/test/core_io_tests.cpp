@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "core_io.h"
+#include <common/core_io.h>
 
-#include "chainparams.h"
-#include "hash.h"
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "script/script.h"
-#include "serialize.h"
-#include "uint256.h"
-#include "util/strencodings.h"
+#include <common/chainparams.h>
+#include <primitives/block.h>
+#include <primitives/transaction.h>
+#include <script/script.h>
+#include <util/hash.h>
+#include <util/serialize.h>
+#include <util/strencodings.h>
+#include <util/uint256.h>
 
-#include "test/helpers/python.h"
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

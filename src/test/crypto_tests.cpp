@@ -11,7 +11,7 @@
 #include <support/cleanse.h>
 #include <util/strencodings.h>
 
-#include "test/helpers/python.h"
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

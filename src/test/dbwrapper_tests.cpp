@@ -5,13 +5,13 @@
 // python3-plyvel (leveldb_ref.py) as the independent reader and writer of
 // the same files, and damaged files for the failure paths.
 
-#include "dbwrapper.h"
-#include "test/helpers/dberror.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "uint256.h"
-#include "util/strencodings.h"
+#include <node/dbwrapper.h>
+#include <test/helpers/dberror.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/strencodings.h>
+#include <util/uint256.h>
 
 #include <gtest/gtest.h>
 

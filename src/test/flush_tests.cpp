@@ -6,22 +6,22 @@
 // recent blocks, the last file, manual pruning, the files really deleted and
 // the pruned flag as python3-plyvel reads the block-tree database.
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "test/helpers/blockindex.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "txdb.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "validation.h"
-#include "validationinterface.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <test/helpers/blockindex.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/logging.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <hash.h>
-#include <prevector.h>
-#include <util/strformat.h>
 #include <support/allocators/zeroafterfree.h>
+#include <util/hash.h>
+#include <util/prevector.h>
 #include <util/strencodings.h>
+#include <util/strformat.h>
 
-#include "test/helpers/python.h"
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>

@@ -6,24 +6,24 @@
 // commands "testsleep" and "testthrow") driven over loopback by Python's
 // http.client (src/test/py/http_driver.py) and by curl.
 
-#include "httprpc.h"
+#include <http/httprpc.h>
 
-#include "chainparamsbase.h"
-#include "httpserver.h"
-#include "rpc/server.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/sync.h"
-#include "util/time.h"
+#include <http/httpserver.h>
+#include <rpc/server.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/config.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
-#include "test/helpers/files.h"
-#include "test/helpers/json.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
+#include <test/helpers/json.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <test/helpers/testfiles.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
 
 #include <gtest/gtest.h>
 

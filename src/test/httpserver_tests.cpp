@@ -4,20 +4,20 @@
 // The HTTP server in this process with handlers of the test's own, driven
 // over loopback by the http.client driver in src/test/py/http_driver.py.
 
-#include "httpserver.h"
+#include <http/httpserver.h>
 
-#include "chainparamsbase.h"
-#include "netaddress.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/sync.h"
-#include "util/time.h"
+#include <common/netaddress.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/logging.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
-#include "test/helpers/json.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/python.h"
+#include <test/helpers/json.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

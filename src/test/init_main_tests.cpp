@@ -1,27 +1,27 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "init.h"
-#include "init_stages.h"
+#include <init/init.h>
+#include <init/init_stages.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "clientversion.h"
-#include "net.h"
-#include "policy/fees.h"
-#include "streams.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/tempdir.h"
-#include "txdb.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/shutdown.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <node/chain.h>
+#include <node/policy/fees.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/shutdown.h>
+#include <util/streams.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -8,19 +8,19 @@
 // nodes syncing, a reindex cut short by SIGTERM that the next start
 // resumes, and the bad-input cases.
 
-#include "base58.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "key.h"
-#include "primitives/block.h"
-#include "streams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "version.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <node/chain.h>
+#include <primitives/block.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -1,30 +1,30 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "init_stages.h"
+#include <init/init_stages.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "httprpc.h"
-#include "httpserver.h"
-#include "test/helpers/python.h"
-#include "clientversion.h"
-#include "rpc/blockchange.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "streams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/tempdir.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/strformat.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
-#include "validation.h"
-#include "warnings.h"
+#include <common/chainparams.h>
+#include <http/httprpc.h>
+#include <http/httpserver.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <rpc/blockchange.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/clientversion.h>
+#include <util/logging.h>
+#include <util/shutdown.h>
+#include <util/streams.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/thread/thread.hpp>

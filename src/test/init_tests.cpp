@@ -5,18 +5,18 @@
 // process per case, with a fixed descriptor limit), the data-directory lock
 // against Python's fcntl.lockf, the help text's word wrap, and the signals.
 
-#include "init.h"
+#include <init/init.h>
 
-#include "chainparams.h"
-#include "net.h"
-#include "netbase.h"
-#include "ui_interface.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/strformat.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
 
 #include <gtest/gtest.h>
 

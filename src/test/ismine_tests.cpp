@@ -4,14 +4,14 @@
 #include <script/ismine.h>
 
 #include <crypto/sha256.h>
-#include <key.h>
-#include <keystore.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <script/keystore.h>
 #include <script/sign.h>
 #include <script/standard.h>
 #include <util/strencodings.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

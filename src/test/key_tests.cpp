@@ -6,20 +6,20 @@
 // python3-cryptography and the openssl command, and a Python derivation of
 // extended keys.
 
-#include <key.h>
+#include <key/key.h>
 
-#include <hash.h>
-#include <pubkey.h>
-#include <random.h>
+#include <key/pubkey.h>
+#include <node/validation.h>
 #include <test/helpers/python.h>
-#include <uint256.h>
+#include <util/hash.h>
+#include <util/random.h>
 #include <util/strencodings.h>
-#include <validation.h>
-#include <version.h>
+#include <util/uint256.h>
+#include <util/version.h>
 
 #include <crypto/common.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

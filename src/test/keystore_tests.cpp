@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <keystore.h>
+#include <script/keystore.h>
 
-#include <key.h>
-#include <util/logging.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 #include <script/standard.h>
+#include <util/logging.h>
 #include <util/strencodings.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

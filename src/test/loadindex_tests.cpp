@@ -9,23 +9,23 @@
 // block-file reader; damage done to them from outside is found with its
 // exact verification line.
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "clientversion.h"
-#include "consensus/validation.h"
-#include "miner.h"
-#include "pow.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "txdb.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/strencodings.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/pow.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/strencodings.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

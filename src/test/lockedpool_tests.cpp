@@ -2,9 +2,9 @@
 // Distributed under the MIT software license.
 
 #include <compat/memory.h>
+#include <util/lockedpool.h>
 #include <util/logging.h>
-#include <support/allocators/secure.h>
-#include <support/lockedpool.h>
+#include <util/secure_allocator.h>
 
 #include <gtest/gtest.h>
 

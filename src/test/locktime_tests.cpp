@@ -4,11 +4,11 @@
 // Absolute lock times (finality) and relative lock times (sequence locks).
 
 #include <consensus/consensus.h>
-#include <consensus/tx_verify.h>
+#include <node/tx_verify.h>
+#include <node/validation.h>
 #include <primitives/transaction.h>
 #include <test/helpers/blockindex.h>
 #include <util/time.h>
-#include <validation.h>
 
 #include <gtest/gtest.h>
 

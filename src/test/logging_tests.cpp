@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "chainparamsbase.h"
-#include "util/logging.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/time.h"
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/time.h>
 
-#include "test/helpers/tempdir.h"
+#include <test/helpers/tempdir.h>
 
 #include <gtest/gtest.h>
 

@@ -6,16 +6,16 @@
 // child inside a network namespace of its own, where loopback is the only
 // interface: nothing ever reaches the host's networks.
 
-#include "mapport.h"
+#include <net/mapport.h>
 
-#include "chainparams.h"
-#include "clientversion.h"
-#include "net.h"
-#include "netbase.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netutil.h"
-#include "util/args.h"
-#include "util/time.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

@@ -6,23 +6,23 @@
 // replacement rules at their boundaries, and the free-relay limiter under
 // mock time.
 
-#include "chainparams.h"
-#include "coins.h"
-#include "consensus/validation.h"
-#include "policy/policy.h"
-#include "script/script_error.h"
-#include "script/sign.h"
-#include "script/standard.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/moneystr.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <script/script_error.h>
+#include <script/sign.h>
+#include <script/standard.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/moneystr.h>
+#include <util/strformat.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

@@ -6,17 +6,17 @@
 // reload after the pool and its deltas were dropped as at a restart, expiry
 // at its boundary, damaged and foreign files, and failed dumps.
 
-#include "consensus/validation.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "txmempool.h"
-#include "util/config.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
+#include <consensus/validationstate.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <util/config.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/time.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "core_memusage.h"
-#include "memusage.h"
+#include <node/core_memusage.h>
+#include <util/memusage.h>
 
 #include <gtest/gtest.h>
 

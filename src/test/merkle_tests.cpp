@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "consensus/merkle.h"
-#include "crypto/common.h"
-#include "hash.h"
-#include "random.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
+#include <consensus/merkle.h>
+#include <crypto/common.h>
+#include <test/helpers/python.h>
+#include <util/hash.h>
+#include <util/random.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "bloom.h"
-#include "consensus/merkle.h"
-#include "hash.h"
-#include "merkleblock.h"
-#include "random.h"
-#include "streams.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
-#include "version.h"
+#include <common/bloom.h>
+#include <common/merkleblock.h>
+#include <consensus/merkle.h>
+#include <test/helpers/python.h>
+#include <util/hash.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -5,21 +5,21 @@
 // takes from the pool (packages, finality, the minimum fee rate), the
 // coinbase, and the header helpers of the block generator.
 
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/consensus.h"
-#include "consensus/tx_verify.h"
-#include "consensus/validation.h"
-#include "miner.h"
-#include "pow.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/consensus.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/pow.h>
+#include <node/tx_verify.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/strencodings.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

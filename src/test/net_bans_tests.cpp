@@ -4,16 +4,16 @@
 // The ban list and the upload target; bans of a peer from a non-loopback
 // address inside a private network namespace with a veth pair.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "addrdb.h"
-#include "chainparams.h"
-#include "net_processing.h"
-#include "netbase.h"
-#include "test/helpers/connmanfixture.h"
-#include "test/helpers/netutil.h"
-#include "util/args.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <net/addrdb.h>
+#include <net/net_processing.h>
+#include <net/netbase.h>
+#include <node/validation.h>
+#include <test/helpers/connmanfixture.h>
+#include <test/helpers/netutil.h>
+#include <util/args.h>
 
 #include <gtest/gtest.h>
 

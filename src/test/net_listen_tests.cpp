@@ -4,13 +4,13 @@
 // Our own addresses and their scores, listening sockets, and the platform
 // calls behind them (accept4 flags, poll over descriptors above 1024).
 
-#include "net.h"
+#include <net/net.h>
 
-#include "chainparams.h"
-#include "compat/listen.h"
-#include "netbase.h"
-#include "test/helpers/logcapture.h"
-#include "util/args.h"
+#include <common/chainparams.h>
+#include <compat/listen.h>
+#include <net/netbase.h>
+#include <test/helpers/logcapture.h>
+#include <util/args.h>
 
 #include <gtest/gtest.h>
 

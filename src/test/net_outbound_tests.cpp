@@ -4,15 +4,15 @@
 // Outbound selection through the dial observer (nothing but loopback is ever
 // dialled), one-shots, and two test nodes connecting with -connect.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "chainparams.h"
-#include "netbase.h"
-#include "test/helpers/connmanfixture.h"
-#include "test/helpers/inittestpath.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/tempdir.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <test/helpers/connmanfixture.h>
+#include <test/helpers/inittestpath.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/tempdir.h>
 
 #include <gtest/gtest.h>
 

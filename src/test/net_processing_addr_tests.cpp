@@ -4,16 +4,16 @@
 // Address exchange: "addr" limits, times and relay targets, "getaddr" once
 // per inbound connection, and the address step of the send loop.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "netbase.h"
-#include "netmessagemaker.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/peerlogic.h"
-#include "test/helpers/sentmessages.h"
-#include "timedata.h"
-#include "util/time.h"
+#include <net/netbase.h>
+#include <net/netmessagemaker.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/peerlogic.h>
+#include <test/helpers/sentmessages.h>
+#include <util/time.h>
+#include <util/timedata.h>
 
 #include <gtest/gtest.h>
 

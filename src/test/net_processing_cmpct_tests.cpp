@@ -8,22 +8,22 @@
 // "getblocktxn"/"blocktxn", the edge cases of the encodings and handlers,
 // and the early push to high-bandwidth peers.
 
-#include "blockencodings.h"
-#include "net_processing.h"
+#include <net/blockencodings.h>
+#include <net/net_processing.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "netmessagemaker.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/peerlogic.h"
-#include "test/helpers/python.h"
-#include "test/helpers/sentmessages.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <net/netmessagemaker.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/peerlogic.h>
+#include <test/helpers/python.h>
+#include <test/helpers/sentmessages.h>
+#include <util/strencodings.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

@@ -6,20 +6,20 @@
 // blocks it refuses, the unreadable stored block, the relay map and the
 // "mempool" gate; "inv", "getblocks" and the requests of the send loop.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/consensus.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/peerlogic.h"
-#include "test/helpers/sentmessages.h"
-#include "txmempool.h"
-#include "util/shutdown.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/consensus.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/peerlogic.h>
+#include <test/helpers/sentmessages.h>
+#include <util/shutdown.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

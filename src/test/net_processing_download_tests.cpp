@@ -5,14 +5,14 @@
 // their counters, peers' best known blocks, the choice inside the download
 // window with its staller, and the stall and time-out rules.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "arith_uint256.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "netbase.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/arith_uint256.h>
+#include <net/netbase.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

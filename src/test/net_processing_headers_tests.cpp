@@ -5,19 +5,19 @@
 // regression-test chain and peers without sockets: scores, the requests
 // sent back, the peer's best known block and the blocks in flight.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "netbase.h"
-#include "pow.h"
-#include "streams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/sentmessages.h"
-#include "util/time.h"
-#include "validation.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <node/chain.h>
+#include <node/pow.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/sentmessages.h>
+#include <util/streams.h>
+#include <util/time.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

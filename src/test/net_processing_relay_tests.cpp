@@ -6,20 +6,20 @@
 // send loop (headers or inv, the trickle with its limits and filters), the
 // validation listener, filters, fee filters and pongs.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "netmessagemaker.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/peerlogic.h"
-#include "test/helpers/sentmessages.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <net/netmessagemaker.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/peerlogic.h>
+#include <test/helpers/sentmessages.h>
+#include <util/args.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

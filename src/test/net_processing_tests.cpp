@@ -5,19 +5,19 @@
 // without sockets: messages go in through the receive framing, replies are
 // read back from the peer's send queue. Message construction too.
 
-#include "net_processing.h"
+#include <net/net_processing.h>
 
-#include "chainparams.h"
-#include "netbase.h"
-#include "netmessagemaker.h"
-#include "primitives/block.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netframe.h"
-#include "test/helpers/sentmessages.h"
-#include "util/args.h"
-#include "util/strencodings.h"
-#include "validation.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <net/netmessagemaker.h>
+#include <node/validation.h>
+#include <primitives/block.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netframe.h>
+#include <test/helpers/sentmessages.h>
+#include <util/args.h>
+#include <util/strencodings.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // Eviction over synthetic candidates and the time-out rules at chosen
 // clocks. The live socket handler is exercised by p2p_node_tests.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "netbase.h"
+#include <net/netbase.h>
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,22 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "net.h"
+#include <net/net.h>
 
-#include "chainparams.h"
-#include "netbase.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/scheduler.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "version.h"
+#include <common/chainparams.h>
+#include <net/netbase.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/scheduler.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

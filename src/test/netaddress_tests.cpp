@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "hash.h"
-#include "netaddress.h"
-#include "random.h"
-#include "streams.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
-#include "version.h"
+#include <common/netaddress.h>
+#include <test/helpers/python.h>
+#include <util/hash.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "netbase.h"
+#include <net/netbase.h>
 
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/time.h"
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

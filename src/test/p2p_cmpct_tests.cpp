@@ -4,7 +4,7 @@
 // Compact block relay between two test node processes over loopback
 // (src/test/py/p2p_cmpct_checks.py).
 
-#include "test/helpers/p2pchecks.h"
+#include <test/helpers/p2pchecks.h>
 
 #include <gtest/gtest.h>
 

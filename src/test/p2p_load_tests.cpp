@@ -7,7 +7,7 @@
 // bad-checksum floods, addr/inv/orphan floods; a probe's pongs in order, a
 // new block still relayed, memory within the per-peer buffers.
 
-#include "test/helpers/p2pchecks.h"
+#include <test/helpers/p2pchecks.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // The listening node seen from outside: Python peers written from the byte
 // layouts connect to a node (the start-up harness) over loopback.
 
-#include "test/helpers/p2pchecks.h"
+#include <test/helpers/p2pchecks.h>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // loopback, and the node serving and taking chains from Python peers that
 // build their blocks from the byte layouts (src/test/py/p2p_sync_checks.py).
 
-#include "test/helpers/p2pchecks.h"
+#include <test/helpers/p2pchecks.h>
 
 #include <gtest/gtest.h>
 

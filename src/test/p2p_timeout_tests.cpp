@@ -5,7 +5,7 @@
 // that never speaks and one that never finishes the handshake. The longer
 // time-outs are covered by the rule table in net_sockethandler_tests.
 
-#include "test/helpers/p2pchecks.h"
+#include <test/helpers/p2pchecks.h>
 
 #include <gtest/gtest.h>
 

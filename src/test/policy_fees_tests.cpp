@@ -8,15 +8,15 @@
 // read, write is byte-identical; the Python reader parses it; the old format
 // is read; and every damaged file is refused with the estimator unchanged.
 
-#include <policy/fees.h>
+#include <node/policy/fees.h>
 
-#include <clientversion.h>
-#include <policy/policy.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
-#include <serialize.h>
-#include <streams.h>
-#include <txmempool.h>
+#include <util/clientversion.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 #include <util/strformat.h>
 
 #include <test/helpers/logcapture.h>

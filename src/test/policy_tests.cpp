@@ -5,13 +5,13 @@
 // with their reasons, the spent-input and witness tests, and dust at the
 // default rate (known answers: 54600 and 54000 dorniels).
 
-#include <policy/policy.h>
+#include <node/policy/policy.h>
 
-#include <coins.h>
+#include <node/coins.h>
+#include <node/validation.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
 #include <script/standard.h>
-#include <validation.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <pow.h>
+#include <node/pow.h>
 
-#include <arith_uint256.h>
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
+#include <consensus/arith_uint256.h>
+#include <node/chain.h>
 #include <primitives/block.h>
 #include <test/helpers/blockindex.h>
 #include <test/helpers/python.h>

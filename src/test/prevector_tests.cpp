@@ -1,8 +1,8 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <prevector.h>
 #include <script/script.h>
+#include <util/prevector.h>
 
 #include <gtest/gtest.h>
 

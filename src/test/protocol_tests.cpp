@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "hash.h"
-#include "protocol.h"
-#include "streams.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
-#include "version.h"
+#include <common/protocol.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <util/hash.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -5,16 +5,16 @@
 // verification of foreign (OpenSSL-made, high- and low-S) signatures, and
 // recovery from compact signatures.
 
-#include <pubkey.h>
+#include <key/pubkey.h>
 
-#include <key.h>
-#include <random.h>
-#include <streams.h>
+#include <key/key.h>
 #include <test/helpers/python.h>
+#include <util/random.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
-#include <version.h>
+#include <util/version.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "random.h"
+#include <util/random.h>
 
-#include "compat/randomness.h"
-#include "compat/sanity.h"
-#include "test/helpers/python.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/time.h"
+#include <compat/randomness.h>
+#include <compat/sanity.h>
+#include <test/helpers/python.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/time.h>
 
-#include "test/helpers/logcapture.h"
-#include "util/strencodings.h"
+#include <test/helpers/logcapture.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // Opt-in replaceability: the sequence threshold of one transaction, and the
 // pool's view through unconfirmed ancestors.
 
-#include <policy/rbf.h>
+#include <node/policy/rbf.h>
 
+#include <node/txmempool.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
-#include <txmempool.h>
 
 #include <gtest/gtest.h>
 

@@ -9,29 +9,29 @@
 // content types, and warm-up. A last case runs the start-up harness
 // without -rest.
 
-#include "amount.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "httpserver.h"
-#include "rest.h"
-#include "streams.h"
-#include "version.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/sync.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <http/httpserver.h>
+#include <http/rest.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/version.h>
 
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/json.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/json.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
 
 #include <gtest/gtest.h>
 

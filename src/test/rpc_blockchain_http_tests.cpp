@@ -5,8 +5,8 @@
 // inittest) over HTTP, driven by the Python kit: rpc_blockchain_http.py
 // prints "OK" or one "FAIL" line per mismatch.
 
-#include "test/helpers/inittestpath.h"
-#include "test/helpers/python.h"
+#include <test/helpers/inittestpath.h>
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

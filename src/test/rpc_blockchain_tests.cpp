@@ -7,30 +7,30 @@
 // as it was, side branches and headers-only tips, the pool's effect on
 // gettxout, block generation and the wallet guards.
 
-#include "base58.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "key.h"
-#include "pow.h"
-#include "util/strencodings.h"
-#include "rpc/blockchain.h"
-#include "rpc/blockjson.h"
-#include "rpc/generate.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/standard.h"
-#include "txmempool.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "validationinterface.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <key/key.h>
+#include <node/chain.h>
+#include <node/pow.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <rpc/blockchain.h>
+#include <rpc/blockjson.h>
+#include <rpc/generate.h>
+#include <rpc/register.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <script/standard.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/walletfixture.h"
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <test/helpers/walletfixture.h>
 
 #include <gtest/gtest.h>
 

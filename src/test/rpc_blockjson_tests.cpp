@@ -5,23 +5,23 @@
 // their bytes, rpc_chain_check.py), their block keys on and off the active
 // chain, output scripts, and the median time and difficulty of headers.
 
-#include "base58.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "key.h"
-#include "primitives/transaction.h"
-#include "rpc/blockjson.h"
-#include "script/script.h"
-#include "script/standard.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
+#include <key/key.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <primitives/transaction.h>
+#include <rpc/blockjson.h>
+#include <script/script.h>
+#include <script/standard.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
 
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

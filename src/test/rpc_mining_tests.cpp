@@ -9,36 +9,36 @@
 // against a Python computation over the headers. The last suite repeats the
 // main checks on two live nodes over HTTP (src/test/py/rpc_mining_http.py).
 
-#include "base58.h"
-#include "bestblock.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "miner.h"
-#include "net.h"
-#include "pow.h"
-#include "streams.h"
-#include "rpc/blockchange.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/json.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/loopbackpeer.h"
-#include "test/helpers/python.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
-#include "util/sync.h"
-#include "util/time.h"
-#include "validation.h"
-#include "version.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/bestblock.h>
+#include <node/chain.h>
+#include <node/miner.h>
+#include <node/pow.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/blockchange.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/json.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/loopbackpeer.h>
+#include <test/helpers/python.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/shutdown.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -5,27 +5,27 @@
 // and without a wallet, multisignature scripts rebuilt by Python, and
 // message signatures recovered and made by Python (python3-ecdsa).
 
-#include "base58.h"
-#include "coins.h"
-#include "core_io.h"
-#include "chainparams.h"
-#include "key.h"
-#include "primitives/transaction.h"
-#include "pubkey.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/standard.h"
-#include "support/allocators/secure.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <node/coins.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <primitives/transaction.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <script/standard.h>
+#include <util/secure_allocator.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
+#include <wallet/wallet.h>
 
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/rpctables.h"
-#include "test/helpers/walletfixture.h"
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <test/helpers/rpctables.h>
+#include <test/helpers/walletfixture.h>
 
 #include <gtest/gtest.h>
 

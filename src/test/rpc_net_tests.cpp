@@ -6,31 +6,31 @@
 // with a node of the start-up harness as its peer over loopback. banlist.dat is read
 // back by the independent reader src/test/py/peers_banlist.py.
 
-#include "chainparams.h"
-#include "clientversion.h"
-#include "net.h"
-#include "net_processing.h"
-#include "netbase.h"
-#include "policy/policy.h"
-#include "random.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/scheduler.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <net/netbase.h>
+#include <node/policy/policy.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/random.h>
+#include <util/scheduler.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/inittestpath.h"
-#include "test/helpers/json.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/python.h"
-#include "test/helpers/rpctables.h"
-#include "test/helpers/tempdir.h"
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/inittestpath.h>
+#include <test/helpers/json.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/python.h>
+#include <test/helpers/rpctables.h>
+#include <test/helpers/tempdir.h>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/params.h"
+#include <rpc/parameters.h>
 
-#include "rpc/protocol.h"
-#include "test/helpers/json.h"
-#include "test/helpers/python.h"
-#include "util/strencodings.h"
+#include <rpc/jsonrpc.h>
+#include <test/helpers/json.h>
+#include <test/helpers/python.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/protocol.h"
+#include <rpc/jsonrpc.h>
 
-#include "chainparamsbase.h"
-#include "test/helpers/json.h"
-#include "test/helpers/files.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
+#include <test/helpers/json.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <test/helpers/testfiles.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/config.h>
+#include <util/logging.h>
 
 #include <boost/filesystem.hpp>
 

@@ -8,25 +8,25 @@
 // hashlib) checks the signature over the legacy digest, the ids, sizes and
 // the proof's partial tree. Every refused call leaves the pool as it was.
 
-#include "base58.h"
-#include "bestblock.h"
-#include "chainparams.h"
-#include "core_io.h"
-#include "key.h"
-#include "net.h"
-#include "primitives/transaction.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/standard.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "util/sync.h"
-#include "validation.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <key/key.h>
+#include <net/net.h>
+#include <node/bestblock.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <primitives/transaction.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <script/standard.h>
+#include <util/strencodings.h>
+#include <util/sync.h>
 
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/rpccall.h"
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <test/helpers/rpccall.h>
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "rpc/server.h"
+#include <rpc/server.h>
 
-#include "chainparamsbase.h"
-#include "serialize.h"
-#include "test/helpers/json.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
+#include <test/helpers/json.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/serialize.h>
+#include <util/shutdown.h>
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // reader and imported by a fresh node, pruned funds proven by another node,
 // watch-only balances, and no private key in any log.
 
-#include "test/helpers/inittestpath.h"
-#include "test/helpers/python.h"
+#include <test/helpers/inittestpath.h>
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

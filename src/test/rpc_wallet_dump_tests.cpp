@@ -8,28 +8,28 @@
 // a mixed importmulti batch; pruned funds with a proof of the chain; and the
 // refusals, each leaving the wallet file exactly as it was.
 
-#include "base58.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "core_io.h"
-#include "merkleblock.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/standard.h"
-#include "streams.h"
-#include "util/config.h"
-#include "util/strencodings.h"
-#include "validation.h"
-#include "version.h"
-#include "wallet/rpcdump.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <common/merkleblock.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/rpcdump.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <script/standard.h>
+#include <util/config.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/version.h>
+#include <wallet/wallet.h>
 
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/rpccall.h"
-#include "test/helpers/tempdir.h"
-#include "test/helpers/walletchain.h"
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <test/helpers/rpccall.h>
+#include <test/helpers/tempdir.h>
+#include <test/helpers/walletchain.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

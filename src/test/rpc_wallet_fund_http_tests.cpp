@@ -5,8 +5,8 @@
 // start-up harness inittest) over HTTP, driven by the Python kit:
 // rpc_wallet_fund_http.py prints "OK" or one "FAIL" line per mismatch.
 
-#include "test/helpers/inittestpath.h"
-#include "test/helpers/python.h"
+#include <test/helpers/inittestpath.h>
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

@@ -6,29 +6,29 @@
 // coinbases pay it. Fees, inputs and redeem scripts are read back by an
 // independent Python reader of the wire form (py/wallet_fund_check.py).
 
-#include "base58.h"
-#include "chain.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "policy/policy.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/sign.h"
-#include "script/standard.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/moneystr.h"
-#include "util/strencodings.h"
-#include "rpc/params.h"
-#include "validation.h"
-#include "wallet/rpcbumpfee.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/parameters.h>
+#include <rpc/register.h>
+#include <rpc/rpcbumpfee.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <script/sign.h>
+#include <script/standard.h>
+#include <util/args.h>
+#include <util/moneystr.h>
+#include <util/strencodings.h>
+#include <wallet/wallet.h>
 
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/rpccall.h"
-#include "test/helpers/walletchain.h"
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <test/helpers/rpccall.h>
+#include <test/helpers/walletchain.h>
 
 #include <gtest/gtest.h>
 

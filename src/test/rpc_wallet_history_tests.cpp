@@ -10,25 +10,25 @@
 // (entry order, pages as slices of the whole list, depths from heights),
 // and listunspent is cross-checked with the chain's own gettxout.
 
-#include "base58.h"
-#include "chain.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "keystore.h"
-#include "net.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/sign.h"
-#include "script/standard.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "validation.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/register.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <script/keystore.h>
+#include <script/sign.h>
+#include <script/standard.h>
+#include <util/strencodings.h>
+#include <wallet/wallet.h>
 
-#include "test/helpers/ecc.h"
-#include "test/helpers/rpccall.h"
-#include "test/helpers/walletchain.h"
+#include <test/helpers/ecc.h>
+#include <test/helpers/rpccall.h>
+#include <test/helpers/walletchain.h>
 
 #include <gtest/gtest.h>
 

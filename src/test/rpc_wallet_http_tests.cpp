@@ -5,8 +5,8 @@
 // paying each other over HTTP, driven by the Python kit: rpc_wallet_http.py
 // prints "OK" or one "FAIL" line per mismatch.
 
-#include "test/helpers/inittestpath.h"
-#include "test/helpers/python.h"
+#include <test/helpers/inittestpath.h>
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

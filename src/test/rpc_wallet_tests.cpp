@@ -5,17 +5,17 @@
 // the command table, over a wallet on a regtest chain whose coinbases pay
 // it; the relock timer runs on a timer back-end the test fires by hand.
 
-#include "base58.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "util/time.h"
-#include "wallet/rpcwallet.h"
-#include "wallet/unlocktime.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <rpc/register.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <util/time.h>
+#include <wallet/unlocktime.h>
+#include <wallet/wallet.h>
 
-#include "test/helpers/ecc.h"
-#include "test/helpers/rpccall.h"
-#include "test/helpers/walletchain.h"
+#include <test/helpers/ecc.h>
+#include <test/helpers/rpccall.h>
+#include <test/helpers/walletchain.h>
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include <script/standard.h>
 
-#include <hash.h>
-#include <key.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <util/hash.h>
 #include <util/strencodings.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Distributed under the MIT software license.
 
 #include <script/script.h>
-#include <streams.h>
 #include <test/helpers/python.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
 
 #include <gtest/gtest.h>

@@ -9,13 +9,13 @@
 #include <script/interpreter.h>
 
 #include <crypto/sha256.h>
-#include <hash.h>
 #include <script/script_error.h>
 #include <script/sigcache.h>
 #include <test/helpers/script_util.h>
+#include <util/hash.h>
 #include <util/strencodings.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

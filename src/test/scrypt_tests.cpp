@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <arith_uint256.h>
+#include <consensus/arith_uint256.h>
 #include <crypto/common.h>
 #include <crypto/scrypt.h>
-#include <uint256.h>
 #include <util/strencodings.h>
+#include <util/uint256.h>
 
-#include "test/helpers/python.h"
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <serialize.h>
-#include <streams.h>
 #include <test/helpers/python.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
 
 #include <gtest/gtest.h>

@@ -9,15 +9,15 @@
 #include <script/sigcache.h>
 
 #include <crypto/common.h>
-#include <util/logging.h>
-#include <pubkey.h>
-#include <random.h>
+#include <key/pubkey.h>
 #include <test/helpers/python.h>
 #include <test/helpers/script_util.h>
 #include <util/args.h>
+#include <util/logging.h>
+#include <util/random.h>
 #include <util/strencodings.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

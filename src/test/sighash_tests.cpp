@@ -7,14 +7,14 @@
 
 #include <script/interpreter.h>
 
-#include <hash.h>
 #include <script/script_error.h>
+#include <util/hash.h>
 
 #include <test/helpers/python.h>
 #include <test/helpers/script_util.h>
 #include <util/strencodings.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 #include <script/sign.h>
 
 #include <crypto/sha256.h>
-#include <key.h>
-#include <keystore.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 #include <script/interpreter.h>
+#include <script/keystore.h>
 #include <script/standard.h>
-#include <util/strformat.h>
 #include <util/strencodings.h>
+#include <util/strformat.h>
 
 #include <test/helpers/python.h>
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
 #include <gtest/gtest.h>
 

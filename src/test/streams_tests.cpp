@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <streams.h>
+#include <util/streams.h>
 
 #include <test/helpers/tempdir.h>
 #include <util/strencodings.h>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/shutdown.h"
-#include "util/sync.h"
-#include "util/threadinterrupt.h"
+#include <util/shutdown.h>
+#include <util/sync.h>
+#include <util/threadinterrupt.h>
 
 #include <gtest/gtest.h>
 

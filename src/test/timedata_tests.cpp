@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "timedata.h"
+#include <util/timedata.h>
 
-#include "netaddress.h"
-#include "random.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/python.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "warnings.h"
+#include <common/netaddress.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/python.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
+#include <util/warnings.h>
 
 #include <gtest/gtest.h>
 

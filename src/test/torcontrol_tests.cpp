@@ -7,19 +7,19 @@
 // Tor (DisableNetwork 1, its own data directory and control port), whose
 // safe-cookie exchange a Python relay checks with hmac.
 
-#include "torcontrol.h"
+#include <net/torcontrol.h>
 
-#include "chainparams.h"
-#include "net.h"
-#include "netbase.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/netutil.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/scheduler.h"
-#include "util/time.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/scheduler.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

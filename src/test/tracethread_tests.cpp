@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/tracethread.h"
+#include <util/tracethread.h>
 
-#include "util/logging.h"
+#include <util/logging.h>
 
 #include <boost/function.hpp>
 #include <boost/thread/thread.hpp>
 
-#include "test/helpers/logcapture.h"
+#include <test/helpers/logcapture.h>
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 
 #include <primitives/transaction.h>
 
-#include <amount.h>
-#include <hash.h>
-#include <streams.h>
 #include <test/helpers/python.h>
 #include <test/helpers/tempdir.h>
+#include <util/amount.h>
+#include <util/hash.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

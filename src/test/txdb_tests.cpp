@@ -7,17 +7,17 @@
 // records whose header hashes to their key, cursors over foreign ranges,
 // and the failure paths of the chain state.
 
-#include "chainparams.h"
-#include "coins.h"
-#include "test/helpers/dberror.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "txdb.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
+#include <common/chainparams.h>
+#include <node/coins.h>
+#include <node/txdb.h>
+#include <test/helpers/dberror.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -6,20 +6,20 @@
 // then the slow search through the height the coins database records; read
 // failures give false with their log texts and change neither output.
 
-#include "txlookup.h"
+#include <node/txlookup.h>
 
-#include "blockstorage.h"
-#include "coins.h"
-#include "dbwrapper.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "txdb.h"
-#include "txmempool.h"
-#include "util/shutdown.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/coins.h>
+#include <node/dbwrapper.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <util/shutdown.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

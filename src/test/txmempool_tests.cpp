@@ -10,19 +10,19 @@
 // pool keeps incrementally, after every step of random add, remove, block
 // and reorganisation sequences.
 
-#include <txmempool.h>
+#include <node/txmempool.h>
 
-#include <coins.h>
 #include <consensus/consensus.h>
-#include <core_memusage.h>
-#include <memusage.h>
-#include <policy/policy.h>
+#include <node/coins.h>
+#include <node/core_memusage.h>
+#include <node/policy/policy.h>
+#include <node/validation.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
+#include <util/memusage.h>
 #include <util/moneystr.h>
 #include <util/strformat.h>
 #include <util/time.h>
-#include <validation.h>
 
 #include <test/helpers/blockindex.h>
 #include <test/helpers/logcapture.h>

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "ui_interface.h"
+#include <util/ui_interface.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <arith_uint256.h>
-#include <uint256.h>
+#include <consensus/arith_uint256.h>
+#include <util/uint256.h>
 
 #include <gtest/gtest.h>
 

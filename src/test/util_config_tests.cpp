@@ -1,19 +1,19 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/config.h"
+#include <util/config.h>
 
-#include "chainparamsbase.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/logging.h"
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/logging.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/program_options/errors.hpp>
 
-#include "test/helpers/files.h"
-#include "test/helpers/logcapture.h"
+#include <test/helpers/logcapture.h>
+#include <test/helpers/testfiles.h>
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/files.h"
+#include <util/files.h>
 
-#include "test/helpers/tempdir.h"
-#include "util/logging.h"
+#include <test/helpers/tempdir.h>
+#include <util/logging.h>
 
 #include <boost/filesystem.hpp>
 
-#include "test/helpers/logcapture.h"
+#include <test/helpers/logcapture.h>
 
-#include "test/helpers/files.h"
+#include <test/helpers/testfiles.h>
 
 #include <gtest/gtest.h>
 

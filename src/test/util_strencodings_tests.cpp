@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/strencodings.h"
+#include <util/strencodings.h>
 
-#include "test/helpers/python.h"
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

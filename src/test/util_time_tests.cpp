@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/python.h"
-#include "timedata.h"
-#include "util/sync.h"
-#include "util/time.h"
+#include <test/helpers/python.h>
+#include <util/sync.h>
+#include <util/time.h>
+#include <util/timedata.h>
 
 #include <gtest/gtest.h>
 

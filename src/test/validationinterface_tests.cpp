@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <validationinterface.h>
+#include <node/validationinterface.h>
 
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <versionbits.h>
+#include <node/versionbits.h>
 
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
 #include <test/helpers/blockindex.h>
 #include <test/helpers/python.h>
 #include <util/strformat.h>

@@ -4,10 +4,10 @@
 // Account amounts and balances on a regression-test chain, against sums
 // worked out here from the payment made, and the account's receiving key.
 
-#include "test/helpers/ecc.h"
-#include "test/helpers/walletchain.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <node/validation.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/walletchain.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // Order positions, accounting entries and moves between accounts on a
 // wallet file, including a move whose writes are refused.
 
-#include "test/helpers/walletfixture.h"
-#include "wallet/wallet.h"
-#include "wallet/walletdb.h"
+#include <test/helpers/walletfixture.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 // the pool, watch-only outputs, per-destination balances, and the
 // groupings of linked destinations.
 
-#include "consensus/validation.h"
-#include "script/sign.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/walletchain.h"
-#include "txmempool.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <consensus/validationstate.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <script/sign.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/walletchain.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 // regression-test chain; listing rules (zero values, fee-bump pairs,
 // locked coins, chosen outpoints).
 
-#include "consensus/validation.h"
-#include "random.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/walletchain.h"
-#include "txmempool.h"
-#include "util/moneystr.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <consensus/validationstate.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/walletchain.h>
+#include <util/moneystr.h>
+#include <util/random.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 // after a clean close. And a process killed at a random step of a rewrite
 // leaves the whole file behind.
 
-#include "compat/process.h"
-#include "random.h"
-#include "test/helpers/walletdb.h"
-#include "util/time.h"
+#include <compat/process.h>
+#include <test/helpers/walletdbfixture.h>
+#include <util/random.h>
+#include <util/time.h>
 
 #include <gtest/gtest.h>
 

@@ -8,13 +8,13 @@
 // tampered ciphertext byte, the store's plain / locked / unlocked
 // transitions as one table, and a store where only some keys decrypt.
 
-#include "key.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "util/shutdown.h"
-#include "util/strencodings.h"
-#include "wallet/crypter.h"
+#include <key/key.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <util/shutdown.h>
+#include <util/strencodings.h>
+#include <wallet/crypter.h>
 
 #include <gtest/gtest.h>
 

@@ -7,15 +7,15 @@
 // a rewrite cut off at each step of its swap, owner-only files under an open
 // umask, refused environments and files, verification and salvage dumps.
 
-#include "chainparams.h"
-#include "compat/files.h"
-#include "test/helpers/files.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/walletdb.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
+#include <common/chainparams.h>
+#include <compat/fileops.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/testfiles.h>
+#include <test/helpers/walletdbfixture.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/strencodings.h>
 
 #include <gtest/gtest.h>
 

@@ -8,13 +8,13 @@
 // killed at any moment of an encryption leaves a wallet that is wholly
 // plain or wholly encrypted.
 
-#include "compat/process.h"
-#include "random.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/files.h"
-#include "test/helpers/walletfixture.h"
-#include "util/time.h"
-#include "wallet/wallet.h"
+#include <compat/process.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/testfiles.h>
+#include <test/helpers/walletfixture.h>
+#include <util/random.h>
+#include <util/time.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 // once per change), then the real thread detaching the file and ending when
 // interrupted, a second start doing nothing, and -flushwallet=0.
 
-#include "compat/process.h"
-#include "test/helpers/walletdb.h"
-#include "util/args.h"
-#include "util/time.h"
-#include "wallet/walletdb.h"
+#include <compat/process.h>
+#include <test/helpers/walletdbfixture.h>
+#include <util/args.h>
+#include <util/time.h>
+#include <wallet/walletdb.h>
 
 #include <gtest/gtest.h>
 

@@ -5,22 +5,22 @@
 // postInitProcess) on a regression-test chain, restarts, the option
 // refusals, damaged and too-new files, and backups.
 
-#include "chain.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/files.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/tempdir.h"
-#include "test/helpers/walletdb.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
-#include "wallet/wallet.h"
-#include "wallet/walletdb.h"
+#include <node/chain.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/tempdir.h>
+#include <test/helpers/testfiles.h>
+#include <test/helpers/walletdbfixture.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <gtest/gtest.h>
 

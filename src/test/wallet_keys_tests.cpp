@@ -6,15 +6,15 @@
 // life of a reservation, a locked wallet, refused writes, a pool record with
 // an invalid key, and the first-key time.
 
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "test/helpers/walletfixture.h"
-#include "util/args.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <node/validation.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/walletfixture.h>
+#include <util/args.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

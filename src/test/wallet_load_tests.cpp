@@ -6,14 +6,14 @@
 // upgrade of old transaction records, renumbering of order positions and
 // the zapping of selected transactions with the wallet's indexes.
 
-#include "hash.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/walletfixture.h"
-#include "util/args.h"
-#include "util/strformat.h"
-#include "wallet/wallet.h"
-#include "wallet/walletdb.h"
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/walletfixture.h>
+#include <util/args.h>
+#include <util/hash.h>
+#include <util/strformat.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 // records, destination data, redeem scripts (the 520-byte limit when added
 // and when loaded), watch-only scripts and the feature versions.
 
-#include "base58.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/walletfixture.h"
-#include "util/strformat.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/walletfixture.h>
+#include <util/strformat.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // result, error, warnings, log line and settings; then the help text with
 // and without the debugging options.
 
-#include "test/helpers/logcapture.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <node/validation.h>
+#include <test/helpers/logcapture.h>
+#include <util/args.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -10,13 +10,13 @@
 // strings the reader would refuse, truncated values and the ordered listing
 // of accounting entries.
 
-#include "key.h"
-#include "script/standard.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/walletdb.h"
-#include "util/strencodings.h"
-#include "wallet/walletdb.h"
+#include <key/key.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <test/helpers/walletdbfixture.h>
+#include <util/strencodings.h>
+#include <wallet/walletdb.h>
 
 #include <gtest/gtest.h>
 

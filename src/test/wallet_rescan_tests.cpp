@@ -4,16 +4,16 @@
 // Rescans of a regression-test chain, re-acceptance into the pool, relay
 // without a connection manager, the rebroadcast schedule and zapping.
 
-#include "chain.h"
-#include "consensus/validation.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/walletchain.h"
-#include "txmempool.h"
-#include "util/time.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/walletchain.h>
+#include <util/time.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

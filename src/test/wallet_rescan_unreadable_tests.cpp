@@ -5,12 +5,12 @@
 // still give their transactions, and the result names the first block of
 // the last readable run (none when the tip itself cannot be read).
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/walletchain.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/walletchain.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

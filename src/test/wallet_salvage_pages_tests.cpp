@@ -6,14 +6,14 @@
 // (db5.3_dump -R) finds in the same bytes, the damaged original survives
 // byte for byte, and a file with nothing to salvage stays where it was.
 
-#include "random.h"
-#include "test/helpers/files.h"
-#include "test/helpers/walletdb.h"
-#include "util/files.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "wallet/walletdb.h"
+#include <test/helpers/testfiles.h>
+#include <test/helpers/walletdbfixture.h>
+#include <util/files.h>
+#include <util/random.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <wallet/walletdb.h>
 
 #include <gtest/gtest.h>
 

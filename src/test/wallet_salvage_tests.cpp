@@ -6,15 +6,15 @@
 // keys-only mode with and without encryption, and files with nothing to
 // salvage, which stay where they were.
 
-#include "test/helpers/ecc.h"
-#include "test/helpers/files.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/walletdb.h"
-#include "util/files.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "wallet/wallet.h"
-#include "wallet/walletdb.h"
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/testfiles.h>
+#include <test/helpers/walletdbfixture.h>
+#include <util/files.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <gtest/gtest.h>
 

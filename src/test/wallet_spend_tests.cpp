@@ -7,16 +7,16 @@
 // times and sequences; funding a given transaction; and every signed
 // transaction accepted by the node's pool.
 
-#include "consensus/validation.h"
-#include "policy/policy.h"
-#include "script/sign.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/walletchain.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <consensus/validationstate.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <script/sign.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/walletchain.h>
+#include <util/args.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -7,19 +7,19 @@
 // loading conflicts, shared metadata, the replacement marker, request
 // counts and refused writes.
 
-#include "chain.h"
-#include "consensus/validation.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/walletchain.h"
-#include "txmempool.h"
-#include "timedata.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
-#include "validationinterface.h"
-#include "wallet/wallet.h"
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/walletchain.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <util/timedata.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 // outputs; conflicts, equivalence, request counts, range errors; key birth
 // times.
 
-#include "chain.h"
-#include "consensus/validation.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "txmempool.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

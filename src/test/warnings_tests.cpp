@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <warnings.h>
+#include <util/warnings.h>
 
-#include <ui_interface.h>
 #include <util/args.h>
+#include <util/ui_interface.h>
 
 #include <gtest/gtest.h>
 

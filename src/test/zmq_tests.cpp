@@ -1,24 +1,24 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "amount.h"
-#include "chain.h"
-#include "primitives/block.h"
-#include "streams.h"
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/logcapture.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "validation.h"
-#include "validationinterface.h"
-#include "version.h"
-#include "zmq/zmqnotificationinterface.h"
-#include "zmq/zmqpublishnotifier.h"
+#include <node/chain.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <primitives/block.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/version.h>
+#include <zmq/zmqnotificationinterface.h>
+#include <zmq/zmqpublishnotifier.h>
 
 #include <gtest/gtest.h>
 #include <zmq.h>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "amount.h"
+#include <util/amount.h>
 
-#include "util/strformat.h"
+#include <util/strformat.h>
 
 #include <cassert>
 #include <limits>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/args.h"
+#include <util/args.h>
 
-#include "util/strencodings.h"
+#include <util/strencodings.h>
 
 CCriticalSection cs_args;
 std::map<std::string, std::string> mapArgs;

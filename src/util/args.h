@@ -22,7 +22,7 @@
 // Lock order: the data-directory path lock, then cs_args. Nothing logs while
 // holding cs_args.
 
-#include "util/sync.h"
+#include <util/sync.h>
 
 #include <cstdint>
 #include <map>

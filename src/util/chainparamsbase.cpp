@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "chainparamsbase.h"
+#include <util/chainparamsbase.h>
 
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/strformat.h"
+#include <util/args.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
 
 #include <cassert>
 #include <stdexcept>

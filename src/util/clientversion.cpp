@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "clientversion.h"
+#include <util/clientversion.h>
 
-#include "ui_interface.h"
-#include "util/strformat.h"
+#include <util/strformat.h>
+#include <util/ui_interface.h>
 
 #include <sstream>
 

@@ -1,15 +1,15 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/config.h"
+#include <util/config.h>
 
-#include "chainparamsbase.h"
-#include "compat/files.h"
-#include "compat/platform.h"
-#include "util/args.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/sync.h"
+#include <compat/fileops.h>
+#include <compat/platform.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/sync.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>

@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/files.h"
+#include <util/files.h>
 
-#include "compat/files.h"
-#include "compat/platform.h"
-#include "random.h"
-#include "util/logging.h"
+#include <compat/fileops.h>
+#include <compat/platform.h>
+#include <util/logging.h>
+#include <util/random.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/thread/thread.hpp>

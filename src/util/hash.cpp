@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <hash.h>
+#include <util/hash.h>
 
 #include <crypto/common.h>
 #include <crypto/hmac_sha512.h>

@@ -13,10 +13,10 @@
 
 #include <crypto/ripemd160.h>
 #include <crypto/sha256.h>
-#include <prevector.h>
-#include <serialize.h>
-#include <uint256.h>
-#include <version.h>
+#include <util/prevector.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
+#include <util/version.h>
 
 #include <cstdint>
 #include <vector>

@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <support/lockedpool.h>
+#include <util/lockedpool.h>
 
 #include <compat/memory.h>
-#include <util/logging.h>
 #include <support/cleanse.h>
+#include <util/logging.h>
 
 #include <atomic>
 #include <iterator>

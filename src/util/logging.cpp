@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/logging.h"
+#include <util/logging.h>
 
-#include "compat/executable.h"
-#include "util/args.h"
-#include "util/time.h"
+#include <compat/executable.h>
+#include <util/args.h>
+#include <util/time.h>
 
 #include <algorithm>
 #include <cassert>

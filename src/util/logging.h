@@ -13,7 +13,7 @@
 // grows) for as long as no file opens. The file is unbuffered, so a line
 // that was logged is never lost to a crash.
 
-#include "util/strformat.h"
+#include <util/strformat.h>
 
 #include <atomic>
 #include <exception>

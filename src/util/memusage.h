@@ -8,7 +8,7 @@
 // of the coins cache and the memory pool. They model a 64-bit allocator:
 // every block carries 16 bytes of bookkeeping and sizes round up to 16.
 
-#include <prevector.h>
+#include <util/prevector.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/moneystr.h"
+#include <util/moneystr.h>
 
-#include "util/strencodings.h"
-#include "util/strformat.h"
+#include <util/strencodings.h>
+#include <util/strformat.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Amounts as decimal VT text, for option values, help texts, log lines and
 // messages. No locale is involved and there is no thousands separator.
 
-#include "amount.h"
+#include <util/amount.h>
 
 #include <string>
 

@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "random.h"
+#include <util/random.h>
 
-#include "compat/randomness.h"
-#include "crypto/sha512.h"
-#include "support/cleanse.h"
-#include "util/logging.h"
-#include "util/time.h"
+#include <compat/randomness.h>
+#include <crypto/sha512.h>
+#include <support/cleanse.h>
+#include <util/logging.h>
+#include <util/time.h>
 
 #include <openssl/rand.h>
 

@@ -18,7 +18,7 @@
 // source is fatal: "Failed to read randomness, aborting" is logged and the
 // process aborts at once.
 
-#include "uint256.h"
+#include <util/uint256.h>
 
 #include <cstddef>
 #include <cstdint>

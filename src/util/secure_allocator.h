@@ -5,7 +5,7 @@
 #define VESTRALON_SUPPORT_ALLOCATORS_SECURE_H
 
 #include <support/cleanse.h>
-#include <support/lockedpool.h>
+#include <util/lockedpool.h>
 
 #include <cstddef>
 #include <limits>

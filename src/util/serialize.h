@@ -38,8 +38,8 @@
 // message handling tells failures apart by these texts. A failed read leaves
 // the destination partly filled; callers discard it.
 
-#include <prevector.h>
-#include <streamfailure.h>
+#include <util/prevector.h>
+#include <util/streamfailure.h>
 
 #include <algorithm>
 #include <cassert>

@@ -14,9 +14,9 @@
 // std::ios_base::failure (or std::exception) and report what(). No stream has
 // a lock: each is used by one thread at a time.
 
-#include <serialize.h>
-#include <streamfailure.h>
 #include <support/allocators/zeroafterfree.h>
+#include <util/serialize.h>
+#include <util/streamfailure.h>
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "util/threadinterrupt.h"
+#include <util/threadinterrupt.h>
 
 #include <algorithm>
 #include <limits>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "timedata.h"
+#include <util/timedata.h>
 
-#include "util/time.h"
+#include <util/time.h>
 
 CCriticalSection cs_nTimeOffset;
 int64_t nTimeOffset = 0;

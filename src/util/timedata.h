@@ -12,7 +12,7 @@
 // needs peer addresses and lives with the peer-connection code
 // (timedata_samples.cpp, in vestralon_net); only that code calls it.
 
-#include "util/sync.h"
+#include <util/sync.h>
 
 #include <algorithm>
 #include <cassert>

@@ -7,9 +7,9 @@
 // The wrapper around the body of every long-running node thread, so that the
 // log shows which thread started and why it stopped.
 
-#include "compat/platform.h"
-#include "util/logging.h"
-#include "util/strformat.h"
+#include <compat/platform.h>
+#include <util/logging.h>
+#include <util/strformat.h>
 
 #include <boost/thread/exceptions.hpp>
 

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "ui_interface.h"
+#include <util/ui_interface.h>
 
-#include "util/strformat.h"
+#include <util/strformat.h>
 
 CClientUIInterface uiInterface;
 

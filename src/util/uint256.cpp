@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <util/strencodings.h>
 

@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <warnings.h>
+#include <util/warnings.h>
 
-#include <util/sync.h>
-#include <ui_interface.h>
 #include <util/args.h>
+#include <util/sync.h>
+#include <util/ui_interface.h>
 
 #include <cassert>
 #include <cstdlib>

@@ -7,9 +7,9 @@
 // The user's choices for one payment: where change goes, which outputs to
 // spend, and how the fee is found. A plain value; no lock.
 
-#include "amount.h"
-#include "primitives/transaction.h"
-#include "script/standard.h"
+#include <primitives/transaction.h>
+#include <script/standard.h>
+#include <util/amount.h>
 
 #include <set>
 #include <vector>

@@ -5,16 +5,16 @@
 // locked coins, and the search for a set of coins whose total reaches a
 // target with as little excess as can be found.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "random.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/moneystr.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/moneystr.h>
+#include <util/random.h>
+#include <util/strformat.h>
+#include <wallet/coincontrol.h>
 
 #include <algorithm>
 #include <limits>

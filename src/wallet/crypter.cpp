@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "wallet/crypter.h"
+#include <wallet/crypter.h>
 
-#include "crypto/aes.h"
-#include "crypto/sha512.h"
-#include "support/cleanse.h"
-#include "util/logging.h"
-#include "util/shutdown.h"
+#include <crypto/aes.h>
+#include <crypto/sha512.h>
+#include <support/cleanse.h>
+#include <util/logging.h>
+#include <util/shutdown.h>
 
 #include <cstring>
 

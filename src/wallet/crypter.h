@@ -12,10 +12,10 @@
 // Every secret here (keys, IVs, master keys, decrypted secrets,
 // passphrases) lives in locked memory that is wiped when released.
 
-#include "keystore.h"
-#include "serialize.h"
-#include "support/allocators/secure.h"
-#include "uint256.h"
+#include <script/keystore.h>
+#include <util/secure_allocator.h>
+#include <util/serialize.h>
+#include <util/uint256.h>
 
 #include <boost/signals2/signal.hpp>
 

@@ -1,16 +1,16 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "wallet/db.h"
+#include <wallet/db.h>
 
-#include "compat/files.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/time.h"
+#include <compat/fileops.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/time.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/thread.hpp>

@@ -14,11 +14,11 @@
 // Lock order: a wallet's cs_wallet before cs_env. The flush thread only
 // try-locks cs_env.
 
-#include "clientversion.h"
-#include "serialize.h"
-#include "streams.h"
-#include "support/cleanse.h"
-#include "util/sync.h"
+#include <support/cleanse.h>
+#include <util/clientversion.h>
+#include <util/serialize.h>
+#include <util/streams.h>
+#include <util/sync.h>
 
 #include <boost/filesystem/path.hpp>
 

@@ -6,12 +6,12 @@
 // DB's salvage still finds are written into a temporary file, which takes
 // the wallet file's name only once it is complete.
 
-#include "wallet/walletdb.h"
+#include <wallet/walletdb.h>
 
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "wallet/wallet.h"
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <wallet/wallet.h>
 
 #include <boost/filesystem/path.hpp>
 

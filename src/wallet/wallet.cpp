@@ -4,12 +4,12 @@
 // The wallet object, its versions, address book, destination data, redeem
 // scripts and watch-only scripts.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "base58.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "wallet/db.h"
+#include <common/base58.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <wallet/db.h>
 
 CWallet* pwalletMain = nullptr;
 CSharedFeeRate payTxFee(0);

@@ -25,19 +25,19 @@
 // wallet_options.cpp (help text and option rules), wallet_sync.cpp
 // (following the chain: recording, conflicts, abandonment).
 
-#include "amount.h"
-#include "key.h"
-#include "primitives/transaction.h"
-#include "pubkey.h"
-#include "script/ismine.h"
-#include "script/script.h"
-#include "script/standard.h"
-#include "ui_interface.h"
-#include "util/sync.h"
-#include "validationinterface.h"
-#include "wallet/crypter.h"
-#include "wallet/walletdb.h"
-#include "wallet/walletrecords.h"
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <node/validationinterface.h>
+#include <primitives/transaction.h>
+#include <script/ismine.h>
+#include <script/script.h>
+#include <script/standard.h>
+#include <util/amount.h>
+#include <util/sync.h>
+#include <util/ui_interface.h>
+#include <wallet/crypter.h>
+#include <wallet/walletdb.h>
+#include <wallet/walletrecords.h>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/thread.hpp>

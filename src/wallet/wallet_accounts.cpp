@@ -5,10 +5,10 @@
 // items lack one), accounting entries and moves between accounts, account
 // amounts, balances, addresses and receiving keys.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "timedata.h"
-#include "validation.h"
+#include <node/validation.h>
+#include <util/timedata.h>
 
 #include <algorithm>
 #include <map>

@@ -6,10 +6,10 @@
 // wallet transactions (the per-transaction credit caches keep the GUI's
 // repeated polls cheap).
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "consensus/validation.h"
-#include "validation.h"
+#include <consensus/validationstate.h>
+#include <node/validation.h>
 
 #include <functional>
 

@@ -5,14 +5,14 @@
 // changing the passphrase and unlocking, with the calibration of the
 // key-derivation rounds to about 100 ms on this machine.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "random.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "wallet/db.h"
-#include "wallet/walletdb.h"
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <wallet/db.h>
+#include <wallet/walletdb.h>
 
 #include <cstdlib>
 

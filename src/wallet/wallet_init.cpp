@@ -6,19 +6,19 @@
 // wallet with its first-run set-up and catch-up rescan, the work after
 // start-up, and backups.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "chain.h"
-#include "compat/files.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "util/tracethread.h"
-#include "validation.h"
-#include "wallet/db.h"
-#include "wallet/walletdb.h"
+#include <compat/fileops.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <util/tracethread.h>
+#include <wallet/db.h>
+#include <wallet/walletdb.h>
 
 #include <boost/bind/bind.hpp>
 #include <boost/filesystem.hpp>

@@ -4,14 +4,14 @@
 // Keys of the wallet: random and HD generation, storing, metadata, the key
 // pool and key birth times.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "chain.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/time.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,17 +5,17 @@
 // classification of the result, and collecting and zapping transaction
 // records.
 
-#include "wallet/walletdb.h"
+#include <wallet/walletdb.h>
 
-#include "base58.h"
-#include "consensus/tx_verify.h"
-#include "consensus/validation.h"
-#include "hash.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/threadinterrupt.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <consensus/validationstate.h>
+#include <node/tx_verify.h>
+#include <util/args.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/threadinterrupt.h>
+#include <wallet/wallet.h>
 
 #include <boost/thread/exceptions.hpp>
 

@@ -3,14 +3,14 @@
 
 // The wallet's block of the option help and its start-up option rules.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/moneystr.h"
-#include "util/strformat.h"
-#include "validation.h"
-#include "wallet/db.h"
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/moneystr.h>
+#include <util/strformat.h>
+#include <wallet/db.h>
 
 std::string CWallet::GetWalletHelpString(bool showDebug)
 {

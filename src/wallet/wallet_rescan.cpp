@@ -5,21 +5,21 @@
 // block files, resubmission to the memory pool, relay and periodic
 // rebroadcast, and the wallet side of zapping transaction records.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "net.h"
-#include "protocol.h"
-#include "random.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <common/protocol.h>
+#include <consensus/validationstate.h>
+#include <net/net.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strformat.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
 #include <algorithm>
 #include <map>

@@ -6,19 +6,19 @@
 // signatures, a lock time against fee sniping, signing and the pool's chain
 // limits; funding a given transaction; committing and relaying.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "consensus/consensus.h"
-#include "policy/policy.h"
-#include "random.h"
-#include "script/sign.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "consensus/validation.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
+#include <consensus/consensus.h>
+#include <consensus/validationstate.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <script/sign.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/strformat.h>
+#include <wallet/coincontrol.h>
 
 #include <cassert>
 

@@ -5,16 +5,16 @@
 // merging updates, the spends index and shared metadata, conflicts,
 // abandonment, the replacement marker, request counts and the best block.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "chain.h"
-#include "timedata.h"
-#include "txmempool.h"
-#include "util/args.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "validation.h"
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/timedata.h>
 
 #include <boost/algorithm/string/replace.hpp>
 

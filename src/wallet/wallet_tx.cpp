@@ -4,13 +4,13 @@
 // Wallet transactions in the chain (depth, maturity, trust), their cached
 // amounts, and the wallet's ownership tests that the amounts rest on.
 
-#include "wallet/wallet.h"
+#include <wallet/wallet.h>
 
-#include "chain.h"
-#include "consensus/validation.h"
-#include "txmempool.h"
-#include "util/logging.h"
-#include "validation.h"
+#include <consensus/validationstate.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/logging.h>
 
 #include <stdexcept>
 

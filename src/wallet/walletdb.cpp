@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "wallet/walletdb.h"
+#include <wallet/walletdb.h>
 
-#include "hash.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "util/tracethread.h"
+#include <util/args.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/time.h>
+#include <util/tracethread.h>
 
 #include <boost/thread.hpp>
 

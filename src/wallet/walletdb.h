@@ -13,14 +13,14 @@
 // Berkeley DB refuses, a no-overwrite write finds the key, or a value
 // cannot be stored in a form its reader accepts.
 
-#include "amount.h"
-#include "key.h"
-#include "primitives/block.h"
-#include "pubkey.h"
-#include "script/script.h"
-#include "wallet/crypter.h"
-#include "wallet/db.h"
-#include "wallet/walletrecords.h"
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <primitives/block.h>
+#include <script/script.h>
+#include <util/amount.h>
+#include <wallet/crypter.h>
+#include <wallet/db.h>
+#include <wallet/walletrecords.h>
 
 #include <atomic>
 #include <list>

@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "wallet/walletrecords.h"
+#include <wallet/walletrecords.h>
 
-#include "streams.h"
-#include "util/strencodings.h"
-#include "util/strformat.h"
-#include "util/time.h"
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/strformat.h>
+#include <util/time.h>
 
 const uint256 CMerkleTx::ABANDON_HASH(uint256S("0000000000000000000000000000000000000000000000000000000000000001"));
 

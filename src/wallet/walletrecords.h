@@ -14,14 +14,14 @@
 // the writer as well (stream_failure "String length limit exceeded"), so a
 // record that was written can always be read again.
 
-#include "amount.h"
-#include "key.h"
-#include "primitives/transaction.h"
-#include "pubkey.h"
-#include "script/ismine.h"
-#include "serialize.h"
-#include "streamfailure.h"
-#include "uint256.h"
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <primitives/transaction.h>
+#include <script/ismine.h>
+#include <util/amount.h>
+#include <util/serialize.h>
+#include <util/streamfailure.h>
+#include <util/uint256.h>
 
 #include <list>
 #include <map>

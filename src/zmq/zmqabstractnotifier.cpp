@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "zmq/zmqabstractnotifier.h"
+#include <zmq/zmqabstractnotifier.h>
 
 #include <cassert>
 

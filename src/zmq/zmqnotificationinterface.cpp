@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "zmq/zmqnotificationinterface.h"
+#include <zmq/zmqnotificationinterface.h>
 
-#include "chain.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "validation.h"
-#include "zmq/zmqpublishnotifier.h"
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <zmq/zmqpublishnotifier.h>
 
 #include <zmq.h>
 

@@ -24,8 +24,8 @@
 // the block under cs_main, and transaction events arrive with cs_main held),
 // so the order is always cs_main, then this lock.
 
-#include "util/sync.h"
-#include "validationinterface.h"
+#include <node/validationinterface.h>
+#include <util/sync.h>
 
 #include <list>
 #include <string>

@@ -1,21 +1,21 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "zmq/zmqpublishnotifier.h"
+#include <zmq/zmqpublishnotifier.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "blockstorage.h"
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "rpc/server.h"
-#include "streams.h"
-#include "uint256.h"
-#include "util/logging.h"
-#include "util/sync.h"
-#include "validation.h"
-#include "version.h"
-#include "zmq/zmqnotificationinterface.h"
+#include <common/chainparams.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <primitives/block.h>
+#include <primitives/transaction.h>
+#include <rpc/server.h>
+#include <util/logging.h>
+#include <util/streams.h>
+#include <util/sync.h>
+#include <util/uint256.h>
+#include <util/version.h>
+#include <zmq/zmqnotificationinterface.h>
 
 #include <zmq.h>
 

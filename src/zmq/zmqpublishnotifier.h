@@ -20,7 +20,7 @@
 // the notifiers. The raw-block publisher takes cs_main around reading the
 // block, so callers must take cs_main before their own lock, never after.
 
-#include "zmq/zmqabstractnotifier.h"
+#include <zmq/zmqabstractnotifier.h>
 
 #include <cstddef>
 #include <cstdint>

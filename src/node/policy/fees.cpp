@@ -1,14 +1,14 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <policy/fees.h>
+#include <node/policy/fees.h>
 
-#include <streams.h>
-#include <txmempool.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
 #include <util/args.h>
 #include <util/logging.h>
+#include <util/streams.h>
 #include <util/strformat.h>
-#include <validation.h>
 
 #include <algorithm>
 #include <stdexcept>

@@ -14,9 +14,9 @@
 // calls every operation with its lock `cs` held; other callers go through
 // the pool's wrappers (CTxMemPool::estimateFee and the rest), which take it.
 
-#include <amount.h>
-#include <random.h>
-#include <uint256.h>
+#include <util/amount.h>
+#include <util/random.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 #include <map>

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <policy/policy.h>
+#include <node/policy/policy.h>
 
-#include <coins.h>
-#include <validation.h>
+#include <node/coins.h>
+#include <node/validation.h>
 
 #include <algorithm>
 #include <vector>

@@ -17,11 +17,11 @@
 // orders read nBytesPerSigOp through the virtual size, so it must not change
 // while the pool holds entries.
 
-#include <amount.h>
 #include <primitives/block.h>
 #include <primitives/transaction.h>
 #include <script/interpreter.h>
 #include <script/standard.h>
+#include <util/amount.h>
 
 #include <cstdint>
 #include <string>

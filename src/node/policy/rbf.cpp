@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <policy/rbf.h>
+#include <node/policy/rbf.h>
 
-#include <txmempool.h>
+#include <node/txmempool.h>
 
 bool SignalsOptInRBF(const CTransaction& tx)
 {

@@ -8,14 +8,14 @@
 // same image. Appending a 1 MB JSON reply to the console output, beside
 // escaping the same text.
 
-#include "qt/clientmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/rpcconsole.h"
-#include "qt/rpcparser.h"
-#include "qt/trafficgraphwidget.h"
+#include <qt/clientmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/rpcconsole.h>
+#include <qt/rpcparser.h>
+#include <qt/trafficgraphwidget.h>
 
-#include "chainparams.h"
-#include "net.h"
+#include <common/chainparams.h>
+#include <net/net.h>
 
 #include <QImage>
 

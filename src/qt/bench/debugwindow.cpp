@@ -7,12 +7,12 @@
 // the graph still sampling). The difference is what an open debug window
 // costs; it should stay a small fraction of one core.
 
-#include "qt/clientmodel.h"
-#include "qt/peertablemodel.h"
-#include "qt/platformstyle.h"
-#include "qt/rpcconsole.h"
+#include <qt/clientmodel.h>
+#include <qt/peertablemodel.h>
+#include <qt/platformstyle.h>
+#include <qt/rpcconsole.h>
 
-#include "chainparams.h"
+#include <common/chainparams.h>
 
 #include <benchmark/benchmark.h>
 

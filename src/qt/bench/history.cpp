@@ -9,18 +9,18 @@
 // over all rows beside reading the row test's seven roles of every row; and
 // the refresh after a new block through the overview's dynamic proxy.
 
-#include "qt/platformstyle.h"
-#include "qt/transactionfilterproxy.h"
-#include "qt/transactionrecord.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/walletmodel.h"
+#include <qt/platformstyle.h>
+#include <qt/transactionfilterproxy.h>
+#include <qt/transactionrecord.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/walletmodel.h>
 
-#include "chain.h"
-#include "key.h"
-#include "script/standard.h"
-#include "test/helpers/chainbuilder.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <key/key.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <script/standard.h>
+#include <test/helpers/chainbuilder.h>
+#include <wallet/wallet.h>
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 // main: an offscreen QApplication, the compiled-in resources, then the
 // benchmarks.
 
-#include "qt/guiresources.h"
+#include <qt/guiresources.h>
 
 #include <QApplication>
 

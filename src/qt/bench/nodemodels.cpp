@@ -9,12 +9,12 @@
 // the pool's lock, traffic totals, two signal emissions) is measured beside
 // reading the pool's entry count alone.
 
-#include "qt/clientmodel.h"
-#include "qt/peertablemodel.h"
+#include <qt/clientmodel.h>
+#include <qt/peertablemodel.h>
 
-#include "chainparams.h"
-#include "txmempool.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
 
 #include <benchmark/benchmark.h>
 

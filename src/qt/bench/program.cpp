@@ -14,21 +14,21 @@
 // window (the client model forwards at most one per 250 ms), beside the same
 // heartbeat with an idle GUI.
 
-#include "qt/clientmodel.h"
-#include "qt/korvanegui.h"
-#include "qt/networkstyle.h"
-#include "qt/platformstyle.h"
-#include "qt/test/util/programrun.h"
+#include <qt/clientmodel.h>
+#include <qt/korvanegui.h>
+#include <qt/networkstyle.h>
+#include <qt/platformstyle.h>
+#include <qt/test/util/programrun.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "init.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/logging.h"
-#include "util/scheduler.h"
-#include "util/shutdown.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <init/init.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/config.h>
+#include <util/logging.h>
+#include <util/scheduler.h>
+#include <util/shutdown.h>
 
 #include <QCoreApplication>
 #include <QDateTime>

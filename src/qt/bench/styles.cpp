@@ -7,8 +7,8 @@
 // the platform style on every window's construction; their reference is
 // the plain icon load.
 
-#include "qt/networkstyle.h"
-#include "qt/platformstyle.h"
+#include <qt/networkstyle.h>
+#include <qt/platformstyle.h>
 
 #include <QIcon>
 #include <QPixmap>

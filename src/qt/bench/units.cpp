@@ -6,7 +6,7 @@
 // calls each, over a table of amounts of every size; the references are
 // Qt's own integer conversions on the same values.
 
-#include "qt/korvaneunits.h"
+#include <qt/korvaneunits.h>
 
 #include <QString>
 #include <QVector>

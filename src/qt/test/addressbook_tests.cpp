@@ -7,28 +7,28 @@
 // messages, and both books' pages: create, edit, delete, copy, export
 // (checked byte for byte against Python's csv module) and choose.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/pagetest.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/pagetest.h>
 
-#include "base58.h"
-#include "key.h"
-#include "pubkey.h"
-#include "qt/addressbookpage.h"
-#include "qt/addresstablemodel.h"
-#include "qt/editaddressdialog.h"
-#include "qt/guiutil.h"
-#include "qt/platformstyle.h"
-#include "qt/qvalidatedlineedit.h"
-#include "qt/signverifymessagedialog.h"
-#include "qt/walletmodel.h"
-#include "qt/walletview.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "script/ismine.h"
-#include "script/standard.h"
-#include "util/args.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <qt/addressbookpage.h>
+#include <qt/addresstablemodel.h>
+#include <qt/editaddressdialog.h>
+#include <qt/guiutil.h>
+#include <qt/platformstyle.h>
+#include <qt/qvalidatedlineedit.h>
+#include <qt/signverifymessagedialog.h>
+#include <qt/walletmodel.h>
+#include <qt/walletview.h>
+#include <script/ismine.h>
+#include <script/standard.h>
+#include <util/args.h>
+#include <wallet/wallet.h>
 
 #include <QClipboard>
 #include <QDialogButtonBox>

@@ -5,10 +5,10 @@
 // that types a point, unit changes, steps and their limits, the error
 // colour, read-only mode and the user property.
 
-#include "qt/korvaneamountfield.h"
-#include "qt/korvaneunits.h"
-#include "qt/qvaluecombobox.h"
-#include "qt/test/util/guitest.h"
+#include <qt/korvaneamountfield.h>
+#include <qt/korvaneunits.h>
+#include <qt/qvaluecombobox.h>
+#include <qt/test/util/guitest.h>
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

@@ -9,14 +9,14 @@
 // the Caps Lock hint from key events, the field length limit and the
 // clearing of the fields when the dialog goes.
 
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/guitest.h>
 
-#include "key.h"
-#include "util/config.h"
-#include "qt/askpassphrasedialog.h"
-#include "qt/walletmodel.h"
-#include "wallet/db.h"
-#include "wallet/wallet.h"
+#include <key/key.h>
+#include <qt/askpassphrasedialog.h>
+#include <qt/walletmodel.h>
+#include <util/config.h>
+#include <wallet/db.h>
+#include <wallet/wallet.h>
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

@@ -6,11 +6,11 @@
 // rules), each network has its own entry, and a failed write or delete makes
 // the setter return false.
 
-#include "qt/autostart.h"
-#include "qt/guiutil.h"
-#include "qt/test/util/guitest.h"
+#include <qt/autostart.h>
+#include <qt/guiutil.h>
+#include <qt/test/util/guitest.h>
 
-#include "util/args.h"
+#include <util/args.h>
 
 #include <QDir>
 #include <QFile>

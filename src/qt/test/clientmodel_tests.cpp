@@ -7,17 +7,17 @@
 // owns following a real connection manager's ban list (bans made through
 // CConnman, as the setban and clearbanned commands will).
 
-#include "qt/bantablemodel.h"
-#include "qt/clientmodel.h"
-#include "qt/peertablemodel.h"
-#include "qt/test/util/guitest.h"
+#include <qt/bantablemodel.h>
+#include <qt/clientmodel.h>
+#include <qt/peertablemodel.h>
+#include <qt/test/util/guitest.h>
 
-#include "chain.h"
-#include "chainparams.h"
-#include "net.h"
-#include "netbase.h"
-#include "ui_interface.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <util/ui_interface.h>
 
 #include <QSignalSpy>
 

@@ -8,26 +8,26 @@
 // origin with change, sorting, locking, select all, keys, copying and the
 // settings kept between openings.
 
-#include "qt/coincontroldialog.h"
-#include "qt/coincontroltreewidget.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/walletmodel.h"
+#include <qt/coincontroldialog.h>
+#include <qt/coincontroltreewidget.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/walletmodel.h>
 
-#include "base58.h"
-#include "key.h"
-#include "policy/policy.h"
-#include "random.h"
-#include "script/standard.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/qtapp.h"
-#include "test/helpers/walletchain.h"
-#include "txmempool.h"
-#include "validation.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <key/key.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <qt/test/util/qtapp.h>
+#include <test/helpers/walletchain.h>
+#include <util/random.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 #include <QApplication>
 #include <QClipboard>

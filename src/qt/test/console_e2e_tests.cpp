@@ -14,9 +14,9 @@
 // neither in the output nor in debug.log; the font size chosen with the
 // buttons is kept in the settings and is the one the next start uses.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/programrun.h"
-#include "qt/test/util/xsession.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/programrun.h>
+#include <qt/test/util/xsession.h>
 
 #include <QDir>
 #include <QDirIterator>

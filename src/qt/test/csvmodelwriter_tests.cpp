@@ -5,8 +5,8 @@
 // line breaks read back by Python's csv module, and the failures that must
 // create nothing or report a failed write.
 
-#include "qt/csvmodelwriter.h"
-#include "qt/test/util/guitest.h"
+#include <qt/csvmodelwriter.h>
+#include <qt/test/util/guitest.h>
 
 #include <QDir>
 #include <QFile>

@@ -11,9 +11,9 @@
 // left in the build folder (encrypt_e2e_main.png, encrypt_e2e.png) for a
 // person to look at.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/programrun.h"
-#include "qt/test/util/xsession.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/programrun.h>
+#include <qt/test/util/xsession.h>
 
 #include <QDir>
 #include <QFile>

@@ -6,12 +6,12 @@
 // "zz_ZZ" territory catalogue, compiled into this test only) makes the
 // choice visible.
 
-#include "qt/guitranslation.h"
-#include "qt/test/util/guitest.h"
+#include <qt/guitranslation.h>
+#include <qt/test/util/guitest.h>
 
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/logging.h"
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/ui_interface.h>
 
 #include <QFile>
 #include <QLocale>

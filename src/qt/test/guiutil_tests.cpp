@@ -8,14 +8,14 @@
 // Base58Check decoder, window geometry, clipboard, paths and the small
 // widgets.
 
-#include "qt/guiutil.h"
-#include "qt/qvalidatedlineedit.h"
-#include "qt/test/util/guitest.h"
+#include <qt/guiutil.h>
+#include <qt/qvalidatedlineedit.h>
+#include <qt/test/util/guitest.h>
 
-#include "base58.h"
-#include "chainparams.h"
-#include "policy/policy.h"
-#include "util/config.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <node/policy/policy.h>
+#include <util/config.h>
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -7,11 +7,11 @@
 // rows come only with -help-debug; the about text turns every address into
 // a link and leaves no angle brackets behind.
 
-#include "qt/test/util/guitest.h"
-#include "qt/utilitydialog.h"
+#include <qt/test/util/guitest.h>
+#include <qt/utilitydialog.h>
 
-#include "init.h"
-#include "util/args.h"
+#include <init/init.h>
+#include <util/args.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,17 +7,17 @@
 // Sunday: extra_tests.cmake runs it under libfaketime on Sunday
 // 2027-01-03 (VESTRALON_EXPECT_SUNDAY=1); in the normal run it is skipped.
 
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/transactionview.h"
-#include "qt/walletmodel.h"
-#include "random.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/qtapp.h"
-#include "test/helpers/walletchain.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <node/validation.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/transactionview.h>
+#include <qt/walletmodel.h>
+#include <test/helpers/ecc.h>
+#include <qt/test/util/qtapp.h>
+#include <test/helpers/walletchain.h>
+#include <util/random.h>
+#include <wallet/wallet.h>
 
 #include <QComboBox>
 #include <QDate>

@@ -7,10 +7,10 @@
 // start, cancel storing nothing, a directory that cannot be created, a reset
 // store), driven through the real dialog.
 
-#include "qt/intro.h"
-#include "qt/test/util/guitest.h"
+#include <qt/intro.h>
+#include <qt/test/util/guitest.h>
 
-#include "util/args.h"
+#include <util/args.h>
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>

@@ -9,22 +9,22 @@
 // notification fall-back without tray balloons, progress dialogs, dropped
 // URIs and the shutdown poll.
 
-#include "qt/clientmodel.h"
-#include "qt/korvanegui.h"
-#include "qt/korvaneunits.h"
-#include "qt/modaloverlay.h"
-#include "qt/networkstyle.h"
-#include "qt/notificator.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/rpcconsole.h"
-#include "qt/test/util/guitest.h"
+#include <qt/clientmodel.h>
+#include <qt/korvanegui.h>
+#include <qt/korvaneunits.h>
+#include <qt/modaloverlay.h>
+#include <qt/networkstyle.h>
+#include <qt/notificator.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/rpcconsole.h>
+#include <qt/test/util/guitest.h>
 
-#include "net.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/shutdown.h"
-#include "validation.h"
+#include <net/net.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/shutdown.h>
+#include <util/ui_interface.h>
 
 #include <QAbstractButton>
 #include <QAction>

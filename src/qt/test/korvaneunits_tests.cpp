@@ -5,8 +5,8 @@
 // Greek mu), the list model, and a cross-check of both directions against
 // a decimal reference on random amounts and random texts.
 
-#include "qt/korvaneunits.h"
-#include "qt/test/util/guitest.h"
+#include <qt/korvaneunits.h>
+#include <qt/test/util/guitest.h>
 
 #include <limits>
 #include <random>

@@ -6,8 +6,8 @@
 // answers to a standing, backward or same-millisecond progress (never inf
 // or nan), the header estimate, and showing, hiding and parking.
 
-#include "qt/modaloverlay.h"
-#include "qt/test/util/guitest.h"
+#include <qt/modaloverlay.h>
+#include <qt/test/util/guitest.h>
 
 #include <QLabel>
 #include <QProgressBar>

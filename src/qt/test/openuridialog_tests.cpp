@@ -7,13 +7,13 @@
 // desktop entry that makes vestralon: links open the program, checked with
 // desktop-file-validate and its install rule.
 
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/guitest.h>
 
-#include "qt/openuridialog.h"
-#include "qt/optionsmodel.h"
-#include "qt/paymentserver.h"
-#include "qt/qvalidatedlineedit.h"
-#include "util/time.h"
+#include <qt/openuridialog.h>
+#include <qt/optionsmodel.h>
+#include <qt/paymentserver.h>
+#include <qt/qvalidatedlineedit.h>
+#include <util/time.h>
 
 #include <QDialogButtonBox>
 #include <QDir>

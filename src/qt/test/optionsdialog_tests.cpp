@@ -7,10 +7,10 @@
 // 65536 and empty) disable OK with their text; Reset clears the store but
 // keeps the data directory, flags the reset and quits.
 
-#include "qt/optionsdialog.h"
-#include "qt/optionsmodel.h"
-#include "qt/qvalidatedlineedit.h"
-#include "qt/test/util/guitest.h"
+#include <qt/optionsdialog.h>
+#include <qt/optionsmodel.h>
+#include <qt/qvalidatedlineedit.h>
+#include <qt/test/util/guitest.h>
 
 #include <QApplication>
 #include <QCheckBox>

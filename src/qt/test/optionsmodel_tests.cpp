@@ -7,13 +7,13 @@
 // soft-set into the node, the proxy rows (IPv6 and a missing port among
 // them), hand-edited wrong types, reset and a store that cannot be written.
 
-#include "qt/autostart.h"
-#include "qt/intro.h"
-#include "qt/optionsmodel.h"
-#include "qt/test/util/guitest.h"
+#include <qt/autostart.h>
+#include <qt/intro.h>
+#include <qt/optionsmodel.h>
+#include <qt/test/util/guitest.h>
 
-#include "netbase.h"
-#include "util/args.h"
+#include <net/netbase.h>
+#include <util/args.h>
 
 #include <QDir>
 #include <QNetworkProxy>

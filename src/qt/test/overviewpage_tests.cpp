@@ -6,23 +6,23 @@
 // the warnings banner, the five newest transactions drawn by the row
 // delegate (conflicted ones left out), clicks, and a screenshot.
 
-#include "qt/overviewpage.h"
+#include <qt/overviewpage.h>
 
-#include "qt/clientmodel.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/transactionrecord.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/walletmodel.h"
-#include "random.h"
-#include "script/standard.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/qtapp.h"
-#include "test/helpers/tempdir.h"
-#include "test/helpers/walletchain.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <node/validation.h>
+#include <qt/clientmodel.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/transactionrecord.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/walletmodel.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <qt/test/util/qtapp.h>
+#include <test/helpers/tempdir.h>
+#include <test/helpers/walletchain.h>
+#include <util/random.h>
+#include <wallet/wallet.h>
 
 #include <QAbstractItemView>
 #include <QLabel>

@@ -7,16 +7,16 @@
 // classes), the static checks at their limits, the trusted root store and
 // the recipient record's stored form against bytes built with struct.
 
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/guitest.h>
 
-#include "amount.h"
-#include "qt/paymentrequestplus.h"
-#include "qt/paymentserver.h"
-#include "qt/sendcoinsrecipient.h"
-#include "streams.h"
-#include "util/args.h"
-#include "util/strencodings.h"
-#include "util/time.h"
+#include <qt/paymentrequestplus.h>
+#include <qt/paymentserver.h>
+#include <qt/sendcoinsrecipient.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/time.h>
 
 #include <QFile>
 #include <QJsonDocument>

@@ -11,23 +11,23 @@
 // key-hash address of the wallet labelled "Refund from " with purpose
 // "refund"; the acknowledgement is shown escaped.
 
-#include "qt/optionsmodel.h"
-#include "qt/paymentserver.h"
-#include "qt/walletmodel.h"
-#include "qt/walletmodeltransaction.h"
+#include <qt/optionsmodel.h>
+#include <qt/paymentserver.h>
+#include <qt/walletmodel.h>
+#include <qt/walletmodeltransaction.h>
 
-#include "base58.h"
-#include "primitives/transaction.h"
-#include "qt/test/util/merchant.h"
-#include "script/standard.h"
-#include "streams.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/qtapp.h"
-#include "test/helpers/walletchain.h"
-#include "util/args.h"
-#include "util/strencodings.h"
-#include "version.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <primitives/transaction.h>
+#include <qt/test/util/merchant.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <qt/test/util/qtapp.h>
+#include <test/helpers/walletchain.h>
+#include <util/args.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/version.h>
+#include <wallet/wallet.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -10,23 +10,23 @@
 // server and plain HTTP) with every rejection the user is shown, and paying:
 // the merchant decodes the posted Payment with protoc's Python classes.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/merchant.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/merchant.h>
 
-#include "base58.h"
-#include "chainparams.h"
-#include "key.h"
-#include "pubkey.h"
-#include "qt/optionsmodel.h"
-#include "qt/paymentserver.h"
-#include "random.h"
-#include "script/standard.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "wallet/wallet.h"
-#include "wallet/walletdb.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <qt/optionsmodel.h>
+#include <qt/paymentserver.h>
+#include <script/standard.h>
+#include <util/args.h>
+#include <util/random.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 // reading back random Unicode texts, the required-parameter rule, the
 // scheme forms, and hostile input (huge, broken UTF-8).
 
-#include "qt/paymenturi.h"
-#include "qt/test/util/guitest.h"
+#include <qt/paymenturi.h>
+#include <qt/test/util/guitest.h>
 
 #include <QUrl>
 

@@ -9,10 +9,10 @@
 // item reaches A; a start without URIs (which ends on the data-directory
 // lock) leaves A's socket in place, so a later hand-over still works.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/merchant.h"
-#include "qt/test/util/programrun.h"
-#include "qt/test/util/xsession.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/merchant.h>
+#include <qt/test/util/programrun.h>
+#include <qt/test/util/xsession.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -17,9 +17,9 @@
 // store before the network is known, so on the regression-test network it
 // reads the main network's store, not the one whose reset flag was raised.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/programrun.h"
-#include "qt/test/util/xsession.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/programrun.h>
+#include <qt/test/util/xsession.h>
 
 #include <QDir>
 #include <QElapsedTimer>

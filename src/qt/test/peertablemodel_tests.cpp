@@ -6,12 +6,12 @@
 // a peer leaves, the cells and flags, and the sync statistics read only when
 // cs_main is free.
 
-#include "qt/clientmodel.h"
-#include "qt/guiutil.h"
-#include "qt/peertablemodel.h"
-#include "qt/test/util/guitest.h"
+#include <qt/clientmodel.h>
+#include <qt/guiutil.h>
+#include <qt/peertablemodel.h>
+#include <qt/test/util/guitest.h>
 
-#include "validation.h"
+#include <node/validation.h>
 
 #include <condition_variable>
 #include <mutex>

@@ -14,9 +14,9 @@
 // src/qt/test/py/x11_close.py sends the window manager's close request. The
 // cases that need X are skipped when Xvfb or xdotool is missing.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/programrun.h"
-#include "qt/test/util/xsession.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/programrun.h>
+#include <qt/test/util/xsession.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,22 +7,22 @@
 // address, and a locked wallet with an empty key pool, where the page says
 // why and makes no request.
 
-#include "qt/test/util/filewallet.h"
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/filewallet.h>
+#include <qt/test/util/guitest.h>
 
-#include "key.h"
-#include "qt/addressbookpage.h"
-#include "qt/addresstablemodel.h"
-#include "qt/korvaneamountfield.h"
-#include "qt/optionsmodel.h"
-#include "qt/paymenturi.h"
-#include "qt/platformstyle.h"
-#include "qt/receivecoinsdialog.h"
-#include "qt/receiverequestdialog.h"
-#include "qt/recentrequeststablemodel.h"
-#include "qt/walletmodel.h"
-#include "util/args.h"
-#include "util/time.h"
+#include <key/key.h>
+#include <qt/addressbookpage.h>
+#include <qt/addresstablemodel.h>
+#include <qt/korvaneamountfield.h>
+#include <qt/optionsmodel.h>
+#include <qt/paymenturi.h>
+#include <qt/platformstyle.h>
+#include <qt/receivecoinsdialog.h>
+#include <qt/receiverequestdialog.h>
+#include <qt/recentrequeststablemodel.h>
+#include <qt/walletmodel.h>
+#include <util/args.h>
+#include <util/time.h>
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

@@ -8,14 +8,14 @@
 // that "Copy URI" leaves on the clipboard (read by xclip) equal to the one
 // in the saved picture.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/xsession.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/xsession.h>
 
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/paymenturi.h"
-#include "qt/receiverequestdialog.h"
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/paymenturi.h>
+#include <qt/receiverequestdialog.h>
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -6,20 +6,20 @@
 // largest stored one, a damaged record is skipped, blocks of rows are erased
 // from the wallet, and the cells, sorting and titles.
 
-#include "qt/test/util/filewallet.h"
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/filewallet.h>
+#include <qt/test/util/guitest.h>
 
-#include "base58.h"
-#include "key.h"
-#include "pubkey.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/optionsmodel.h"
-#include "qt/recentrequeststablemodel.h"
-#include "qt/walletmodel.h"
-#include "streams.h"
-#include "util/time.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/optionsmodel.h>
+#include <qt/recentrequeststablemodel.h>
+#include <qt/walletmodel.h>
+#include <util/streams.h>
+#include <util/time.h>
+#include <wallet/wallet.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

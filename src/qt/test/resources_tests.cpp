@@ -4,7 +4,7 @@
 // The compiled-in resource set: every path the GUI loads must be present and
 // readable, so a missing picture fails here rather than as a blank button.
 
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/guitest.h>
 
 #include <QDirIterator>
 #include <QFile>

@@ -7,13 +7,13 @@
 // the font size limits and their persistence, and a line run end to end on
 // the executor thread with a client model attached.
 
-#include "qt/clientmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/rpcconsole.h"
-#include "qt/test/util/guitest.h"
+#include <qt/clientmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/rpcconsole.h>
+#include <qt/test/util/guitest.h>
 
-#include "rpc/protocol.h"
-#include "rpc/server.h"
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
 
 #include <univalue.h>
 

@@ -8,16 +8,16 @@
 // peer that left meanwhile, unbanning, and the selection kept across a
 // re-sort.
 
-#include "qt/bantablemodel.h"
-#include "qt/clientmodel.h"
-#include "qt/guiutil.h"
-#include "qt/peertablemodel.h"
-#include "qt/platformstyle.h"
-#include "qt/rpcconsole.h"
-#include "qt/test/util/guitest.h"
+#include <qt/bantablemodel.h>
+#include <qt/clientmodel.h>
+#include <qt/guiutil.h>
+#include <qt/peertablemodel.h>
+#include <qt/platformstyle.h>
+#include <qt/rpcconsole.h>
+#include <qt/test/util/guitest.h>
 
-#include "net.h"
-#include "netbase.h"
+#include <net/net.h>
+#include <net/netbase.h>
 
 #include <QLabel>
 #include <QProcess>

@@ -7,11 +7,11 @@
 // chunk injected), a delay beyond one QTimer run, cancelling by deletion and
 // a job that replaces its own timer while it runs.
 
-#include "qt/rpcexecutor.h"
-#include "qt/test/util/guitest.h"
+#include <qt/rpcexecutor.h>
+#include <qt/test/util/guitest.h>
 
-#include "rpc/protocol.h"
-#include "rpc/server.h"
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
 
 #include <univalue.h>
 

@@ -7,11 +7,11 @@
 // in which order. The history filter is checked byte for byte, the marker
 // being "(" U+2026 ")" as UTF-8.
 
-#include "qt/rpcparser.h"
-#include "qt/test/util/guitest.h"
+#include <qt/rpcparser.h>
+#include <qt/test/util/guitest.h>
 
-#include "rpc/protocol.h"
-#include "rpc/server.h"
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
 
 #include <univalue.h>
 

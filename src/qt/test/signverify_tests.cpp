@@ -7,23 +7,23 @@
 // the address's payload) and by the verifymessage command; every failure
 // shows its text; a locked wallet is asked to unlock and locked again.
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/pagetest.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/pagetest.h>
 
-#include "base58.h"
-#include "key.h"
-#include "pubkey.h"
-#include "qt/addressbookpage.h"
-#include "qt/guiutil.h"
-#include "qt/platformstyle.h"
-#include "qt/qvalidatedlineedit.h"
-#include "qt/signverifymessagedialog.h"
-#include "qt/walletmodel.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "script/standard.h"
-#include "util/strencodings.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <qt/addressbookpage.h>
+#include <qt/guiutil.h>
+#include <qt/platformstyle.h>
+#include <qt/qvalidatedlineedit.h>
+#include <qt/signverifymessagedialog.h>
+#include <qt/walletmodel.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <script/standard.h>
+#include <util/strencodings.h>
+#include <wallet/wallet.h>
 
 #include <QClipboard>
 #include <QLabel>

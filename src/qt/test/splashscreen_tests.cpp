@@ -6,15 +6,15 @@
 // closing only requests shutdown, finishing deletes it) and the shutdown
 // window (null main window, title, centring, cannot be closed).
 
-#include "qt/korvanegui.h"
-#include "qt/networkstyle.h"
-#include "qt/platformstyle.h"
-#include "qt/shutdownwindow.h"
-#include "qt/splashscreen.h"
-#include "qt/test/util/guitest.h"
+#include <qt/korvanegui.h>
+#include <qt/networkstyle.h>
+#include <qt/platformstyle.h>
+#include <qt/shutdownwindow.h>
+#include <qt/splashscreen.h>
+#include <qt/test/util/guitest.h>
 
-#include "ui_interface.h"
-#include "util/shutdown.h"
+#include <util/shutdown.h>
+#include <util/ui_interface.h>
 
 #include <QCloseEvent>
 #include <QPointer>

@@ -5,9 +5,9 @@
 // pixel (with an independent HSL model in Python), the style tables, and
 // the single-colour and text-colour recolouring.
 
-#include "qt/networkstyle.h"
-#include "qt/platformstyle.h"
-#include "qt/test/util/guitest.h"
+#include <qt/networkstyle.h>
+#include <qt/platformstyle.h>
+#include <qt/test/util/guitest.h>
 
 #include <QPalette>
 

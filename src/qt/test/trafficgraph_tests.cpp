@@ -6,11 +6,11 @@
 // on pixels of a rendered image (black ground, the scale's grid rows, the
 // two translucent fills with outgoing drawn over incoming).
 
-#include "qt/clientmodel.h"
-#include "qt/test/util/guitest.h"
-#include "qt/trafficgraphwidget.h"
+#include <qt/clientmodel.h>
+#include <qt/test/util/guitest.h>
+#include <qt/trafficgraphwidget.h>
 
-#include "net.h"
+#include <net/net.h>
 
 #include <QImage>
 

@@ -7,33 +7,33 @@
 // time, request count and conflict; the debug section; and the details
 // dialog over the history table.
 
-#include "qt/transactiondesc.h"
+#include <qt/transactiondesc.h>
 
-#include "base58.h"
-#include "consensus/validation.h"
-#include "key.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneunits.h"
-#include "qt/paymentserver.h"
-#include "qt/transactiondescdialog.h"
-#include "qt/transactionrecord.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/walletmodel.h"
-#include "random.h"
-#include "rpc/params.h"
-#include "rpc/register.h"
-#include "script/standard.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
-#include "test/helpers/qtapp.h"
-#include "test/helpers/rpccall.h"
-#include "test/helpers/walletchain.h"
-#include "txmempool.h"
-#include "util/logging.h"
-#include "util/time.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <consensus/validationstate.h>
+#include <key/key.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneunits.h>
+#include <qt/paymentserver.h>
+#include <qt/transactiondescdialog.h>
+#include <qt/transactionrecord.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/walletmodel.h>
+#include <rpc/parameters.h>
+#include <rpc/register.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <qt/test/util/qtapp.h>
+#include <test/helpers/rpccall.h>
+#include <test/helpers/tempdir.h>
+#include <test/helpers/walletchain.h>
+#include <util/logging.h>
+#include <util/random.h>
+#include <util/time.h>
+#include <wallet/wallet.h>
 
 #include <QRegularExpression>
 #include <QTextEdit>

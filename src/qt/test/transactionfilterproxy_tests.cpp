@@ -7,12 +7,12 @@
 // absolute value, conflicted rows hidden while abandoned ones stay, both
 // date ends inclusive, and the row limit capping only the reported count.
 
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/guitest.h>
 
-#include "amount.h"
-#include "qt/transactionfilterproxy.h"
-#include "qt/transactionrecord.h"
-#include "qt/transactiontablemodel.h"
+#include <qt/transactionfilterproxy.h>
+#include <qt/transactionrecord.h>
+#include <qt/transactiontablemodel.h>
+#include <util/amount.h>
 
 #include <QStandardItemModel>
 

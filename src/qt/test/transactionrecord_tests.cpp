@@ -4,21 +4,21 @@
 // The history rows of a regression-test wallet: how each kind of wallet
 // transaction decomposes, and the status and sort key of its records.
 
-#include "qt/transactionrecord.h"
+#include <qt/transactionrecord.h>
 
-#include "base58.h"
-#include "core_io.h"
-#include "key.h"
-#include "random.h"
-#include "rpc/register.h"
-#include "rpc/server.h"
-#include "test/helpers/rpccall.h"
-#include "rpc/params.h"
-#include "script/standard.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/walletchain.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <key/key.h>
+#include <node/validation.h>
+#include <rpc/parameters.h>
+#include <rpc/register.h>
+#include <rpc/server.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/rpccall.h>
+#include <test/helpers/walletchain.h>
+#include <util/random.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

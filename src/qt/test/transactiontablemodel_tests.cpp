@@ -7,24 +7,24 @@
 // hold-back and its replay, the status icons of maturing coinbases and the
 // cell texts.
 
-#include "qt/transactiontablemodel.h"
+#include <qt/transactiontablemodel.h>
 
-#include "base58.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "qt/transactionrecord.h"
-#include "qt/walletmodel.h"
-#include "random.h"
-#include "rpc/params.h"
-#include "rpc/register.h"
-#include "script/standard.h"
-#include "test/helpers/rpccall.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/lockholder.h"
-#include "test/helpers/qtapp.h"
-#include "test/helpers/walletchain.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/core_io.h>
+#include <consensus/validationstate.h>
+#include <node/validation.h>
+#include <qt/transactionrecord.h>
+#include <qt/walletmodel.h>
+#include <rpc/parameters.h>
+#include <rpc/register.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/lockholder.h>
+#include <qt/test/util/qtapp.h>
+#include <test/helpers/rpccall.h>
+#include <test/helpers/walletchain.h>
+#include <util/random.h>
+#include <wallet/wallet.h>
 
 #include <QSortFilterProxyModel>
 

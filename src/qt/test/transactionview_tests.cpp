@@ -7,29 +7,29 @@
 // watch-only column appearing with the first watch-only address; the context
 // menu's copy, label, abandon and external-link actions.
 
-#include "qt/transactionview.h"
+#include <qt/transactionview.h>
 
-#include "base58.h"
-#include "key.h"
-#include "qt/addresstablemodel.h"
-#include "qt/editaddressdialog.h"
-#include "qt/optionsmodel.h"
-#include "qt/platformstyle.h"
-#include "qt/transactionrecord.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/walletmodel.h"
-#include "random.h"
-#include "util/config.h"
-#include "rpc/register.h"
-#include "script/standard.h"
-#include "qt/test/util/guitest.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/qtapp.h"
-#include "test/helpers/rpccall.h"
-#include "test/helpers/walletchain.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <key/key.h>
+#include <node/validation.h>
+#include <qt/addresstablemodel.h>
+#include <qt/editaddressdialog.h>
+#include <qt/optionsmodel.h>
+#include <qt/platformstyle.h>
+#include <qt/test/util/guitest.h>
+#include <qt/transactionrecord.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/walletmodel.h>
+#include <rpc/register.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <qt/test/util/qtapp.h>
+#include <test/helpers/rpccall.h>
+#include <test/helpers/walletchain.h>
+#include <util/config.h>
+#include <util/random.h>
+#include <wallet/wallet.h>
 
 #include <QAction>
 #include <QClipboard>

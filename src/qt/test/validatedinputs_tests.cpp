@@ -5,15 +5,15 @@
 // the check validator, the line edit that turns red only after the user
 // leaves it, and the combo box whose value is its item data.
 
-#include "qt/guiconstants.h"
-#include "qt/guiutil.h"
-#include "qt/korvaneaddressvalidator.h"
-#include "qt/qvalidatedlineedit.h"
-#include "qt/qvaluecombobox.h"
-#include "qt/test/util/guitest.h"
+#include <qt/guiconstants.h>
+#include <qt/guiutil.h>
+#include <qt/korvaneaddressvalidator.h>
+#include <qt/qvalidatedlineedit.h>
+#include <qt/qvaluecombobox.h>
+#include <qt/test/util/guitest.h>
 
-#include "base58.h"
-#include "chainparams.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
 
 #include <QClipboard>
 #include <QMetaProperty>

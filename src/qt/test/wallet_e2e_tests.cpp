@@ -17,9 +17,9 @@
 //  - Ctrl+Q ends the program with exit code 0.
 // Screenshots of each page are left in the build folder (wallet_e2e_*.png).
 
-#include "qt/test/util/guitest.h"
-#include "qt/test/util/programrun.h"
-#include "qt/test/util/xsession.h"
+#include <qt/test/util/guitest.h>
+#include <qt/test/util/programrun.h>
+#include <qt/test/util/xsession.h>
 
 #include <QDir>
 #include <QElapsedTimer>

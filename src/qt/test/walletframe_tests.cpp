@@ -8,27 +8,27 @@
 // copy db5.3_verify accepts) and the model's unlock request answered by the
 // passphrase dialog.
 
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/guitest.h>
 
-#include "key.h"
-#include "qt/askpassphrasedialog.h"
-#include "qt/clientmodel.h"
-#include "qt/korvanegui.h"
-#include "qt/networkstyle.h"
-#include "qt/platformstyle.h"
-#include "qt/walletframe.h"
-#include "qt/walletmodel.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/walletview.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "random.h"
-#include "script/standard.h"
-#include "util/time.h"
-#include "validation.h"
-#include "ui_interface.h"
-#include "wallet/db.h"
-#include "wallet/wallet.h"
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <qt/askpassphrasedialog.h>
+#include <qt/clientmodel.h>
+#include <qt/korvanegui.h>
+#include <qt/networkstyle.h>
+#include <qt/platformstyle.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/walletframe.h>
+#include <qt/walletmodel.h>
+#include <qt/walletview.h>
+#include <script/standard.h>
+#include <util/random.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
+#include <wallet/db.h>
+#include <wallet/wallet.h>
 
 #include <QFileDialog>
 #include <QLabel>

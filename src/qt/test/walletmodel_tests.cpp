@@ -6,22 +6,22 @@
 // queries check output indexes, saved requests are stored, listed and a
 // damaged one is skipped.
 
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/guitest.h>
 
-#include "base58.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "key.h"
-#include "pubkey.h"
-#include "qt/transactiontablemodel.h"
-#include "qt/walletmodel.h"
-#include "random.h"
-#include "script/standard.h"
-#include "streams.h"
-#include "txmempool.h"
-#include "validation.h"
-#include "test/helpers/lockholder.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <qt/transactiontablemodel.h>
+#include <qt/walletmodel.h>
+#include <script/standard.h>
+#include <test/helpers/lockholder.h>
+#include <util/random.h>
+#include <util/streams.h>
+#include <wallet/wallet.h>
 
 #include <QSignalSpy>
 

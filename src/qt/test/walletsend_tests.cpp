@@ -8,28 +8,28 @@
 // book and the notices after a send, a pool refusal reported as such, and
 // the wallet's creation message shown only once the node's locks are free.
 
-#include "qt/paymentrequestplus.h"
-#include "qt/walletmodel.h"
-#include "qt/walletmodeltransaction.h"
+#include <qt/paymentrequestplus.h>
+#include <qt/walletmodel.h>
+#include <qt/walletmodeltransaction.h>
 
-#include "base58.h"
-#include "chainparams.h"
-#include "consensus/validation.h"
-#include "key.h"
-#include "policy/policy.h"
-#include "script/standard.h"
-#include "streams.h"
-#include "test/helpers/ecc.h"
-#include "test/helpers/python.h"
-#include "test/helpers/qtapp.h"
-#include "test/helpers/walletchain.h"
-#include "txmempool.h"
-#include "util/strencodings.h"
-#include "util/time.h"
-#include "validation.h"
-#include "version.h"
-#include "wallet/coincontrol.h"
-#include "wallet/wallet.h"
+#include <common/base58.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <key/key.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <script/standard.h>
+#include <test/helpers/ecc.h>
+#include <test/helpers/python.h>
+#include <qt/test/util/qtapp.h>
+#include <test/helpers/walletchain.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/version.h>
+#include <wallet/coincontrol.h>
+#include <wallet/wallet.h>
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -6,9 +6,9 @@
 // either works or throws a stream failure, never allocates for a count the
 // data cannot back, and what was read writes back to the same bytes.
 
-#include <protocol.h>
-#include <streams.h>
-#include <version.h>
+#include <common/protocol.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

@@ -6,11 +6,11 @@
 // throws a stream failure and leaves the manager empty and consistent. A
 // manager that was read serializes again and reads back to the same bytes.
 
-#include <addrdb.h>
-#include <addrman.h>
-#include <chainparams.h>
-#include <clientversion.h>
-#include <streams.h>
+#include <common/chainparams.h>
+#include <net/addrdb.h>
+#include <net/addrman.h>
+#include <util/clientversion.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

@@ -4,9 +4,9 @@
 // The compact target encoding, 256-bit arithmetic identities and the hex
 // parser of blobs (which reads text from RPC callers).
 
-#include <arith_uint256.h>
+#include <consensus/arith_uint256.h>
 #include <crypto/common.h>
-#include <uint256.h>
+#include <util/uint256.h>
 
 #include <cassert>
 #include <cstddef>

@@ -6,10 +6,10 @@
 // and a rolling filter fed the same items. Nothing may crash; an inserted
 // item is always found afterwards.
 
-#include <bloom.h>
+#include <common/bloom.h>
 #include <primitives/transaction.h>
-#include <streams.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

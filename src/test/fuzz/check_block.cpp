@@ -5,12 +5,12 @@
 // an exception, the answer always agrees with the state, and a block is
 // marked checked only after passing with proof of work and merkle root.
 
-#include <chainparams.h>
-#include <consensus/validation.h>
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
+#include <node/validation.h>
 #include <primitives/block.h>
-#include <streams.h>
-#include <validation.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

@@ -6,11 +6,11 @@
 // agrees with the state it leaves (valid, or invalid with a reason, a reject
 // code and one of the scores the checks give).
 
-#include <consensus/tx_verify.h>
-#include <consensus/validation.h>
+#include <consensus/validationstate.h>
+#include <node/tx_verify.h>
 #include <primitives/transaction.h>
-#include <streams.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

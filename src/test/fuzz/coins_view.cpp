@@ -6,7 +6,7 @@
 // the parent, and reads. After each step the memory figures must equal a
 // recount and the top's view must equal what flushing everything gives.
 
-#include <coins.h>
+#include <node/coins.h>
 
 #include <cassert>
 #include <cstddef>

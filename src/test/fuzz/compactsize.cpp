@@ -4,8 +4,8 @@
 // CompactSizes from untrusted bytes: every accepted value is canonical, so
 // writing it again gives exactly the bytes it was read from.
 
-#include <serialize.h>
-#include <streams.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

@@ -7,8 +7,8 @@
 // exactly) and an entry with an empty name. What was stored, before an error
 // too, must match a plain re-reading of the same bytes by the file's rules.
 
-#include "util/args.h"
-#include "util/config.h"
+#include <util/args.h>
+#include <util/config.h>
 
 #include <boost/program_options/errors.hpp>
 

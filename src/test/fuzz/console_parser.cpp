@@ -5,9 +5,9 @@
 // only and running against a small table of harmless commands: nothing may
 // crash or hang, and a refusal is one of the documented forms.
 
-#include "qt/rpcparser.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
+#include <qt/rpcparser.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
 
 #include <univalue.h>
 

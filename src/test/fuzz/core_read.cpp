@@ -6,13 +6,13 @@
 // always "script parse error", and the text FormatScript writes of any bytes
 // reads back as those bytes.
 
-#include "chainparams.h"
-#include "core_io.h"
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "script/script.h"
-#include "uint256.h"
-#include "util/strencodings.h"
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <primitives/block.h>
+#include <primitives/transaction.h>
+#include <script/script.h>
+#include <util/strencodings.h>
+#include <util/uint256.h>
 
 #include <univalue.h>
 

@@ -5,7 +5,7 @@
 // answer without crashing; what decodes must encode back to the same text
 // without its surrounding white space, and the check form must agree.
 
-#include <base58.h>
+#include <common/base58.h>
 
 #include <cassert>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // (never crash); an accepted key must export and import back to itself, and
 // loading without the public-key check must accept exactly the same inputs.
 
-#include <key.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
 
 #include <cassert>
 #include <cstdint>

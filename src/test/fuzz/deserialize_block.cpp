@@ -7,8 +7,8 @@
 
 #include <consensus/merkle.h>
 #include <primitives/block.h>
-#include <streams.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

@@ -5,12 +5,12 @@
 // outputs and scripts, block-index records and transaction positions. What
 // reads must write back to a form that reads as the same object.
 
-#include <coins.h>
-#include <clientversion.h>
-#include <compressor.h>
-#include <pubkey.h>
-#include <streams.h>
-#include <txdb.h>
+#include <key/pubkey.h>
+#include <node/coins.h>
+#include <node/compressor.h>
+#include <node/txdb.h>
+#include <util/clientversion.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

@@ -6,7 +6,7 @@
 // sub-script removal and script-number decoding.
 
 #include <script/script.h>
-#include <streams.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

@@ -7,8 +7,8 @@
 // whose witness stacks are all empty, which writes back in the plain form).
 
 #include <primitives/transaction.h>
-#include <streams.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

@@ -9,11 +9,11 @@
 // Amounts are only compared within the money range: stored amounts always
 // lie there, and the amount code is an exact inverse only inside it.
 
-#include <amount.h>
-#include <clientversion.h>
-#include <pubkey.h>
-#include <streams.h>
-#include <undo.h>
+#include <key/pubkey.h>
+#include <node/undo.h>
+#include <util/amount.h>
+#include <util/clientversion.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

@@ -7,12 +7,12 @@
 // and the estimator answers every target and takes new blocks without
 // reading outside its tables, whatever bucket layout the file chose.
 
-#include <clientversion.h>
-#include <policy/fees.h>
+#include <node/policy/fees.h>
+#include <node/txmempool.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
-#include <streams.h>
-#include <txmempool.h>
+#include <util/clientversion.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include <crypto/sha1.h>
 #include <crypto/sha256.h>
 #include <crypto/sha512.h>
-#include <hash.h>
+#include <util/hash.h>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

@@ -6,9 +6,9 @@
 // same value, it must agree with the library's strict parser wherever that
 // one accepts an in-range signature, and verification must never crash.
 
-#include <hash.h>
-#include <key.h>
-#include <pubkey.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <util/hash.h>
 
 #include <secp256k1.h>
 

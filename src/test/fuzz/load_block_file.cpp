@@ -9,10 +9,10 @@
 // parses has an unknown parent and must be remembered at a position inside
 // the file; nothing may escape the function, and nothing is accepted.
 
-#include <chain.h>
-#include <chainparams.h>
+#include <common/chainparams.h>
+#include <node/chain.h>
+#include <node/validation.h>
 #include <util/logging.h>
-#include <validation.h>
 
 #include <cassert>
 #include <cstddef>

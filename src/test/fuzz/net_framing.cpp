@@ -6,9 +6,9 @@
 // the processing queue size must match the messages in it, and a refused
 // stream must stay refused for the bytes it was given.
 
-#include <chainparams.h>
-#include <net.h>
-#include <netbase.h>
+#include <common/chainparams.h>
+#include <net/net.h>
+#include <net/netbase.h>
 
 #include <cassert>
 #include <cstddef>

@@ -6,9 +6,9 @@
 // banlist.dat or masks. Nothing may crash or assert; the classification
 // must be self-consistent and the text forms must read back.
 
-#include <netaddress.h>
-#include <streams.h>
-#include <version.h>
+#include <common/netaddress.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

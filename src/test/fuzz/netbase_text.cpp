@@ -6,7 +6,7 @@
 // the text, the results are either refusals or values that print and parse
 // back to themselves.
 
-#include <netbase.h>
+#include <net/netbase.h>
 
 #include <cassert>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "amount.h"
-#include "util/moneystr.h"
+#include <util/amount.h>
+#include <util/moneystr.h>
 
 #include <cstdint>
 #include <cstdlib>

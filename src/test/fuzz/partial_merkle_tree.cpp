@@ -7,10 +7,10 @@
 // the bytes it came from. The first byte also chooses a tree to build from
 // the rest, which must extract to its merkle root with exactly its matches.
 
+#include <common/merkleblock.h>
 #include <consensus/merkle.h>
-#include <merkleblock.h>
-#include <streams.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

@@ -7,11 +7,11 @@
 // None may fail on any input; a refusal names one of the known reasons and
 // the virtual size is never below a quarter of the weight.
 
-#include <coins.h>
-#include <policy/policy.h>
+#include <node/coins.h>
+#include <node/policy/policy.h>
 #include <primitives/transaction.h>
-#include <streams.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

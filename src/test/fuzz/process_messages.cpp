@@ -11,13 +11,13 @@
 // always has a tip, so that inventory, data requests, locators and
 // transactions reach validation.
 
-#include <chainparams.h>
-#include <key.h>
-#include <net.h>
-#include <net_processing.h>
-#include <netbase.h>
-#include <protocol.h>
-#include <pubkey.h>
+#include <common/chainparams.h>
+#include <common/protocol.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <net/netbase.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/netframe.h>
 #include <util/logging.h>

@@ -5,7 +5,7 @@
 // and the getutxos path pieces and body. Input: one byte choosing the
 // format, then the path remainder, a NUL, and the body.
 
-#include "rest.h"
+#include <http/rest.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 // console's argument conversion: nothing may crash, and every refusal must
 // be one of the documented error forms.
 
-#include "rpc/client.h"
-#include "rpc/params.h"
-#include "rpc/protocol.h"
+#include <rpc/client.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/parameters.h>
 
 #include <cstdint>
 #include <cstdlib>

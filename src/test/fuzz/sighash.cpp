@@ -10,8 +10,8 @@
 
 #include <crypto/common.h>
 #include <script/interpreter.h>
-#include <streams.h>
-#include <version.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <cassert>
 #include <cstddef>

@@ -5,10 +5,10 @@
 // classifying output scripts seen in blocks, and placeholder signing of
 // them: none may crash on any script, stack or key-store content.
 
-#include <keystore.h>
-#include <pubkey.h>
+#include <key/pubkey.h>
 #include <script/interpreter.h>
 #include <script/ismine.h>
+#include <script/keystore.h>
 #include <script/sign.h>
 
 #include <cassert>

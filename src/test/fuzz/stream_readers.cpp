@@ -6,7 +6,7 @@
 // Every operation either works or throws a stream failure; data handed out
 // must be the file's bytes at the reported position.
 
-#include <streams.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

@@ -6,9 +6,9 @@
 // except maps with repeated keys) and be counted exactly by
 // GetSerializeSize.
 
-#include <prevector.h>
-#include <serialize.h>
-#include <streams.h>
+#include <util/prevector.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // The Tor control port's reply texts: a line split at its first space and
 // the KEY=VALUE pairs of its rest.
 
-#include "torcontrol.h"
+#include <net/torcontrol.h>
 
 #include <cstdint>
 #include <cstdlib>

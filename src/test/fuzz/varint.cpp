@@ -5,8 +5,8 @@
 // their high bits, so the check is that re-encoding reads back the same
 // value, in exactly VarIntLength bytes.
 
-#include <serialize.h>
-#include <streams.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 
 #include <cassert>
 #include <cstddef>

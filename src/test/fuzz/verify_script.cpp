@@ -12,7 +12,7 @@
 // input): signature script, output script, then up to 20 witness elements.
 
 #include <crypto/common.h>
-#include <pubkey.h>
+#include <key/pubkey.h>
 #include <script/interpreter.h>
 #include <script/script_error.h>
 

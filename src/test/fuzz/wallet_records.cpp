@@ -7,9 +7,9 @@
 // and write the same bytes: the folding of wallet-transaction fields and of
 // the accounting-entry comment settles after one pass.
 
-#include <clientversion.h>
-#include <streams.h>
+#include <util/clientversion.h>
 #include <util/logging.h>
+#include <util/streams.h>
 #include <wallet/crypter.h>
 #include <wallet/db.h>
 #include <wallet/walletrecords.h>

@@ -4,8 +4,8 @@
 #ifndef VESTRALON_TEST_HELPERS_BLOCKINDEX_H
 #define VESTRALON_TEST_HELPERS_BLOCKINDEX_H
 
-#include <chain.h>
-#include <uint256.h>
+#include <node/chain.h>
+#include <util/uint256.h>
 
 #include <cstdint>
 #include <deque>

@@ -1,25 +1,25 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/chainbuilder.h"
+#include <test/helpers/chainbuilder.h>
 
-#include "blockstorage.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "clientversion.h"
-#include "consensus/merkle.h"
-#include "consensus/validation.h"
-#include "pow.h"
-#include "script/interpreter.h"
-#include "script/sign.h"
-#include "script/standard.h"
-#include "txdb.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "txmempool.h"
-#include "validation.h"
-#include "validationinterface.h"
+#include <common/chainparams.h>
+#include <consensus/merkle.h>
+#include <consensus/validationstate.h>
+#include <node/blockstorage.h>
+#include <node/chain.h>
+#include <node/pow.h>
+#include <node/txdb.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <script/interpreter.h>
+#include <script/sign.h>
+#include <script/standard.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/clientversion.h>
+#include <util/config.h>
 
 #include <boost/thread/thread.hpp>
 

@@ -36,14 +36,14 @@
 // Submit, which hands it to block acceptance (ProcessNewBlock) as a block
 // from a peer or the submission command arrives.
 
-#include "amount.h"
-#include "coins.h"
-#include "key.h"
-#include "keystore.h"
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "script/script.h"
-#include "test/helpers/tempdir.h"
+#include <key/key.h>
+#include <node/coins.h>
+#include <primitives/block.h>
+#include <primitives/transaction.h>
+#include <script/keystore.h>
+#include <script/script.h>
+#include <test/helpers/tempdir.h>
+#include <util/amount.h>
 
 #include <cstdint>
 #include <map>

@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/connmanfixture.h"
+#include <test/helpers/connmanfixture.h>
 
-#include "random.h"
-#include "util/args.h"
-#include "util/config.h"
+#include <util/args.h>
+#include <util/config.h>
+#include <util/random.h>
 
 CConnman::Options TestConnmanOptions()
 {

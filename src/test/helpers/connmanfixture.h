@@ -8,9 +8,9 @@
 // data directory and no outbound thread (-connect=0), so that tests drive
 // outbound passes and bans themselves.
 
-#include "net.h"
-#include "test/helpers/tempdir.h"
-#include "util/scheduler.h"
+#include <net/net.h>
+#include <test/helpers/tempdir.h>
+#include <util/scheduler.h>
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/dberror.h"
+#include <test/helpers/dberror.h>
 
-#include "dbwrapper.h"
+#include <node/dbwrapper.h>
 
 std::string DbErrorOf(const std::function<void()>& f)
 {

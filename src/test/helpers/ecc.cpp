@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/ecc.h"
+#include <test/helpers/ecc.h>
 
-#include "key.h"
-#include "pubkey.h"
+#include <key/key.h>
+#include <key/pubkey.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #ifndef VESTRALON_TEST_HELPERS_INITTESTPATH_H
 #define VESTRALON_TEST_HELPERS_INITTESTPATH_H
 
-#include "test/helpers/netutil.h"
+#include <test/helpers/netutil.h>
 
 #include <string>
 

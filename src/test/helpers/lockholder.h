@@ -8,7 +8,7 @@
 // it (try-locks): from construction, once the other thread holds it, until
 // destruction. Header only, so the GUI's test programs use it too.
 
-#include "util/sync.h"
+#include <util/sync.h>
 
 #include <condition_variable>
 #include <mutex>

@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/logcapture.h"
+#include <test/helpers/logcapture.h>
 
-#include "util/logging.h"
+#include <util/logging.h>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/loopbackpeer.h"
+#include <test/helpers/loopbackpeer.h>
 
-#include "net.h"
-#include "test/helpers/connmanfixture.h"
-#include "netbase.h"
-#include "random.h"
-#include "util/args.h"
+#include <net/net.h>
+#include <net/netbase.h>
+#include <test/helpers/connmanfixture.h>
+#include <util/args.h>
+#include <util/random.h>
 
 #include <chrono>
 #include <limits>

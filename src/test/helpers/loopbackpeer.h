@@ -11,8 +11,8 @@
 // constructor returns once the manager counts the peer; the destructor
 // closes the socket, stops the manager and resets g_connman.
 
-#include "compat/sockets.h"
-#include "util/scheduler.h"
+#include <compat/sockets.h>
+#include <util/scheduler.h>
 
 class LoopbackPeer
 {

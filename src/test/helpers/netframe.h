@@ -7,7 +7,7 @@
 // Header only, so that the tests, the benchmarks and the fuzz harnesses can
 // all use it.
 
-#include "net.h"
+#include <net/net.h>
 
 #include <string>
 #include <utility>

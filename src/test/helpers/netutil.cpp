@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/netutil.h"
+#include <test/helpers/netutil.h>
 
 #include <arpa/inet.h>
 #include <cerrno>

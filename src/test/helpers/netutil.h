@@ -8,7 +8,7 @@
 // processes (Python stubs, a SOCKS server) that report over standard output,
 // and a private network namespace to run a piece of a test in.
 
-#include "compat/sockets.h"
+#include <compat/sockets.h>
 
 #include <functional>
 #include <string>

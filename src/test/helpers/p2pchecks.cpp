@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/p2pchecks.h"
+#include <test/helpers/p2pchecks.h>
 
-#include "test/helpers/inittestpath.h"
-#include "test/helpers/python.h"
+#include <test/helpers/inittestpath.h>
+#include <test/helpers/python.h>
 
 #include <gtest/gtest.h>
 

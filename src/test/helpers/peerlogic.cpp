@@ -1,18 +1,18 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/peerlogic.h"
+#include <test/helpers/peerlogic.h>
 
-#include "chainparams.h"
-#include "consensus/consensus.h"
-#include "consensus/validation.h"
-#include "txmempool.h"
-#include "netbase.h"
-#include "util/args.h"
-#include "util/logging.h"
-#include "util/strformat.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <consensus/consensus.h>
+#include <consensus/validationstate.h>
+#include <net/netbase.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <util/args.h>
+#include <util/logging.h>
+#include <util/strformat.h>
+#include <util/time.h>
 
 void PeerLogicFixture::SetUpTestSuite()
 {

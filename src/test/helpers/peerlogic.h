@@ -9,12 +9,12 @@
 // (threads not started) with the peer logic's hooks registered, and readers
 // of what the node queued for a peer.
 
-#include "net.h"
-#include "net_processing.h"
-#include "protocol.h"
-#include "streams.h"
-#include "test/helpers/chainbuilder.h"
-#include "version.h"
+#include <common/protocol.h>
+#include <net/net.h>
+#include <net/net_processing.h>
+#include <test/helpers/chainbuilder.h>
+#include <util/streams.h>
+#include <util/version.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/python.h"
-#include "test/helpers/tempdir.h"
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
 
 #include <gtest/gtest.h>
 

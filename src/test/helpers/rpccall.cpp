@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/rpccall.h"
+#include <test/helpers/rpccall.h>
 
-#include "rpc/params.h"
-#include "rpc/server.h"
+#include <rpc/parameters.h>
+#include <rpc/server.h>
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // Calling commands of the process-wide table tableRPC as the server does,
 // for tests that register the tables they need first.
 
-#include "amount.h"
-#include "test/helpers/rpctables.h"
+#include <test/helpers/rpctables.h>
+#include <util/amount.h>
 
 #include <univalue.h>
 

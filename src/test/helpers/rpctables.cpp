@@ -1,9 +1,9 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/rpctables.h"
+#include <test/helpers/rpctables.h>
 
-#include "rpc/server.h"
+#include <rpc/server.h>
 
 #include <set>
 

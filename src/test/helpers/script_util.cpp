@@ -3,10 +3,10 @@
 
 #include <test/helpers/script_util.h>
 
-#include <streams.h>
 #include <test/helpers/python.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
-#include <version.h>
+#include <util/version.h>
 
 #include <cstdlib>
 #include <map>

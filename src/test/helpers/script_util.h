@@ -8,8 +8,8 @@
 // transaction, keys and signatures made by python3-cryptography (through
 // src/test/py/spend_sign.py), and the verification context.
 
+#include <key/pubkey.h>
 #include <primitives/transaction.h>
-#include <pubkey.h>
 #include <script/script.h>
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 // Reads back what the node queued for a peer without a socket.
 
-#include "net.h"
+#include <net/net.h>
 
 #include <cstring>
 #include <string>

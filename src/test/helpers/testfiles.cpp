@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/files.h"
+#include <test/helpers/testfiles.h>
 
 #include <gtest/gtest.h>
 

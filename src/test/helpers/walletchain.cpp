@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/walletchain.h"
+#include <test/helpers/walletchain.h>
 
-#include "txmempool.h"
-#include "validation.h"
-#include "validationinterface.h"
-#include "wallet/wallet.h"
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <node/validationinterface.h>
+#include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 // the wallet's key: 12 blocks are mined, so coinbase 1 is mature. The pool
 // is emptied afterwards.
 
-#include "test/helpers/chainbuilder.h"
-#include "test/helpers/walletfixture.h"
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/walletfixture.h>
 
 #include <memory>
 

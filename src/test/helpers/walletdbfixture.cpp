@@ -1,11 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/walletdb.h"
+#include <test/helpers/walletdbfixture.h>
 
-#include "chainparams.h"
-#include "util/args.h"
-#include "util/config.h"
+#include <common/chainparams.h>
+#include <util/args.h>
+#include <util/config.h>
 
 #include <boost/filesystem.hpp>
 

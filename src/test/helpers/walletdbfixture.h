@@ -8,8 +8,8 @@
 // test, with the wallet environment shut down and reset afterwards, and a
 // handle that exposes the generic record access.
 
-#include "test/helpers/tempdir.h"
-#include "wallet/db.h"
+#include <test/helpers/tempdir.h>
+#include <wallet/db.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "test/helpers/walletfixture.h"
+#include <test/helpers/walletfixture.h>
 
-#include "util/args.h"
-#include "wallet/walletdb.h"
+#include <util/args.h>
+#include <wallet/walletdb.h>
 
 #include <stdexcept>
 

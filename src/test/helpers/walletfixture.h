@@ -8,8 +8,8 @@
 // empty wallet file "wallet.dat" and a CWallet on it, the options the test
 // set removed again afterwards, and a way to make the file refuse writes.
 
-#include "test/helpers/walletdb.h"
-#include "wallet/wallet.h"
+#include <test/helpers/walletdbfixture.h>
+#include <wallet/wallet.h>
 
 #include <memory>
 #include <string>

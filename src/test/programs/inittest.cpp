@@ -52,29 +52,29 @@
 //           the load benchmarks' reference. Prints "READY <pid>" (or
 //           "FAILED bareevhttp") and serves until killed.
 
-#include "amount.h"
-#include "chainparams.h"
-#include "chainparamsbase.h"
-#include "compat/files.h"
-#include "consensus/validation.h"
-#include "core_io.h"
-#include "init.h"
-#include "net.h"
-#include "netbase.h"
-#include "policy/policy.h"
-#include "rpc/protocol.h"
-#include "rpc/server.h"
-#include "script/standard.h"
-#include "txmempool.h"
-#include "ui_interface.h"
-#include "util/args.h"
-#include "util/config.h"
-#include "util/files.h"
-#include "util/logging.h"
-#include "util/scheduler.h"
-#include "util/shutdown.h"
-#include "util/time.h"
-#include "validation.h"
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <compat/fileops.h>
+#include <consensus/validationstate.h>
+#include <init/init.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <node/policy/policy.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/jsonrpc.h>
+#include <rpc/server.h>
+#include <script/standard.h>
+#include <util/amount.h>
+#include <util/args.h>
+#include <util/chainparamsbase.h>
+#include <util/config.h>
+#include <util/files.h>
+#include <util/logging.h>
+#include <util/scheduler.h>
+#include <util/shutdown.h>
+#include <util/time.h>
+#include <util/ui_interface.h>
 
 #include <univalue.h>
 

@@ -1,41 +1,20 @@
-# Test-only programs, built with the tests and never installed; and the
-# libraries of the test suites that use the HTTP server. Included by
+# Test-only programs, built with the tests and never installed. Included by
 # src/test/CMakeLists.txt after every <name>_tests program is defined.
 
-foreach(suite httpserver_tests httprpc_tests)
-  if(TARGET ${suite})
-    target_link_libraries(${suite} PRIVATE vestralon_http)
-  endif()
-endforeach()
-
-# The headless start-up harness and the suites that drive it (the JSON-RPC
-# over HTTP suite through the harness's test-only options; the network
-# suites run it as the listening node their peers talk to).
+# The headless start-up harness and the suites that drive it: the start-up
+# and JSON-RPC over HTTP suites through its test-only options, the network
+# suites as the listening node their peers talk to, the command suites as a
+# second node or as the server they call over HTTP.
 add_executable(inittest ${CMAKE_CURRENT_LIST_DIR}/inittest.cpp)
-target_link_libraries(inittest PRIVATE vestralon_init vestralon_common)
+target_link_libraries(inittest PRIVATE vestralon_init)
 target_compile_options(inittest PRIVATE ${VESTRALON_WARNINGS})
 foreach(suite init_tests init_main_tests init_node_tests httprpc_tests
-              p2p_node_tests p2p_timeout_tests net_outbound_tests p2p_sync_tests p2p_cmpct_tests p2p_load_tests)
+              p2p_node_tests p2p_timeout_tests net_outbound_tests p2p_sync_tests p2p_cmpct_tests p2p_load_tests
+              rpc_net_tests rest_tests rpc_mining_tests rpc_rawtransaction_tests
+              rpc_blockchain_http_tests rpc_wallet_http_tests rpc_wallet_dump_http_tests
+              rpc_wallet_fund_http_tests rpc_wallet_history_http_tests)
   if(TARGET ${suite})
     add_dependencies(${suite} inittest)
     target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
   endif()
 endforeach()
-
-# The node command and REST suites: the command library, and the start-up
-# harness as the other peer.
-foreach(suite rpc_net_tests rest_tests)
-  if(TARGET ${suite})
-    target_link_libraries(${suite} PRIVATE vestralon_rpccmd vestralon_http)
-    add_dependencies(${suite} inittest)
-    target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
-  endif()
-endforeach()
-
-# The mining and chain-steering suite: the command library, and the
-# start-up harness for the two-node checks.
-if(TARGET rpc_mining_tests)
-  target_link_libraries(rpc_mining_tests PRIVATE vestralon_rpccmd)
-  add_dependencies(rpc_mining_tests inittest)
-  target_compile_definitions(rpc_mining_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
-endif()

@@ -8,11 +8,11 @@
 // GUI tests that need what only a file-backed wallet does: a key pool,
 // encryption, records read back from the file.
 
-#include "base58.h"
-#include "util/config.h"
-#include "wallet/db.h"
-#include "wallet/wallet.h"
-#include "wallet/walletdb.h"
+#include <common/base58.h>
+#include <util/config.h>
+#include <wallet/db.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/test/util/guitest.h"
+#include <qt/test/util/guitest.h>
 
-#include "chainparams.h"
-#include "qt/guiresources.h"
-#include "util/args.h"
-#include "util/config.h"
+#include <common/chainparams.h>
+#include <qt/guiresources.h>
+#include <util/args.h>
+#include <util/config.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,17 +1,17 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include "qt/test/util/pagetest.h"
+#include <qt/test/util/pagetest.h>
 
-#include "amount.h"
-#include "chain.h"
-#include "chainparams.h"
-#include "key.h"
-#include "pubkey.h"
-#include "qt/platformstyle.h"
-#include "qt/test/util/guitest.h"
-#include "validation.h"
-#include "wallet/wallet.h"
+#include <common/chainparams.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <node/chain.h>
+#include <node/validation.h>
+#include <qt/platformstyle.h>
+#include <qt/test/util/guitest.h>
+#include <util/amount.h>
+#include <wallet/wallet.h>
 
 #include <QImage>
 #include <QWidget>

@@ -10,7 +10,7 @@
 // temporary configuration folder of its own. Header only: the shared test
 // library does not link Qt.
 
-#include "qt/guiresources.h"
+#include <qt/guiresources.h>
 
 #include <QApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 // starts one server in initTestCase, sets g_x, and skips its X cases while
 // g_x is null.
 
-#include "qt/test/util/programrun.h"
+#include <qt/test/util/programrun.h>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
