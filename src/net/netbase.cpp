@@ -76,6 +76,19 @@ void SplitHostPort(std::string in, int& portOut, std::string& hostOut)
     }
 }
 
+// Whether the host is an onion-service name (letter case does not matter in
+// a name), whatever the length of its service id.
+static bool IsOnionName(const std::string& host)
+{
+    static const char suffix[] = ".onion";
+    const size_t n = sizeof(suffix) - 1;
+    if (host.size() <= n) return false;
+    for (size_t i = 0; i < n; i++) {
+        if (std::tolower(static_cast<unsigned char>(host[host.size() - n + i])) != suffix[i]) return false;
+    }
+    return true;
+}
+
 static bool LookupIntern(const char* pszName, std::vector<CNetAddr>& vIP, unsigned int nMaxSolutions, bool fAllowLookup)
 {
     vIP.clear();
@@ -87,6 +100,9 @@ static bool LookupIntern(const char* pszName, std::vector<CNetAddr>& vIP, unsign
             return true;
         }
     }
+    // Other onion names (the 56-letter ones among them) only Tor can reach:
+    // a DNS query would fail and tell the resolver which service we want.
+    if (IsOnionName(pszName)) return false;
 
     std::vector<ResolvedAddress> found;
     if (!ResolveHostAddresses(pszName, fAllowLookup, nMaxSolutions, found)) return false;
@@ -562,6 +578,16 @@ bool ConnectSocketByName(CService& addr, SOCKET& hSocketRet, const char* pszDest
 
     addr = CService();
 
+    // An onion name no address here can hold goes to the onion proxy as the
+    // name it is, as the shorter ones do by their address text.
+    if (IsOnionName(strDest)) {
+        proxyType onionProxy;
+        if (!GetProxy(NET_TOR, onionProxy)) {
+            LogPrintf("Cannot connect to %s:%d: unsupported network\n", strDest, port);
+            return false;
+        }
+        return ConnectThroughProxy(onionProxy, strDest, port, hSocketRet, nTimeout, outProxyConnectionFailed);
+    }
     if (!HaveNameProxy()) return false;
     return ConnectThroughProxy(proxy, strDest, port, hSocketRet, nTimeout, outProxyConnectionFailed);
 }

@@ -61,7 +61,9 @@ void SplitHostPort(std::string in, int& portOut, std::string& hostOut);
 
 // Resolves a host name or address text (brackets allowed) into at most
 // nMaxSolutions addresses (0: all). ".onion" names map to their address
-// without the resolver; without fAllowLookup only numeric texts resolve.
+// without the resolver; onion names no address can hold (the 56-letter
+// ones) never resolve and are never given to DNS. Without fAllowLookup only
+// numeric texts resolve.
 bool LookupHost(const char* pszName, std::vector<CNetAddr>& vIP, unsigned int nMaxSolutions, bool fAllowLookup);
 bool LookupHost(const char* pszName, CNetAddr& addr, bool fAllowLookup);
 // As LookupHost for "host[:port]" texts; each result carries the text's port
@@ -96,7 +98,9 @@ bool ConnectSocket(const CService& addrDest, SOCKET& hSocketRet, int nTimeout, b
 // Connects to "host[:port]": resolves it (by DNS only with fNameLookup and no
 // name proxy) and tries one of its addresses chosen at random, which `addr`
 // receives; when it does not resolve here and a name proxy is set, lets the
-// name proxy resolve it (`addr` is then the default CService).
+// name proxy resolve it (`addr` is then the default CService). An onion
+// name that does not resolve here goes by name to the onion (NET_TOR) proxy
+// instead, and fails without one.
 bool ConnectSocketByName(CService& addr, SOCKET& hSocketRet, const char* pszDest, int portDefault, int nTimeout, bool* outProxyConnectionFailed = nullptr);
 
 // Closes the socket and sets it to INVALID_SOCKET whatever the outcome.

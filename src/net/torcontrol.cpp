@@ -215,6 +215,14 @@ std::pair<bool, std::string> ReadBinaryFile(const std::string& filename, size_t 
     return std::make_pair(true, retval);
 }
 
+std::string TorOnionKeyType(const std::string& key)
+{
+    static const std::string fresh = "NEW:";
+    if (key.compare(0, fresh.size(), fresh) == 0) return key.substr(fresh.size());
+    const size_t colon = key.find(':');
+    return colon == std::string::npos ? std::string() : key.substr(0, colon);
+}
+
 int64_t NextTorReconnectDelay(int64_t delay)
 {
     if (delay >= TOR_RECONNECT_DELAY_MAX / 3 * 2) return TOR_RECONNECT_DELAY_MAX;
@@ -311,25 +319,70 @@ void TorController::add_onion_cb(TorControlConnection& conn, const TorControlRep
 {
     if (reply.status == 250) {
         LogPrint("tor", "tor: ADD_ONION successful\n");
+        onionServiceId.clear();
         for (const std::string& s : reply.lines) {
             std::map<std::string, std::string> m = ParseTorReplyMapping(s);
             std::map<std::string, std::string>::iterator i;
             if ((i = m.find("ServiceID")) != m.end()) onionServiceId = i->second;
             if ((i = m.find("PrivateKey")) != m.end()) onionKey = i->second;
         }
-        onionService = LookupNumeric(std::string(onionServiceId + ".onion").c_str(), GetListenPort());
-        LogPrintf("tor: Got service ID %s, advertising service %s\n", onionServiceId, onionService.ToString());
+        if (onionServiceId.empty()) {
+            LogPrintf("tor: Add onion reply without a service ID\n");
+            return;
+        }
         if (WriteTorPrivateKeyFile(GetPrivateKeyFile(), onionKey)) {
             LogPrint("tor", "tor: Cached service private key to %s\n", GetPrivateKeyFile());
         } else {
             LogPrintf("tor: Error writing service private key to %s\n", GetPrivateKeyFile());
         }
-        AddLocal(onionService, LOCAL_MANUAL);
+        // Only the 16-letter ids fit the 10 bytes an onion address has here;
+        // the 56-letter ones cannot be put into address messages.
+        const CService service = LookupNumeric(std::string(onionServiceId + ".onion").c_str(), GetListenPort());
+        if (service.IsTor() && AddLocal(service, LOCAL_MANUAL)) {
+            onionService = service;
+            LogPrintf("tor: Got service ID %s, advertising service %s\n", onionServiceId, onionService.ToString());
+        } else {
+            const std::string name = strprintf("%s.onion:%d", onionServiceId, GetListenPort());
+            if (onionServiceId != onionServiceReported) {
+                LogPrintf("tor: Got service ID %s, onion service %s is listening but not announced to peers "
+                          "(they can connect to it by name through Tor)\n",
+                          onionServiceId, name);
+                onionServiceReported = onionServiceId;
+            } else {
+                LogPrint("tor", "tor: Onion service %s published again, not announced to peers\n", name);
+            }
+        }
+    } else if (reply.status == 513 && TorOnionKeyType(onionKey) == "RSA1024") {
+        // Tor 0.4.6 and later no longer make the old 16-letter services.
+        LogPrintf("tor: Tor refuses RSA1024 onion services; asking for an ED25519-V3 service instead\n");
+        if (onionKey != "NEW:RSA1024") {
+            // A stored key of the old type is kept beside the new one.
+            const std::string keyFile = GetPrivateKeyFile();
+            const std::string keptFile = keyFile + ".rsa1024";
+            if (boost::filesystem::exists(keyFile)) {
+                if (!RenameOver(keyFile, keptFile)) {
+                    LogPrintf("tor: Error moving %s to %s; no new key is made\n", keyFile, keptFile);
+                    return;
+                }
+                LogPrintf("tor: Kept the refused RSA1024 key as %s\n", keptFile);
+            }
+        }
+        memory_cleanse(&onionKey[0], onionKey.size());
+        onionKey = "NEW:ED25519-V3";
+        SendAddOnion(conn);
     } else if (reply.status == 510) {
         LogPrintf("tor: Add onion failed with unrecognized command (You probably need to upgrade Tor)\n");
     } else {
         LogPrintf("tor: Add onion failed; error code %d\n", reply.status);
     }
+}
+
+void TorController::SendAddOnion(TorControlConnection& conn)
+{
+    // The command carries the private key: it is never logged.
+    std::string command = strprintf("ADD_ONION %s Port=%i,127.0.0.1:%i", onionKey, GetListenPort(), GetListenPort());
+    conn.Command(command, std::bind(&TorController::add_onion_cb, this, std::placeholders::_1, std::placeholders::_2));
+    memory_cleanse(&command[0], command.size());
 }
 
 void TorController::auth_cb(TorControlConnection& conn, const TorControlReply& reply)
@@ -347,11 +400,10 @@ void TorController::auth_cb(TorControlConnection& conn, const TorControlReply& r
         SetLimited(NET_TOR, false);
     }
 
+    // A new key of the old type while Tor makes them: its address can be
+    // announced. Tor refusing the type is answered in add_onion_cb.
     if (onionKey.empty()) onionKey = "NEW:RSA1024";
-    // The command carries the private key: it is never logged.
-    std::string command = strprintf("ADD_ONION %s Port=%i,127.0.0.1:%i", onionKey, GetListenPort(), GetListenPort());
-    conn.Command(command, std::bind(&TorController::add_onion_cb, this, std::placeholders::_1, std::placeholders::_2));
-    memory_cleanse(&command[0], command.size());
+    SendAddOnion(conn);
 }
 
 void TorController::authchallenge_cb(TorControlConnection& conn, const TorControlReply& reply)

@@ -132,6 +132,11 @@ std::vector<unsigned char> ComputeResponse(const std::string& key, const std::ve
 std::pair<bool, std::string> ReadBinaryFile(const std::string& filename,
                                             size_t maxsize = std::numeric_limits<size_t>::max());
 
+// The key type of an ADD_ONION key argument: "RSA1024" for "NEW:RSA1024"
+// and for a stored "RSA1024:<blob>", "ED25519-V3" for "ED25519-V3:<blob>";
+// empty for a text of neither form.
+std::string TorOnionKeyType(const std::string& key);
+
 // The wait after `delay` microseconds: half as long again, never above
 // TOR_RECONNECT_DELAY_MAX.
 int64_t NextTorReconnectDelay(int64_t delay);
@@ -168,10 +173,18 @@ private:
     struct event_base* eventBase;
     const std::string controlTarget;
     TorControlConnection connection;
+    // The key argument of ADD_ONION: the stored key, "NEW:RSA1024" without
+    // one, "NEW:ED25519-V3" when Tor refuses RSA1024, and after a success
+    // the key Tor returned.
     std::string onionKey;
     std::string onionServiceId;
+    // The service id whose address was last reported as not announced, so
+    // that reconnections do not repeat it in the log.
+    std::string onionServiceReported;
     struct event* reconnectTimer;
     int64_t reconnectDelay; // microseconds
+    // The announced onion address; invalid while none is announced (also
+    // while a service whose address cannot be announced is published).
     CService onionService;
     std::vector<unsigned char> authCookie;
     std::vector<unsigned char> authClientNonce;
@@ -182,6 +195,8 @@ private:
     void authchallenge_cb(TorControlConnection& conn, const TorControlReply& reply);
     void auth_cb(TorControlConnection& conn, const TorControlReply& reply);
     void add_onion_cb(TorControlConnection& conn, const TorControlReply& reply);
+    // Sends ADD_ONION with onionKey for the listening port.
+    void SendAddOnion(TorControlConnection& conn);
 
     static void reconnect_cb(int fd, short what, void* arg);
 };

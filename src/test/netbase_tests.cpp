@@ -358,6 +358,58 @@ TEST(NetbaseTests, Socks5AgainstStub)
     }), 0);
 }
 
+// Onion names of both lengths reach the onion proxy as names, also when DNS
+// is allowed and no name proxy is set; the long ones never resolve here.
+TEST(NetbaseTests, OnionNamesGoToTheOnionProxyByName)
+{
+    const std::string v3 = "wtdpa4n3qaea537z2dokf52j22wcygtnfkhan3blwxudkowmhux6ixad";
+    const struct {
+        std::string dest;
+        std::string request; // as the stub prints it
+        bool resolved;       // `addr` holds the onion address afterwards
+    } cases[] = {
+        {"5wyqrzbvrdsumnok.onion:8333", "request 5wyqrzbvrdsumnok.onion 8333", true},
+        {v3 + ".onion:8333", "request " + v3 + ".onion 8333", false},
+        {v3 + ".onion", "request " + v3 + ".onion 45154", false},
+        {"5WYQRZBVRDSUMNOK.ONION:1", "request 5WYQRZBVRDSUMNOK.ONION 1", false},
+    };
+    EXPECT_EQ(RunInChild([&cases, &v3]() {
+        fNameLookup = true;
+        // Without an onion proxy the long name fails at once, unresolved.
+        CService addr = LookupNumeric("1.2.3.4", 5);
+        SOCKET s = INVALID_SOCKET;
+        const std::string log = CaptureLog([&]() {
+            if (ConnectSocketByName(addr, s, (v3 + ".onion:80").c_str(), 45154, 2000)) s = 0;
+        });
+        if (s != INVALID_SOCKET || addr.IsValid()) return 1;
+        if (log.find("Cannot connect to " + v3 + ".onion:80: unsupported network\n") == std::string::npos) {
+            std::fprintf(stderr, "log: %s\n", log.c_str());
+            return 2;
+        }
+        CNetAddr ignored;
+        if (LookupHost((v3 + ".onion").c_str(), ignored, true)) return 3;
+
+        int n = 10;
+        for (const auto& c : cases) {
+            ++n;
+            ChildProcess stub;
+            if (!stub.Start(PythonCommand("socks5_stub.py"))) return 100 + n;
+            if (!SetProxy(NET_TOR, proxyType(LookupNumeric("127.0.0.1", PortFromStub(stub))))) return 100 + n;
+            bool proxyFailed = true;
+            if (!ConnectSocketByName(addr, s, c.dest.c_str(), 45154, 2000, &proxyFailed) || proxyFailed) return n;
+            const bool echoed = EchoRoundTrip(s, "onion");
+            CloseSocket(s);
+            const std::string greeting = stub.ReadLine(), request = stub.ReadLine();
+            if (!echoed || greeting != "greeting 050100" || request != c.request || addr.IsTor() != c.resolved) {
+                std::fprintf(stderr, "case %s: echoed=%d %s / %s\n", c.dest.c_str(), echoed, greeting.c_str(),
+                             request.c_str());
+                return n;
+            }
+        }
+        return 0;
+    }), 0);
+}
+
 TEST(NetbaseTests, Socks5HostnameTooLong)
 {
     EXPECT_EQ(RunInChild([]() {

@@ -42,7 +42,10 @@
 
 namespace {
 
-const std::string FAKE_KEY = "ED25519-V3:c2VjcmV0IGtleSBibG9iIG9mIHRoZSBmYWtlIHNlcnZpY2U=";
+// What the fake control port returns for new keys of the two types.
+const std::string FAKE_KEY = "RSA1024:c2VjcmV0IGtleSBibG9iIG9mIHRoZSBmYWtlIHNlcnZpY2U=";
+const std::string FAKE_ED_KEY = "ED25519-V3:ZmFrZSBleHBhbmRlZCBzZWNyZXQga2V5IG9mIHNpeHR5LWZvdXIgYnl0ZXMhIQ==";
+const std::string FAKE_ED_ID = "wtdpa4n3qaea537z2dokf52j22wcygtnfkhan3blwxudkowmhux6ixad";
 
 void EnableTorLog()
 {
@@ -436,6 +439,86 @@ TEST_F(TorNode, PublishesTheServiceCachesTheKeyAndSendsItAgain)
     EXPECT_NE(log2.find("tor: Reading cached private key from " + KeyFile() + "\n"), std::string::npos) << log2;
 }
 
+// Tor refusing the old key type, with and without a stored key of it, and
+// an old Tor refusing a stored key of the current type.
+TEST_F(TorNode, KeyTypesTorRefuses)
+{
+    const std::string addOnion = " Port=45156,127.0.0.1:45156";
+    const std::string edName = FAKE_ED_ID + ".onion:45156";
+    const struct {
+        const char* keyTypes; // what the fake accepts
+        std::string stored;   // onion_private_key before the start ("" none)
+        std::vector<std::string> sent; // the keys of the ADD_ONION commands on connection 1
+        std::string fileAfter;         // onion_private_key afterwards
+        std::string keptAfter;         // onion_private_key.rsa1024 afterwards ("" none)
+        std::string logPart;
+    } cases[] = {
+        {"ED25519-V3", "", {"NEW:RSA1024", "NEW:ED25519-V3"}, FAKE_ED_KEY, "",
+         "tor: Got service ID " + FAKE_ED_ID + ", onion service " + edName +
+             " is listening but not announced to peers (they can connect to it by name through Tor)\n"},
+        {"ED25519-V3", FAKE_KEY, {FAKE_KEY, "NEW:ED25519-V3"}, FAKE_ED_KEY, FAKE_KEY,
+         "tor: Kept the refused RSA1024 key as " + KeyFile() + ".rsa1024\n"},
+        {"ED25519-V3", FAKE_ED_KEY, {FAKE_ED_KEY}, FAKE_ED_KEY, "", "tor: Got service ID " + FAKE_ED_ID},
+        // A Tor older than the key: sent as it is, refused, and kept.
+        {"RSA1024", FAKE_ED_KEY, {FAKE_ED_KEY}, FAKE_ED_KEY, "", "tor: Add onion failed; error code 513\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keyTypes) + " stored " + c.stored);
+        boost::filesystem::remove_all(datadir.Path() + "/regtest");
+        ClearDatadirCache();
+        if (!c.stored.empty()) {
+            boost::filesystem::create_directories(datadir.Path() + "/regtest");
+            ASSERT_TRUE(WriteTorPrivateKeyFile(KeyFile(), c.stored));
+        }
+        ChildProcess fake;
+        ASSERT_TRUE(fake.Start(PythonCommand("tor_control.py") + " fake --key-types " + c.keyTypes));
+        const int port = StartPortOf(fake);
+        ASSERT_GT(port, 0);
+        const std::string log = RunController(port, [&] {
+            for (const std::string& key : c.sent) {
+                EXPECT_EQ(Expect(fake, "recv 1 ADD_ONION"), "recv 1 ADD_ONION " + key + addOnion);
+            }
+            std::string skipped;
+            EXPECT_EQ(Expect(fake, "recv 1 ", 300, &skipped), "") << skipped;
+        });
+        EXPECT_EQ(ReadFile(KeyFile()), c.fileAfter);
+        EXPECT_EQ(FileMode(KeyFile()), 0600u);
+        EXPECT_EQ(ReadFile(KeyFile() + ".rsa1024"), c.keptAfter);
+        if (!c.keptAfter.empty()) {
+            EXPECT_EQ(FileMode(KeyFile() + ".rsa1024"), 0600u);
+        }
+        EXPECT_NE(log.find(c.logPart), std::string::npos) << log;
+        // Nothing is said to be advertised, and nothing is.
+        EXPECT_EQ(log.find("advertising"), std::string::npos) << log;
+        EXPECT_EQ(log.find("AddLocal("), std::string::npos) << log;
+        EXPECT_EQ(log.find("ZmFrZSBl"), std::string::npos) << "the private key was logged";
+    }
+}
+
+// A service whose address cannot be announced is reported once, however
+// often a reconnection publishes it again.
+TEST_F(TorNode, AnUnannouncedServiceIsReportedOnce)
+{
+    ChildProcess fake;
+    ASSERT_TRUE(fake.Start(PythonCommand("tor_control.py") + " fake --key-types ED25519-V3 --drop-after-onion"));
+    const int port = StartPortOf(fake);
+    ASSERT_GT(port, 0);
+    const std::string log = RunController(port, [&] {
+        EXPECT_EQ(Expect(fake, "closed 1"), "closed 1");
+        EXPECT_EQ(Expect(fake, "recv 2 ADD_ONION"), "recv 2 ADD_ONION " + FAKE_ED_KEY + " Port=45156,127.0.0.1:45156");
+        MilliSleep(300);
+    });
+    size_t reports = 0;
+    for (size_t at = log.find("not announced to peers (they can"); at != std::string::npos;
+         at = log.find("not announced to peers (they can", at + 1)) {
+        reports++;
+    }
+    EXPECT_EQ(reports, 1u) << log;
+    EXPECT_NE(log.find("tor: Onion service " + FAKE_ED_ID + ".onion:45156 published again, not announced to peers\n"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(TorNode, AnOlderKeyFileIsMadeOwnerOnlyAndCookieAloneIsRefused)
 {
     boost::filesystem::create_directories(datadir.Path() + "/regtest");
@@ -637,6 +720,9 @@ TEST_F(RealTor, SafeCookieAndPasswordAuthentication)
         EXPECT_EQ(Expect(relay, "S "), "S 250 OK");
         EXPECT_EQ(Expect(relay, "C "), "C ADD_ONION NEW:RSA1024 Port=45156,127.0.0.1:45156");
         EXPECT_EQ(Expect(relay, "S "), "S 513 Invalid key type");
+        EXPECT_EQ(Expect(relay, "C "), "C ADD_ONION NEW:ED25519-V3 Port=45156,127.0.0.1:45156");
+        EXPECT_NE(Expect(relay, "S 250-ServiceID="), "");
+        EXPECT_EQ(Expect(relay, "S 250 "), "S 250 OK");
         MilliSleep(100);
     });
     EXPECT_NE(log.find("tor: Using SAFECOOKIE authentication, reading cookie authentication from " + Cookie()),
@@ -644,16 +730,15 @@ TEST_F(RealTor, SafeCookieAndPasswordAuthentication)
         << log;
     EXPECT_NE(log.find("tor: SAFECOOKIE authentication challenge successful\n"), std::string::npos);
     EXPECT_NE(log.find("tor: Authentication successful\n"), std::string::npos);
-    // Tor refuses the key type: logged, and the node carries on.
-    EXPECT_NE(log.find("tor: Add onion failed; error code 513\n"), std::string::npos);
-    EXPECT_NE(access(KeyFile().c_str(), F_OK), 0);
+    EXPECT_NE(log.find("tor: Tor refuses RSA1024 onion services; asking for an ED25519-V3 service instead\n"),
+              std::string::npos);
 
     // With the password, quoted so that Tor reads it back exactly.
     ForceSetArg("-torpassword", password);
     log = RunController(port, [&] {
         EXPECT_EQ(Expect(relay, "C AUTHENTICATE"), "C AUTHENTICATE \"pa\\\"ss\\\\word\"");
         EXPECT_EQ(Expect(relay, "S "), "S 250 OK");
-        EXPECT_EQ(Expect(relay, "S "), "S 513 Invalid key type");
+        EXPECT_NE(Expect(relay, "S 250-ServiceID="), ""); // the stored key, accepted
     });
     EXPECT_NE(log.find("tor: Using HASHEDPASSWORD authentication\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("ss\\word"), std::string::npos) << "the password was logged";
@@ -681,9 +766,71 @@ TEST_F(RealTor, NoAuthentication)
         EXPECT_EQ(Expect(relay, "C "), "C AUTHENTICATE");
         EXPECT_EQ(Expect(relay, "S "), "S 250 OK");
         EXPECT_EQ(Expect(relay, "S "), "S 513 Invalid key type");
+        EXPECT_NE(Expect(relay, "S 250-ServiceID="), "");
         MilliSleep(100);
     });
     EXPECT_NE(log.find("tor: Using NULL authentication\n"), std::string::npos) << log;
     EXPECT_NE(log.find("tor: Connected to Tor version "), std::string::npos);
-    EXPECT_NE(log.find("tor: Add onion failed; error code 513\n"), std::string::npos);
+}
+
+// The service of the current type: created, its key stored as Tor gave it,
+// and the same service again after a restart.
+TEST_F(RealTor, PublishesAnEd25519ServiceAndReusesItsKey)
+{
+    if (!FindTor(torPath)) GTEST_SKIP() << "tor is not installed (apt-get install tor)";
+    ASSERT_TRUE(StartTor("CookieAuthentication 1\nCookieAuthFile " + Cookie() + "\n"));
+    ChildProcess relay;
+    ASSERT_TRUE(relay.Start(PythonCommand("tor_control.py") + strprintf(" relay --target 127.0.0.1:%d --cookie %s",
+                                                                       controlPort, Cookie())));
+    const int port = StartPortOf(relay);
+    ASSERT_GT(port, 0);
+    const std::string addOnion = " Port=45156,127.0.0.1:45156";
+
+    // Waits for the node to have written the key file (it does so after
+    // Tor's reply has passed the relay).
+    auto storedKey = [&](const std::string& want) {
+        for (int i = 0; i < 500 && ReadFile(KeyFile()) != want; i++) MilliSleep(20);
+        return ReadFile(KeyFile());
+    };
+
+    std::string serviceId, privateKey;
+    const std::string log = RunController(port, [&] {
+        EXPECT_EQ(Expect(relay, "safecookie client"), "safecookie client ok");
+        EXPECT_EQ(Expect(relay, "C ADD_ONION"), "C ADD_ONION NEW:RSA1024" + addOnion);
+        EXPECT_EQ(Expect(relay, "S "), "S 513 Invalid key type");
+        EXPECT_EQ(Expect(relay, "C ADD_ONION"), "C ADD_ONION NEW:ED25519-V3" + addOnion);
+        serviceId = Expect(relay, "S 250-ServiceID=");
+        privateKey = Expect(relay, "S 250-PrivateKey=");
+        EXPECT_EQ(Expect(relay, "S 250 "), "S 250 OK");
+        const size_t eq = privateKey.find('=');
+        if (eq != std::string::npos) privateKey = privateKey.substr(eq + 1);
+        EXPECT_EQ(storedKey(privateKey), privateKey);
+    });
+    EXPECT_EQ(Expect(relay, "closed 1"), "closed 1");
+    serviceId = serviceId.substr(std::min(serviceId.size(), std::string("S 250-ServiceID=").size()));
+    ASSERT_EQ(serviceId.size(), 56u) << serviceId;
+    // The key as Tor returns it: its type and 64 bytes in base 64.
+    EXPECT_EQ(privateKey.rfind("ED25519-V3:", 0), 0u) << privateKey;
+    EXPECT_EQ(privateKey.size(), std::string("ED25519-V3:").size() + 88) << privateKey;
+    EXPECT_EQ(ReadFile(KeyFile()), privateKey);
+    EXPECT_EQ(FileMode(KeyFile()), 0600u);
+    EXPECT_NE(log.find("tor: Got service ID " + serviceId + ", onion service " + serviceId +
+                       ".onion:45156 is listening but not announced to peers"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("advertising"), std::string::npos) << log;
+    EXPECT_EQ(log.find(privateKey.substr(11, 20)), std::string::npos) << "the private key was logged";
+
+    // A restart sends the stored key and Tor gives the same service.
+    std::string again;
+    const std::string log2 = RunController(port, [&] {
+        EXPECT_EQ(Expect(relay, "C ADD_ONION"), "C ADD_ONION " + privateKey + addOnion);
+        again = Expect(relay, "S 250");
+        if (again == "S 250-ServiceID=" + serviceId) {
+            EXPECT_EQ(Expect(relay, "S 250"), "S 250 OK"); // no new key
+        }
+    });
+    EXPECT_EQ(again, "S 250-ServiceID=" + serviceId);
+    EXPECT_EQ(ReadFile(KeyFile()), privateKey);
+    EXPECT_NE(log2.find("tor: Got service ID " + serviceId), std::string::npos) << log2;
 }

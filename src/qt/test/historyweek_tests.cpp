@@ -10,11 +10,11 @@
 #include <node/validation.h>
 #include <qt/optionsmodel.h>
 #include <qt/platformstyle.h>
+#include <qt/test/util/qtapp.h>
 #include <qt/transactiontablemodel.h>
 #include <qt/transactionview.h>
 #include <qt/walletmodel.h>
 #include <test/helpers/ecc.h>
-#include <qt/test/util/qtapp.h>
 #include <test/helpers/walletchain.h>
 #include <util/random.h>
 #include <wallet/wallet.h>

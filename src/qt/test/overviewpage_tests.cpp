@@ -13,12 +13,12 @@
 #include <qt/korvaneunits.h>
 #include <qt/optionsmodel.h>
 #include <qt/platformstyle.h>
+#include <qt/test/util/qtapp.h>
 #include <qt/transactionrecord.h>
 #include <qt/transactiontablemodel.h>
 #include <qt/walletmodel.h>
 #include <script/standard.h>
 #include <test/helpers/ecc.h>
-#include <qt/test/util/qtapp.h>
 #include <test/helpers/tempdir.h>
 #include <test/helpers/walletchain.h>
 #include <util/random.h>

@@ -19,9 +19,9 @@
 #include <common/base58.h>
 #include <primitives/transaction.h>
 #include <qt/test/util/merchant.h>
+#include <qt/test/util/qtapp.h>
 #include <script/standard.h>
 #include <test/helpers/ecc.h>
-#include <qt/test/util/qtapp.h>
 #include <test/helpers/walletchain.h>
 #include <util/args.h>
 #include <util/streams.h>

@@ -22,13 +22,13 @@
 #include <qt/qvalidatedlineedit.h>
 #include <qt/sendcoinsdialog.h>
 #include <qt/sendcoinsentry.h>
+#include <qt/test/util/qtapp.h>
 #include <qt/walletmodel.h>
 #include <qt/walletmodeltransaction.h>
 #include <rpc/register.h>
 #include <rpc/server.h>
 #include <script/standard.h>
 #include <test/helpers/ecc.h>
-#include <qt/test/util/qtapp.h>
 #include <test/helpers/rpccall.h>
 #include <test/helpers/walletchain.h>
 #include <util/time.h>

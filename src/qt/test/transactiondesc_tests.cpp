@@ -17,6 +17,7 @@
 #include <qt/guiutil.h>
 #include <qt/korvaneunits.h>
 #include <qt/paymentserver.h>
+#include <qt/test/util/qtapp.h>
 #include <qt/transactiondescdialog.h>
 #include <qt/transactionrecord.h>
 #include <qt/transactiontablemodel.h>
@@ -26,7 +27,6 @@
 #include <script/standard.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/python.h>
-#include <qt/test/util/qtapp.h>
 #include <test/helpers/rpccall.h>
 #include <test/helpers/tempdir.h>
 #include <test/helpers/walletchain.h>

@@ -13,6 +13,7 @@
 #include <common/core_io.h>
 #include <consensus/validationstate.h>
 #include <node/validation.h>
+#include <qt/test/util/qtapp.h>
 #include <qt/transactionrecord.h>
 #include <qt/walletmodel.h>
 #include <rpc/parameters.h>
@@ -20,7 +21,6 @@
 #include <script/standard.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/lockholder.h>
-#include <qt/test/util/qtapp.h>
 #include <test/helpers/rpccall.h>
 #include <test/helpers/walletchain.h>
 #include <util/random.h>

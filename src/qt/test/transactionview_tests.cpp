@@ -17,6 +17,7 @@
 #include <qt/optionsmodel.h>
 #include <qt/platformstyle.h>
 #include <qt/test/util/guitest.h>
+#include <qt/test/util/qtapp.h>
 #include <qt/transactionrecord.h>
 #include <qt/transactiontablemodel.h>
 #include <qt/walletmodel.h>
@@ -24,7 +25,6 @@
 #include <script/standard.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/python.h>
-#include <qt/test/util/qtapp.h>
 #include <test/helpers/rpccall.h>
 #include <test/helpers/walletchain.h>
 #include <util/config.h>

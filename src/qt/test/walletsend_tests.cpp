@@ -19,10 +19,10 @@
 #include <node/policy/policy.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
+#include <qt/test/util/qtapp.h>
 #include <script/standard.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/python.h>
-#include <qt/test/util/qtapp.h>
 #include <test/helpers/walletchain.h>
 #include <util/streams.h>
 #include <util/strencodings.h>

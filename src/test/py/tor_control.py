@@ -10,9 +10,13 @@ fake: answers like a Tor daemon offering --methods:
   PROTOCOLINFO  an asynchronous 650 event first (which must not reach the
                 command's handler), then the PROTOCOLINFO reply
   AUTHENTICATE  250 OK
-  ADD_ONION     with NEW:<type>: ServiceID and PrivateKey; with a key: the
-                same ServiceID only. With --drop-after-onion the first
-                connection is closed after this reply.
+  ADD_ONION     for a key type of --key-types (default RSA1024,ED25519-V3):
+                with NEW:<type> the ServiceID and PrivateKey of that type
+                (16 letters for RSA1024, 56 for ED25519-V3); with that
+                type's key the same ServiceID only; another key of the type
+                gets 512. Any other type gets 513, as from a Tor that no
+                longer makes it. With --drop-after-onion the first
+                connection is closed after a successful reply.
   --long-line   instead of answering PROTOCOLINFO, sends 100000 bytes
                 without a line end ("sent 100000"), waits, sends one more
                 ("sent 100001") and reports when the node closes.
@@ -31,8 +35,12 @@ import socket
 import sys
 import time
 
-SERVICE_ID = "vestralonfakeabc"
-PRIVATE_KEY = "ED25519-V3:c2VjcmV0IGtleSBibG9iIG9mIHRoZSBmYWtlIHNlcnZpY2U="
+# key type -> (service id, private key as Tor returns it)
+SERVICES = {
+    "RSA1024": ("vestralonfakeabc", "RSA1024:c2VjcmV0IGtleSBibG9iIG9mIHRoZSBmYWtlIHNlcnZpY2U="),
+    "ED25519-V3": ("wtdpa4n3qaea537z2dokf52j22wcygtnfkhan3blwxudkowmhux6ixad",
+                   "ED25519-V3:ZmFrZSBleHBhbmRlZCBzZWNyZXQga2V5IG9mIHNpeHR5LWZvdXIgYnl0ZXMhIQ=="),
+}
 SERVER_KEY = b"Tor safe cookie authentication server-to-controller hash"
 CLIENT_KEY = b"Tor safe cookie authentication controller-to-server hash"
 
@@ -88,9 +96,18 @@ def serve_fake(conn, k, args):
                 conn.sendall(b"250 OK\r\n")
             elif word == "ADD_ONION":
                 key = line.split(" ")[1]
-                reply = "250-ServiceID=%s\r\n" % SERVICE_ID
-                if key.startswith("NEW:"):
-                    reply += "250-PrivateKey=%s\r\n" % PRIVATE_KEY
+                fresh = key.startswith("NEW:")
+                key_type = key[4:] if fresh else key.split(":", 1)[0]
+                if key_type not in args.key_types.split(",") or key_type not in SERVICES:
+                    conn.sendall(b"513 Invalid key type\r\n")
+                    continue
+                service_id, private_key = SERVICES[key_type]
+                if not fresh and key != private_key:
+                    conn.sendall(b"512 Failed to decode key\r\n")
+                    continue
+                reply = "250-ServiceID=%s\r\n" % service_id
+                if fresh:
+                    reply += "250-PrivateKey=%s\r\n" % private_key
                 conn.sendall((reply + "250 OK\r\n").encode())
                 if args.drop_after_onion and k == 1:
                     time.sleep(0.2)
@@ -141,6 +158,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("mode", choices=["fake", "relay"])
     ap.add_argument("--methods", default="NULL")
+    ap.add_argument("--key-types", default="RSA1024,ED25519-V3")
     ap.add_argument("--drop-after-onion", action="store_true")
     ap.add_argument("--long-line", action="store_true")
     ap.add_argument("--target")
