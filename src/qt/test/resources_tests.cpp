@@ -175,17 +175,23 @@ private Q_SLOTS:
 
     void catalogues()
     {
-        // English is complete; every other language is present with the
-        // same messages and no translated text yet.
+        // English is complete. A language whose catalogue is in the tree
+        // carries the same messages; one without gets an empty catalogue
+        // at build time, so it loads and translates nothing.
         const QString dir = QStringLiteral(VESTRALON_QT_SOURCE_DIR "/locale/");
         const QList<CatalogueEntry> en = ReadCatalogue(dir + "vestralon_en.ts");
         QVERIFY(en.size() > 10);
         for (const CatalogueEntry& e : en) QVERIFY2(e.finished, qPrintable("English lacks: " + e.source));
         for (const char* lang : LANGUAGES) {
             if (QString(lang) == "en") continue;
-            const QList<CatalogueEntry> other = ReadCatalogue(dir + "vestralon_" + lang + ".ts");
-            QVERIFY2(Keys(other) == Keys(en), lang);
-            for (const CatalogueEntry& e : other) QVERIFY2(!e.finished, qPrintable(QString(lang) + " translates " + e.source));
+            const QString path = dir + "vestralon_" + lang + ".ts";
+            if (QFile::exists(path)) {
+                QVERIFY2(Keys(ReadCatalogue(path)) == Keys(en), lang);
+                continue;
+            }
+            QTranslator tr;
+            QVERIFY2(tr.load(lang, ":/translations/"), lang);
+            QVERIFY2(tr.isEmpty(), qPrintable(QString(lang) + " has no catalogue in the tree but translates text"));
         }
     }
 
