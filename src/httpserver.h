@@ -24,6 +24,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -71,6 +72,11 @@ void InterruptHTTPServer();
 // run first. Requests still queued are answered 500 "Unhandled request".
 void StopHTTPServer();
 
+// The most connections open at once (limit <= 0: no limit, the default).
+// A connection accepted beyond it is closed at once. Set before
+// InitHTTPServer, which logs it.
+void SetHTTPConnectionLimit(int limit);
+
 // The server's event base, null before InitHTTPServer and after
 // StopHTTPServer. For events that must run on the event thread.
 struct event_base* EventBase();
@@ -113,9 +119,10 @@ public:
     std::string ReadBody();
     // Adds a reply header. Only before WriteReply.
     void WriteHeader(const std::string& hdr, const std::string& value);
-    // Queues the reply for the event thread to send and returns at once.
-    // May be called once (asserted).
-    void WriteReply(int nStatus, const std::string& strReply = "");
+    // Queues the reply for the event thread to send and returns at once;
+    // with nDelayMillis the event thread sends it that much later, holding
+    // no worker meanwhile. May be called once (asserted).
+    void WriteReply(int nStatus, const std::string& strReply = "", int64_t nDelayMillis = 0);
 };
 
 // A function run on the event thread, once per trigger. With

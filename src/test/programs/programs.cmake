@@ -14,7 +14,7 @@ endforeach()
 add_executable(inittest ${CMAKE_CURRENT_LIST_DIR}/inittest.cpp)
 target_link_libraries(inittest PRIVATE vestralon_init vestralon_common)
 target_compile_options(inittest PRIVATE ${VESTRALON_WARNINGS})
-foreach(suite init_tests init_main_tests init_node_tests httprpc_tests
+foreach(suite init_tests init_main_tests init_node_tests httprpc_tests rpc_hostile_tests
               p2p_node_tests p2p_timeout_tests net_outbound_tests p2p_sync_tests p2p_cmpct_tests p2p_load_tests)
   if(TARGET ${suite})
     add_dependencies(${suite} inittest)
