@@ -176,7 +176,7 @@ TEST(RPCHostileTest, MemoryOfUnfinishedMessagesIsGivenBack)
 {
     TempDir dir;
     const int rounds = 3;
-    const auto f = Drive("flood", dir, {"40", std::to_string(rounds)});
+    const auto f = Drive("flood", dir, {"80", std::to_string(rounds)});
     const double base = Num(f, "base");
     ASSERT_GT(base, 0);
     for (int r = 0; r < rounds; ++r) {
@@ -184,7 +184,7 @@ TEST(RPCHostileTest, MemoryOfUnfinishedMessagesIsGivenBack)
         const std::string round = f.at("round" + std::to_string(r));
         const double peak = std::atof(round.c_str());
         const double after = std::atof(round.substr(round.find(' ') + 1).c_str());
-        EXPECT_GT(peak, base + 40 * 3000); // the flood arrived
+        EXPECT_GT(peak, base + 80 * 3000); // the flood arrived
         EXPECT_LE(after, 1.5 * base);
     }
     EXPECT_EQ(f.at("exit"), "0");
