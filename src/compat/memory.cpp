@@ -63,3 +63,8 @@ size_t GetHeapBytesInUse()
 {
     return mallinfo2().uordblks;
 }
+
+void ReleaseFreeHeapMemory()
+{
+    malloc_trim(0);
+}

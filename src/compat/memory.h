@@ -40,4 +40,11 @@ size_t GetLockedMemoryLimit();
 // included). For measuring what a data structure really costs.
 size_t GetHeapBytesInUse();
 
+// Gives the C heap's free pages back to the system (glibc's malloc_trim(0):
+// every arena, free pages inside the heaps as well as at their tops), so that
+// memory freed after a burst of large allocations stops counting as
+// resident. Costs a walk over the free lists; call it after large frees, not
+// on every one.
+void ReleaseFreeHeapMemory();
+
 #endif // VESTRALON_COMPAT_MEMORY_H

@@ -172,10 +172,11 @@ bool HTTPReq_JSONRPC(HTTPRequest* req, const std::string&)
     JSONRPCRequest jreq;
     if (!RPCAuthorized(authHeader.second, jreq.authUser)) {
         LogPrintf("ThreadRPCServer incorrect password attempt from %s\n", req->GetPeer().ToString());
-        // Slows down guessing; only this worker waits.
-        MilliSleep(250);
+        // Slows down guessing. The event thread sends the answer later, so
+        // the pause holds no worker: a stream of wrong passwords cannot
+        // starve the callers who know theirs.
         req->WriteHeader("WWW-Authenticate", WWW_AUTH_HEADER_DATA);
-        req->WriteReply(401);
+        req->WriteReply(401, "", 250);
         return false;
     }
 

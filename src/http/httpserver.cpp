@@ -11,6 +11,7 @@
 #include <util/chainparamsbase.h>
 #include <util/logging.h>
 #include <util/strformat.h>
+#include <util/time.h>
 #include <util/tracethread.h>
 #include <util/ui_interface.h>
 
@@ -19,14 +20,19 @@
 #include <event2/event.h>
 #include <event2/http.h>
 #include <event2/keyvalq_struct.h>
+#include <event2/listener.h>
 #include <event2/util.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <future>
+#include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -66,6 +72,44 @@ std::vector<HTTPPathHandler> pathHandlers;
 std::vector<struct evhttp_bound_socket*> boundSockets;
 std::thread threadHTTP;
 std::future<bool> threadResult;
+// Keeps the event loop running from StartHTTPServer until the workers have
+// left in StopHTTPServer, so that the replies of the last handlers are
+// written even when no connection has an event pending.
+struct event* eventKeepLoop = nullptr;
+
+// ---- connection watch (all of it on the event thread) ----
+//
+// Every accepted connection gets an entry: it counts towards the
+// connection limit, and it carries the deadlines of the request being
+// received. The head (request line and headers) must be complete within the
+// time-out from its first byte, the body within the time-out from the end
+// of the head, however slowly the bytes trickle in; libevent's own time-out
+// only bounds the silence between two reads.
+
+struct HTTPConnection {
+    struct evhttp_connection* evcon = nullptr;
+    struct evbuffer* input = nullptr; // the connection's receive buffer (libevent's)
+    struct evbuffer_cb_entry* inputWatch = nullptr;
+    struct event* deadline = nullptr;
+    // IDLE: no byte of the next request yet; HEAD and BODY: receiving, under
+    // a deadline; BUSY: complete, with a handler or being answered.
+    enum Phase { IDLE, HEAD, BODY, BUSY } phase = IDLE;
+    // Line ends seen at the end of the head so far: 1 after "\n", 2 after
+    // "\n\r" (a line is ended by "\n" or "\r\n"; the head by an empty line).
+    int lineEnd = 0;
+};
+
+std::unordered_map<struct evhttp_connection*, std::unique_ptr<HTTPConnection>> connections;
+size_t maxConnections = 0; // 0: no limit
+int requestTimeout = DEFAULT_HTTP_SERVER_TIMEOUT;
+int64_t lastLimitLog = 0;  // seconds; the limit is logged at most once a minute
+uint64_t refusedSinceLog = 0;
+
+// Accepting paused after the system refused a new descriptor.
+std::set<struct evconnlistener*> pausedListeners;
+struct event* eventResumeAccept = nullptr;
+bool acceptBackoff = false; // between the first refusal and the next accepted connection
+const int ACCEPT_BACKOFF_MILLIS = 500;
 
 bool ClientAllowed(const CNetAddr& netaddr)
 {
@@ -157,9 +201,204 @@ void DisableNagle(struct evhttp_request* req)
     if (bev) SocketSetNoDelay(bufferevent_getfd(bev));
 }
 
+HTTPConnection* FindConnection(struct evhttp_connection* evcon)
+{
+    const auto it = connections.find(evcon);
+    return it == connections.end() ? nullptr : it->second.get();
+}
+
+void ArmDeadline(HTTPConnection& conn)
+{
+    if (requestTimeout <= 0) return;
+    struct timeval tv;
+    tv.tv_sec = requestTimeout;
+    tv.tv_usec = 0;
+    evtimer_add(conn.deadline, &tv);
+}
+
+// Follows the head through n bytes; true at its end (the body's deadline
+// has then started).
+bool ScanHead(HTTPConnection& conn, const char* bytes, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c == '\n') {
+            if (conn.lineEnd > 0) {
+                conn.phase = HTTPConnection::BODY;
+                conn.lineEnd = 0;
+                ArmDeadline(conn);
+                return true;
+            }
+            conn.lineEnd = 1;
+        } else if (c == '\r' && conn.lineEnd == 1) {
+            conn.lineEnd = 2;
+        } else {
+            conn.lineEnd = 0;
+        }
+    }
+    return false;
+}
+
+// Takes the last `added` bytes of the receive buffer into the request's
+// phase: the first byte starts the head's deadline, the empty line that ends
+// the head starts the body's.
+void TakeBytes(HTTPConnection& conn, size_t added)
+{
+    if (added == 0 || conn.phase == HTTPConnection::BUSY || conn.phase == HTTPConnection::BODY) return;
+    if (conn.phase == HTTPConnection::IDLE) {
+        conn.phase = HTTPConnection::HEAD;
+        conn.lineEnd = 0;
+        ArmDeadline(conn);
+    }
+    const size_t length = evbuffer_get_length(conn.input);
+    added = std::min(added, length);
+    struct evbuffer_ptr pos;
+    if (evbuffer_ptr_set(conn.input, &pos, length - added, EVBUFFER_PTR_SET) != 0) return;
+    char chunk[1024];
+    while (added > 0) {
+        const ev_ssize_t got = evbuffer_copyout_from(conn.input, &pos, chunk, std::min(added, sizeof(chunk)));
+        if (got <= 0) return;
+        if (ScanHead(conn, chunk, static_cast<size_t>(got))) return;
+        added -= static_cast<size_t>(got);
+        evbuffer_ptr_set(conn.input, &pos, static_cast<size_t>(got), EVBUFFER_PTR_ADD);
+    }
+}
+
+void ConnectionInput(struct evbuffer*, const struct evbuffer_cb_info* info, void* arg)
+{
+    TakeBytes(*static_cast<HTTPConnection*>(arg), info->n_added);
+}
+
+void ConnectionClosed(struct evhttp_connection* evcon, void*)
+{
+    const auto it = connections.find(evcon);
+    if (it == connections.end()) return;
+    HTTPConnection& conn = *it->second;
+    if (conn.inputWatch) evbuffer_remove_cb_entry(conn.input, conn.inputWatch);
+    event_free(conn.deadline);
+    connections.erase(it);
+}
+
+void DeadlineExpired(evutil_socket_t, short, void* arg)
+{
+    HTTPConnection& conn = *static_cast<HTTPConnection*>(arg);
+    char* address = nullptr;
+    uint16_t port = 0;
+    evhttp_connection_get_peer(conn.evcon, &address, &port);
+    LogPrint("http", "Closing HTTP connection from %s port %u: request %s not complete within %d seconds\n",
+             address ? address : "?", (unsigned int)port, conn.phase == HTTPConnection::HEAD ? "head" : "body",
+             requestTimeout);
+    // Calls ConnectionClosed, which frees conn and this timer.
+    evhttp_connection_free(conn.evcon);
+}
+
+// A request has been answered: the next one on the connection starts with
+// the bytes already waiting, if any.
+void RequestAnswered(struct evhttp_request*, void* arg)
+{
+    HTTPConnection* conn = FindConnection(static_cast<struct evhttp_connection*>(arg));
+    if (!conn) return;
+    conn->phase = HTTPConnection::IDLE;
+    conn->lineEnd = 0;
+    TakeBytes(*conn, evbuffer_get_length(conn->input));
+}
+
+// Runs once libevent has made the connection around the buffer that
+// NewConnectionBuffer returned (the buffer's callback argument is then the
+// connection): counts it, or closes it at once when the limit is reached.
+void AttachConnection(evutil_socket_t, short, void* arg)
+{
+    struct bufferevent* bev = static_cast<struct bufferevent*>(arg);
+    bufferevent_data_cb readcb = nullptr;
+    void* cbarg = nullptr;
+    bufferevent_getcb(bev, &readcb, nullptr, nullptr, &cbarg);
+    struct evhttp_connection* evcon = static_cast<struct evhttp_connection*>(cbarg);
+    if (readcb && evcon && !connections.count(evcon)) {
+        if (acceptBackoff) {
+            LogPrintf("HTTP: accepting connections again\n");
+            acceptBackoff = false;
+        }
+        if (maxConnections > 0 && connections.size() >= maxConnections) {
+            ++refusedSinceLog;
+            const int64_t now = GetTime();
+            if (now - lastLimitLog >= 60) {
+                LogPrintf("HTTP: %u connections open, the limit; closing new connections (%u closed)\n",
+                          (unsigned int)connections.size(), (unsigned int)refusedSinceLog);
+                lastLimitLog = now;
+                refusedSinceLog = 0;
+            }
+            evhttp_connection_free(evcon);
+        } else {
+            std::unique_ptr<HTTPConnection> conn(new HTTPConnection);
+            conn->evcon = evcon;
+            conn->input = bufferevent_get_input(bev);
+            conn->deadline = evtimer_new(eventBase, DeadlineExpired, conn.get());
+            assert(conn->deadline);
+            conn->inputWatch = evbuffer_add_cb(conn->input, ConnectionInput, conn.get());
+            evhttp_connection_set_closecb(evcon, ConnectionClosed, nullptr);
+            HTTPConnection& c = *conn;
+            connections[evcon] = std::move(conn);
+            TakeBytes(c, evbuffer_get_length(c.input));
+        }
+    }
+    bufferevent_decref(bev);
+}
+
+// libevent asks for the buffer of each accepted connection before it makes
+// the connection; the connection itself is looked at once it exists.
+struct bufferevent* NewConnectionBuffer(struct event_base* base, void*)
+{
+    struct bufferevent* bev = bufferevent_socket_new(base, -1, BEV_OPT_CLOSE_ON_FREE);
+    if (!bev) return nullptr;
+    // Held until AttachConnection has run, in case libevent gives the
+    // connection up before.
+    bufferevent_incref(bev);
+    if (event_base_once(base, -1, EV_TIMEOUT, AttachConnection, bev, nullptr) != 0) {
+        bufferevent_decref(bev);
+    }
+    return bev;
+}
+
+void ResumeAccept(evutil_socket_t, short, void*)
+{
+    for (struct evconnlistener* listener : pausedListeners) evconnlistener_enable(listener);
+    pausedListeners.clear();
+}
+
+// The system refused a new descriptor (or accept failed otherwise): instead
+// of retrying at once, which libevent would do in a tight loop, stop
+// accepting on this socket for a moment. One line per back-off: the next is
+// logged only after a connection was accepted again.
+void AcceptFailed(struct evconnlistener* listener, void*)
+{
+    const int err = EVUTIL_SOCKET_ERROR();
+    evconnlistener_disable(listener);
+    pausedListeners.insert(listener);
+    if (!acceptBackoff) {
+        LogPrintf("HTTP: cannot accept connections (%s); retrying every %d ms until a connection is accepted again\n",
+                  std::strerror(err), ACCEPT_BACKOFF_MILLIS);
+        acceptBackoff = true;
+    }
+    if (!evtimer_pending(eventResumeAccept, nullptr)) {
+        struct timeval tv;
+        tv.tv_sec = ACCEPT_BACKOFF_MILLIS / 1000;
+        tv.tv_usec = (ACCEPT_BACKOFF_MILLIS % 1000) * 1000;
+        evtimer_add(eventResumeAccept, &tv);
+    }
+}
+
+void KeepLoop(evutil_socket_t, short, void*) {}
+
 void http_request_cb(struct evhttp_request* req, void* /* arg */)
 {
     DisableNagle(req);
+    struct evhttp_connection* evcon = evhttp_request_get_connection(req);
+    if (HTTPConnection* conn = evcon ? FindConnection(evcon) : nullptr) {
+        // Complete: no deadline while a handler works on it.
+        conn->phase = HTTPConnection::BUSY;
+        evtimer_del(conn->deadline);
+        evhttp_request_set_on_complete_cb(req, RequestAnswered, evcon);
+    }
     std::unique_ptr<HTTPRequest> hreq(new HTTPRequest(req));
 
     LogPrint("http", "Received a %s request for %s from %s\n",
@@ -320,7 +559,8 @@ bool InitHTTPServer()
         return false;
     }
 
-    evhttp_set_timeout(http, static_cast<int>(GetArg("-rpcservertimeout", DEFAULT_HTTP_SERVER_TIMEOUT)));
+    requestTimeout = static_cast<int>(GetArg("-rpcservertimeout", DEFAULT_HTTP_SERVER_TIMEOUT));
+    evhttp_set_timeout(http, requestTimeout);
     evhttp_set_max_headers_size(http, MAX_HTTP_HEADERS_SIZE);
     evhttp_set_max_body_size(http, MAX_HTTP_BODY_SIZE);
     // Every method libevent knows reaches http_request_cb, which answers
@@ -329,6 +569,7 @@ bool InitHTTPServer()
                                          EVHTTP_REQ_DELETE | EVHTTP_REQ_OPTIONS | EVHTTP_REQ_TRACE |
                                          EVHTTP_REQ_CONNECT | EVHTTP_REQ_PATCH);
     evhttp_set_gencb(http, http_request_cb, nullptr);
+    evhttp_set_bevcb(http, NewConnectionBuffer, nullptr);
 
     if (!HTTPBindAddresses(http)) {
         LogPrintf("Unable to bind any endpoint for RPC server\n");
@@ -336,6 +577,12 @@ bool InitHTTPServer()
         event_base_free(base);
         return false;
     }
+    eventResumeAccept = evtimer_new(base, ResumeAccept, nullptr);
+    assert(eventResumeAccept);
+    for (struct evhttp_bound_socket* bound : boundSockets) {
+        evconnlistener_set_error_cb(evhttp_bound_socket_get_listener(bound), AcceptFailed);
+    }
+    if (maxConnections > 0) LogPrintf("HTTP: at most %u connections at once\n", (unsigned int)maxConnections);
 
     LogPrint("http", "Initialized HTTP server\n");
     int workQueueDepth = std::max(static_cast<int>(GetArg("-rpcworkqueue", DEFAULT_HTTP_WORKQUEUE)), 1);
@@ -352,6 +599,12 @@ bool StartHTTPServer()
     LogPrint("http", "Starting HTTP server\n");
     const int rpcThreads = std::max(static_cast<int>(GetArg("-rpcthreads", DEFAULT_HTTP_THREADS)), 1);
     LogPrintf("HTTP: starting %d worker threads\n", rpcThreads);
+    eventKeepLoop = event_new(eventBase, -1, EV_PERSIST, KeepLoop, nullptr);
+    assert(eventKeepLoop);
+    struct timeval day;
+    day.tv_sec = 86400;
+    day.tv_usec = 0;
+    event_add(eventKeepLoop, &day);
     std::packaged_task<bool(event_base*, evhttp*)> task(ThreadHTTP);
     threadResult = task.get_future();
     threadHTTP = std::thread(std::move(task), eventBase, eventHTTP);
@@ -367,11 +620,30 @@ void InterruptHTTPServer()
 {
     LogPrint("http", "Interrupting HTTP server\n");
     if (eventHTTP) {
-        // Stop accepting; requests on connections still open get 503.
-        for (evhttp_bound_socket* socket : boundSockets) {
-            evhttp_del_accept_socket(eventHTTP, socket);
+        // Stop accepting; requests on connections still open get 503. The
+        // listeners belong to the event thread (its back-off pauses and
+        // resumes them), so a running loop does this itself.
+        const auto stopAccepting = [] {
+            if (eventResumeAccept) evtimer_del(eventResumeAccept);
+            pausedListeners.clear();
+            for (evhttp_bound_socket* socket : boundSockets) {
+                evhttp_del_accept_socket(eventHTTP, socket);
+            }
+            boundSockets.clear(); // freed with their listeners
+            evhttp_set_gencb(eventHTTP, http_reject_request_cb, nullptr);
+        };
+        if (threadHTTP.joinable()) {
+            std::promise<void> done;
+            std::future<void> doneFuture = done.get_future();
+            HTTPEvent* ev = new HTTPEvent(eventBase, true, [&stopAccepting, &done] {
+                stopAccepting();
+                done.set_value();
+            });
+            ev->trigger(nullptr);
+            doneFuture.wait();
+        } else {
+            stopAccepting();
         }
-        evhttp_set_gencb(eventHTTP, http_reject_request_cb, nullptr);
     }
     if (workQueue) workQueue->Interrupt();
 }
@@ -384,6 +656,9 @@ void StopHTTPServer()
         workQueue->WaitForWorkers();
         workQueue.reset();
     }
+    // The workers have handed over their last replies; the loop may end once
+    // they are written.
+    if (eventKeepLoop) event_del(eventKeepLoop);
     if (eventBase) {
         LogPrint("http", "Waiting for HTTP event thread to exit\n");
         // Give the loop the chance to write the replies the last handlers
@@ -396,9 +671,20 @@ void StopHTTPServer()
         if (threadHTTP.joinable()) threadHTTP.join();
     }
     if (eventHTTP) {
-        evhttp_free(eventHTTP);
+        evhttp_free(eventHTTP); // closes the connections (ConnectionClosed for each)
         eventHTTP = nullptr;
     }
+    connections.clear();
+    if (eventKeepLoop) {
+        event_free(eventKeepLoop);
+        eventKeepLoop = nullptr;
+    }
+    if (eventResumeAccept) {
+        event_free(eventResumeAccept);
+        eventResumeAccept = nullptr;
+    }
+    pausedListeners.clear();
+    acceptBackoff = false;
     if (eventBase) {
         event_base_free(eventBase);
         eventBase = nullptr;
@@ -406,6 +692,11 @@ void StopHTTPServer()
     boundSockets.clear();
     threadResult = std::future<bool>();
     LogPrint("http", "Stopped HTTP server\n");
+}
+
+void SetHTTPConnectionLimit(int limit)
+{
+    maxConnections = limit > 0 ? static_cast<size_t>(limit) : 0;
 }
 
 struct event_base* EventBase()
@@ -494,7 +785,7 @@ void HTTPRequest::WriteHeader(const std::string& hdr, const std::string& value)
     evhttp_add_header(headers, hdr.c_str(), value.c_str());
 }
 
-void HTTPRequest::WriteReply(int nStatus, const std::string& strReply)
+void HTTPRequest::WriteReply(int nStatus, const std::string& strReply, int64_t nDelayMillis)
 {
     assert(!replySent && req);
     // The socket is written by the event thread: hand the send over to it.
@@ -505,7 +796,14 @@ void HTTPRequest::WriteReply(int nStatus, const std::string& strReply)
     HTTPEvent* ev = new HTTPEvent(eventBase, true, [req_copy, nStatus] {
         evhttp_send_reply(req_copy, nStatus, nullptr, nullptr);
     });
-    ev->trigger(nullptr);
+    if (nDelayMillis > 0) {
+        struct timeval tv;
+        tv.tv_sec = nDelayMillis / 1000;
+        tv.tv_usec = (nDelayMillis % 1000) * 1000;
+        ev->trigger(&tv);
+    } else {
+        ev->trigger(nullptr);
+    }
     replySent = true;
     req = nullptr; // transferred back to the event thread
 }

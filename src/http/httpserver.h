@@ -14,6 +14,13 @@
 // A handler's reply is handed back to the event thread, which writes it to
 // the socket; a slow handler therefore never blocks other connections.
 //
+// Hostile clients: at most SetHTTPConnectionLimit connections are open at
+// once (more are closed as soon as they are accepted); a request's head must
+// arrive within -rpcservertimeout seconds of its first byte and its body
+// within as long again after the head, or the connection is closed; when the
+// system refuses descriptors, accepting pauses for a moment at a time
+// instead of retrying in a loop.
+//
 // Life cycle, all on the start-up and shutdown thread:
 //   InitHTTPServer -> RegisterHTTPHandler... -> StartHTTPServer
 //   -> InterruptHTTPServer -> UnregisterHTTPHandler... -> StopHTTPServer.
@@ -24,6 +31,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -66,10 +74,17 @@ bool StartHTTPServer();
 // Closes the listening sockets, answers every further request with 503 and
 // tells the workers to leave after their current item.
 void InterruptHTTPServer();
-// Waits for the workers, then (at most 2 seconds, then breaking the loop)
-// for the event thread, and frees everything. InterruptHTTPServer must have
+// Waits for the workers (the event loop keeps running meanwhile, so the
+// replies of the last handlers, such as calls woken by the RPC stop, are
+// still written), then (at most 2 seconds, then breaking the loop) for the
+// event thread, and frees everything. InterruptHTTPServer must have
 // run first. Requests still queued are answered 500 "Unhandled request".
 void StopHTTPServer();
+
+// The most connections open at once (limit <= 0: no limit, the default).
+// A connection accepted beyond it is closed at once. Set before
+// InitHTTPServer, which logs it.
+void SetHTTPConnectionLimit(int limit);
 
 // The server's event base, null before InitHTTPServer and after
 // StopHTTPServer. For events that must run on the event thread.
@@ -113,9 +128,10 @@ public:
     std::string ReadBody();
     // Adds a reply header. Only before WriteReply.
     void WriteHeader(const std::string& hdr, const std::string& value);
-    // Queues the reply for the event thread to send and returns at once.
-    // May be called once (asserted).
-    void WriteReply(int nStatus, const std::string& strReply = "");
+    // Queues the reply for the event thread to send and returns at once;
+    // with nDelayMillis the event thread sends it that much later, holding
+    // no worker meanwhile. May be called once (asserted).
+    void WriteReply(int nStatus, const std::string& strReply = "", int64_t nDelayMillis = 0);
 };
 
 // A function run on the event thread, once per trigger. With

@@ -26,6 +26,7 @@
 int nUserMaxConnections = DEFAULT_MAX_PEER_CONNECTIONS;
 int nMaxConnections = DEFAULT_MAX_PEER_CONNECTIONS;
 int nFD = 0;
+int nMaxRPCConnections = 0;
 ServiceFlags nLocalServices = NODE_NETWORK;
 std::unique_ptr<ECCVerifyHandle> globalVerifyHandle;
 

@@ -34,6 +34,10 @@ class CService;
 extern int nUserMaxConnections; // -maxconnections as given (default 125)
 extern int nMaxConnections;     // after the descriptor and select() limits
 extern int nFD;                 // descriptors the system grants
+// RPC connections open at once: what the descriptors leave after the peers,
+// the node's own files and the databases' open tables (at least
+// MIN_RPC_CONNECTIONS)
+extern int nMaxRPCConnections;
 extern ServiceFlags nLocalServices; // NODE_NETWORK, plus NODE_BLOOM unless -peerbloomfilters=0
 // Services outbound peers should offer: NODE_NETWORK, plus NODE_WITNESS when
 // the chain has a witness deployment.

@@ -80,6 +80,18 @@ void ThreadImport(std::vector<boost::filesystem::path> vImportFiles)
                 LogPrintf("Reindexing block file blk%05u.dat...\n", (unsigned int)nFile);
                 LoadExternalBlockFile(chainparams, file, &pos);
             }
+            // The rebuilt index and chain state exist only in memory until
+            // written: clearing the record first would leave a node killed
+            // before the next periodic write with an index it no longer
+            // rebuilds. A failed write (disk full, database error) keeps
+            // the record, so the next start reindexes again.
+            CValidationState flushState;
+            if (!FlushStateToDisk(flushState, FlushStateMode::Always)) {
+                LogPrintf("Reindexing: could not write the rebuilt index (%s), shutting down\n",
+                          flushState.GetRejectReason());
+                StartShutdown();
+                return;
+            }
             pblocktree->WriteReindexing(false);
             fReindex = false;
             LogPrintf("Reindexing finished\n");

@@ -72,6 +72,7 @@ void StartLogging()
     LogPrintf("Using data directory %s\n", GetDataDir(true).string());
     LogPrintf("Using config file %s\n", GetConfigFile(GetArg("-conf", KORVANE_CONF_FILENAME)).string());
     LogPrintf("Using at most %i automatic connections (%i file descriptors available)\n", nMaxConnections, nFD);
+    LogPrintf("Using at most %i RPC connections\n", nMaxRPCConnections);
 }
 
 // A proxy from -proxy or -onion (port 9050 when the value has none, no DNS).

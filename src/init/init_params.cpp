@@ -7,8 +7,8 @@
 #include <init/init.h>
 
 #include <common/chainparams.h>
+#include <http/httpserver.h>
 #include <net/net.h>
-#include <net/net_processing.h>
 #include <net/netbase.h>
 #include <node/policy/policy.h>
 #include <node/txmempool.h>
@@ -39,6 +39,12 @@ namespace {
 // many for its own files.
 const int MIN_CORE_FILEDESCRIPTORS = 8;
 const int SELECT_FD_LIMIT = 1024 - MIN_CORE_FILEDESCRIPTORS;
+// Descriptors kept from the RPC server besides the peers' and the core's:
+// the open tables of the two LevelDB databases (64 each), the wallet
+// environment and its log files, block files, ZeroMQ and notification pipes.
+const int RPC_RESERVED_FILEDESCRIPTORS = 200;
+// The fewest RPC connections, however few descriptors the system grants.
+const int MIN_RPC_CONNECTIONS = 16;
 
 size_t MultiArgCount(const std::string& name)
 {
@@ -166,6 +172,9 @@ bool AppInitParameterInteraction()
     // negative connection count.
     if (nFD < MIN_CORE_FILEDESCRIPTORS) return InitError(_("Not enough file descriptors available."));
     nMaxConnections = std::min(nFD - MIN_CORE_FILEDESCRIPTORS, nMaxConnections);
+    nMaxRPCConnections = std::max(nFD - nMaxConnections - MIN_CORE_FILEDESCRIPTORS - RPC_RESERVED_FILEDESCRIPTORS,
+                                  MIN_RPC_CONNECTIONS);
+    SetHTTPConnectionLimit(nMaxRPCConnections);
     if (nMaxConnections < nUserMaxConnections)
         InitWarning(strprintf(_("Reducing -maxconnections from %d to %d, because of system limitations."),
                               nUserMaxConnections, nMaxConnections));

@@ -80,8 +80,12 @@ int CNetMessage::readData(const char* pch, unsigned int nBytes)
     const unsigned int nRemaining = hdr.nMessageSize - nDataPos;
     const unsigned int nCopy = std::min(nRemaining, nBytes);
     if (vRecv.size() < nDataPos + nCopy) {
-        // Grow in steps, never beyond the announced size.
-        vRecv.resize(std::min(hdr.nMessageSize, nDataPos + nCopy + RECV_BUFFER_GROWTH));
+        // Grow in steps, never beyond the announced size: the room taken
+        // follows what arrived (at most twice that), so a peer that stops
+        // part-way holds no more than it sent.
+        const unsigned int nTarget = std::min(hdr.nMessageSize, nDataPos + nCopy + RECV_BUFFER_GROWTH);
+        vRecv.reserve(std::min<size_t>(hdr.nMessageSize, std::max<size_t>(nTarget, 2 * vRecv.size())));
+        vRecv.resize(nTarget);
     }
     hasher.Write(reinterpret_cast<const unsigned char*>(pch), nCopy);
     std::memcpy(&vRecv[nDataPos], pch, nCopy);

@@ -791,6 +791,10 @@ private:
     // Off the peer list, awaiting deletion; only the socket thread and Stop
     // touch it.
     std::list<CNode*> vNodesDisconnected;
+    // Socket thread only: peers were deleted since the heap was last given
+    // back to the system, and when that was (milliseconds).
+    bool fReleaseHeapPending = false;
+    int64_t nLastHeapRelease = 0;
     mutable CCriticalSection cs_vNodes;
     std::atomic<NodeId> nLastNodeId;
 

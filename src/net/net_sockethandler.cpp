@@ -7,6 +7,7 @@
 #include <net/net.h>
 
 #include <compat/listen.h>
+#include <compat/memory.h>
 #include <net/netbase.h>
 #include <util/logging.h>
 #include <util/time.h>
@@ -320,7 +321,18 @@ void CConnman::DisconnectNodes()
         if (fDelete) {
             vNodesDisconnected.remove(pnode);
             DeleteNode(pnode);
+            fReleaseHeapPending = true;
         }
+    }
+
+    // The allocator keeps what departed peers' buffers freed (up to the
+    // size of their unfinished messages) as its own: hand it back, at most
+    // once a second, and once more after the last departure of a burst.
+    const int64_t nNow = GetTimeMillis();
+    if (fReleaseHeapPending && nNow - nLastHeapRelease >= 1000) {
+        ReleaseFreeHeapMemory();
+        nLastHeapRelease = nNow;
+        fReleaseHeapPending = false;
     }
 }
 

@@ -91,6 +91,14 @@ UniValue JSONRPCRequestObj(const std::string& strMethod, const UniValue& params,
     return request;
 }
 
+namespace {
+// The cookie this process wrote and where, until it removes it: only that
+// file is ever removed, so a process that never served (a start refused at
+// the data-directory lock) leaves the running instance's cookie alone.
+std::string g_writtenCookie;
+boost::filesystem::path g_writtenCookiePath;
+} // namespace
+
 boost::filesystem::path GetAuthCookieFile()
 {
     boost::filesystem::path path(GetArg("-rpccookiefile", COOKIEAUTH_FILE));
@@ -118,6 +126,9 @@ bool GenerateAuthCookie(std::string* cookie_out)
     }
     LogPrintf("Generated RPC authentication cookie %s\n", filepath.string());
     if (cookie_out) *cookie_out = cookie;
+    if (!g_writtenCookie.empty()) memory_cleanse(&g_writtenCookie[0], g_writtenCookie.size());
+    g_writtenCookie = cookie;
+    g_writtenCookiePath = filepath;
     memory_cleanse(&cookie[0], cookie.size());
     return true;
 }
@@ -134,9 +145,21 @@ bool GetAuthCookie(std::string* cookie_out)
 
 void DeleteAuthCookie()
 {
+    if (g_writtenCookie.empty()) return;
     try {
-        boost::filesystem::remove(GetAuthCookieFile());
+        // Another instance may have replaced the file since (after this one
+        // stopped serving): its cookie stays.
+        std::string current;
+        {
+            std::ifstream file(g_writtenCookiePath.string());
+            if (file.is_open()) std::getline(file, current);
+        }
+        if (current == g_writtenCookie) boost::filesystem::remove(g_writtenCookiePath);
+        if (!current.empty()) memory_cleanse(&current[0], current.size());
     } catch (const boost::filesystem::filesystem_error& e) {
         LogPrintf("%s: Unable to remove random auth cookie file: %s\n", __func__, e.what());
     }
+    memory_cleanse(&g_writtenCookie[0], g_writtenCookie.size());
+    g_writtenCookie.clear();
+    g_writtenCookiePath.clear();
 }

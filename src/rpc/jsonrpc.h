@@ -136,7 +136,9 @@ bool GenerateAuthCookie(std::string* cookie_out);
 // file gives true and an empty cookie.
 bool GetAuthCookie(std::string* cookie_out);
 
-// Removes the cookie file. A missing file is no error; other failures are
+// Removes the cookie file this process wrote with GenerateAuthCookie, and
+// only while it still holds that cookie; without a cookie of its own the
+// process removes nothing. A missing file is no error; other failures are
 // logged, never thrown.
 void DeleteAuthCookie();
 

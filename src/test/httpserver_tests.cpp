@@ -24,12 +24,20 @@
 #include <univalue.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -225,6 +233,120 @@ TEST_F(HTTPServerTest, LimitsAndTimeOutsKeepTheServerUp)
     EXPECT_EQ(find_value(res[3], "data").get_str(), "");
     EXPECT_EQ(find_value(res[4], "status").get_int(), 200);
     StopServer();
+}
+
+namespace {
+
+// A blocking loopback client of port; -1 when it could not connect.
+int ConnectClient(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What arrives on fd within timeoutMs: "closed" when the server closed it,
+// "" when nothing came, else the first bytes.
+std::string ReadSome(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return "";
+    char buf[64];
+    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    return n <= 0 ? "closed" : std::string(buf, static_cast<size_t>(n));
+}
+
+double CpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// Connections beyond the limit are closed at once; when the process runs out
+// of descriptors the server pauses accepting instead of spinning on the
+// failure, logs that once, and takes the waiting connections once
+// descriptors are free again. Runs in a child, which uses up its own
+// descriptors.
+TEST_F(HTTPServerTest, ConnectionLimitAndDescriptorExhaustion)
+{
+    const int testPort = port;
+    const int rc = RunInChild([testPort] {
+        ResetArgs({{"-rpcport", std::to_string(testPort)}});
+        SetHTTPConnectionLimit(2);
+        std::vector<int> clients, fillers;
+        double cpu = 0;
+        int failure = 0;
+        const std::string log = CaptureLog([&] {
+            if (!InitHTTPServer()) {
+                failure = 10;
+                return;
+            }
+            RegisterTestHandlers();
+            StartHTTPServer();
+            // Two connections are kept, the third is closed at once.
+            for (int i = 0; i < 3; ++i) clients.push_back(ConnectClient(testPort));
+            if (ReadSome(clients[2], 5000) != "closed") failure = 11;
+            if (ReadSome(clients[0], 300) != "") failure = 12;
+            for (int fd : clients) close(fd);
+            clients.clear();
+            MilliSleep(300); // the server sees the two closes
+
+            // Out of descriptors: clients made first, connected afterwards.
+            for (int i = 0; i < 2; ++i) clients.push_back(socket(AF_INET, SOCK_STREAM, 0));
+            const int top = dup(0);
+            close(top);
+            rlimit lim{};
+            getrlimit(RLIMIT_NOFILE, &lim);
+            lim.rlim_cur = static_cast<rlim_t>(top + 32);
+            setrlimit(RLIMIT_NOFILE, &lim);
+            for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(testPort));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            for (int fd : clients) connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+            const double cpu0 = CpuSeconds();
+            MilliSleep(2000);
+            cpu = CpuSeconds() - cpu0;
+            for (int fd : fillers) close(fd);
+            const std::string request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+            for (int fd : clients) send(fd, request.data(), request.size(), 0);
+            for (int fd : clients) {
+                if (ReadSome(fd, 10000).compare(0, 12, "HTTP/1.1 200") != 0) failure = 13;
+            }
+            for (int fd : clients) close(fd);
+            StopServer();
+        });
+        SetHTTPConnectionLimit(0);
+        if (failure) fprintf(stderr, "%s", log.c_str());
+        if (failure) return failure;
+        if (Count(log, "HTTP: at most 2 connections at once\n") != 1) return 20;
+        if (Count(log, "HTTP: 2 connections open, the limit; closing new connections (1 closed)\n") != 1) return 21;
+        if (Count(log, "HTTP: cannot accept connections (Too many open files)") != 1) return 22;
+        if (Count(log, "HTTP: accepting connections again\n") != 1) return 23;
+        if (Count(log, "accept") > 3) return 24;  // no line per attempt
+        if (cpu > 0.5) return 25; // the pause is no busy loop
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST_F(HTTPServerTest, OptionsAreCheckedAndBounded)

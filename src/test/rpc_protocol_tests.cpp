@@ -227,9 +227,48 @@ TEST_F(CookieTest, UnwritableLocationFailsAndLeavesNothing)
     Select({"-rpccookiefile=" + dir.string()});
     EXPECT_FALSE(GenerateAuthCookie(nullptr));
     EXPECT_TRUE(fs::is_directory(dir / "inner"));
-    // Deleting cannot remove a non-empty directory: logged, not thrown.
-    const std::string dlog = CaptureLog([] { DeleteAuthCookie(); });
-    EXPECT_EQ(dlog.rfind("DeleteAuthCookie: Unable to remove random auth cookie file: ", 0), 0u) << dlog;
+    // No cookie was written, so there is nothing of this process to remove.
+    EXPECT_EQ(CaptureLog([] { DeleteAuthCookie(); }), "");
+    EXPECT_TRUE(fs::is_directory(dir / "inner"));
+}
+
+// Only the cookie this process wrote is removed, and only while the file
+// still holds it: a process that never served, or whose file another
+// instance has rewritten since, leaves the file alone.
+TEST_F(CookieTest, RemovesOnlyItsOwnCookie)
+{
+    const fs::path cookie = netdir / ".cookie";
+    fs::create_directories(netdir);
+    struct Case {
+        const char* name;
+        bool generate;       // this process writes a cookie first
+        const char* replace; // then the file is rewritten with this (null: kept)
+        bool removed;
+    };
+    const Case cases[] = {
+        {"own cookie", true, nullptr, true},
+        {"never written by this process", false, nullptr, false},
+        {"rewritten by another instance", true, "__cookie__:other", false},
+        {"emptied", true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(cookie, "__cookie__:running");
+        if (c.generate) ASSERT_TRUE(GenerateAuthCookie(nullptr));
+        if (c.replace) {
+            fs::remove(cookie);
+            WriteFile(cookie, c.replace);
+        }
+        const std::string before = ReadFile(cookie);
+        EXPECT_EQ(CaptureLog([] { DeleteAuthCookie(); }), "");
+        EXPECT_EQ(fs::exists(cookie), !c.removed);
+        if (!c.removed) EXPECT_EQ(ReadFile(cookie), before);
+        // Once done, a second removal touches nothing.
+        if (fs::exists(cookie)) {
+            DeleteAuthCookie();
+            EXPECT_TRUE(fs::exists(cookie));
+        }
+    }
 }
 
 TEST_F(CookieTest, EmptyFileReadsAsEmptyCookie)

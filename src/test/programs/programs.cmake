@@ -8,7 +8,7 @@
 add_executable(inittest ${CMAKE_CURRENT_LIST_DIR}/inittest.cpp)
 target_link_libraries(inittest PRIVATE vestralon_init)
 target_compile_options(inittest PRIVATE ${VESTRALON_WARNINGS})
-foreach(suite init_tests init_main_tests init_node_tests httprpc_tests
+foreach(suite init_tests init_main_tests init_node_tests httprpc_tests rpc_hostile_tests
               p2p_node_tests p2p_timeout_tests net_outbound_tests p2p_sync_tests p2p_cmpct_tests p2p_load_tests
               rpc_net_tests rest_tests rpc_mining_tests rpc_rawtransaction_tests
               rpc_blockchain_http_tests rpc_wallet_http_tests rpc_wallet_dump_http_tests
