@@ -9,6 +9,7 @@
 #include <common/chainparams.h>
 #include <http/httpserver.h>
 #include <net/net.h>
+#include <net/net_processing.h>
 #include <net/netbase.h>
 #include <node/policy/policy.h>
 #include <node/txmempool.h>
