@@ -85,6 +85,40 @@ void WalletEncrypt10000Keys(benchmark::State& state)
 }
 BENCHMARK(WalletEncrypt10000Keys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A wallet of 12,000 keys: the whole encryption, and the rewrite of the
+// encrypted file alone (the step that leaves no old key's bytes behind).
+void WalletEncrypt12000Keys(benchmark::State& state)
+{
+    std::unique_ptr<TempDir> dir = MakeKeyWallet(12000);
+    const fs::path file = GetDataDir() / "wallet.dat";
+    const fs::path plain = GetDataDir() / "plain.dat";
+    CopyFile(file, plain);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CloseEnv();
+        CopyFile(plain, file);
+        std::unique_ptr<CWallet> wallet = LoadWalletFile();
+        state.ResumeTiming();
+        if (!wallet->EncryptWallet("benchmark passphrase")) state.SkipWithError("encryption failed");
+    }
+    CloseEnv();
+    ClearDatadirCache();
+}
+BENCHMARK(WalletEncrypt12000Keys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void WalletRewrite12000Keys(benchmark::State& state)
+{
+    std::unique_ptr<TempDir> dir = MakeKeyWallet(12000);
+    LoadWalletFile()->EncryptWallet("benchmark passphrase");
+    CloseEnv();
+    for (auto _ : state) {
+        if (!CDB::Rewrite("wallet.dat")) state.SkipWithError("rewrite failed");
+    }
+    CloseEnv();
+    ClearDatadirCache();
+}
+BENCHMARK(WalletRewrite12000Keys)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void WalletFirstUnlock10000Keys(benchmark::State& state)
 {
     std::unique_ptr<TempDir> dir = MakeKeyWallet(10000);

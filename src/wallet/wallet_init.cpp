@@ -114,6 +114,14 @@ bool CWallet::InitLoadWallet()
     return true;
 }
 
+void CWallet::CompletePendingRewriteOrWarn(const std::string& strFile)
+{
+    if (CWalletDB::CompletePendingRewrite(strFile)) return;
+    InitWarning(strprintf(_("Warning: %s could not be rewritten. Copies of its keys from before its encryption or "
+                            "its last passphrase change may remain in %s."),
+                          strFile, GetDataDir()));
+}
+
 bool CWallet::RewriteWithoutKeyPool()
 {
     if (!CDB::Rewrite(strWalletFileName, "\x04pool")) return false;
@@ -126,6 +134,7 @@ WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
 {
     if (!fHasFile) return WALLETDB_LOAD_OK;
     fFirstRunRet = false;
+    CompletePendingRewriteOrWarn(strWalletFileName);
     WalletDBResult nLoadWalletRet;
     {
         // The transactions read are indexed against the block index.
