@@ -87,6 +87,12 @@ bool CWallet::Verify()
         if (!CWalletDB::Recover(bitdb, walletFile, true)) return false;
     }
 
+    {
+        // A rewrite a crash cut short may have left the file under another
+        // name: it is put back before the check looks for it.
+        LOCK(bitdb.cs_env);
+        if (!bitdb.mapFileUseCount.count(walletFile)) bitdb.FinishInterruptedRewrite(walletFile);
+    }
     if (fs::exists(GetDataDir() / walletFile)) {
         const CDBEnv::DbVerifyResult r = bitdb.Verify(walletFile, CWalletDB::Recover);
         if (r == CDBEnv::DBVERIFY_RECOVERED) {

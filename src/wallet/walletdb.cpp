@@ -212,7 +212,14 @@ bool CWalletDB::FinishPendingRewrite(const std::string& strFile)
 bool CWalletDB::CompletePendingRewrite(const std::string& strFile)
 {
     boost::system::error_code ec;
-    if (bitdb.IsMockEnv() || !boost::filesystem::exists(GetDataDir() / strFile, ec)) return true;
+    {
+        LOCK(bitdb.cs_env);
+        if (!bitdb.Open(GetDataDir())) return false;
+        if (bitdb.IsMockEnv()) return true;
+        // A swap a crash cut short leaves the file under another name.
+        if (!bitdb.mapFileUseCount.count(strFile)) bitdb.FinishInterruptedRewrite(strFile);
+    }
+    if (!boost::filesystem::exists(GetDataDir() / strFile, ec)) return true;
     bool fPending;
     {
         CWalletDB db(strFile, "r");
