@@ -4,8 +4,10 @@
 // Encrypting a wallet file of 10,000 keys and the first unlock of the
 // encrypted file (which checks every key), beside the reference of the
 // unlock: one passphrase derivation at the same round count, the part of
-// the unlock that is not key checking. And the start-up of a wallet of
-// 100,000 transactions (a second start: no first-run work, no rescan).
+// the unlock that is not key checking. Encrypting 12,000 keys, whole and
+// the rewrite alone, and the start of such a wallet whose rewrite is still
+// to be finished. And the start-up of a wallet of 100,000 transactions (a
+// second start: no first-run work, no rescan).
 
 #include <bench/bench_ecc.h>
 #include <common/chainparams.h>
@@ -84,6 +86,67 @@ void WalletEncrypt10000Keys(benchmark::State& state)
     ClearDatadirCache();
 }
 BENCHMARK(WalletEncrypt10000Keys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A wallet of 12,000 keys: the whole encryption, and the rewrite of the
+// encrypted file alone (the step that leaves no old key's bytes behind).
+void WalletEncrypt12000Keys(benchmark::State& state)
+{
+    std::unique_ptr<TempDir> dir = MakeKeyWallet(12000);
+    const fs::path file = GetDataDir() / "wallet.dat";
+    const fs::path plain = GetDataDir() / "plain.dat";
+    CopyFile(file, plain);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CloseEnv();
+        CopyFile(plain, file);
+        std::unique_ptr<CWallet> wallet = LoadWalletFile();
+        state.ResumeTiming();
+        if (!wallet->EncryptWallet("benchmark passphrase")) state.SkipWithError("encryption failed");
+    }
+    CloseEnv();
+    ClearDatadirCache();
+}
+BENCHMARK(WalletEncrypt12000Keys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void WalletRewrite12000Keys(benchmark::State& state)
+{
+    std::unique_ptr<TempDir> dir = MakeKeyWallet(12000);
+    LoadWalletFile()->EncryptWallet("benchmark passphrase");
+    CloseEnv();
+    bitdb.Open(GetDataDir());
+    for (auto _ : state) {
+        if (!CDB::Rewrite("wallet.dat")) state.SkipWithError("rewrite failed");
+    }
+    CloseEnv();
+    ClearDatadirCache();
+}
+BENCHMARK(WalletRewrite12000Keys)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The start of an encrypted 12,000-key wallet whose rewrite a crash cut
+// short (the marker still in the file): the load finishes the rewrite and
+// removes the logs first. Beside it the same start without the marker.
+void WalletStartup12000Keys(benchmark::State& state, bool fPending)
+{
+    std::unique_ptr<TempDir> dir = MakeKeyWallet(12000);
+    LoadWalletFile()->EncryptWallet("benchmark passphrase");
+    if (fPending) CWalletDB("wallet.dat").WriteRewritePending();
+    CloseEnv();
+    const fs::path file = GetDataDir() / "wallet.dat";
+    const fs::path saved = GetDataDir() / "saved.dat";
+    CopyFile(file, saved);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CloseEnv();
+        CopyFile(saved, file);
+        state.ResumeTiming();
+        std::unique_ptr<CWallet> wallet = LoadWalletFile();
+        if (!wallet->IsEncrypted()) state.SkipWithError("load failed");
+    }
+    CloseEnv();
+    ClearDatadirCache();
+}
+BENCHMARK_CAPTURE(WalletStartup12000Keys, FinishingRewrite, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(WalletStartup12000Keys, Plain, false)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void WalletFirstUnlock10000Keys(benchmark::State& state)
 {

@@ -36,6 +36,7 @@
 #include <util/ui_interface.h>
 #include <util/version.h>
 #include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <compat/fileops.h>
 
@@ -175,6 +176,39 @@ void ImportScript(const CScript& script, const std::string& strLabel, bool isRed
     AddRedeemScript(script);
     ImportAddress(CKorvaneAddress(CScriptID(script)), strLabel);
 }
+
+// While an import's rescan runs, the wallet's stored best block stays at
+// or before the block the rescan starts from: when the process is killed
+// during the rescan, the imported key or script is in the file and the
+// next start's catch-up rescan (which begins at the stored best block)
+// finds its history. Done() puts back the block stored before, once the
+// rescan has finished. Made before anything is imported; caller holds
+// cs_main and the wallet's cs_wallet.
+class RescanStartGuard
+{
+public:
+    explicit RescanStartGuard(const CBlockIndex* pindexStart)
+    {
+        if (!pindexStart || !pwalletMain->fHasFile) return;
+        CWalletDB walletdb(pwalletMain->GetName());
+        // No stored block: the next start rescans from genesis anyway.
+        if (!walletdb.ReadBestBlock(m_locatorBefore) || m_locatorBefore.IsNull()) return;
+        const CBlockIndex* pindexStored = FindForkInGlobalIndex(chainActive, m_locatorBefore);
+        if (pindexStored && pindexStored->nHeight <= pindexStart->nHeight) return;
+        m_fRewound = walletdb.WriteBestBlock(chainActive.GetLocator(pindexStart));
+        if (!m_fRewound) LogPrintf("Import: the wallet's best block could not be moved back for the rescan\n");
+    }
+    void Done()
+    {
+        if (!m_fRewound) return;
+        m_fRewound = false;
+        CWalletDB(pwalletMain->GetName()).WriteBestBlock(m_locatorBefore);
+    }
+
+private:
+    CBlockLocator m_locatorBefore;
+    bool m_fRewound = false;
+};
 
 void RefuseRescanWhilePruning(bool fRescan)
 {
@@ -481,6 +515,9 @@ UniValue importwallet(const JSONRPCRequest& request)
     int64_t nFilesize = std::max<int64_t>(1, static_cast<int64_t>(file.tellg()));
     file.seekg(0, file.beg);
 
+    // The rescan's start is known once every key is read: until then the
+    // whole chain.
+    RescanStartGuard rescanGuard(chainActive.Genesis());
     pwalletMain->ShowProgress(_("Importing..."), 0);
     std::string line;
     while (file.good()) {
@@ -540,6 +577,7 @@ UniValue importwallet(const JSONRPCRequest& request)
     CBlockIndex* pindex = chainActive.FindEarliestAtLeast(nTimeBegin - TIMESTAMP_WINDOW);
     LogPrintf("Rescanning last %i blocks\n", pindex ? chainActive.Height() - pindex->nHeight + 1 : 0);
     pwalletMain->ScanForWalletTransactions(pindex);
+    rescanGuard.Done();
     pwalletMain->MarkDirty();
 
     if (!fGood) throw JSONRPCError(RPC_ERR_WALLET, "Error adding some keys to wallet");
@@ -615,8 +653,10 @@ UniValue importprivkey(const JSONRPCRequest& request)
     pwalletMain->SetAddressBook(vchAddress, strLabel, "receive");
     if (pwalletMain->HaveKey(vchAddress)) return NullUniValue;
 
+    RescanStartGuard rescanGuard(fRescan ? chainActive.Genesis() : nullptr);
     if (!AddKeyWithTime(key, pubkey, 1)) throw JSONRPCError(RPC_ERR_WALLET, "Error adding key to wallet");
     if (fRescan) pwalletMain->ScanForWalletTransactions(chainActive.Genesis(), true);
+    rescanGuard.Done();
     return NullUniValue;
 }
 
@@ -630,10 +670,11 @@ static void ReadLabelAndRescan(const JSONRPCRequest& request, std::string& strLa
     RefuseRescanWhilePruning(fRescan);
 }
 
-static void RescanAndReaccept(bool fRescan)
+static void RescanAndReaccept(bool fRescan, RescanStartGuard& rescanGuard)
 {
     if (!fRescan) return;
     pwalletMain->ScanForWalletTransactions(chainActive.Genesis(), true);
+    rescanGuard.Done();
     pwalletMain->ReacceptWalletTransactions();
 }
 
@@ -668,6 +709,7 @@ UniValue importaddress(const JSONRPCRequest& request)
 
     LOCK2(cs_main, pwalletMain->cs_wallet);
 
+    RescanStartGuard rescanGuard(fRescan ? chainActive.Genesis() : nullptr);
     const std::string strArg = request.params[0].get_str();
     CKorvaneAddress address(strArg);
     if (address.IsValid()) {
@@ -681,7 +723,7 @@ UniValue importaddress(const JSONRPCRequest& request)
     } else {
         throw JSONRPCError(RPC_ERR_INVALID_ADDRESS_OR_KEY, "Invalid Vestralon address or script");
     }
-    RescanAndReaccept(fRescan);
+    RescanAndReaccept(fRescan, rescanGuard);
     return NullUniValue;
 }
 
@@ -721,9 +763,10 @@ UniValue importpubkey(const JSONRPCRequest& request)
     CPubKey pubKey = PubKeyFromHex(request.params[0].get_str());
 
     LOCK2(cs_main, pwalletMain->cs_wallet);
+    RescanStartGuard rescanGuard(fRescan ? chainActive.Genesis() : nullptr);
     ImportAddress(CKorvaneAddress(pubKey.GetID()), strLabel);
     ImportScript(GetScriptForRawPubKey(pubKey), strLabel, false);
-    RescanAndReaccept(fRescan);
+    RescanAndReaccept(fRescan, rescanGuard);
     return NullUniValue;
 }
 
@@ -877,6 +920,14 @@ UniValue ProcessImport(const UniValue& data, int64_t timestamp)
 
 } // namespace
 
+// The block importmulti's rescan starts from for the lowest key time.
+static const CBlockIndex* RescanStartBlock(int64_t nLowestTimestamp)
+{
+    return nLowestTimestamp > 1
+               ? chainActive.FindEarliestAtLeast(std::max<int64_t>(nLowestTimestamp - TIMESTAMP_WINDOW, 0))
+               : chainActive.Genesis();
+}
+
 UniValue importmulti(const JSONRPCRequest& mainRequest)
 {
     if (mainRequest.fHelp || mainRequest.params.size() < 1 || mainRequest.params.size() > 2)
@@ -947,6 +998,17 @@ UniValue importmulti(const JSONRPCRequest& mainRequest)
     else
         fRescan = false;
 
+    // The earliest block any request could make the rescan start from.
+    const CBlockIndex* pindexEarliest = nullptr;
+    if (fRescan) {
+        int64_t nEarliest = nLowestTimestamp;
+        for (const UniValue& data : requests.getValues()) {
+            nEarliest = std::min(nEarliest, std::max<int64_t>(GetImportTimestamp(data, now), 1));
+        }
+        pindexEarliest = RescanStartBlock(nEarliest);
+    }
+    RescanStartGuard rescanGuard(pindexEarliest);
+
     UniValue response(UniValue::VARR);
     bool fRunScan = false;
     for (const UniValue& data : requests.getValues()) {
@@ -959,12 +1021,11 @@ UniValue importmulti(const JSONRPCRequest& mainRequest)
     }
 
     if (fRescan && fRunScan && requests.size()) {
-        const CBlockIndex* pindex = nLowestTimestamp > 1
-            ? chainActive.FindEarliestAtLeast(std::max<int64_t>(nLowestTimestamp - TIMESTAMP_WINDOW, 0))
-            : chainActive.Genesis();
+        const CBlockIndex* pindex = RescanStartBlock(nLowestTimestamp);
         const CBlockIndex* scanned = nullptr;
         if (pindex) {
             scanned = pwalletMain->ScanForWalletTransactions(pindex, true);
+            rescanGuard.Done();
             pwalletMain->ReacceptWalletTransactions();
         }
         // A scan that read nothing at all covered no request: every
@@ -988,6 +1049,7 @@ UniValue importmulti(const JSONRPCRequest& mainRequest)
             response = rebuilt;
         }
     }
+    rescanGuard.Done(); // no rescan was needed
     return response;
 }
 

@@ -6,12 +6,14 @@
 // independent Python reader (keys checked with python3-ecdsa) and imported
 // into a fresh wallet; single keys and watch-only imports moving balances;
 // a mixed importmulti batch; pruned funds with a proof of the chain; and the
-// refusals, each leaving the wallet file exactly as it was.
+// refusals, each leaving the wallet file exactly as it was; and every import
+// killed during its rescan, whose history the next start finds.
 
 #include <common/base58.h>
 #include <common/chainparams.h>
 #include <common/core_io.h>
 #include <common/merkleblock.h>
+#include <compat/process.h>
 #include <node/chain.h>
 #include <node/validation.h>
 #include <rpc/register.h>
@@ -24,6 +26,7 @@
 #include <util/strencodings.h>
 #include <util/version.h>
 #include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <test/helpers/ecc.h>
 #include <test/helpers/python.h>
@@ -34,6 +37,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -472,4 +476,101 @@ TEST_F(WalletDumpRpc, LockedWalletRefusesSecretsButWatches)
     LOCK(wallet->cs_wallet);
     EXPECT_TRUE(wallet->HaveWatchOnly(GetScriptForDestination(foreign.GetPubKey().GetID())));
     EXPECT_TRUE(wallet->HaveWatchOnly(GetScriptForRawPubKey(other.GetPubKey())));
+}
+
+TEST_F(WalletDumpRpc, ImportKilledDuringItsRescanIsCaughtUpAtTheNextStart)
+{
+    FollowChain();
+    {
+        LOCK(wallet->cs_wallet);
+        ASSERT_TRUE(wallet->SetDefaultKey(chain->Key().GetPubKey())); // not a first run at the restarts
+    }
+    const CAmount value = 2 * DORNIELS_PER_COIN;
+    std::vector<CKey> keys(5);
+    std::vector<CTxOut> outs;
+    for (CKey& k : keys) {
+        k.MakeNewKey(true);
+        outs.emplace_back(value, GetScriptForDestination(k.GetPubKey().GetID()));
+    }
+    // The payment comes through an output anyone can spend, so that the
+    // wallet records no transaction of it until a rescan finds it.
+    const CMutableTransaction hop = chain->Spend({chain->CoinbaseOutpoint(1)}, {CTxOut(6 * value, CScript() << OP_TRUE)});
+    CMutableTransaction pay;
+    pay.vin.emplace_back(COutPoint(CTransaction(hop).GetHash(), 0));
+    pay.vout = outs;
+    chain->Mine({hop, pay});
+    chain->MineEmpty(3);
+    wallet->SetBestChain(chainActive.GetLocator()); // the wallet is in step with the tip
+
+    auto wif = [&](int i) { return Q(CKorvaneSecret(keys[i]).ToString()); };
+    auto addr = [&](int i) { return Q(Addr(keys[i].GetPubKey().GetID())); };
+    {
+        std::ofstream dump(DumpPath("one.txt"));
+        dump << CKorvaneSecret(keys[4]).ToString() << " 1970-01-01T00:00:01Z label=dumped\n";
+    }
+    struct {
+        std::string method, params;
+        bool fSpendable;
+    } imports[] = {
+        {"importprivkey", "[" + wif(0) + "]", true},
+        {"importaddress", "[" + addr(1) + "]", false},
+        {"importpubkey", "[" + Q(HexStr(keys[2].GetPubKey())) + "]", false},
+        {"importmulti", "[[{\"scriptPubKey\":{\"address\":" + addr(3) + "},\"timestamp\":0,\"watchonly\":true}]]", false},
+        {"importwallet", "[" + Q(DumpPath("one.txt")) + "]", true},
+    };
+    CAmount nMine = Balance(), nWatched = WatchOnlyBalance();
+    auto closeWallet = [&]() {
+        UnregisterValidationInterface(wallet.get());
+        pwalletMain = nullptr;
+        wallet.reset();
+        ShutdownEnv();
+    };
+    // The chain has its own data directory: the wallet file moves there.
+    const boost::filesystem::path walletHome = bitdb.Home();
+    closeWallet();
+    if (!boost::filesystem::equivalent(walletHome, GetDataDir())) {
+        boost::filesystem::copy_file(walletHome / "wallet.dat", GetDataDir() / "wallet.dat",
+                                     boost::filesystem::copy_options::overwrite_existing);
+    }
+    for (const auto& c : imports) {
+        // The child imports and is killed as soon as the rescan begins.
+        auto child = [&](int) {
+            CWallet w("wallet.dat");
+            bool fFirstRun = false;
+            if (w.LoadWallet(fFirstRun) != WALLETDB_LOAD_OK) return 2;
+            pwalletMain = &w;
+            w.ShowProgress.connect([](const std::string& title, int nProgress) {
+                if (nProgress == 0 && title == _("Rescanning...")) std::raise(SIGKILL);
+            });
+            try {
+                Call(c.method, c.params);
+            } catch (const std::exception&) {
+                return 3;
+            }
+            return 4; // no rescan began
+        };
+        int fd = -1;
+        const int pid = ForkWithPipe(child, fd);
+        ASSERT_GT(pid, 0);
+        PipeClose(fd);
+        ASSERT_EQ(WaitForProcess(pid), 128 + 9) << c.method;
+
+        // The next start, without -rescan.
+        wallet.reset(CWallet::CreateWalletFromFile("wallet.dat"));
+        ASSERT_TRUE(wallet) << c.method;
+        pwalletMain = wallet.get();
+        (c.fSpendable ? nMine : nWatched) += value;
+        EXPECT_EQ(Balance(), nMine) << c.method;
+        EXPECT_EQ(WatchOnlyBalance(), nWatched) << c.method;
+        if (&c != &imports[4]) closeWallet();
+    }
+
+    // A rescan that finishes puts the stored best block back: the next start
+    // has nothing to catch up.
+    CKey late;
+    late.MakeNewKey(true);
+    EXPECT_TRUE(Call("importprivkey", "[" + Q(CKorvaneSecret(late).ToString()) + "]").isNull());
+    CBlockLocator stored;
+    ASSERT_TRUE(CWalletDB("wallet.dat").ReadBestBlock(stored));
+    EXPECT_EQ(FindForkInGlobalIndex(chainActive, stored), chainActive.Tip());
 }

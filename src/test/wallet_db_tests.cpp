@@ -4,7 +4,8 @@
 // The wallet's Berkeley DB environment and handles on disk: creation and
 // sharing of database handles, use counts, transactions, detaching and the
 // shutdown flush (checked with db5.3_verify), rewriting with its skip prefix,
-// a rewrite cut off at each step of its swap, owner-only files under an open
+// a rewritten file whose pages hold only its live records (db5.3_dump the
+// reference), a rewrite cut off at each step of its swap, owner-only files under an open
 // umask, refused environments and files, verification and salvage dumps.
 
 #include <common/chainparams.h>
@@ -280,6 +281,56 @@ TEST_F(WalletDB, RewriteDropsStaleCopy)
     EXPECT_EQ(db.All().size(), 8u);
 }
 
+// What db5.3_dump shows of a file: its records, one line each.
+std::string DumpRecords(const fs::path& file)
+{
+    const std::string out = (file.parent_path() / "dump.txt").string();
+    EXPECT_EQ(RunTool("db5.3_dump -s main -f " + out + " " + file.string()), 0);
+    std::ifstream in(out);
+    std::string line, records;
+    bool fData = false;
+    while (std::getline(in, line)) {
+        if (line == "HEADER=END") fData = true;
+        else if (line == "DATA=END") fData = false;
+        else if (fData) records += line + "\n";
+    }
+    fs::remove(out);
+    return records;
+}
+
+TEST_F(WalletDB, RewrittenFileHoldsOnlyItsLiveRecords)
+{
+    const std::string gone = "GONE-RECORD-BYTES";
+    {
+        TestDB db("wallet.dat", "cr+");
+        ASSERT_TRUE(db.BeginTxn());
+        for (int i = 0; i < 3000; i++) {
+            ASSERT_TRUE(db.Write(std::make_pair(std::string("r"), i), (i % 2 ? gone : std::string("kept")) + Str(i)));
+        }
+        // Values larger than a page live on overflow pages.
+        ASSERT_TRUE(db.Write(std::string("big"), std::string(20000, 'b') + "end"));
+        ASSERT_TRUE(db.Write(std::string("biggone"), gone + std::string(9000, 'g')));
+        ASSERT_TRUE(db.CommitTxn());
+        for (int i = 1; i < 3000; i += 2) ASSERT_TRUE(db.Erase(std::make_pair(std::string("r"), i)));
+        ASSERT_TRUE(db.Erase(std::string("biggone")));
+    }
+    bitdb.Flush(false);
+    const fs::path file = DataDir() / "wallet.dat";
+    const std::string before = DumpRecords(file);
+    ASSERT_NE(ReadFile(file).find(gone), std::string::npos); // erased, yet still in the file
+
+    ASSERT_TRUE(CDB::Rewrite("wallet.dat"));
+    bitdb.Flush(false);
+    EXPECT_EQ(RunTool("db5.3_verify " + file.string()), 0);
+    EXPECT_EQ(DumpRecords(file), before);
+    EXPECT_EQ(ReadFile(file).find(gone), std::string::npos);
+    TestDB db("wallet.dat", "r+");
+    std::string big;
+    ASSERT_TRUE(db.Read(std::string("big"), big));
+    EXPECT_EQ(big, std::string(20000, 'b') + "end");
+    EXPECT_EQ(db.All().size(), 1 + 1500 + 1u);
+}
+
 // A rewrite cut off between the steps of its swap: wallet.dat, its copy and
 // the moved-aside old file in every combination the swap can leave.
 TEST_F(WalletDB, InterruptedRewriteIsFinishedOrUndoneAtOpen)
@@ -292,6 +343,7 @@ TEST_F(WalletDB, InterruptedRewriteIsFinishedOrUndoneAtOpen)
         {false, true, true, "copy"},   // old file moved aside, copy not yet in place
         {true, false, true, "copy"},   // copy in place, old file not yet deleted
         {false, false, true, "old"},   // only the moved-aside file is left
+        {true, true, false, "old"},    // a copy never finished, no swap begun
     };
     const std::string f = "wallet.dat";
     for (const Case& c : cases) {
@@ -305,9 +357,9 @@ TEST_F(WalletDB, InterruptedRewriteIsFinishedOrUndoneAtOpen)
         // As after a crash: the environment starts afresh.
         ShutdownEnv();
         const fs::path d = DataDir();
-        fs::rename(d / "old.tmp", d / RewriteBackupName(f));
+        fs::rename(d / "old.tmp", d / (c.backup ? RewriteBackupName(f) : f));
         if (c.file || c.copy) {
-            fs::rename(d / "copy.tmp", d / (c.file ? f : RewriteCopyName(f)));
+            fs::rename(d / "copy.tmp", d / (c.file && c.backup ? f : RewriteCopyName(f)));
         } else {
             fs::remove(d / "copy.tmp");
         }

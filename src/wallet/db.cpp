@@ -24,6 +24,8 @@ namespace fs = boost::filesystem;
 
 CDBEnv bitdb;
 
+void (*g_walletCrashPoint)(const char* name) = nullptr;
+
 std::string RewriteCopyName(const std::string& strFile)
 {
     return strFile + ".rewrite";
@@ -337,6 +339,42 @@ void CDBEnv::Flush(bool fShutdown)
     }
 }
 
+// 100 ms apart.
+static const int REMOVE_LOGS_WAIT_TRIES = 300;
+
+bool CDBEnv::RemoveLogFiles()
+{
+    if (fMockEnv) return true;
+    for (int nTry = 0; nTry < REMOVE_LOGS_WAIT_TRIES; ++nTry) {
+        {
+            LOCK(cs_env);
+            // Only an open environment has run its recovery: the logs of one
+            // that is not open may hold committed changes.
+            if (!fEnvOpen) return false;
+            bool fInUse = false;
+            for (const auto& entry : mapFileUseCount) {
+                if (entry.second > 0) fInUse = true;
+            }
+            if (!fInUse) {
+                const std::string strHome = strEnvHome;
+                const fs::path pathLogDir = fs::path(strHome) / "database";
+                Flush(true);
+                if (fEnvOpen) return false;
+                mapOpenDb.clear();
+                Reset();
+                boost::system::error_code ec;
+                const bool fRemoved = !fs::exists(pathLogDir, ec);
+                WalletCrashPoint("logs-removed");
+                const bool fOpened = Open(strHome);
+                return fRemoved && fOpened;
+            }
+        }
+        MilliSleep(100);
+    }
+    LogPrintf("CDBEnv::RemoveLogFiles: a file of the environment stayed in use\n");
+    return false;
+}
+
 // Each file operation of Berkeley DB uses up its Db object, so every call
 // takes a fresh one on the environment.
 static int DbRenameFile(DbEnv* env, const std::string& from, const std::string& to)
@@ -358,7 +396,16 @@ void CDBEnv::FinishInterruptedRewrite(const std::string& strFile)
     const std::string strCopy = RewriteCopyName(strFile);
     const std::string strBackup = RewriteBackupName(strFile);
     boost::system::error_code ec;
-    if (!fs::exists(home / strBackup, ec)) return;
+    if (!fs::exists(home / strBackup, ec)) {
+        // A copy is only moved in once it is complete and the old file has
+        // been moved aside: one without the moved-aside file was never
+        // finished. Its pages may hold anything the cache held.
+        if (fs::exists(home / strCopy, ec)) {
+            LogPrintf("CDBEnv: %s: removing %s, left by an interrupted rewrite\n", strFile, strCopy);
+            fs::remove(home / strCopy, ec);
+        }
+        return;
+    }
 
     // The swap moves the old file aside only once the copy is complete and
     // closed, so a copy found beside the moved-aside file is whole.
@@ -545,6 +592,7 @@ static bool CopyRecords(CDB& db, Db* pdbCopy, const char* pszSkip)
     Dbc* pcursor = db.OpenCursor();
     if (!pcursor) return true; // an empty handle has nothing to copy
     bool fSuccess = true;
+    int nCopied = 0;
     while (fSuccess) {
         CDataStream ssKey(WALLET_SER_TYPE, WALLET_SER_VERSION);
         CDataStream ssValue(WALLET_SER_TYPE, WALLET_SER_VERSION);
@@ -566,8 +614,56 @@ static bool CopyRecords(CDB& db, Db* pdbCopy, const char* pszSkip)
         Dbt datValue(ssValue.data(), ssValue.size());
         const int ret2 = pdbCopy->put(nullptr, &datKey, &datValue, DB_NOOVERWRITE);
         if (ret2 > 0) fSuccess = false;
+        if (++nCopied == 100) WalletCrashPoint("rewrite-copying");
     }
     pcursor->close();
+    return fSuccess;
+}
+
+// Builds the copy in a private environment of its own: a cache that has
+// held no page of any other file and no log. A copy whose build fails stays
+// on disk (the next rewrite or start deletes it).
+static bool BuildCopy(CDB& db, const std::string& strFileRes, const char* pszSkip)
+{
+    const fs::path home(bitdb.Home());
+    std::unique_ptr<DbEnv> env(new DbEnv(DB_CXX_NO_EXCEPTIONS));
+    env->set_cachesize(0, 4 << 20, 1);
+    int ret = env->open(bitdb.Home().c_str(), DB_CREATE | DB_INIT_MPOOL | DB_PRIVATE, 0600);
+    if (ret != 0) {
+        LogPrintf("CDB::Rewrite: Can't open an environment for %s: %s\n", strFileRes, DbEnv::strerror(ret));
+        env->close(0);
+        return false;
+    }
+    bool fSuccess = true;
+    {
+        Db dbCopy(env.get(), 0);
+        ret = dbCopy.open(nullptr, strFileRes.c_str(), "main", DB_BTREE, DB_CREATE | DB_EXCL, 0600);
+        if (ret != 0) {
+            LogPrintf("CDB::Rewrite: Can't create database file %s\n", strFileRes);
+            fSuccess = false;
+        } else {
+            FileSetOwnerOnly((home / strFileRes).string().c_str());
+            fSuccess = CopyRecords(db, &dbCopy, pszSkip);
+        }
+        // Writes the copy's pages and syncs the file.
+        if (dbCopy.close(0) != 0) fSuccess = false;
+    }
+    if (env->close(0) != 0) fSuccess = false;
+    return fSuccess;
+}
+
+// The in-memory environment has no files: the copy is a database of the
+// environment itself.
+static bool BuildCopyInMemory(CDB& db, const std::string& strFileRes, const char* pszSkip)
+{
+    std::unique_ptr<Db> pdbCopy(new Db(bitdb.Env(), 0));
+    if (pdbCopy->open(nullptr, strFileRes.c_str(), "main", DB_BTREE, DB_CREATE | DB_EXCL, 0600) != 0) {
+        LogPrintf("CDB::Rewrite: Can't create database file %s\n", strFileRes);
+        pdbCopy->close(0);
+        return false;
+    }
+    bool fSuccess = CopyRecords(db, pdbCopy.get(), pszSkip);
+    if (pdbCopy->close(0) != 0) fSuccess = false;
     return fSuccess;
 }
 
@@ -587,7 +683,6 @@ bool CDB::Rewrite(const std::string& strFile, const char* pszSkip)
                 const std::string strFileRes = RewriteCopyName(strFile);
                 { // the read handle ends before the files are swapped
                     CDB db(strFile.c_str(), "r");
-                    DbEnv* env = bitdb.Env();
                     const fs::path home(bitdb.Home());
                     boost::system::error_code ec;
 
@@ -596,27 +691,15 @@ bool CDB::Rewrite(const std::string& strFile, const char* pszSkip)
                     // encryption among them): it goes first.
                     if (!bitdb.IsMockEnv() && fs::exists(home / strFileRes, ec)) {
                         LogPrintf("CDB::Rewrite: Removing stale %s\n", strFileRes);
-                        if (DbRemoveFile(env, strFileRes) != 0) fs::remove(home / strFileRes, ec);
+                        fs::remove(home / strFileRes, ec);
                     }
-
-                    std::unique_ptr<Db> pdbCopy(new Db(env, 0));
-                    int ret = pdbCopy->open(nullptr, strFileRes.c_str(), "main", DB_BTREE, DB_CREATE | DB_EXCL, 0600);
-                    if (ret != 0) {
-                        LogPrintf("CDB::Rewrite: Can't create database file %s\n", strFileRes);
-                        fSuccess = false;
-                    } else if (!bitdb.IsMockEnv()) {
-                        FileSetOwnerOnly((home / strFileRes).string().c_str());
-                    }
-
-                    if (fSuccess) fSuccess = CopyRecords(db, pdbCopy.get(), pszSkip);
-                    if (fSuccess) {
-                        db.Close();
-                        bitdb.CloseDb(strFile);
-                        if (pdbCopy->close(0)) fSuccess = false;
-                    } else {
-                        pdbCopy->close(0);
-                    }
+                    fSuccess = bitdb.IsMockEnv() ? BuildCopyInMemory(db, strFileRes, pszSkip)
+                                                 : BuildCopy(db, strFileRes, pszSkip);
+                    db.Close();
+                    bitdb.CloseDb(strFile);
+                    bitdb.mapFileUseCount.erase(strFile);
                 }
+                WalletCrashPoint("rewrite-copied");
                 if (fSuccess) fSuccess = SwapInRewrittenFile(strFile, strFileRes);
                 if (!fSuccess) LogPrintf("CDB::Rewrite: Failed to rewrite database file %s\n", strFileRes);
                 return fSuccess;
@@ -635,12 +718,19 @@ bool CDB::SwapInRewrittenFile(const std::string& strFile, const std::string& str
     bitdb.CheckpointLSN(strFileRes);
     bitdb.mapFileUseCount.erase(strFileRes);
     bitdb.mapOpenDb.erase(strFileRes);
+    if (!bitdb.IsMockEnv()) {
+        // The last touch of the copy before it takes the file's place.
+        if (!ScrubUnusedPageSpace((fs::path(bitdb.Home()) / strFileRes).string())) return false;
+        WalletCrashPoint("rewrite-scrubbed");
+    }
     const std::string strBackup = RewriteBackupName(strFile);
     if (DbRenameFile(env, strFile, strBackup) != 0) return false;
+    WalletCrashPoint("rewrite-moved-aside");
     if (DbRenameFile(env, strFileRes, strFile) != 0) {
         DbRenameFile(env, strBackup, strFile);
         return false;
     }
+    WalletCrashPoint("rewrite-swapped");
     if (DbRemoveFile(env, strBackup) != 0) {
         // The new file is in place; the next open deletes the old one.
         LogPrintf("CDB::Rewrite: Can't remove %s\n", strBackup);

@@ -129,10 +129,33 @@ public:
     // Brings a file whose rewrite was cut off back to one complete file:
     // with the old file moved aside and the finished copy not yet in place,
     // the copy is moved in; with both in place, the old one is deleted; with
-    // only the old one left, it is moved back. Called before a file is
-    // opened, verified or salvaged. Caller holds cs_env.
+    // only the old one left, it is moved back; a copy that was never
+    // finished is deleted. Called before a file is opened, verified or
+    // salvaged. Caller holds cs_env.
     void FinishInterruptedRewrite(const std::string& strFile);
+
+    // Removes every log file: detaches all files, closes the environment,
+    // deletes its log folder and opens it again on the same directory. Waits
+    // up to 30 seconds for the files' handles to close; false when one stayed
+    // open or the environment could not be opened again. True at once for
+    // the in-memory environment. Takes cs_env.
+    bool RemoveLogFiles();
 };
+
+// Zeroes the bytes of every page of a closed B-tree file that hold no live
+// data (free space, stale item bytes, unused page tails), and syncs the
+// file. False, with a log line, when the file is not of the expected form;
+// pages before the one found wrong may have been scrubbed.
+bool ScrubUnusedPageSpace(const std::string& strPath);
+
+// Test-only: when set, called with a name at the steps of a rewrite and of
+// the operations that depend on it, so that a fault-injection test can end
+// the process exactly there. Null in the program.
+extern void (*g_walletCrashPoint)(const char* name);
+inline void WalletCrashPoint(const char* name)
+{
+    if (g_walletCrashPoint) g_walletCrashPoint(name);
+}
 
 // The process-wide wallet environment.
 extern CDBEnv bitdb;
@@ -173,7 +196,11 @@ public:
     // Copies the file record by record into a fresh file (leaving out the
     // records whose key starts with pszSkip) and replaces the file with it.
     // Waits, in 100 ms steps, until no handle on the file is open. At every
-    // moment the file, or its complete copy, exists on disk.
+    // moment the file, or its complete copy, exists on disk. The copy is
+    // built in a private environment of its own, without logs, and its
+    // pages hold nothing but the records copied: no byte of a record that
+    // the old file no longer holds reaches it. The old logs still hold such
+    // records until CDBEnv::RemoveLogFiles.
     static bool Rewrite(const std::string& strFile, const char* pszSkip = nullptr);
 
 protected:

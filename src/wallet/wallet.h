@@ -410,11 +410,16 @@ public:
     // Reads the file into this wallet. fFirstRunRet turns true when the
     // loaded wallet has no valid default key. A file that needs rewriting is
     // rewritten without its key pool (WALLETDB_NEED_REWRITE is still
-    // returned). Takes cs_main, then cs_wallet.
+    // returned); a rewrite left pending by a crash is finished first (no
+    // handle on the file may be open). Takes cs_main, then cs_wallet.
     WalletDBResult LoadWallet(bool& fFirstRunRet);
     // Rewrites the file without its "pool" records and empties setKeyPool;
     // false (pool kept) when the rewrite failed.
     bool RewriteWithoutKeyPool();
+    // Before the file is first read: finishes a rewrite that an encryption
+    // or a passphrase change committed to and a crash cut short; a failure
+    // is shown as a warning and the wallet still loads.
+    static void CompletePendingRewriteOrWarn(const std::string& strFile);
     // Resubmits unconfirmed transactions and starts the flush thread in
     // threadGroup, once per process.
     void postInitProcess(boost::thread_group& threadGroup);

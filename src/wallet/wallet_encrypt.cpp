@@ -52,28 +52,6 @@ static void CalibrateDeriveIterations(CCrypter& crypter, const SecureString& str
     kMasterKey.nDeriveIterations = std::max(n, MIN_DERIVE_ITERATIONS);
 }
 
-// The environment's logs still hold the plain key records written before
-// the encryption: once every file is detached they are removed with the
-// environment's log folder, and the environment is opened afresh on the
-// same directory; otherwise the logs that a checkpoint frees are removed.
-static void PurgeOldLogs()
-{
-    LOCK(bitdb.cs_env);
-    if (!bitdb.IsOpen() || bitdb.IsMockEnv()) return;
-    bitdb.Flush(false);
-    if (bitdb.mapFileUseCount.empty()) {
-        const std::string strHome = bitdb.Home();
-        bitdb.Flush(true);
-        bitdb.mapOpenDb.clear();
-        bitdb.Reset();
-        if (!bitdb.Open(strHome)) LogPrintf("EncryptWallet: cannot reopen the wallet environment in %s\n", strHome);
-        return;
-    }
-    bitdb.Env()->txn_checkpoint(0, 0, DB_FORCE);
-    char** listp = nullptr;
-    bitdb.Env()->log_archive(&listp, DB_ARCH_REMOVE);
-}
-
 bool CWallet::Unlock(const SecureString& strWalletPassphrase)
 {
     CCrypter crypter;
@@ -122,15 +100,36 @@ bool CWallet::ChangeWalletPassphrase(const SecureString& strOldWalletPassphrase,
             if (fWasLocked) Lock();
             return false;
         }
-        if (fHasFile && !CWalletDB(strWalletFileName).WriteMasterKey(pMasterKey.first, kNew)) {
-            // The file still holds the old passphrase's record, and so does
-            // memory: the old passphrase goes on working.
-            LogPrintf("ChangeWalletPassphrase: writing the master key record failed; the passphrase is unchanged\n");
-            if (fWasLocked) Lock();
-            return false;
+        if (fHasFile) {
+            // The old record's bytes stay in the file's free space and in
+            // the logs until the rewrite the marker asks for is done.
+            bool fWritten;
+            {
+                CWalletDB walletdb(strWalletFileName);
+                fWritten = walletdb.BeginTxn() && walletdb.WriteMasterKey(pMasterKey.first, kNew) &&
+                           walletdb.WriteRewritePending() && walletdb.CommitTxn();
+                if (!fWritten && walletdb.IsInTxn()) walletdb.AbortTxn();
+            }
+            if (!fWritten) {
+                // The file still holds the old passphrase's record, and so
+                // does memory: the old passphrase goes on working.
+                LogPrintf("ChangeWalletPassphrase: writing the master key record failed; the passphrase is unchanged\n");
+                if (fWasLocked) Lock();
+                return false;
+            }
         }
         pMasterKey.second = kNew;
         if (fWasLocked) Lock();
+        if (fHasFile) {
+            WalletCrashPoint("passphrase-committed");
+            // The new passphrase is in force whatever happens here: a
+            // failure only postpones the clean-up to the next start.
+            if (!CWalletDB::FinishPendingRewrite(strWalletFileName)) {
+                LogPrintf("ChangeWalletPassphrase: rewriting %s failed; the old master key record may remain in "
+                          "its free space until the next start\n",
+                          strWalletFileName);
+            }
+        }
         return true;
     }
     return false;
@@ -192,7 +191,10 @@ bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
                 pwalletdbEncryption = nullptr;
                 return fnUndo();
             }
-            if (!pwalletdbEncryption->WriteMasterKey(nMasterKeyId, kMasterKey)) {
+            // The rewrite marker commits with the encrypted keys: a start
+            // after a crash finishes the clean-up they need.
+            if (!pwalletdbEncryption->WriteMasterKey(nMasterKeyId, kMasterKey) ||
+                !pwalletdbEncryption->WriteRewritePending()) {
                 pwalletdbEncryption->AbortTxn();
                 delete pwalletdbEncryption;
                 pwalletdbEncryption = nullptr;
@@ -217,10 +219,12 @@ bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
             delete pwalletdbEncryption;
             pwalletdbEncryption = nullptr;
             if (!fCommitted) EncryptionFailedMidway("committing the encrypted keys failed");
+            WalletCrashPoint("encryption-committed");
         }
 
         Lock();
         Unlock(strWalletPassphrase);
+        WalletCrashPoint("encryption-unlocked");
 
         // The wallet is encrypted from here on: whatever fails, it must not
         // be left unlocked.
@@ -233,8 +237,10 @@ bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
                     return false;
                 }
             }
+            WalletCrashPoint("encryption-new-hd-key");
             // The old pool keys were stored in the clear too.
             NewKeyPool();
+            WalletCrashPoint("encryption-new-key-pool");
         } catch (const std::exception& e) {
             LogPrintf("EncryptWallet: the wallet is encrypted, but its new keys could not be stored: %s\n", e.what());
             Lock();
@@ -242,16 +248,14 @@ bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
         }
         Lock();
 
-        // The file's free space may still hold the plain keys: a fresh copy
-        // leaves them behind, and the old logs go with the checkpoint.
+        // The file's free space and the environment's logs still hold the
+        // plain keys: a clean copy leaves them behind and the logs go.
         if (fHasFile) {
-            fRewriteFailed = !CDB::Rewrite(strWalletFileName);
+            fRewriteFailed = !CWalletDB::FinishPendingRewrite(strWalletFileName);
             if (fRewriteFailed) {
                 LogPrintf("EncryptWallet: the wallet is encrypted, but rewriting %s failed: old unencrypted keys may "
-                          "remain in its free space\n",
+                          "remain in its free space or the logs until the next start\n",
                           strWalletFileName);
-            } else {
-                PurgeOldLogs();
             }
         }
     }

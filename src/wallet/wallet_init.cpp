@@ -87,6 +87,12 @@ bool CWallet::Verify()
         if (!CWalletDB::Recover(bitdb, walletFile, true)) return false;
     }
 
+    {
+        // A rewrite a crash cut short may have left the file under another
+        // name: it is put back before the check looks for it.
+        LOCK(bitdb.cs_env);
+        if (!bitdb.mapFileUseCount.count(walletFile)) bitdb.FinishInterruptedRewrite(walletFile);
+    }
     if (fs::exists(GetDataDir() / walletFile)) {
         const CDBEnv::DbVerifyResult r = bitdb.Verify(walletFile, CWalletDB::Recover);
         if (r == CDBEnv::DBVERIFY_RECOVERED) {
@@ -114,6 +120,14 @@ bool CWallet::InitLoadWallet()
     return true;
 }
 
+void CWallet::CompletePendingRewriteOrWarn(const std::string& strFile)
+{
+    if (CWalletDB::CompletePendingRewrite(strFile)) return;
+    InitWarning(strprintf(_("Warning: %s could not be rewritten. Copies of its keys from before its encryption or "
+                            "its last passphrase change may remain in %s."),
+                          strFile, GetDataDir()));
+}
+
 bool CWallet::RewriteWithoutKeyPool()
 {
     if (!CDB::Rewrite(strWalletFileName, "\x04pool")) return false;
@@ -126,6 +140,7 @@ WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
 {
     if (!fHasFile) return WALLETDB_LOAD_OK;
     fFirstRunRet = false;
+    CompletePendingRewriteOrWarn(strWalletFileName);
     WalletDBResult nLoadWalletRet;
     {
         // The transactions read are indexed against the block index.

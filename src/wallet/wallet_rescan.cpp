@@ -155,6 +155,7 @@ static WalletDBResult RewriteWithoutPool(CWallet& wallet, WalletDBResult nZapRes
 WalletDBResult CWallet::ZapWalletTx(std::vector<CWalletTx>& vWtx)
 {
     if (!fHasFile) return WALLETDB_LOAD_OK;
+    CompletePendingRewriteOrWarn(strWalletFileName);
     WalletDBResult nZapResult = CWalletDB(strWalletFileName, "cr+").ZapWalletTx(this, vWtx);
     return RewriteWithoutPool(*this, nZapResult);
 }

@@ -4,11 +4,13 @@
 #include <wallet/walletdb.h>
 
 #include <util/args.h>
+#include <util/config.h>
 #include <util/hash.h>
 #include <util/logging.h>
 #include <util/time.h>
 #include <util/tracethread.h>
 
+#include <boost/filesystem.hpp>
 #include <boost/thread.hpp>
 
 #include <stdexcept>
@@ -176,6 +178,56 @@ bool CWalletDB::ErasePool(int64_t nPool)
 bool CWalletDB::WriteMinVersion(int nVersion)
 {
     return Write(std::string("minversion"), nVersion);
+}
+
+bool CWalletDB::WriteRewritePending()
+{
+    IncrementUpdateCounter();
+    return Write(std::string("rewritepending"), int32_t(1));
+}
+
+bool CWalletDB::EraseRewritePending()
+{
+    IncrementUpdateCounter();
+    return Erase(std::string("rewritepending"));
+}
+
+bool CWalletDB::ReadRewritePending()
+{
+    return KeyExists(std::string("rewritepending"));
+}
+
+bool CWalletDB::FinishPendingRewrite(const std::string& strFile)
+{
+    if (!CDB::Rewrite(strFile)) return false;
+    if (!bitdb.RemoveLogFiles()) {
+        LogPrintf("%s: the logs of the wallet environment could not be removed\n", __func__);
+        return false;
+    }
+    if (!CWalletDB(strFile).EraseRewritePending()) return false;
+    WalletCrashPoint("rewrite-pending-erased");
+    return true;
+}
+
+bool CWalletDB::CompletePendingRewrite(const std::string& strFile)
+{
+    boost::system::error_code ec;
+    {
+        LOCK(bitdb.cs_env);
+        if (!bitdb.Open(GetDataDir())) return false;
+        if (bitdb.IsMockEnv()) return true;
+        // A swap a crash cut short leaves the file under another name.
+        if (!bitdb.mapFileUseCount.count(strFile)) bitdb.FinishInterruptedRewrite(strFile);
+    }
+    if (!boost::filesystem::exists(GetDataDir() / strFile, ec)) return true;
+    bool fPending;
+    {
+        CWalletDB db(strFile, "r");
+        fPending = db.ReadRewritePending();
+    }
+    if (!fPending) return true;
+    LogPrintf("Completing the rewrite of %s that an encryption or a passphrase change began\n", strFile);
+    return FinishPendingRewrite(strFile);
 }
 
 bool CWalletDB::WriteHDChain(const CHDChain& chain)

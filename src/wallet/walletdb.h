@@ -117,6 +117,25 @@ public:
     bool ErasePool(int64_t nPool);
 
     bool WriteMinVersion(int nVersion);
+
+    // The "rewritepending" record: written in the same transaction as a
+    // change that leaves copies of old secrets in the file's free space and
+    // in the environment's logs (the encrypted keys replacing the plain
+    // ones, a master-key record under a new passphrase), and erased once
+    // the file has been rewritten and the logs removed. A loader that does
+    // not know the record skips it.
+    bool WriteRewritePending();
+    bool EraseRewritePending();
+    bool ReadRewritePending();
+    // Rewrites the file into a clean copy, removes the environment's logs
+    // and erases the "rewritepending" record. No handle on the file may be
+    // open in the calling thread. False when a step failed; the record then
+    // stays for the next start.
+    static bool FinishPendingRewrite(const std::string& strFile);
+    // At start, before the file is loaded: FinishPendingRewrite when the
+    // file holds a "rewritepending" record (a crash cut the work short).
+    // True when there was nothing to do or it was done.
+    static bool CompletePendingRewrite(const std::string& strFile);
     bool WriteHDChain(const CHDChain& chain);
 
     // Starts from an invalid public key, so a missing record leaves it so.
