@@ -39,3 +39,6 @@ if(TARGET rpc_mining_tests)
   add_dependencies(rpc_mining_tests inittest)
   target_compile_definitions(rpc_mining_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
 endif()
+
+# The power-cut simulation and the campaigns that run the node under it.
+include(${CMAKE_CURRENT_LIST_DIR}/../powercut/powercut.cmake)
