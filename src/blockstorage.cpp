@@ -135,13 +135,21 @@ FILE* OpenDiskFile(const CDiskBlockPos& pos, const char* prefix, bool fReadOnly)
     boost::filesystem::path path;
     try {
         path = GetBlockPosFilename(pos, prefix);
-        boost::filesystem::create_directories(path.parent_path());
+        // A new folder or file must keep its name through a loss of power
+        // before the index can point into it.
+        CreateDirectoriesAndCommit(path.parent_path());
     } catch (const boost::filesystem::filesystem_error& e) {
         LogPrintf("Unable to open file %s\n", e.what());
         return nullptr;
     }
     FILE* file = std::fopen(path.string().c_str(), "rb+");
-    if (!file && !fReadOnly) file = std::fopen(path.string().c_str(), "wb+");
+    if (!file && !fReadOnly) {
+        file = std::fopen(path.string().c_str(), "wb+");
+        if (file && !DirectoryCommit(path.parent_path())) {
+            std::fclose(file);
+            file = nullptr;
+        }
+    }
     if (!file) {
         LogPrintf("Unable to open file %s\n", path.string());
         return nullptr;

@@ -94,7 +94,7 @@ TEST(PowerCut, RollsBackToWhatWasMadeDurable)
             std::ofstream(root + "/old", std::ios::binary) << DURABLE;
             ASSERT_EQ(Shell(tool + " arm " + root + " " + shadow), 0);
             // The demo kills itself: the shell reports 128 + SIGKILL.
-            ASSERT_EQ(Shell("env LD_PRELOAD=" VESTRALON_POWERCUT_PRELOAD " POWERCUT_ROOT=" + root +
+            ASSERT_EQ(Shell("env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" VESTRALON_POWERCUT_PRELOAD " POWERCUT_ROOT=" + root +
                           " POWERCUT_SHADOW=" + shadow + " " VESTRALON_POWERCUT_DEMO " " + c.scenario + " " + root),
                       128 + 9);
             ASSERT_EQ(Shell(tool + " rollback " + root + " " + shadow + (garbage ? " --garbage=7" : "") + " >/dev/null"), 0);
@@ -122,7 +122,7 @@ TEST(PowerCut, WithoutTheEnvironmentTheLibraryOnlyPassesCallsOn)
     TempDir tmp;
     const std::string root = tmp.Path();
     std::ofstream(root + "/old", std::ios::binary) << DURABLE;
-    ASSERT_EQ(Shell("env LD_PRELOAD=" VESTRALON_POWERCUT_PRELOAD " " VESTRALON_POWERCUT_DEMO " rename_dirsync " + root),
+    ASSERT_EQ(Shell("env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" VESTRALON_POWERCUT_PRELOAD " " VESTRALON_POWERCUT_DEMO " rename_dirsync " + root),
               128 + 9);
     std::string got;
     ASSERT_TRUE(ReadFile(root + "/old", got));

@@ -8,11 +8,14 @@
 #include "wallet/wallet.h"
 
 #include "random.h"
+#include "util/files.h"
 #include "util/logging.h"
 #include "util/strformat.h"
 #include "util/time.h"
 #include "wallet/db.h"
 #include "wallet/walletdb.h"
+
+#include <boost/filesystem/path.hpp>
 
 #include <cstdlib>
 
@@ -70,6 +73,7 @@ static void PurgeOldLogs()
         return;
     }
     bitdb.Env()->txn_checkpoint(0, 0, DB_FORCE);
+    DirectoryCommit(boost::filesystem::path(bitdb.Home()) / "database");
     char** listp = nullptr;
     bitdb.Env()->log_archive(&listp, DB_ARCH_REMOVE);
 }

@@ -26,3 +26,11 @@ if(TARGET powercut_tests)
     VESTRALON_POWERCUT_DEMO="$<TARGET_FILE:powercut_demo>"
     VESTRALON_POWERCUT_PRELOAD="$<TARGET_FILE:powercut_preload>")
 endif()
+
+# The short form of the campaigns (contrib/powercut.sh runs the full one): a
+# few cuts of each kind against the start-up harness.
+if(TARGET inittest)
+  add_test(NAME powercut_campaigns
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py all 3 ${CMAKE_BINARY_DIR})
+  set_tests_properties(powercut_campaigns PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL")
+endif()
