@@ -591,10 +591,10 @@ def files(c):
                     bans.add(net)
                     in_flight.discard(net)
 
+                # A block first: the pool's spends confirm and more coins mature.
+                node.call("generate", 1)
                 for i in range(c.rng.randrange(1, 4)):
                     node.call("sendtoaddress", node.call("getnewaddress"), 0.1 + i)
-                if c.rng.random() < 0.3:
-                    node.call("generate", 1)
                 if c.rng.random() < 0.3:
                     in_flight.update(bans)
                     node.call("clearbanned")
