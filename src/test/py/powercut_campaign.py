@@ -35,6 +35,7 @@ every failed expectation and at the end "OK <campaign> <rounds>" or
 "FAILED <campaign> <count>"; the exit code is 1 when anything failed.
 """
 import base64
+import copy
 import http.client
 import json
 import os
@@ -238,12 +239,14 @@ def chain(c):
     os.makedirs(root)
     logpath = os.path.join(c.work, "node.log")
     base = ["-dbcache=4", "-prune=550", "-listen=0", "-disablewallet", "-checkblocks=6"]
+    c.flushed = 0  # the height of the last chain state the node wrote out (gettxoutsetinfo flushes)
     try:
         for rnd in range(1, c.rounds + 1):
             fresh = rnd % 10 == 1 and rnd > 1
             if fresh:
                 shutil.rmtree(root)
                 os.makedirs(root)
+                c.flushed = 0
             p2p = c.rng.random() < 0.6
             extra = base + (["-connect=127.0.0.1:%d" % src.port] if p2p else ["-connect=0"])
             # The source keeps growing, so that every round has blocks to take.
@@ -277,9 +280,12 @@ def chain_round(c, rnd, node, src, p2p):
             c.fail(rnd, "start failed: %s" % start_failed_reason(node.log_since_start()), node)
             return "failed"
         out = node.log_since_start()
-        rebuilt = any("rebuild the block database" in l for l in out)
+        rebuilt = any("rebuild the block database" in l or "Reindexing block file" in l for l in out)
         if any("Corrupted block database" in l or "Error loading block database" in l for l in out) and not rebuilt:
             c.fail(rnd, "corruption at start-up without a rebuild", node)
+        height = node.call("getblockcount")
+        if not rebuilt and height < c.flushed:
+            c.fail(rnd, "the chain went back to height %d below the flushed height %d" % (height, c.flushed), node)
         if not node.call("verifychain", 4, 0):
             c.fail(rnd, "verifychain 4 failed", node)
         if not check_synced(c, rnd, node, src, submit=not p2p):
@@ -291,7 +297,7 @@ def chain_round(c, rnd, node, src, p2p):
                 for h in hashes:
                     node.call("submitblock", src.call("getblock", h, False))
             if c.rng.random() < 0.3:
-                node.call("gettxoutsetinfo")
+                c.flushed = max(c.flushed, node.call("gettxoutsetinfo")["height"])
             time.sleep(c.rng.uniform(0, 0.3))
     except Killed:
         return "rebuilt" if any("rebuild the block database" in l for l in node.log_since_start()) else "ok"
@@ -318,6 +324,7 @@ def check_synced(c, rnd, node, src, submit=False, final=False):
             return True
         time.sleep(0.1)
     mine, theirs = node.call("gettxoutsetinfo"), src.call("gettxoutsetinfo")
+    c.flushed = max(c.flushed, mine["height"])
     if mine["hash_serialized"] != theirs["hash_serialized"] or mine["height"] != theirs["height"]:
         c.fail(rnd, "coins differ from the source's at height %d" % height, node)
     elif final:
@@ -360,6 +367,8 @@ def wallet(c):
     node.stop()
     encrypt_round = max(2, c.rounds // 3)
     for rnd in range(1, c.rounds + 1):
+        if rnd == encrypt_round:
+            encryption_cuts(c, rnd, root, shadow, logpath, base, st, max(3, c.rounds // 10))
         c.arm(root, shadow)
         node = Node(c.build, root, logpath, base, shadow)
         cut = c.rng.uniform(0.5, 10.0)
@@ -379,6 +388,58 @@ def wallet(c):
     except (rpckit.RPCError, Killed) as e:
         c.fail(c.rounds, "check call failed: %s" % e, node)
     node.stop()
+
+
+def encryption_cuts(c, rnd, root, shadow, logpath, base, st, count):
+    """Cuts during encryptwallet: each attempt starts from the same plain
+    wallet; after the cut the wallet is either still plain or encrypted
+    with the passphrase, and nothing else is lost. The last attempt's
+    outcome stays for the rounds that follow."""
+    saved = os.path.join(c.work, "plain")
+    shutil.rmtree(saved, ignore_errors=True)
+    shutil.copytree(root, saved, symlinks=True)
+    plain = copy.deepcopy(st)
+    for attempt in range(1, count + 1):
+        shutil.rmtree(root)
+        shutil.copytree(saved, root, symlinks=True)
+        st.__dict__.update(copy.deepcopy(plain).__dict__)
+        c.arm(root, shadow)
+        node = Node(c.build, root, logpath, base, shadow)
+        note = "-"
+        try:
+            if node.start():
+                p = "encrypted-%d-%d" % (rnd, attempt)
+                st.encrypt_pending = p
+                c.killer(node, c.rng.uniform(0.0, 1.0))
+                node.call("encryptwallet", p)
+                st.encrypt_pending = None
+                st.passphrases = {p}
+                note = "returned"
+            else:
+                note = "cut-in-start"
+        except (Killed, OSError, http.client.HTTPException):
+            note = "cut"
+        except rpckit.RPCError as e:
+            if not node.killed:
+                c.fail(rnd, "encryptwallet failed: %s" % e, node)
+        node.kill()
+        mode = c.rollback(root, shadow, rnd)
+        verify_wallet_files(c, rnd, root, st)
+        check = Node(c.build, root, logpath, base)
+        if not check.start():
+            c.fail(rnd, "start after a cut in encryptwallet failed: %s" % start_failed_reason(check.log_since_start()),
+                   check)
+            check.kill()
+            continue
+        try:
+            wallet_checks(c, rnd, check, st)
+            state = "encrypted" if st.passphrases else "plain"
+        except (rpckit.RPCError, Killed) as e:
+            c.fail(rnd, "check call failed: %s" % e, check)
+            state = "?"
+        check.stop()
+        print("round %d wallet encryptwallet attempt %d %s %s -> %s" % (rnd, attempt, mode, note, state))
+        sys.stdout.flush()
 
 
 def verify_wallet_files(c, rnd, root, st):
