@@ -31,6 +31,13 @@ bool fCheckForPruning = false;
 
 namespace {
 
+/** Numbers of rev files other than the current one that undo records were
+ * appended to since the last flush (a block stored in an older file and
+ * connected later). FlushBlockFile commits them with the current pair, so
+ * that no index entry is written pointing at undo data not yet on the
+ * disk. Guarded by cs_LastBlockFile. */
+std::set<int> setUndoFilesToCommit;
+
 /** Size of the header in front of every blk and rev record: message start
  * and the payload size. */
 const unsigned int RECORD_HEADER_SIZE = 8;
@@ -240,6 +247,7 @@ bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigne
 
     vinfoBlockFile[nFile].nUndoSize += nAddSize;
     setDirtyFileInfo.insert(nFile);
+    if (nFile != nLastBlockFile) setUndoFilesToCommit.insert(nFile);
     PreAllocate(nFile, "rev", nOldEnd, nGrowth);
     return true;
 }
@@ -316,7 +324,17 @@ bool FlushBlockFile(bool fFinalize)
         static_cast<size_t>(nLastBlockFile) < vinfoBlockFile.size() ? vinfoBlockFile[nLastBlockFile] : CBlockFileInfo();
     const bool fBlk = CommitFile(pos, "blk", fFinalize, info.nSize);
     const bool fRev = CommitFile(pos, "rev", fFinalize, info.nUndoSize);
-    if (fBlk && fRev) return true;
+    bool fOlder = true;
+    for (const int nFile : setUndoFilesToCommit) {
+        if (nFile == nLastBlockFile) continue;
+        // Never created here: a file pruned meanwhile has nothing to commit.
+        FILE* file = OpenUndoFile(CDiskBlockPos(nFile, 0), true);
+        if (!file) continue;
+        fOlder = FileCommit(file) && fOlder;
+        std::fclose(file);
+    }
+    setUndoFilesToCommit.clear();
+    if (fBlk && fRev && fOlder) return true;
     return AbortNode("Failed to commit block files to disk");
 }
 

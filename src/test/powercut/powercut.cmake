@@ -19,13 +19,16 @@ target_compile_options(powercut PRIVATE ${VESTRALON_WARNINGS})
 add_executable(powercut_demo ${CMAKE_CURRENT_LIST_DIR}/demo.cpp)
 target_compile_options(powercut_demo PRIVATE ${VESTRALON_WARNINGS})
 
-if(TARGET powercut_tests)
-  add_dependencies(powercut_tests powercut powercut_demo powercut_preload)
-  target_compile_definitions(powercut_tests PRIVATE
-    VESTRALON_POWERCUT_TOOL="$<TARGET_FILE:powercut>"
-    VESTRALON_POWERCUT_DEMO="$<TARGET_FILE:powercut_demo>"
-    VESTRALON_POWERCUT_PRELOAD="$<TARGET_FILE:powercut_preload>")
-endif()
+# The layer's own test, and the suites that run themselves under it.
+foreach(suite powercut_tests blockstorage_powercut_tests)
+  if(TARGET ${suite})
+    add_dependencies(${suite} powercut powercut_demo powercut_preload)
+    target_compile_definitions(${suite} PRIVATE
+      VESTRALON_POWERCUT_TOOL="$<TARGET_FILE:powercut>"
+      VESTRALON_POWERCUT_DEMO="$<TARGET_FILE:powercut_demo>"
+      VESTRALON_POWERCUT_PRELOAD="$<TARGET_FILE:powercut_preload>")
+  endif()
+endforeach()
 
 # The short form of the campaigns (contrib/powercut.sh runs the full one): a
 # few cuts of each kind against the start-up harness.
