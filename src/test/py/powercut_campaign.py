@@ -13,12 +13,15 @@ src/test/powercut and src/test/libpowercut_preload.so.
           submitblock when started without peers) with a small -dbcache in
           prune mode; one round in ten starts from an empty data directory.
           After every restart: no failed start (a rebuild the node asks for
-          is answered and must then succeed), verifychain 4 over all blocks,
-          and after syncing with the other node the same gettxoutsetinfo
-          hash.
+          is answered and must then succeed), no tip below the height of the
+          last chain state written out (gettxoutsetinfo flushes), verifychain
+          4 over all blocks, and after syncing with the other node the same
+          gettxoutsetinfo hash.
   wallet  sendtoaddress, getnewaddress, getrawchangeaddress, keypoolrefill,
           importprivkey, importaddress, backupwallet, encryptwallet and
-          walletpassphrasechange. After every restart: db5.3_verify passes
+          walletpassphrasechange; a third of the way through, a series of
+          cuts inside encryptwallet, each from the same plain wallet. After
+          every cut: db5.3_verify passes
           on the wallet (after a clean stop) and on every backup that was
           reported as made; every txid a call returned is in the wallet; no
           address handed out is handed out again; every imported key is
