@@ -21,15 +21,16 @@ src/test/powercut and src/test/libpowercut_preload.so.
           importprivkey, importaddress, backupwallet, encryptwallet and
           walletpassphrasechange; a third of the way through, a series of
           cuts inside encryptwallet, each from the same plain wallet. After
-          every cut: db5.3_verify passes
-          on the wallet (after a clean stop) and on every backup that was
-          reported as made; every txid a call returned is in the wallet; no
+          every cut: db5.3_verify passes on the wallet file (on a copy,
+          after db5.3_recover replayed the environment's log) and on every
+          backup that was reported as made; the node starts on it; every txid a call returned is in the wallet; no
           address handed out is handed out again; every imported key is
           there; an encrypted wallet unlocks with its passphrase (the old or
           the new one when the cut came during a change).
   files   ban list changes, pool transactions and shutdowns (peers.dat,
           banlist.dat, mempool.dat, fee_estimates.dat written); the kill
-          comes while they are written. After every cut each file is absent
+          comes while they are written. After every cut every ban a setban
+          call reported is listed and none a clearbanned removed; each file is absent
           (never written durably), its old bytes, or a whole file read by the
           independent readers; the node starts with it.
 
