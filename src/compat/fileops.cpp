@@ -21,6 +21,20 @@ bool FileSync(int fd)
     return rc == 0;
 }
 
+bool DirectorySync(const char* path)
+{
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    const bool synced = FileSync(fd);
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return synced;
+}
+
 bool FileTruncate(int fd, uint64_t length)
 {
     if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {

@@ -16,6 +16,11 @@
 // (fsync). Returns false on failure.
 bool FileSync(int fd);
 
+// Asks the kernel to write the directory's entries to the device, so that
+// names created, renamed or removed in it survive a loss of power (open the
+// directory, fsync, close). Returns false on failure.
+bool DirectorySync(const char* path);
+
 // Sets the file's length to exactly `length` bytes, cutting or extending with
 // zeros (ftruncate). Returns false on failure.
 bool FileTruncate(int fd, uint64_t length);

@@ -28,6 +28,7 @@
 #include <rpc/server.h>
 #include <util/clientversion.h>
 #include <util/config.h>
+#include <util/files.h>
 #include <util/logging.h>
 #include <util/streams.h>
 #include <util/sync.h>
@@ -60,17 +61,20 @@ void Interrupt(boost::thread_group& threadGroup)
 
 namespace {
 
-// Writes the fee estimates beside the chain state. A file that cannot be
-// created is logged and skipped: losing the estimates only means the node
-// learns them again.
+// Writes the fee estimates beside the chain state: under a temporary name,
+// flushed to the disk and renamed over the old file, so that a loss of power
+// leaves the old estimates or the new ones, never a torn file. A file that
+// cannot be written is logged and skipped: losing the estimates only means
+// the node learns them again.
 void WriteFeeEstimatesFile()
 {
     const boost::filesystem::path path = GetDataDir() / FEE_ESTIMATES_FILENAME;
-    CAutoFile est_fileout(std::fopen(path.string().c_str(), "wb"), SERTYPE_DISK, CLIENT_VERSION);
-    if (!est_fileout.IsNull())
-        mempool.WriteFeeEstimates(est_fileout);
-    else
+    const boost::filesystem::path pathNew = path.string() + ".new";
+    CAutoFile est_fileout(std::fopen(pathNew.string().c_str(), "wb"), SERTYPE_DISK, CLIENT_VERSION);
+    if (est_fileout.IsNull() || !mempool.WriteFeeEstimates(est_fileout) || !FileCommit(est_fileout.Get()) ||
+        ::fclose(est_fileout.release()) != 0 || !RenameOver(pathNew, path) || !DirectoryCommit(path.parent_path())) {
         LogPrintf("%s: Failed to write fee estimates to %s\n", "Shutdown", path.string());
+    }
 }
 
 } // namespace

@@ -85,6 +85,10 @@ static bool SerializeFileDB(const std::string& prefix, const boost::filesystem::
     fileout.fclose();
 
     if (!RenameOver(pathTmp, path)) return error("%s: Rename-into-place failed", "Write");
+    // Until the directory's entries are on the disk, a loss of power could
+    // still bring the old file back.
+    if (!DirectoryCommit(path.parent_path()))
+        return error("%s: Serialize or I/O error - %s", "Write", "flush of the directory to disk failed");
     return true;
 }
 

@@ -31,6 +31,13 @@ bool fCheckForPruning = false;
 
 namespace {
 
+/** Numbers of rev files other than the current one that undo records were
+ * appended to since the last flush (a block stored in an older file and
+ * connected later). FlushBlockFile commits them with the current pair, so
+ * that no index entry is written pointing at undo data not yet on the
+ * disk. Guarded by cs_LastBlockFile. */
+std::set<int> setUndoFilesToCommit;
+
 /** Size of the header in front of every blk and rev record: message start
  * and the payload size. */
 const unsigned int RECORD_HEADER_SIZE = 8;
@@ -135,13 +142,21 @@ FILE* OpenDiskFile(const CDiskBlockPos& pos, const char* prefix, bool fReadOnly)
     boost::filesystem::path path;
     try {
         path = GetBlockPosFilename(pos, prefix);
-        boost::filesystem::create_directories(path.parent_path());
+        // A new folder or file must keep its name through a loss of power
+        // before the index can point into it.
+        CreateDirectoriesAndCommit(path.parent_path());
     } catch (const boost::filesystem::filesystem_error& e) {
         LogPrintf("Unable to open file %s\n", e.what());
         return nullptr;
     }
     FILE* file = std::fopen(path.string().c_str(), "rb+");
-    if (!file && !fReadOnly) file = std::fopen(path.string().c_str(), "wb+");
+    if (!file && !fReadOnly) {
+        file = std::fopen(path.string().c_str(), "wb+");
+        if (file && !DirectoryCommit(path.parent_path())) {
+            std::fclose(file);
+            file = nullptr;
+        }
+    }
     if (!file) {
         LogPrintf("Unable to open file %s\n", path.string());
         return nullptr;
@@ -232,6 +247,7 @@ bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigne
 
     vinfoBlockFile[nFile].nUndoSize += nAddSize;
     setDirtyFileInfo.insert(nFile);
+    if (nFile != nLastBlockFile) setUndoFilesToCommit.insert(nFile);
     PreAllocate(nFile, "rev", nOldEnd, nGrowth);
     return true;
 }
@@ -308,7 +324,17 @@ bool FlushBlockFile(bool fFinalize)
         static_cast<size_t>(nLastBlockFile) < vinfoBlockFile.size() ? vinfoBlockFile[nLastBlockFile] : CBlockFileInfo();
     const bool fBlk = CommitFile(pos, "blk", fFinalize, info.nSize);
     const bool fRev = CommitFile(pos, "rev", fFinalize, info.nUndoSize);
-    if (fBlk && fRev) return true;
+    bool fOlder = true;
+    for (const int nFile : setUndoFilesToCommit) {
+        if (nFile == nLastBlockFile) continue;
+        // Never created here: a file pruned meanwhile has nothing to commit.
+        FILE* file = OpenUndoFile(CDiskBlockPos(nFile, 0), true);
+        if (!file) continue;
+        fOlder = FileCommit(file) && fOlder;
+        std::fclose(file);
+    }
+    setUndoFilesToCommit.clear();
+    if (fBlk && fRev && fOlder) return true;
     return AbortNode("Failed to commit block files to disk");
 }
 

@@ -3,7 +3,9 @@
 
 #include <node/dbwrapper.h>
 
+#include <util/files.h>
 #include <util/logging.h>
+#include <util/random.h>
 #include <util/random.h>
 #include <util/strencodings.h>
 
@@ -72,7 +74,7 @@ CDBWrapper::CDBWrapper(const boost::filesystem::path& path, size_t nCacheSize, b
             }
             try {
                 // Parents too: "blocks" may not exist yet when its index opens.
-                boost::filesystem::create_directories(path);
+                CreateDirectoriesAndCommit(path);
             } catch (const boost::filesystem::filesystem_error& e) {
                 // An unwritable parent folder: the same failure LevelDB
                 // reports for an unwritable database folder.

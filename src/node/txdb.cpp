@@ -98,7 +98,10 @@ bool CCoinsViewDB::BatchWrite(CoinsCacheMap& mapCoins, const uint256& hashBlock)
 
     LogPrint("coindb", "Committing %u changed transactions (out of %u) to coin database...\n", (unsigned int)changed, (unsigned int)count);
     try {
-        db.WriteBatch(batch);
+        // Synced: the block index written just before by the same flush
+        // already counts on these coins, and pruning may since have removed
+        // the blocks that would rebuild them after a loss of power.
+        db.WriteBatch(batch, true);
     } catch (...) {
         // The entries stay with the caller; the database may hold part of
         // what LevelDB was asked to write, so nothing more goes to it.

@@ -156,6 +156,10 @@ bool DumpMempool()
                       path.string());
             return false;
         }
+        if (!DirectoryCommit(path.parent_path())) {
+            LogPrintf("Failed to dump mempool: cannot commit %s. Continuing anyway.\n", path.parent_path().string());
+            return false;
+        }
         const int64_t last = GetTimeMicros();
         LogPrintf("Dumped mempool: %gs to copy, %gs to dump\n", (mid - start) * 0.000001, (last - mid) * 0.000001);
     } catch (const std::exception& e) {

@@ -117,6 +117,34 @@ TEST(UtilFile, TryCreateDirectory)
     EXPECT_THROW(TryCreateDirectory(base / "afile"), fs::filesystem_error);
 }
 
+// What these make durable is shown under the power-cut layer
+// (blockstorage_powercut_tests); here: their results and failures.
+TEST(UtilFile, CommitsOfDirectoriesAndFilesByPath)
+{
+    TempDir dir;
+    const fs::path base(dir.Path());
+    std::FILE* f = std::fopen((base / "file").string().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    struct Case {
+        const char* path;
+        bool created; // CreateDirectoriesAndCommit's result
+    };
+    const Case cases[] = {{"", false}, {"one", true}, {"one", false}, {"a/b/c", true}, {"a/b/d", true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CreateDirectoriesAndCommit(base / c.path), c.created) << c.path;
+        EXPECT_TRUE(fs::is_directory(base / c.path)) << c.path;
+        EXPECT_TRUE(DirectoryCommit(base / c.path)) << c.path;
+    }
+    EXPECT_THROW(CreateDirectoriesAndCommit(base / "file" / "sub"), fs::filesystem_error);
+    EXPECT_TRUE(FileCommitPath(base / "file"));
+    CaptureLog([&] {
+        EXPECT_FALSE(DirectoryCommit(base / "missing"));
+        EXPECT_FALSE(DirectoryCommit(base / "file"));
+        EXPECT_FALSE(FileCommitPath(base / "missing"));
+    });
+}
+
 TEST(UtilFile, RaiseFileDescriptorLimitReportsTheRealLimit)
 {
     struct rlimit before;

@@ -132,7 +132,7 @@ const fs::path& GetDataDir(bool fNetSpecific)
         if (fNetSpecific && !BaseParams().DataDir().empty()) path /= BaseParams().DataDir();
 
         try {
-            fs::create_directories(path);
+            CreateDirectoriesAndCommit(path);
         } catch (...) {
             path = "";
             throw;

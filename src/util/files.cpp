@@ -22,6 +22,23 @@ bool RenameOver(boost::filesystem::path src, boost::filesystem::path dest)
     return FileRenameReplace(src.string().c_str(), dest.string().c_str());
 }
 
+bool CreateDirectoriesAndCommit(const boost::filesystem::path& p)
+{
+    // The topmost missing level: its parent's entries change, and so do
+    // those of every level created below it.
+    boost::filesystem::path top = p;
+    boost::system::error_code ec;
+    while (!top.empty() && top.has_parent_path() && !boost::filesystem::exists(top.parent_path(), ec)) {
+        top = top.parent_path();
+    }
+    if (!boost::filesystem::create_directories(p)) return false;
+    for (boost::filesystem::path level = p;; level = level.parent_path()) {
+        DirectoryCommit(level.parent_path());
+        if (level == top || !level.has_parent_path()) break;
+    }
+    return true;
+}
+
 bool TryCreateDirectory(const boost::filesystem::path& p)
 {
     try {
@@ -41,6 +58,30 @@ bool FileCommit(FILE* file)
     }
     if (!FileSync(fileno(file))) {
         LogPrintf("%s: fsync failed: %s\n", "FileCommit", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool FileCommitPath(const boost::filesystem::path& path)
+{
+    FILE* file = std::fopen(path.string().c_str(), "rb");
+    if (!file) {
+        LogPrintf("%s: cannot open %s: %s\n", "FileCommitPath", path.string(), std::strerror(errno));
+        return false;
+    }
+    const bool fSynced = FileSync(fileno(file));
+    const int saved = errno;
+    std::fclose(file);
+    if (!fSynced) LogPrintf("%s: fsync of %s failed: %s\n", "FileCommitPath", path.string(), std::strerror(saved));
+    errno = saved;
+    return fSynced;
+}
+
+bool DirectoryCommit(const boost::filesystem::path& dir)
+{
+    if (!DirectorySync(dir.string().c_str())) {
+        LogPrintf("%s: fsync of %s failed: %s\n", "DirectoryCommit", dir.string(), std::strerror(errno));
         return false;
     }
     return true;

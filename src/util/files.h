@@ -23,6 +23,13 @@
 // failure nothing is changed.
 bool RenameOver(boost::filesystem::path src, boost::filesystem::path dest);
 
+// Creates the directory p and any missing parents (as
+// boost::filesystem::create_directories, whose failures it throws), then has
+// the kernel write the entry of every directory it created to the disk, so
+// that they survive a loss of power with what is later stored in them.
+// Returns true when it created p. A failed sync is logged.
+bool CreateDirectoriesAndCommit(const boost::filesystem::path& p);
+
 // Creates the directory p, whose parent must exist. Returns true when it was
 // created, false when a directory of that name already exists; every other
 // failure (a missing parent, a file of that name, no permission) throws
@@ -33,6 +40,17 @@ bool TryCreateDirectory(const boost::filesystem::path& p);
 // to the disk. Returns false, after logging the failure, when either step
 // failed: the data may then not be on the disk.
 bool FileCommit(FILE* file);
+
+// Has the kernel write the data of the file at `path` to the disk (for a
+// file written by others, a copy say). Returns false, after logging the
+// failure, when the file cannot be opened or synced.
+bool FileCommitPath(const boost::filesystem::path& path);
+
+// Has the kernel write the entries of directory `dir` to the disk, so that a
+// file created or renamed into it (RenameOver) is still there under its
+// name after a loss of power. Returns false, after logging the failure, when
+// that could not be done.
+bool DirectoryCommit(const boost::filesystem::path& dir);
 
 // Sets the file's length to `length` bytes, after flushing the stream's
 // buffer (so that no buffered write lands beyond the new end). Returns true

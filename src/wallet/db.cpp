@@ -60,6 +60,14 @@ void CDBEnv::Reset()
     fMockEnv = false;
 }
 
+// The environment's log files are created in the log folder as the log
+// grows; a commit is durable only once the folder's entries are too, so
+// every checkpoint is followed by a sync of the folder.
+static void CommitLogFolder(const std::string& strHome)
+{
+    DirectoryCommit(fs::path(strHome) / "database");
+}
+
 bool CDBEnv::Open(const fs::path& pathIn)
 {
     if (fEnvOpen) return true;
@@ -117,6 +125,11 @@ bool CDBEnv::Open(const fs::path& pathIn)
         }
         return error("CDBEnv::Open: Error %d opening database environment: %s\n", ret, DbEnv::strerror(ret));
     }
+
+    // The log folder and the first log file must outlive a loss of power
+    // before anything is committed into them.
+    if (fCreatedLogDir) DirectoryCommit(pathIn);
+    CommitLogFolder(strEnvHome);
 
     fEnvOpen = true;
     fMockEnv = false;
@@ -189,6 +202,7 @@ void CDBEnv::CheckpointLSN(const std::string& strFile)
 {
     pDbEnv->txn_checkpoint(0, 0, 0);
     if (fMockEnv) return;
+    CommitLogFolder(strEnvHome);
     pDbEnv->lsn_reset(strFile.c_str(), 0);
 }
 
@@ -311,6 +325,7 @@ void CDBEnv::Flush(bool fShutdown)
                 CloseDb(strFile);
                 LogPrint("db", "CDBEnv::Flush: %s checkpoint\n", strFile);
                 pDbEnv->txn_checkpoint(0, 0, 0);
+                if (!fMockEnv) CommitLogFolder(strEnvHome);
                 LogPrint("db", "CDBEnv::Flush: %s detach\n", strFile);
                 if (!fMockEnv) pDbEnv->lsn_reset(strFile.c_str(), 0);
                 LogPrint("db", "CDBEnv::Flush: %s closed\n", strFile);
@@ -377,16 +392,28 @@ bool CDBEnv::RemoveLogFiles()
 
 // Each file operation of Berkeley DB uses up its Db object, so every call
 // takes a fresh one on the environment.
+// A rename or removal counts only once the home directory's entries are on
+// the disk: the next step of a rewrite relies on it.
+static void CommitHome(DbEnv* env)
+{
+    const char* pszHome = nullptr;
+    if (env->get_home(&pszHome) == 0 && pszHome) DirectoryCommit(fs::path(pszHome));
+}
+
 static int DbRenameFile(DbEnv* env, const std::string& from, const std::string& to)
 {
     Db db(env, 0);
-    return db.rename(from.c_str(), nullptr, to.c_str(), 0);
+    const int ret = db.rename(from.c_str(), nullptr, to.c_str(), 0);
+    if (ret == 0) CommitHome(env);
+    return ret;
 }
 
 static int DbRemoveFile(DbEnv* env, const std::string& file)
 {
     Db db(env, 0);
-    return db.remove(file.c_str(), nullptr, 0);
+    const int ret = db.remove(file.c_str(), nullptr, 0);
+    if (ret == 0) CommitHome(env);
+    return ret;
 }
 
 void CDBEnv::FinishInterruptedRewrite(const std::string& strFile)
@@ -469,6 +496,9 @@ CDB::CDB(const std::string& strFilename, const char* pszMode, bool fFlushAtClose
             }
             // The file holds private keys: owner only, whatever the umask.
             if (!fExisted) FileSetOwnerOnly(pathFile.string().c_str());
+            // A new file's name must survive a loss of power along with
+            // the records committed into it.
+            if (!fExisted) DirectoryCommit(pathFile.parent_path());
 
             pDb = pdbNew.release();
             if (fCreate && !KeyExists(std::string("version"))) {
@@ -492,6 +522,7 @@ void CDB::Flush()
     if (fReadOnlyHandle) nMinutes = 1;
     const uint32_t nKBytes = nMinutes ? uint32_t(GetArg("-dblogsize", int64_t(DEFAULT_WALLET_DBLOGSIZE)) * 1024) : 0;
     bitdb.Env()->txn_checkpoint(nKBytes, nMinutes, 0);
+    if (!bitdb.IsMockEnv()) CommitLogFolder(bitdb.Home());
 }
 
 void CDB::Close()

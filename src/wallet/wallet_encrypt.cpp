@@ -7,12 +7,15 @@
 
 #include <wallet/wallet.h>
 
+#include <util/files.h>
 #include <util/logging.h>
 #include <util/random.h>
 #include <util/strformat.h>
 #include <util/time.h>
 #include <wallet/db.h>
 #include <wallet/walletdb.h>
+
+#include <boost/filesystem/path.hpp>
 
 #include <cstdlib>
 

@@ -13,6 +13,7 @@
 #include <node/validation.h>
 #include <util/args.h>
 #include <util/config.h>
+#include <util/files.h>
 #include <util/logging.h>
 #include <util/strformat.h>
 #include <util/time.h>
@@ -367,17 +368,31 @@ bool CWallet::BackupWallet(const std::string& strDest)
                               "the destination is the wallet file itself");
                     return false;
                 }
+                // The copy is written beside the destination and renamed
+                // over it once it is on the disk, so that a loss of power
+                // leaves the old backup or the new one, never a torn one,
+                // and a backup reported as made is there after it.
+                const fs::path pathTmp = pathDest.string() + ".tmp";
                 try {
-                    // The copy holds private keys: owner only, also when it
-                    // overwrites a file that others could read.
-                    if (fs::exists(pathDest, ec)) FileSetOwnerOnly(pathDest.string().c_str());
-                    fs::copy_file(pathSrc, pathDest, fs::copy_options::overwrite_existing);
-                    if (!FileSetOwnerOnly(pathDest.string().c_str()))
-                        throw fs::filesystem_error("cannot make the copy owner-only", pathDest,
+                    // The copy holds private keys: owner only.
+                    if (fs::exists(pathTmp, ec)) fs::remove(pathTmp);
+                    fs::copy_file(pathSrc, pathTmp);
+                    if (!FileSetOwnerOnly(pathTmp.string().c_str()))
+                        throw fs::filesystem_error("cannot make the copy owner-only", pathTmp,
+                                                   boost::system::error_code(errno, boost::system::generic_category()));
+                    if (!FileCommitPath(pathTmp))
+                        throw fs::filesystem_error("cannot flush the copy to the disk", pathTmp,
+                                                   boost::system::error_code(errno, boost::system::generic_category()));
+                    if (!RenameOver(pathTmp, pathDest))
+                        throw fs::filesystem_error("cannot rename the copy into place", pathTmp, pathDest,
+                                                   boost::system::error_code(errno, boost::system::generic_category()));
+                    if (!DirectoryCommit(fs::absolute(pathDest).parent_path()))
+                        throw fs::filesystem_error("cannot flush the directory to the disk", pathDest,
                                                    boost::system::error_code(errno, boost::system::generic_category()));
                     LogPrintf("copied %s to %s\n", strWalletFileName, pathDest.string());
                     return true;
                 } catch (const fs::filesystem_error& e) {
+                    fs::remove(pathTmp, ec);
                     LogPrintf("error copying %s to %s - %s\n", strWalletFileName, pathDest.string(), e.what());
                     return false;
                 }

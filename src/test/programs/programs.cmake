@@ -18,3 +18,6 @@ foreach(suite init_tests init_main_tests init_node_tests httprpc_tests rpc_hosti
     target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
   endif()
 endforeach()
+
+# The power-cut simulation and the campaigns that run the node under it.
+include(${CMAKE_CURRENT_LIST_DIR}/../powercut/powercut.cmake)

@@ -1,0 +1,39 @@
+# The power-cut simulation, test-only and never installed: the library
+# preloaded into a program under test, the tool that arms the store and rolls
+# a killed program's tree back, and the small program of the layer's own
+# test. Included by src/test/programs/programs.cmake.
+
+add_library(powercut_store STATIC ${CMAKE_CURRENT_LIST_DIR}/store_ops.cpp)
+target_include_directories(powercut_store PUBLIC ${PROJECT_SOURCE_DIR}/src)
+set_target_properties(powercut_store PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_options(powercut_store PRIVATE ${VESTRALON_WARNINGS})
+
+add_library(powercut_preload SHARED ${CMAKE_CURRENT_LIST_DIR}/preload.cpp)
+target_link_libraries(powercut_preload PRIVATE powercut_store ${CMAKE_DL_LIBS})
+target_compile_options(powercut_preload PRIVATE ${VESTRALON_WARNINGS})
+
+add_executable(powercut ${CMAKE_CURRENT_LIST_DIR}/tool.cpp)
+target_link_libraries(powercut PRIVATE powercut_store)
+target_compile_options(powercut PRIVATE ${VESTRALON_WARNINGS})
+
+add_executable(powercut_demo ${CMAKE_CURRENT_LIST_DIR}/demo.cpp)
+target_compile_options(powercut_demo PRIVATE ${VESTRALON_WARNINGS})
+
+# The layer's own test, and the suites that run themselves under it.
+foreach(suite powercut_tests blockstorage_powercut_tests)
+  if(TARGET ${suite})
+    add_dependencies(${suite} powercut powercut_demo powercut_preload)
+    target_compile_definitions(${suite} PRIVATE
+      VESTRALON_POWERCUT_TOOL="$<TARGET_FILE:powercut>"
+      VESTRALON_POWERCUT_DEMO="$<TARGET_FILE:powercut_demo>"
+      VESTRALON_POWERCUT_PRELOAD="$<TARGET_FILE:powercut_preload>")
+  endif()
+endforeach()
+
+# The short form of the campaigns (contrib/powercut.sh runs the full one): a
+# few cuts of each kind against the start-up harness.
+if(TARGET inittest)
+  add_test(NAME powercut_campaigns
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py all 3 ${CMAKE_BINARY_DIR})
+  set_tests_properties(powercut_campaigns PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL")
+endif()
