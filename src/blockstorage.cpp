@@ -7,7 +7,7 @@
 #include "compat/diskspace.h"
 #include "consensus/validation.h"
 #include "hash.h"
-#include "pow.h"
+#include "powrecord.h"
 #include "primitives/block.h"
 #include "streams.h"
 #include "ui_interface.h"
@@ -248,7 +248,9 @@ bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint
     return WriteRecord(OpenUndoFile(pos), "OpenUndoFile", blockundo, pos, pchMessageStart, &checksum, "UndoWriteToDisk");
 }
 
-bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams)
+// Reads the block at pos without judging it; false (after logging) when the
+// file cannot be opened or the record cannot be read.
+static bool ReadBlockRecord(CBlock& block, const CDiskBlockPos& pos)
 {
     block.SetNull();
 
@@ -260,8 +262,13 @@ bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus:
     } catch (const std::exception& e) {
         return error("%s: Deserialize or I/O error - %s at %s", "ReadBlockFromDisk", e.what(), pos.ToString());
     }
+    return true;
+}
 
-    if (!CheckProofOfWork(block.GetPoWHash(), block.nBits, consensusParams)) {
+bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams)
+{
+    if (!ReadBlockRecord(block, pos)) return false;
+    if (!CheckHeaderProofOfWork(block, consensusParams)) {
         return error("ReadBlockFromDisk: Errors in block header at %s", pos.ToString());
     }
     return true;
@@ -270,8 +277,16 @@ bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus:
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams)
 {
     const CDiskBlockPos pos = pindex->GetBlockPos();
-    if (!ReadBlockFromDisk(block, pos, consensusParams)) return false;
-    if (block.GetHash() != pindex->GetBlockHash()) {
+    if (!ReadBlockRecord(block, pos)) return false;
+    // The id is compared first: a header with the entry's id is the header
+    // the entry was made from, whose proof of work the record usually holds
+    // already. Only a mismatch needs the proof-of-work check on its own, to
+    // tell a damaged header from a foreign block.
+    const bool fIdMatches = block.GetHash() == pindex->GetBlockHash();
+    if (!CheckHeaderProofOfWork(block, consensusParams)) {
+        return error("ReadBlockFromDisk: Errors in block header at %s", pos.ToString());
+    }
+    if (!fIdMatches) {
         return error("ReadBlockFromDisk(CBlock&, CBlockIndex*): GetHash() doesn't match index for %s at %s",
                      pindex->ToString(), pos.ToString());
     }

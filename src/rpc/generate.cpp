@@ -7,7 +7,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "miner.h"
-#include "pow.h"
+#include "powrecord.h"
 #include "rpc/server.h"
 #include "script/script.h"
 #include "script/standard.h"
@@ -52,7 +52,7 @@ UniValue generateBlocks(boost::shared_ptr<CReserveScript> coinbaseScript, int nG
         bool fFound = false;
         while (pblock->nNonce < GENERATE_NONCE_RANGE) {
             if (fStop()) return blockHashes;
-            if (CheckProofOfWork(pblock->GetPoWHash(), pblock->nBits, chainparams.GetConsensus())) {
+            if (CheckHeaderProofOfWork(*pblock, chainparams.GetConsensus())) {
                 fFound = true;
                 break;
             }
