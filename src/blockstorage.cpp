@@ -276,7 +276,12 @@ bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus:
 
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams)
 {
-    const CDiskBlockPos pos = pindex->GetBlockPos();
+    return ReadBlockFromDisk(block, pindex, pindex->GetBlockPos(), consensusParams);
+}
+
+bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const CDiskBlockPos& pos,
+                       const Consensus::Params& consensusParams)
+{
     if (!ReadBlockRecord(block, pos)) return false;
     // The id is compared first: a header with the entry's id is the header
     // the entry was made from, whose proof of work the record usually holds
@@ -291,6 +296,33 @@ bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus
                      pindex->ToString(), pos.ToString());
     }
     return true;
+}
+
+// Caller holds cs_main.
+static bool DataPruned(const CBlockIndex* pindex)
+{
+    return fHavePruned && !(pindex->nStatus & BLOCK_HAVE_DATA) && pindex->nTx > 0;
+}
+
+StoredBlock ReadStoredBlock(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams)
+{
+    CDiskBlockPos pos;
+    {
+        LOCK(cs_main);
+        if (DataPruned(pindex)) return StoredBlock::PRUNED;
+        pos = pindex->GetBlockPos();
+    }
+    // A failed read is judged again under the lock: pruning may have removed
+    // the file after the position was taken, or the block may have been
+    // stored anew elsewhere (then it is read from there, a few times at most).
+    for (int nTry = 0;; nTry++) {
+        if (ReadBlockFromDisk(block, pindex, pos, consensusParams)) return StoredBlock::READ;
+        LOCK(cs_main);
+        if (DataPruned(pindex)) return StoredBlock::PRUNED;
+        const CDiskBlockPos posNow = pindex->GetBlockPos();
+        if (nTry == 2 || posNow == pos) return StoredBlock::UNREADABLE;
+        pos = posNow;
+    }
 }
 
 bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uint256& hashBlock)

@@ -51,13 +51,22 @@ bool HaveHarness(benchmark::State& state)
     return false;
 }
 
-BenchNode::BenchNode(const std::string& options) : m_dir(new TempDir()), m_port(FreePort()), m_rpcPort(FreePort())
+BenchNode::BenchNode(const std::string& options) : BenchNode(options, "") {}
+
+BenchNode::BenchNode(const std::string& options, const std::string& blockFile)
+    : m_dir(new TempDir()), m_port(FreePort()), m_rpcPort(FreePort())
 {
+    if (!blockFile.empty()) {
+        const boost::filesystem::path blocks = boost::filesystem::path(m_dir->Path()) / "regtest" / "blocks";
+        boost::filesystem::create_directories(blocks);
+        boost::filesystem::copy_file(blockFile, blocks / "blk00000.dat");
+    }
     // Addresses and messages of this process are the nodes' network's.
     SelectParams(CBaseChainParams::REGTEST);
     std::string cmd = "exec '" + HarnessProgram() + "' -regtest '-datadir=" + m_dir->Path() + "' -port=" +
                       std::to_string(m_port) +
                       " -bind=127.0.0.1 -listen=1 -discover=0 -dnsseed=0 -listenonion=0 -upnp=0 -disablewallet"
+                      " -checkmempool=0 -checkblockindex=0"
                       " -printtoconsole -inittest-testcommands -server -rpcbind=127.0.0.1 -rpcallowip=127.0.0.1 -rpcuser=bench"
                       " -rpcpassword=bench -rpcport=" +
                       std::to_string(m_rpcPort);

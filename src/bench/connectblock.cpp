@@ -27,6 +27,7 @@
 #include <chainparams.h>
 #include <clientversion.h>
 #include <coins.h>
+#include <compat/platform.h>
 #include <consensus/validation.h>
 #include <hash.h>
 #include <key.h>
@@ -158,7 +159,8 @@ void SetRates(benchmark::State& state, const CBlock& block)
         benchmark::Counter(double(Inputs(block)) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-int AllCores() { return std::max(1, std::min(GetNumCores(), MAX_SCRIPTCHECK_THREADS)); }
+// The processors this process may use (taskset), not all the machine's.
+int AllCores() { return std::max(1, std::min(GetAvailableCores(), MAX_SCRIPTCHECK_THREADS)); }
 
 void ThreadArgs(benchmark::internal::Benchmark* b)
 {
@@ -176,7 +178,9 @@ static void ConnectBlockSigHeavy(benchmark::State& state)
     const int nThreads = int(state.range(0));
     ScopedScriptCheckThreads threads(nThreads);
     // A real connection: the cache is consulted but never filled, so every
-    // iteration verifies every signature.
+    // iteration verifies every signature. Emptied first, since the warm
+    // benchmark may have run before.
+    InitSignatureCache();
     const int64_t start = GetTimeMicros();
     for (auto _ : state) Connect(state, f.sigHeavy, f.pindexSigHeavy, false);
     const double seconds = (GetTimeMicros() - start) / 1e6;
