@@ -22,16 +22,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <stdexcept>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Ports below the kernel's ephemeral range (32768 up): the benchmarks' many
+// short RPC connections leave ephemeral ports in TIME_WAIT, and a node
+// cannot listen on one of those. Each candidate is tried by binding it, so
+// that ports other programs on the machine hold are skipped too.
 int FreePort()
 {
-    static int port = 30000 + getpid() % 20000;
-    return port++;
+    static std::mutex mutex;
+    static int next = 20000 + int(getpid() % 6000) * 2;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int tries = 0; tries < 12000; tries++) {
+        const int port = next;
+        next = next >= 32000 ? 20000 : next + 1;
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) return port;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool fFree = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        close(fd);
+        if (fFree) return port;
+    }
+    return next;
 }
 
 std::string HarnessProgram()
@@ -126,7 +149,17 @@ std::string BenchNode::WaitLine(const std::string& text, bool fAnywhere, int tim
             const std::string& line = m_lines[m_next++];
             if (fAnywhere ? line.find(text) != std::string::npos : line.rfind(text, 0) == 0) return line;
         }
-        if (m_ended || m_cond.wait_until(lock, deadline) == std::cv_status::timeout) return std::string();
+        if (m_ended || m_cond.wait_until(lock, deadline) == std::cv_status::timeout) {
+            // With VESTRALON_BENCH_NODELOG set, the node's last lines go to
+            // standard error, to see why a wait failed.
+            if (std::getenv("VESTRALON_BENCH_NODELOG")) {
+                fprintf(stderr, "waiting for \"%s\" failed (%s); last lines:\n", text.c_str(),
+                        m_ended ? "output ended" : "timed out");
+                for (size_t i = m_lines.size() > 20 ? m_lines.size() - 20 : 0; i < m_lines.size(); i++)
+                    fprintf(stderr, "  %s\n", m_lines[i].c_str());
+            }
+            return std::string();
+        }
     }
 }
 
