@@ -25,17 +25,32 @@ BENCH="$BUILD/src/bench/bench_vestralon"
 [ -x "$BENCH" ] || { echo "bench.sh: $BENCH not built" >&2; exit 1; }
 [ -x "$BUILD/src/test/inittest" ] || { echo "bench.sh: $BUILD/src/test/inittest not built" >&2; exit 1; }
 
-OUT=$(mktemp)
-trap 'rm -f "$OUT"' EXIT
+OUT=$(mktemp -d)
+trap 'rm -rf "$OUT"' EXIT
 
-FILTER='^BM_Scrypt$|^BM_Scrypt_OpenSSL$|^ReindexSmallBlocks/|^BM_SyncFromPeer20k|^BM_ImportFromFile20k|^BM_Reindex20k'
-FILTER+='|^ConnectBlockSigHeavy/|^BM_RPCGetBlockCount_VsBare|^BM_RPCGetBlock101_VsOneConnection'
-"$BENCH" --benchmark_filter="$FILTER" --benchmark_format=json >"$OUT" 2>/dev/null
+# One process per group: the in-process benchmarks each keep a node of
+# their own, and a process holds one at a time.
+GROUPS_=(
+    '^BM_Scrypt$|^BM_Scrypt_OpenSSL$'
+    '^ReindexSmallBlocks/'
+    '^BM_SyncFromPeer20k|^BM_ImportFromFile20k|^BM_Reindex20k'
+    '^ConnectBlockSigHeavy/'
+    '^BM_RPCGetBlockCount_VsBare|^BM_RPCGetBlock101_VsOneConnection'
+)
+for i in "${!GROUPS_[@]}"; do
+    "$BENCH" --benchmark_filter="${GROUPS_[$i]}" --benchmark_format=json >"$OUT/$i.json" 2>/dev/null ||
+        echo "bench.sh: group ${GROUPS_[$i]} failed" >&2
+done
 
-/usr/bin/python3 - "$OUT" <<'PY'
-import json, re, sys
+/usr/bin/python3 - "$OUT"/*.json <<'PY'
+import json, sys
 
-runs = json.load(open(sys.argv[1]))["benchmarks"]
+runs = []
+for path in sys.argv[1:]:
+    try:
+        runs += json.load(open(path))["benchmarks"]
+    except (ValueError, KeyError):
+        pass
 by_name = {r["name"]: r for r in runs if not r.get("error_occurred")}
 
 def find(prefix):
