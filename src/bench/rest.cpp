@@ -140,9 +140,11 @@ RestBenchNode& Node()
         if (RPCIsInWarmup(nullptr)) SetRPCWarmupFinished();
         ForceSetArg("-rpcuser", BENCH_RPC_USER);
         ForceSetArg("-rpcpassword", BENCH_RPC_PASSWORD);
-        // Loopback only; a port in use is simply passed over.
+        // Loopback only, below the ephemeral port range (32768 up) where the
+        // benchmarks' own connections leave ports in TIME_WAIT; a port in use
+        // is simply passed over.
         for (int attempt = 0; attempt < 20 && node.port == 0; ++attempt) {
-            const int port = 30000 + GetRandInt(20000);
+            const int port = 20000 + GetRandInt(12000);
             ForceSetArg("-rpcport", std::to_string(port));
             if (InitHTTPServer()) node.port = port;
         }
