@@ -22,16 +22,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <stdexcept>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Ports below the kernel's ephemeral range (32768 up): the benchmarks' many
+// short RPC connections leave ephemeral ports in TIME_WAIT, and a node
+// cannot listen on one of those. Each candidate is tried by binding it, so
+// that ports other programs on the machine hold are skipped too.
 int FreePort()
 {
-    static int port = 30000 + getpid() % 20000;
-    return port++;
+    static std::mutex mutex;
+    static int next = 20000 + int(getpid() % 6000) * 2;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int tries = 0; tries < 12000; tries++) {
+        const int port = next;
+        next = next >= 32000 ? 20000 : next + 1;
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) return port;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool fFree = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        close(fd);
+        if (fFree) return port;
+    }
+    return next;
 }
 
 std::string HarnessProgram()
@@ -51,13 +74,22 @@ bool HaveHarness(benchmark::State& state)
     return false;
 }
 
-BenchNode::BenchNode(const std::string& options) : m_dir(new TempDir()), m_port(FreePort()), m_rpcPort(FreePort())
+BenchNode::BenchNode(const std::string& options) : BenchNode(options, "") {}
+
+BenchNode::BenchNode(const std::string& options, const std::string& blockFile)
+    : m_dir(new TempDir()), m_port(FreePort()), m_rpcPort(FreePort())
 {
+    if (!blockFile.empty()) {
+        const boost::filesystem::path blocks = boost::filesystem::path(m_dir->Path()) / "regtest" / "blocks";
+        boost::filesystem::create_directories(blocks);
+        boost::filesystem::copy_file(blockFile, blocks / "blk00000.dat");
+    }
     // Addresses and messages of this process are the nodes' network's.
     SelectParams(CBaseChainParams::REGTEST);
     std::string cmd = "exec '" + HarnessProgram() + "' -regtest '-datadir=" + m_dir->Path() + "' -port=" +
                       std::to_string(m_port) +
                       " -bind=127.0.0.1 -listen=1 -discover=0 -dnsseed=0 -listenonion=0 -upnp=0 -disablewallet"
+                      " -checkmempool=0 -checkblockindex=0"
                       " -printtoconsole -inittest-testcommands -server -rpcbind=127.0.0.1 -rpcallowip=127.0.0.1 -rpcuser=bench"
                       " -rpcpassword=bench -rpcport=" +
                       std::to_string(m_rpcPort);
@@ -117,7 +149,17 @@ std::string BenchNode::WaitLine(const std::string& text, bool fAnywhere, int tim
             const std::string& line = m_lines[m_next++];
             if (fAnywhere ? line.find(text) != std::string::npos : line.rfind(text, 0) == 0) return line;
         }
-        if (m_ended || m_cond.wait_until(lock, deadline) == std::cv_status::timeout) return std::string();
+        if (m_ended || m_cond.wait_until(lock, deadline) == std::cv_status::timeout) {
+            // With VESTRALON_BENCH_NODELOG set, the node's last lines go to
+            // standard error, to see why a wait failed.
+            if (std::getenv("VESTRALON_BENCH_NODELOG")) {
+                fprintf(stderr, "waiting for \"%s\" failed (%s); last lines:\n", text.c_str(),
+                        m_ended ? "output ended" : "timed out");
+                for (size_t i = m_lines.size() > 20 ? m_lines.size() - 20 : 0; i < m_lines.size(); i++)
+                    fprintf(stderr, "  %s\n", m_lines[i].c_str());
+            }
+            return std::string();
+        }
     }
 }
 

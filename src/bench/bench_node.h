@@ -12,7 +12,9 @@
 // collected line by line by a reader thread (so that a chatty node never
 // blocks on a full pipe). Nothing reaches beyond this machine: no DNS
 // seeds, discovery, UPnP or onion service, and no outbound connections
-// unless the options hold a -connect. The harness's test-only commands
+// unless the options hold a -connect. The consistency checks that regtest
+// turns on by default (-checkmempool, -checkblockindex) are off: they cost
+// more than the work measured. The harness's test-only commands
 // (-inittest-testcommands) are there.
 
 #include <primitives/transaction.h>
@@ -49,6 +51,9 @@ public:
     // line) and returns once it printed "READY"; Ok() is false when it
     // ended first.
     explicit BenchNode(const std::string& options);
+    // The same on a data directory whose blk00000.dat is a copy of
+    // blockFile (for -reindex).
+    BenchNode(const std::string& options, const std::string& blockFile);
     // SIGTERM, then waits for the exit; the data directory goes with it.
     ~BenchNode();
     BenchNode(const BenchNode&) = delete;

@@ -7,11 +7,11 @@
 // transactions of five) connected on a scratch view with 1, 2, 4, 8 and all
 // cores verifying scripts, the signature cache cold. Reported as
 // transactions and signature checks per second, and as "vs_raw": the
-// signature rate over the single-thread libsecp256k1 verify rate (measured
-// once in the same run) times the thread count; the goal is at least 0.8 at
-// every count. Its reference, RawSecp256k1Verify/threads:<n>, runs that
-// many plain verify loops side by side: the rate the queue can at best
-// reach.
+// signature rate over that of bare libsecp256k1 verification on the same
+// number of threads, measured right before (each thread parsing the key and
+// the DER signature and verifying, as any verifier of a fresh signature
+// must); the goal is at least 0.8 at every count. RawSecp256k1Verify/
+// threads:<n> is that reference on its own.
 //
 // ConnectBlockSigHeavyWarmCache: the same block again with every signature
 // in the cache (a trial connection that keeps what it finds).
@@ -24,27 +24,32 @@
 #include <bench/bench_ecc.h>
 
 #include <common/chainparams.h>
+#include <compat/platform.h>
 #include <consensus/validationstate.h>
 #include <key/key.h>
 #include <key/pubkey.h>
 #include <node/blockstorage.h>
 #include <node/coins.h>
-#include <node/undo.h>
-#include <node/validation.h>
 #include <script/interpreter.h>
 #include <script/sigcache.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/args.h>
 #include <util/clientversion.h>
+#include <util/clientversion.h>
 #include <util/config.h>
 #include <util/files.h>
+#include <util/hash.h>
 #include <util/hash.h>
 #include <util/time.h>
 
 #include <benchmark/benchmark.h>
+#include <secp256k1.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,12 +71,47 @@ SignedDigest MakeSignedDigest()
     return d;
 }
 
+// One bare libsecp256k1 verification of d from its bytes: key and DER
+// signature parsed, then verified.
+bool RawVerify(const secp256k1_context* ctx, const SignedDigest& d)
+{
+    secp256k1_pubkey pub;
+    secp256k1_ecdsa_signature sig;
+    return secp256k1_ec_pubkey_parse(ctx, &pub, d.pub.data(), d.pub.size()) &&
+           secp256k1_ecdsa_signature_parse_der(ctx, &sig, d.sig.data(), d.sig.size()) &&
+           secp256k1_ecdsa_verify(ctx, &sig, d.hash.begin(), &pub);
+}
+
+// Verifications per second of nThreads threads doing RawVerify side by
+// side for half a second.
+double RawVerifyRate(int nThreads)
+{
+    const SignedDigest d = MakeSignedDigest();
+    secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
+    std::atomic<int64_t> nTotal{0};
+    const int64_t start = GetTimeMicros();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < nThreads; t++) {
+        threads.emplace_back([&] {
+            int64_t n = 0;
+            while (GetTimeMicros() - start < 500000) {
+                for (int i = 0; i < 20; i++) benchmark::DoNotOptimize(RawVerify(ctx, d));
+                n += 20;
+            }
+            nTotal += n;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    const double rate = nTotal * 1e6 / double(GetTimeMicros() - start);
+    secp256k1_context_destroy(ctx);
+    return rate;
+}
+
 struct Fixture {
     ChainBuilder chain;
     CBlock sigHeavy, typical;
     CBlockIndex* pindexSigHeavy = nullptr;
     CBlockIndex* pindexTypical = nullptr;
-    double rawVerifyPerSecond = 0; // one thread
 
     Fixture()
     {
@@ -100,20 +140,6 @@ struct Fixture {
         pindexSigHeavy = chain.Accept(sigHeavy, state);
         pindexTypical = chain.Accept(typical, state);
         if (!pindexSigHeavy || !pindexTypical) throw std::runtime_error("blocks not stored");
-        rawVerifyPerSecond = MeasureRawVerify();
-    }
-
-    // Plain verify calls of one signature over and over, for half a second.
-    static double MeasureRawVerify()
-    {
-        const SignedDigest d = MakeSignedDigest();
-        const int64_t start = GetTimeMicros();
-        int64_t n = 0;
-        while (GetTimeMicros() - start < 500000) {
-            for (int i = 0; i < 100; i++) benchmark::DoNotOptimize(d.pub.Verify(d.hash, d.sig));
-            n += 100;
-        }
-        return n * 1e6 / double(GetTimeMicros() - start);
     }
 };
 
@@ -158,7 +184,8 @@ void SetRates(benchmark::State& state, const CBlock& block)
         benchmark::Counter(double(Inputs(block)) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-int AllCores() { return std::max(1, std::min(GetNumCores(), MAX_SCRIPTCHECK_THREADS)); }
+// The processors this process may use (taskset), not all the machine's.
+int AllCores() { return std::max(1, std::min(GetAvailableCores(), MAX_SCRIPTCHECK_THREADS)); }
 
 void ThreadArgs(benchmark::internal::Benchmark* b)
 {
@@ -174,26 +201,35 @@ static void ConnectBlockSigHeavy(benchmark::State& state)
 {
     Fixture& f = Setup();
     const int nThreads = int(state.range(0));
+    const double rawRate = RawVerifyRate(nThreads);
     ScopedScriptCheckThreads threads(nThreads);
     // A real connection: the cache is consulted but never filled, so every
-    // iteration verifies every signature.
+    // iteration verifies every signature. Emptied first, since the warm
+    // benchmark may have run before.
+    InitSignatureCache();
     const int64_t start = GetTimeMicros();
     for (auto _ : state) Connect(state, f.sigHeavy, f.pindexSigHeavy, false);
     const double seconds = (GetTimeMicros() - start) / 1e6;
     SetRates(state, f.sigHeavy);
-    state.counters["vs_raw"] =
-        Inputs(f.sigHeavy) * double(state.iterations()) / seconds / (f.rawVerifyPerSecond * nThreads);
+    state.counters["raw_sigs/s"] = rawRate;
+    state.counters["vs_raw"] = Inputs(f.sigHeavy) * double(state.iterations()) / seconds / rawRate;
 }
 BENCHMARK(ConnectBlockSigHeavy)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void RawSecp256k1Verify(benchmark::State& state)
 {
     BenchECCStart();
-    const SignedDigest d = MakeSignedDigest();
-    for (auto _ : state) benchmark::DoNotOptimize(d.pub.Verify(d.hash, d.sig));
+    static const SignedDigest d = MakeSignedDigest();
+    static secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
+    for (auto _ : state) benchmark::DoNotOptimize(RawVerify(ctx, d));
     state.counters["verify/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(RawSecp256k1Verify)->ThreadRange(1, 8)->Threads(AllCores())->UseRealTime();
+BENCHMARK(RawSecp256k1Verify)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int n : {1, 2, 4, 8}) {
+        if (n < AllCores()) b->Threads(n);
+    }
+    b->Threads(AllCores());
+})->UseRealTime();
 
 static void ConnectBlockSigHeavyWarmCache(benchmark::State& state)
 {

@@ -7,10 +7,11 @@
 // dominates). Blocks: a node B (the start-up harness, bench_node.h) syncing
 // 20,000 blocks over loopback from a node A, against B importing the same
 // blocks from A's block file (-loadblock); both from process start to the
-// tip (goal: within 1.25x). Transactions: 10,000 transactions given to A
-// in one batch of sendrawtransaction until all are in B's pool (B
-// whitelisted at A, so that the trickle timer does not pace it), against
-// a third node taking the same transactions into its own pool (the
+// tip (goal: within 1.25x); and B re-indexing them from a copy of that
+// file in its own data directory (-reindex). Transactions: 10,000
+// transactions given to A in one batch of sendrawtransaction until all are
+// in B's pool (B whitelisted at A, so that the trickle timer does not pace
+// it), against a third node taking the same transactions into its own pool (the
 // harness's testacceptmany, timed inside the node).
 
 #include <bench/bench_ecc.h>
@@ -144,6 +145,19 @@ void BM_ImportFromFile20k_Reference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * SYNC_BLOCKS);
 }
 BENCHMARK(BM_ImportFromFile20k_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// -reindex of the same 20,000 blocks lying in the node's own block file.
+void BM_Reindex20k(benchmark::State& state)
+{
+    if (!HaveHarness(state)) return;
+    Source& source = GetSource();
+    for (auto _ : state) {
+        BenchNode b("-reindex", source.blockFile);
+        if (b.WaitLine("new best=" + source.tip, true).empty()) state.SkipWithError("reindex missed the tip");
+    }
+    state.SetItemsProcessed(state.iterations() * SYNC_BLOCKS);
+}
+BENCHMARK(BM_Reindex20k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 const int RELAY_TXS = 10000;
 // Outputs per fan-out transaction: one of 10,000 outputs would be over the

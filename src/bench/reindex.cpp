@@ -8,10 +8,10 @@
 // fresh node; the run reads it with LoadExternalBlockFile in place and
 // activates the chain to its tip. Reported as MB/s of block file and
 // blocks/s, and as "scrypt_share": the share of the time spent in the
-// scrypt proof-of-work checks of the path. Each block's header is hashed
-// with scrypt four times on the way (header acceptance, the block check,
-// the read back from disk at connection and the block check inside the
-// connection), each check costing what ScryptHeaders measures.
+// scrypt proof-of-work checks of the path: the scrypt hashes actually
+// computed (the headers the proof-of-work record took in, as a fresh
+// process starts with an empty record), each costing what ScryptHeaders
+// measures.
 //
 // Its references, registered right after it:
 // RawReadBlockFile: the same file read with plain fread in 1 MiB steps, the
@@ -29,7 +29,7 @@
 #include <consensus/validationstate.h>
 #include <node/blockstorage.h>
 #include <node/coins.h>
-#include <node/validation.h>
+#include <node/powrecord.h>
 #include <script/sigcache.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/time.h>
@@ -48,21 +48,25 @@
 
 namespace {
 
-const int SCRYPT_CHECKS_PER_BLOCK = 4;
-
 struct ReindexData {
     std::vector<CBlock> blocks; // after genesis, parents first
     std::string file;           // blk00000.dat of the node that made them
     double scryptSeconds = 0;   // one scrypt hash of a header
 };
 
-const ReindexData& Data()
+const int SMALL_BLOCKS = 2000;
+
+// fSmall: SMALL_BLOCKS blocks holding their coinbase only; otherwise the
+// payment chain described above.
+ReindexData* MakeData(bool fSmall)
 {
-    static const ReindexData* data = [] {
-        BenchECCStart();
-        InitSignatureCache();
-        ReindexData* d = new ReindexData();
-        ChainBuilder chain;
+    BenchECCStart();
+    InitSignatureCache();
+    ReindexData* d = new ReindexData();
+    ChainBuilder chain;
+    if (fSmall) {
+        chain.MineEmpty(SMALL_BLOCKS);
+    } else {
         chain.MineEmpty(COINBASE_MATURITY + 1);
         const int nBlocks = 38, nPerBlock = 40;
         const CAmount value = chain.OutputFor(chain.CoinbaseOutpoint(1)).nValue;
@@ -81,24 +85,32 @@ const ReindexData& Data()
             chain.Mine(txs);
         }
         chain.MineEmpty(1);
-        d->blocks = chain.ActiveBlocks();
-        // Cut to its records, as a finished file is: no pre-allocated tail.
-        if (!FlushBlockFile(true)) throw std::runtime_error("block file flush failed");
-        const boost::filesystem::path blk = boost::filesystem::path(chain.DataDir()) / "regtest" / "blocks" / "blk00000.dat";
-        std::ifstream in(blk.string(), std::ios::binary);
-        d->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    d->blocks = chain.ActiveBlocks();
+    // Cut to its records, as a finished file is: no pre-allocated tail.
+    if (!FlushBlockFile(true)) throw std::runtime_error("block file flush failed");
+    const boost::filesystem::path blk = boost::filesystem::path(chain.DataDir()) / "regtest" / "blocks" / "blk00000.dat";
+    std::ifstream in(blk.string(), std::ios::binary);
+    d->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 
-        const int64_t start = GetTimeMicros();
-        int n = 0;
-        for (int round = 0; round < 4; round++) {
-            for (const CBlock& block : d->blocks) {
-                benchmark::DoNotOptimize(block.GetPoWHash());
-                n++;
-            }
+    const int64_t start = GetTimeMicros();
+    int n = 0;
+    while (n < 400) {
+        for (const CBlock& block : d->blocks) {
+            benchmark::DoNotOptimize(block.GetPoWHash());
+            n++;
         }
-        d->scryptSeconds = double(GetTimeMicros() - start) / 1e6 / n;
-        return d;
-    }();
+    }
+    d->scryptSeconds = double(GetTimeMicros() - start) / 1e6 / n;
+    return d;
+}
+
+const ReindexData& Data(bool fSmall = false)
+{
+    static const ReindexData* heavy = nullptr;
+    static const ReindexData* small = nullptr;
+    const ReindexData*& data = fSmall ? small : heavy;
+    if (!data) data = MakeData(fSmall);
     return *data;
 }
 
@@ -114,10 +126,10 @@ void WriteFile(const boost::filesystem::path& path, const std::string& content)
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void Reindex(benchmark::State& state)
+void RunReindex(benchmark::State& state, const ReindexData& data)
 {
-    const ReindexData& data = Data();
     int64_t nTimedMicros = 0;
+    size_t nScrypt = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -125,6 +137,7 @@ void Reindex(benchmark::State& state)
             std::unique_ptr<ChainBuilder> node(new ChainBuilder());
             WriteFile(BlockFile(*node), data.file);
             mapBlocksUnknownParent.clear();
+            ClearProofOfWorkRecord();
             state.ResumeTiming();
             const int64_t nStart = GetTimeMicros();
             CDiskBlockPos pos(0, 0);
@@ -134,6 +147,7 @@ void Reindex(benchmark::State& state)
             if (!ActivateBestChain(vstate, Params())) state.SkipWithError(FormatStateMessage(vstate).c_str());
             nTimedMicros += GetTimeMicros() - nStart;
             state.PauseTiming();
+            nScrypt += ProofOfWorkRecordSize();
             if (node->Tip()->nHeight != int(data.blocks.size())) state.SkipWithError("tip not reached");
             node.reset();
         }
@@ -144,9 +158,21 @@ void Reindex(benchmark::State& state)
     state.counters["blocks/s"] = benchmark::Counter(data.blocks.size() * nIter, benchmark::Counter::kIsRate);
     if (nTimedMicros > 0)
         state.counters["scrypt_share"] =
-            SCRYPT_CHECKS_PER_BLOCK * data.scryptSeconds * data.blocks.size() * nIter / (nTimedMicros / 1e6);
+            data.scryptSeconds * double(nScrypt) / (nTimedMicros / 1e6);
+}
+void Reindex(benchmark::State& state)
+{
+    RunReindex(state, Data());
 }
 BENCHMARK(Reindex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same over SMALL_BLOCKS blocks that hold their coinbase only: the
+// import of small blocks, where the header checks weigh most.
+void ReindexSmallBlocks(benchmark::State& state)
+{
+    RunReindex(state, Data(true));
+}
+BENCHMARK(ReindexSmallBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RawReadBlockFile(benchmark::State& state)
 {

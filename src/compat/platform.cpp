@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <locale>
 #include <pwd.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -37,6 +38,18 @@ void SetThreadName(const char* name)
 {
     // PR_SET_NAME copies at most 16 bytes including the terminator.
     prctl(PR_SET_NAME, name, 0, 0, 0);
+}
+
+int GetAvailableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 int RaiseOpenFileLimit(int wanted)

@@ -24,6 +24,11 @@ void SetThreadName(const char* name);
 // force, capped at INT_MAX. When the limit cannot be read, returns `wanted`.
 int RaiseOpenFileLimit(int wanted);
 
+// The number of processors this process may run on (its CPU affinity
+// mask, as taskset sets it); at least 1. Falls back to the processors
+// online when the mask cannot be read.
+int GetAvailableCores();
+
 // Runs `command` through /bin/sh and waits for it. Returns the command's exit
 // code; 128 + the signal number when it was ended by a signal (as shells
 // report it); -1 when no shell could be started.

@@ -87,109 +87,124 @@ void PBKDF2_SHA256(const uint8_t* passwd, size_t passwdlen, const uint8_t* salt,
 
 namespace {
 
-inline uint32_t Rotl(uint32_t a, int b) { return (a << b) | (a >> (32 - b)); }
+// The Salsa20/8 core works on four rows of four words, kept in the
+// compiler's generic four-lane vectors: each step of a round is then one
+// operation on a whole row, which the compiler turns into a few vector
+// instructions on any target that has them (SSE2 on every x86-64, NEON on
+// ARM) and into plain word operations elsewhere. No processor-specific code
+// is involved and nothing is chosen at run time.
+//
+// A 64-byte block is held in "diagonal" order, so that the four additions,
+// rotations and exclusive-ors of every step of a column round work lane by
+// lane, and those of a row round do so once three rows are turned:
+//   row 0: x0  x5  x10 x15
+//   row 1: x4  x9  x14 x3
+//   row 2: x8  x13 x2  x7
+//   row 3: x12 x1  x6  x11
+// Word k of a block in its usual order sits at position kPerm[k] (row
+// kPerm[k] / 4, lane kPerm[k] % 4). Word 0 stays in place, which keeps
+// scrypt's Integerify (word 0 of the second half) a plain read.
+typedef uint32_t Row __attribute__((vector_size(16)));
+constexpr int kPerm[16] = {0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3};
 
-// Salsa20/8 on sixteen words held in locals, fully unrolled: the hot loop of
-// the proof-of-work hash, 4096 calls per header.
-inline void XorSalsa8(uint32_t* B, const uint32_t* Bx)
+template <int n>
+inline Row Rotl(Row x)
 {
-    uint32_t x00 = (B[0] ^= Bx[0]);
-    uint32_t x01 = (B[1] ^= Bx[1]);
-    uint32_t x02 = (B[2] ^= Bx[2]);
-    uint32_t x03 = (B[3] ^= Bx[3]);
-    uint32_t x04 = (B[4] ^= Bx[4]);
-    uint32_t x05 = (B[5] ^= Bx[5]);
-    uint32_t x06 = (B[6] ^= Bx[6]);
-    uint32_t x07 = (B[7] ^= Bx[7]);
-    uint32_t x08 = (B[8] ^= Bx[8]);
-    uint32_t x09 = (B[9] ^= Bx[9]);
-    uint32_t x10 = (B[10] ^= Bx[10]);
-    uint32_t x11 = (B[11] ^= Bx[11]);
-    uint32_t x12 = (B[12] ^= Bx[12]);
-    uint32_t x13 = (B[13] ^= Bx[13]);
-    uint32_t x14 = (B[14] ^= Bx[14]);
-    uint32_t x15 = (B[15] ^= Bx[15]);
+    return (x << n) | (x >> (32 - n));
+}
 
-#define SALSA_DOUBLE_ROUND()                                                   \
-    do {                                                                       \
-        /* Operate on columns. */                                              \
-        x04 ^= Rotl(x00 + x12, 7);  x09 ^= Rotl(x05 + x01, 7);                 \
-        x14 ^= Rotl(x10 + x06, 7);  x03 ^= Rotl(x15 + x11, 7);                 \
-        x08 ^= Rotl(x04 + x00, 9);  x13 ^= Rotl(x09 + x05, 9);                 \
-        x02 ^= Rotl(x14 + x10, 9);  x07 ^= Rotl(x03 + x15, 9);                 \
-        x12 ^= Rotl(x08 + x04, 13); x01 ^= Rotl(x13 + x09, 13);                \
-        x06 ^= Rotl(x02 + x14, 13); x11 ^= Rotl(x07 + x03, 13);                \
-        x00 ^= Rotl(x12 + x08, 18); x05 ^= Rotl(x01 + x13, 18);                \
-        x10 ^= Rotl(x06 + x02, 18); x15 ^= Rotl(x11 + x07, 18);                \
-        /* Operate on rows. */                                                 \
-        x01 ^= Rotl(x00 + x03, 7);  x06 ^= Rotl(x05 + x04, 7);                 \
-        x11 ^= Rotl(x10 + x09, 7);  x12 ^= Rotl(x15 + x14, 7);                 \
-        x02 ^= Rotl(x01 + x00, 9);  x07 ^= Rotl(x06 + x05, 9);                 \
-        x08 ^= Rotl(x11 + x10, 9);  x13 ^= Rotl(x12 + x15, 9);                 \
-        x03 ^= Rotl(x02 + x01, 13); x04 ^= Rotl(x07 + x06, 13);                \
-        x09 ^= Rotl(x08 + x11, 13); x14 ^= Rotl(x13 + x12, 13);                \
-        x00 ^= Rotl(x03 + x02, 18); x05 ^= Rotl(x04 + x07, 18);                \
-        x10 ^= Rotl(x09 + x08, 18); x15 ^= Rotl(x14 + x13, 18);                \
-    } while (0)
+// Lane i of the result is lane (i + n) mod 4 of a.
+template <int n>
+inline Row Turn(Row a)
+{
+    return __builtin_shufflevector(a, a, n & 3, (n + 1) & 3, (n + 2) & 3, (n + 3) & 3);
+}
 
-    SALSA_DOUBLE_ROUND();
-    SALSA_DOUBLE_ROUND();
-    SALSA_DOUBLE_ROUND();
-    SALSA_DOUBLE_ROUND();
-#undef SALSA_DOUBLE_ROUND
+// B = B xor Bx, then B = B + Salsa20/8(B), on blocks in diagonal order.
+inline void XorSalsa8(Row B[4], const Row Bx[4])
+{
+    Row a = B[0] ^= Bx[0];
+    Row b = B[1] ^= Bx[1];
+    Row c = B[2] ^= Bx[2];
+    Row d = B[3] ^= Bx[3];
+    for (int i = 0; i < 8; i += 2) {
+        // Columns.
+        b ^= Rotl<7>(a + d);
+        c ^= Rotl<9>(b + a);
+        d ^= Rotl<13>(c + b);
+        a ^= Rotl<18>(d + c);
+        // Rows: turn the words of each row into the lanes of row 0's.
+        b = Turn<3>(b);
+        c = Turn<2>(c);
+        d = Turn<1>(d);
+        d ^= Rotl<7>(a + b);
+        c ^= Rotl<9>(d + a);
+        b ^= Rotl<13>(c + d);
+        a ^= Rotl<18>(b + c);
+        b = Turn<1>(b);
+        c = Turn<2>(c);
+        d = Turn<3>(d);
+    }
+    B[0] += a;
+    B[1] += b;
+    B[2] += c;
+    B[3] += d;
+}
 
-    B[0] += x00;
-    B[1] += x01;
-    B[2] += x02;
-    B[3] += x03;
-    B[4] += x04;
-    B[5] += x05;
-    B[6] += x06;
-    B[7] += x07;
-    B[8] += x08;
-    B[9] += x09;
-    B[10] += x10;
-    B[11] += x11;
-    B[12] += x12;
-    B[13] += x13;
-    B[14] += x14;
-    B[15] += x15;
+// 64 bytes in little-endian words, in diagonal order.
+void LoadBlock(Row out[4], const uint8_t* in)
+{
+    for (int k = 0; k < 16; k++) out[kPerm[k] / 4][kPerm[k] % 4] = ReadLE32(in + 4 * k);
+}
+
+void StoreBlock(uint8_t* out, const Row in[4])
+{
+    for (int k = 0; k < 16; k++) WriteLE32(out + 4 * k, in[kPerm[k] / 4][kPerm[k] % 4]);
 }
 
 } // namespace
 
 void xor_salsa8(uint32_t B[16], const uint32_t Bx[16])
 {
-    XorSalsa8(B, Bx);
+    Row P[4], Px[4];
+    for (int k = 0; k < 16; k++) {
+        P[kPerm[k] / 4][kPerm[k] % 4] = B[k];
+        Px[kPerm[k] / 4][kPerm[k] % 4] = Bx[k];
+    }
+    XorSalsa8(P, Px);
+    for (int k = 0; k < 16; k++) B[k] = P[kPerm[k] / 4][kPerm[k] % 4];
 }
 
 void scrypt_1024_1_1_256_sp_generic(const char* input, char* output, char* scratchpad)
 {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(input);
     uint8_t B[128];
-    uint32_t X[32];
-    uint32_t* V = reinterpret_cast<uint32_t*>(((uintptr_t)scratchpad + 63) & ~(uintptr_t)63);
+    // The two 64-byte halves of the scrypt block, each in diagonal order;
+    // the table holds blocks in the same order, which the exclusive-or with
+    // them does not care about.
+    Row X[8];
+    Row* V = reinterpret_cast<Row*>(((uintptr_t)scratchpad + 63) & ~(uintptr_t)63);
 
     PBKDF2_SHA256(in, 80, in, 80, 1, B, 128);
-
-    for (int k = 0; k < 32; k++) X[k] = ReadLE32(&B[4 * k]);
+    LoadBlock(&X[0], B);
+    LoadBlock(&X[4], B + 64);
 
     // scryptROMix with r = 1: fill the table, then read it back in an order
-    // that depends on the state (Integerify is X[16]).
+    // that depends on the state (Integerify is word 0 of the second half).
     for (int i = 0; i < 1024; i++) {
-        std::memcpy(&V[i * 32], X, 128);
-        XorSalsa8(&X[0], &X[16]);
-        XorSalsa8(&X[16], &X[0]);
+        for (int r = 0; r < 8; r++) V[i * 8 + r] = X[r];
+        XorSalsa8(&X[0], &X[4]);
+        XorSalsa8(&X[4], &X[0]);
     }
     for (int i = 0; i < 1024; i++) {
-        const uint32_t* Vj = &V[(X[16] & 1023) * 32];
-        for (int k = 0; k < 32; k++) X[k] ^= Vj[k];
-        XorSalsa8(&X[0], &X[16]);
-        XorSalsa8(&X[16], &X[0]);
+        const Row* Vj = &V[(X[4][0] & 1023) * 8];
+        for (int r = 0; r < 8; r++) X[r] ^= Vj[r];
+        XorSalsa8(&X[0], &X[4]);
+        XorSalsa8(&X[4], &X[0]);
     }
 
-    for (int k = 0; k < 32; k++) WriteLE32(&B[4 * k], X[k]);
-
+    StoreBlock(B, &X[0]);
+    StoreBlock(B + 64, &X[4]);
     PBKDF2_SHA256(in, 80, B, 128, 1, reinterpret_cast<uint8_t*>(output), 32);
 }
 

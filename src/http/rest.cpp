@@ -215,20 +215,28 @@ bool rest_block(HTTPRequest* req, const std::string& strURIPart, bool showTxDeta
     uint256 hash;
     if (!ParseHashRequest(req, strURIPart, hashStr, rf, hash)) return false;
 
-    CBlock block;
-    UniValue objBlock;
+    const CBlockIndex* pblockindex;
     {
         LOCK(cs_main);
         BlockMap::const_iterator it = mapBlockIndex.find(hash);
         if (it == mapBlockIndex.end()) return RESTERR(req, HTTP_NOT_FOUND, hashStr + " not found");
-        const CBlockIndex* pblockindex = it->second;
-        if (fHavePruned && !(pblockindex->nStatus & BLOCK_HAVE_DATA) && pblockindex->nTx > 0) {
-            return RESTERR(req, HTTP_NOT_FOUND, hashStr + " not available (pruned data)");
-        }
-        if (!ReadBlockFromDisk(block, pblockindex, Params().GetConsensus())) {
-            return RESTERR(req, HTTP_NOT_FOUND, hashStr + " not found");
-        }
-        if (rf == RF_JSON) objBlock = blockToJSON(block, pblockindex, showTxDetails);
+        pblockindex = it->second;
+    }
+    // Read, parsed and checked without cs_main (as getblock does).
+    CBlock block;
+    switch (ReadStoredBlock(block, pblockindex, Params().GetConsensus())) {
+    case StoredBlock::READ:
+        break;
+    case StoredBlock::PRUNED:
+        return RESTERR(req, HTTP_NOT_FOUND, hashStr + " not available (pruned data)");
+    case StoredBlock::UNREADABLE:
+        return RESTERR(req, HTTP_NOT_FOUND, hashStr + " not found");
+    }
+    UniValue objBlock;
+    if (rf == RF_JSON) {
+        // The object reads the active chain.
+        LOCK(cs_main);
+        objBlock = blockToJSON(block, pblockindex, showTxDetails);
     }
 
     switch (rf) {

@@ -5,7 +5,7 @@
 
 #include <compat/diskspace.h>
 #include <consensus/validationstate.h>
-#include <node/pow.h>
+#include <node/powrecord.h>
 #include <node/validation.h>
 #include <primitives/block.h>
 #include <util/clientversion.h>
@@ -264,7 +264,9 @@ bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint
     return WriteRecord(OpenUndoFile(pos), "OpenUndoFile", blockundo, pos, pchMessageStart, &checksum, "UndoWriteToDisk");
 }
 
-bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams)
+// Reads the block at pos without judging it; false (after logging) when the
+// file cannot be opened or the record cannot be read.
+static bool ReadBlockRecord(CBlock& block, const CDiskBlockPos& pos)
 {
     block.SetNull();
 
@@ -276,8 +278,13 @@ bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus:
     } catch (const std::exception& e) {
         return error("%s: Deserialize or I/O error - %s at %s", "ReadBlockFromDisk", e.what(), pos.ToString());
     }
+    return true;
+}
 
-    if (!CheckProofOfWork(block.GetPoWHash(), block.nBits, consensusParams)) {
+bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams)
+{
+    if (!ReadBlockRecord(block, pos)) return false;
+    if (!CheckHeaderProofOfWork(block, consensusParams)) {
         return error("ReadBlockFromDisk: Errors in block header at %s", pos.ToString());
     }
     return true;
@@ -285,13 +292,53 @@ bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus:
 
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams)
 {
-    const CDiskBlockPos pos = pindex->GetBlockPos();
-    if (!ReadBlockFromDisk(block, pos, consensusParams)) return false;
-    if (block.GetHash() != pindex->GetBlockHash()) {
+    return ReadBlockFromDisk(block, pindex, pindex->GetBlockPos(), consensusParams);
+}
+
+bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const CDiskBlockPos& pos,
+                       const Consensus::Params& consensusParams)
+{
+    if (!ReadBlockRecord(block, pos)) return false;
+    // The id is compared first: a header with the entry's id is the header
+    // the entry was made from, whose proof of work the record usually holds
+    // already. Only a mismatch needs the proof-of-work check on its own, to
+    // tell a damaged header from a foreign block.
+    const bool fIdMatches = block.GetHash() == pindex->GetBlockHash();
+    if (!CheckHeaderProofOfWork(block, consensusParams)) {
+        return error("ReadBlockFromDisk: Errors in block header at %s", pos.ToString());
+    }
+    if (!fIdMatches) {
         return error("ReadBlockFromDisk(CBlock&, CBlockIndex*): GetHash() doesn't match index for %s at %s",
                      pindex->ToString(), pos.ToString());
     }
     return true;
+}
+
+// Caller holds cs_main.
+static bool DataPruned(const CBlockIndex* pindex)
+{
+    return fHavePruned && !(pindex->nStatus & BLOCK_HAVE_DATA) && pindex->nTx > 0;
+}
+
+StoredBlock ReadStoredBlock(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams)
+{
+    CDiskBlockPos pos;
+    {
+        LOCK(cs_main);
+        if (DataPruned(pindex)) return StoredBlock::PRUNED;
+        pos = pindex->GetBlockPos();
+    }
+    // A failed read is judged again under the lock: pruning may have removed
+    // the file after the position was taken, or the block may have been
+    // stored anew elsewhere (then it is read from there, a few times at most).
+    for (int nTry = 0;; nTry++) {
+        if (ReadBlockFromDisk(block, pindex, pos, consensusParams)) return StoredBlock::READ;
+        LOCK(cs_main);
+        if (DataPruned(pindex)) return StoredBlock::PRUNED;
+        const CDiskBlockPos posNow = pindex->GetBlockPos();
+        if (nTry == 2 || posNow == pos) return StoredBlock::UNREADABLE;
+        pos = posNow;
+    }
 }
 
 bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uint256& hashBlock)

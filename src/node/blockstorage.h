@@ -122,8 +122,30 @@ bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos, const unsigned ch
  * bad proof of work. */
 bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams);
 /** The same at the entry's block position (null without BLOCK_HAVE_DATA);
- * also false when the block read is not the entry's. */
+ * also false when the block read is not the entry's. The entry's position
+ * is read here, so the caller holds cs_main (pruning changes it). */
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams);
+/** The same with the entry's position taken by the caller (under cs_main,
+ * pindex->GetBlockPos()), so that the read itself needs no lock: the other
+ * fields of an entry used here never change. */
+bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const CDiskBlockPos& pos,
+                       const Consensus::Params& consensusParams);
+
+/** What ReadStoredBlock found. */
+enum class StoredBlock {
+    READ,       //!< block holds the entry's block
+    PRUNED,     //!< block files were pruned and this entry's data with them
+    UNREADABLE, //!< the data should be there but could not be read (logged)
+};
+
+/** Reads the block of an entry for the chain queries (getblock, REST),
+ * holding cs_main only to check the entry's data and take its position:
+ * the read, its parsing and its checks run unlocked. PRUNED when block
+ * files have been pruned (fHavePruned) and the entry has transactions but
+ * no data, before the read or because it was pruned during it; a block
+ * stored anew elsewhere meanwhile is read from its new place. The caller
+ * holds no lock; entries are never freed while the node runs. */
+StoredBlock ReadStoredBlock(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams);
 
 /** Writes a rev record of blockundo at pos (from FindUndoPos), with the
  * checksum over hashBlock (the parent block's hash) and the undo bytes, and

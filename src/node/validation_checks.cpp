@@ -10,10 +10,11 @@
 #include <consensus/consensus.h>
 #include <consensus/merkle.h>
 #include <consensus/validationstate.h>
-#include <node/checkpoints.h>
 #include <node/pow.h>
+#include <node/powrecord.h>
 #include <node/tx_verify.h>
 #include <primitives/block.h>
+#include <util/hash.h>
 #include <util/hash.h>
 #include <util/logging.h>
 #include <util/strformat.h>
@@ -24,8 +25,9 @@
 bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, const Consensus::Params& consensusParams,
                       bool fCheckPOW)
 {
-    // Proof of work is judged on the scrypt hash, never on the block id.
-    if (fCheckPOW && !CheckProofOfWork(block.GetPoWHash(), block.nBits, consensusParams))
+    // Proof of work is judged on the scrypt hash, never on the block id (the
+    // id only finds a header already checked in the record).
+    if (fCheckPOW && !CheckHeaderProofOfWork(block, consensusParams))
         return state.DoS(50, false, REJECT_INVALID, "high-hash", false, "proof of work failed");
     return true;
 }

@@ -148,16 +148,17 @@ UniValue getblockheader(const JSONRPCRequest& request)
             HelpExampleCli("getblockheader", "\"00000000c937983704a73af28acdec37b049d214adbda81d7e2a3dd146f6ed09\"") +
             HelpExampleRpc("getblockheader", "\"00000000c937983704a73af28acdec37b049d214adbda81d7e2a3dd146f6ed09\""));
 
-    LOCK(cs_main);
     bool fVerbose;
-    const CBlockIndex* pblockindex = BlockArguments(request, fVerbose);
-
-    if (!fVerbose) {
-        CDataStream ssBlock(SERTYPE_NETWORK, PROTOCOL_VERSION);
-        ssBlock << pblockindex->GetBlockHeader();
-        return HexStr(ssBlock.begin(), ssBlock.end());
+    const CBlockIndex* pblockindex;
+    {
+        LOCK(cs_main);
+        pblockindex = BlockArguments(request, fVerbose);
+        if (fVerbose) return blockheaderToJSON(pblockindex);
     }
-    return blockheaderToJSON(pblockindex);
+    // The header fields of an entry never change: no lock needed.
+    CDataStream ssBlock(SERTYPE_NETWORK, PROTOCOL_VERSION);
+    ssBlock << pblockindex->GetBlockHeader();
+    return HexStr(ssBlock.begin(), ssBlock.end());
 }
 
 UniValue getblock(const JSONRPCRequest& request)
@@ -200,22 +201,32 @@ UniValue getblock(const JSONRPCRequest& request)
             HelpExampleCli("getblock", "\"00000000c937983704a73af28acdec37b049d214adbda81d7e2a3dd146f6ed09\"") +
             HelpExampleRpc("getblock", "\"00000000c937983704a73af28acdec37b049d214adbda81d7e2a3dd146f6ed09\""));
 
-    LOCK(cs_main);
     bool fVerbose;
-    const CBlockIndex* pblockindex = BlockArguments(request, fVerbose);
+    const CBlockIndex* pblockindex;
+    {
+        LOCK(cs_main);
+        pblockindex = BlockArguments(request, fVerbose);
+    }
 
-    if (fHavePruned && !(pblockindex->nStatus & BLOCK_HAVE_DATA) && pblockindex->nTx > 0)
-        throw JSONRPCError(RPC_ERR_INTERNAL, "Block not available (pruned data)");
-
+    // The file is read, parsed and checked without cs_main, so that other
+    // requests and block connection go on meanwhile.
     CBlock block;
-    if (!ReadBlockFromDisk(block, pblockindex, Params().GetConsensus()))
+    switch (ReadStoredBlock(block, pblockindex, Params().GetConsensus())) {
+    case StoredBlock::READ:
+        break;
+    case StoredBlock::PRUNED:
+        throw JSONRPCError(RPC_ERR_INTERNAL, "Block not available (pruned data)");
+    case StoredBlock::UNREADABLE:
         throw JSONRPCError(RPC_ERR_INTERNAL, "Can't read block from disk");
+    }
 
     if (!fVerbose) {
         CDataStream ssBlock(SERTYPE_NETWORK, PROTOCOL_VERSION | RPCSerializationFlags());
         ssBlock << block;
         return HexStr(ssBlock.begin(), ssBlock.end());
     }
+    // The object reads the active chain (confirmations, next block).
+    LOCK(cs_main);
     return blockToJSON(block, pblockindex);
 }
 

@@ -7,7 +7,7 @@
 #include <common/chainparams.h>
 #include <node/chain.h>
 #include <node/miner.h>
-#include <node/pow.h>
+#include <node/powrecord.h>
 #include <node/validation.h>
 #include <node/validationinterface.h>
 #include <rpc/server.h>
@@ -52,7 +52,7 @@ UniValue generateBlocks(boost::shared_ptr<CReserveScript> coinbaseScript, int nG
         bool fFound = false;
         while (pblock->nNonce < GENERATE_NONCE_RANGE) {
             if (fStop()) return blockHashes;
-            if (CheckProofOfWork(pblock->GetPoWHash(), pblock->nBits, chainparams.GetConsensus())) {
+            if (CheckHeaderProofOfWork(*pblock, chainparams.GetConsensus())) {
                 fFound = true;
                 break;
             }

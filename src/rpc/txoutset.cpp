@@ -129,32 +129,40 @@ UniValue gettxout(const JSONRPCRequest& request)
             HelpExampleCli("listunspent", "") + "\nView the details\n" + HelpExampleCli("gettxout", "\"txid\" 1") +
             "\nAs a json rpc call\n" + HelpExampleRpc("gettxout", "\"txid\", 1"));
 
-    LOCK(cs_main);
-
-    UniValue ret(UniValue::VOBJ);
-    uint256 hash = ParseHashLenient(request.params[0]);
-    int n = request.params[1].get_int();
+    const uint256 hash = ParseHashLenient(request.params[0]);
+    const int n = request.params[1].get_int();
     bool fMempool = true;
     if (request.params.size() > 2 && !request.params[2].isNull()) fMempool = request.params[2].get_bool();
 
+    // cs_main only for the lookups; the object is built from copies.
     CCoins coins;
-    if (fMempool) {
-        LOCK(mempool.cs);
-        CCoinsViewMemPool view(pcoinsTip, mempool);
-        if (!view.GetCoins(hash, coins)) return NullUniValue;
-        mempool.pruneSpent(hash, coins); // what the pool spends counts as spent
-    } else {
-        if (!pcoinsTip->GetCoins(hash, coins)) return NullUniValue;
-    }
-    if (n < 0 || (unsigned int)n >= coins.vout.size() || coins.vout[n].IsNull()) return NullUniValue;
+    uint256 hashBestBlock;
+    const CBlockIndex* pindex;
+    int nBestHeight = 0;
+    {
+        LOCK(cs_main);
+        if (fMempool) {
+            LOCK(mempool.cs);
+            CCoinsViewMemPool view(pcoinsTip, mempool);
+            if (!view.GetCoins(hash, coins)) return NullUniValue;
+            mempool.pruneSpent(hash, coins); // what the pool spends counts as spent
+        } else {
+            if (!pcoinsTip->GetCoins(hash, coins)) return NullUniValue;
+        }
+        if (n < 0 || (unsigned int)n >= coins.vout.size() || coins.vout[n].IsNull()) return NullUniValue;
 
-    BlockMap::iterator it = mapBlockIndex.find(pcoinsTip->GetBestBlock());
-    const CBlockIndex* pindex = it != mapBlockIndex.end() ? it->second : nullptr;
-    ret.pushKV("bestblock", pcoinsTip->GetBestBlock().GetHex());
+        hashBestBlock = pcoinsTip->GetBestBlock();
+        BlockMap::iterator it = mapBlockIndex.find(hashBestBlock);
+        pindex = it != mapBlockIndex.end() ? it->second : nullptr;
+        if (pindex) nBestHeight = pindex->nHeight;
+    }
+
+    UniValue ret(UniValue::VOBJ);
+    ret.pushKV("bestblock", hashBestBlock.GetHex());
     if (coins.nHeight == MEMPOOL_HEIGHT || pindex == nullptr)
         ret.pushKV("confirmations", 0);
     else
-        ret.pushKV("confirmations", pindex->nHeight - coins.nHeight + 1);
+        ret.pushKV("confirmations", nBestHeight - coins.nHeight + 1);
     ret.pushKV("value", ValueFromAmount(coins.vout[n].nValue));
     UniValue o(UniValue::VOBJ);
     ScriptPubKeyToJSON(coins.vout[n].scriptPubKey, o, true);

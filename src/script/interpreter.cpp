@@ -900,14 +900,19 @@ uint256 GetOutputsHash(const CTransaction& txTo)
     return ss.GetHash();
 }
 
-PrecomputedTransactionData::PrecomputedTransactionData(const CTransaction& txTo)
-    : hashPrevouts(GetPrevoutHash(txTo)), hashSequence(GetSequenceHash(txTo)), hashOutputs(GetOutputsHash(txTo))
+PrecomputedTransactionData::PrecomputedTransactionData(const CTransaction& txTo) : ready(txTo.HasWitness())
 {
+    if (ready) {
+        hashPrevouts = GetPrevoutHash(txTo);
+        hashSequence = GetSequenceHash(txTo);
+        hashOutputs = GetOutputsHash(txTo);
+    }
 }
 
 uint256 SignatureHash(const CScript& scriptCode, const CTransaction& txTo, unsigned int nIn, int nHashType,
                       const CAmount& amount, SigVersion sigversion, const PrecomputedTransactionData* cache)
 {
+    if (cache && !cache->ready) cache = nullptr;
     if (sigversion == SIGVERSION_WITNESS_V0) {
         assert(nIn < txTo.vin.size());
         const int nBaseType = nHashType & 0x1f;

@@ -129,13 +129,18 @@ bool IsValidSignatureEncoding(const std::vector<unsigned char>& vchSig);
 bool CheckPubKeyEncoding(const std::vector<unsigned char>& vchPubKey, unsigned int flags, const SigVersion& sigversion, ScriptError* serror);
 
 /** The three sub-digests of a transaction that every version-0 witness
- * digest of its inputs shares. Computed in full by the constructor, also
- * for transactions without witness data; read-only afterwards, so the
- * script-check threads of one transaction may share one. */
+ * digest of its inputs shares. Computed by the constructor when the
+ * transaction carries witness data (see ready); read-only afterwards, so
+ * the script-check threads of one transaction may share one. */
 struct PrecomputedTransactionData {
     uint256 hashPrevouts; // double SHA-256 of every input's outpoint
     uint256 hashSequence; // double SHA-256 of every input's sequence number
     uint256 hashOutputs;  // double SHA-256 of every serialized output
+    // Whether the three are filled. Only a transaction with witness data can
+    // reach a witness signature hash, so for the others (most of those in a
+    // legacy block) nothing is hashed ahead; SignatureHash computes what it
+    // needs itself when the fields are not filled.
+    bool ready;
 
     explicit PrecomputedTransactionData(const CTransaction& tx);
 };

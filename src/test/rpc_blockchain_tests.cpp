@@ -11,6 +11,7 @@
 #include <common/chainparams.h>
 #include <consensus/validationstate.h>
 #include <key/key.h>
+#include <node/blockstorage.h>
 #include <node/chain.h>
 #include <node/pow.h>
 #include <node/txmempool.h>
@@ -23,6 +24,8 @@
 #include <rpc/rpcwallet.h>
 #include <rpc/server.h>
 #include <script/standard.h>
+#include <util/clientversion.h>
+#include <util/streams.h>
 #include <util/strencodings.h>
 #include <util/sync.h>
 #include <wallet/wallet.h>
@@ -34,8 +37,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -359,6 +367,197 @@ TEST_F(RpcChainTest, PrunedBlocksAndThePruneHeight)
     fPruneMode = false;
 }
 
+// getblock reads and parses the block without cs_main. Readers on other
+// threads, while the chain reorganises and while block files are pruned,
+// must get either the right block or the pruned-data error, never another
+// block, a torn one or "Can't read block from disk".
+class GetBlockRaceTest : public RpcChainTest
+{
+protected:
+    struct Expected {
+        std::string hash;
+        std::string hex;
+        std::vector<std::string> txids;
+        int height;
+    };
+
+    Expected Describe(const CBlock& block, int height)
+    {
+        Expected e;
+        e.hash = block.GetHash().GetHex();
+        CDataStream ss(SERTYPE_NETWORK, PROTOCOL_VERSION | RPCSerializationFlags());
+        ss << block;
+        e.hex = HexStr(ss.begin(), ss.end());
+        for (const auto& tx : block.vtx) e.txids.push_back(tx->GetHash().GetHex());
+        e.height = height;
+        return e;
+    }
+
+    // Four readers over the blocks until done is set; each wrong answer is
+    // recorded in m_wrong, each pruned-data error counted.
+    void StartReaders(const std::vector<Expected>& blocks)
+    {
+        for (int t = 0; t < 4; t++) {
+            m_readers.emplace_back([this, &blocks, t] {
+                for (size_t k = t; !m_done; k++) {
+                    const Expected& e = blocks[k % blocks.size()];
+                    const bool fVerbose = (k / blocks.size()) % 2 == 1;
+                    try {
+                        const UniValue r = Call("getblock", Args({e.hash, fVerbose}));
+                        m_nRead++;
+                        if (!fVerbose) {
+                            if (r.get_str() != e.hex) Wrong("hex of " + e.hash);
+                            continue;
+                        }
+                        std::vector<std::string> txids;
+                        for (size_t i = 0; i < r["tx"].size(); i++) txids.push_back(r["tx"][i].get_str());
+                        const int nConf = r["confirmations"].get_int();
+                        if (r["hash"].get_str() != e.hash || r["height"].get_int() != e.height || txids != e.txids ||
+                            nConf == 0 || nConf < -1)
+                            Wrong("object of " + e.hash + ": " + r.write());
+                    } catch (const UniValue& err) {
+                        if (find_value(err, "message").get_str() == "Block not available (pruned data)" &&
+                            find_value(err, "code").get_int() == -32603) {
+                            m_nPruned++;
+                        } else {
+                            Wrong("error for " + e.hash + ": " + err.write());
+                        }
+                    } catch (const std::exception& ex) {
+                        Wrong(std::string("exception: ") + ex.what());
+                    }
+                }
+            });
+        }
+    }
+
+    void StopReaders()
+    {
+        m_done = true;
+        for (std::thread& t : m_readers) t.join();
+        m_readers.clear();
+    }
+
+    void Wrong(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_wrong.size() < 5) m_wrong.push_back(what);
+        m_nWrong++;
+    }
+
+    void TearDown() override
+    {
+        StopReaders();
+        fHavePruned = false;
+        RpcChainTest::TearDown();
+    }
+
+    std::vector<std::thread> m_readers;
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_nRead{0}, m_nPruned{0}, m_nWrong{0};
+    std::mutex m_mutex;
+    std::vector<std::string> m_wrong;
+};
+
+TEST_F(GetBlockRaceTest, DuringReorganisations)
+{
+    chain->MineEmpty(2);
+    const CBlockIndex* fork = chain->Tip();
+    std::vector<Expected> blocks = {Describe(chain->Block(fork->GetBlockHash()), 2)};
+    // Branch a (three blocks, active) and branch b (two blocks) from fork.
+    for (int i = 0; i < 3; i++) blocks.push_back(Describe(chain->Mine(), 3 + i));
+    CBlockIndex* a1;
+    {
+        LOCK(cs_main);
+        a1 = chainActive[3];
+    }
+    const CBlockIndex* parent = fork;
+    for (int i = 0; i < 2; i++) {
+        BlockOptions opts;
+        opts.pprev = parent;
+        opts.nTime = parent->GetBlockTime() + 100 + i;
+        const CBlock b = chain->MakeBlock({}, opts);
+        CValidationState state;
+        ASSERT_TRUE(chain->Submit(b, state));
+        blocks.push_back(Describe(b, 3 + i));
+        LOCK(cs_main);
+        parent = mapBlockIndex.at(b.GetHash());
+    }
+    const std::string aTip = TipHash();
+
+    StartReaders(blocks);
+    for (int round = 0; round < 30; round++) {
+        CValidationState state;
+        {
+            LOCK(cs_main);
+            ASSERT_TRUE(InvalidateBlock(state, ::Params(), a1));
+        }
+        ASSERT_TRUE(ActivateBestChain(state, ::Params()));
+        ASSERT_EQ(TipHash(), blocks.back().hash);
+        {
+            LOCK(cs_main);
+            ASSERT_TRUE(ResetBlockFailureFlags(a1));
+        }
+        ASSERT_TRUE(ActivateBestChain(state, ::Params()));
+        ASSERT_EQ(TipHash(), aTip);
+    }
+    StopReaders();
+    EXPECT_EQ(m_nWrong.load(), 0) << (m_wrong.empty() ? "" : m_wrong[0]);
+    EXPECT_EQ(m_nPruned.load(), 0);
+    EXPECT_GT(m_nRead.load(), 0);
+}
+
+TEST_F(GetBlockRaceTest, DuringPruning)
+{
+    chain->MineEmpty(6);
+    std::vector<Expected> blocks;
+    std::vector<CBlockIndex*> entries;
+    {
+        LOCK(cs_main);
+        for (int h = 1; h <= 6; h++) entries.push_back(chainActive[h]);
+    }
+    for (size_t i = 0; i < entries.size(); i++)
+        blocks.push_back(Describe(chain->Block(entries[i]->GetBlockHash()), int(i) + 1));
+
+    fHavePruned = true;
+    StartReaders(blocks);
+    // Round r: the blocks' file is pruned (entries first, then the files, as
+    // the flush does), then the blocks are stored again in file r + 1 and
+    // their entries pointed there.
+    const int nRounds = 60;
+    for (int r = 0; r < nRounds; r++) {
+        {
+            LOCK2(cs_main, cs_LastBlockFile);
+            if (vinfoBlockFile.size() <= size_t(r + 1)) vinfoBlockFile.resize(r + 2);
+            PruneOneBlockFile(r);
+            UnlinkPrunedFiles({r});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::vector<CDiskBlockPos> positions;
+        CDiskBlockPos pos(r + 1, 0);
+        for (const Expected& e : blocks) {
+            const CBlock& block = chain->Block(uint256S(e.hash));
+            ASSERT_TRUE(WriteBlockToDisk(block, pos, ::Params().MessageStart()));
+            positions.push_back(pos);
+            pos.nPos += static_cast<unsigned int>(GetSerializeSize(block, SERTYPE_DISK, CLIENT_VERSION));
+        }
+        {
+            LOCK(cs_main);
+            for (size_t i = 0; i < entries.size(); i++) {
+                entries[i]->nFile = positions[i].nFile;
+                entries[i]->nBlockDataPos = positions[i].nPos;
+                entries[i]->nStatus |= BLOCK_HAVE_DATA;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    StopReaders();
+    EXPECT_EQ(m_nWrong.load(), 0) << (m_wrong.empty() ? "" : m_wrong[0]);
+    EXPECT_GT(m_nRead.load(), 0);
+    EXPECT_GT(m_nPruned.load(), 0);
+    // What the last round stored reads back as ever.
+    EXPECT_EQ(Call("getblock", Args({blocks[0].hash, false})).get_str(), blocks[0].hex);
+}
+
 TEST_F(RpcChainTest, TxOutFollowsThePool)
 {
     chain->MineEmpty(COINBASE_MATURITY + 1);
@@ -539,7 +738,9 @@ TEST_F(RpcWalletGuardsLoaded, UnlockAndPassphraseFollowTheEncryptionState)
         wallet->TopUpKeyPool(1); // a store without keys never unlocks
     }
     ASSERT_TRUE(wallet->EncryptWallet(SecureString("guard pass")));
-    if (!wallet->IsWalletLocked()) ASSERT_TRUE(wallet->Lock());
+    if (!wallet->IsWalletLocked()) {
+        ASSERT_TRUE(wallet->Lock());
+    }
     EXPECT_EQ(HelpRequiringPassphrase(), sentence);
     try {
         EnsureWalletIsUnlocked();

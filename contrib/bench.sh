@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The headline speed comparisons, one ratio per line ("name value"), each
+# measured in this one run beside its reference:
+#
+#   scrypt_vs_openssl              our scrypt rate / OpenSSL EVP_PBE_scrypt's
+#   reindex_small_scrypt_share     share of a small-block reindex spent in scrypt
+#   sync_vs_loadblock              P2P sync rate of 20,000 blocks / -loadblock's
+#   reindex_vs_loadblock           -reindex rate of the same blocks / -loadblock's
+#   connect_vs_raw_<n>             block connection signatures/s on n threads /
+#                                  bare libsecp256k1 verification on n threads
+#   getblockcount_vs_bare_<n>      getblockcount replies/s on n connections /
+#                                  a bare libevent server with the same auth check
+#   getblock_<n>conn_vs_1conn      getblock replies/s on n connections / on one
+#
+#   contrib/bench.sh [build directory]        (default: build)
+#
+# Thread counts follow the processors this process may use, so run it under
+# taskset to pin it (for example taskset -c 0-7 contrib/bench.sh). Nodes run
+# on regtest over loopback only. The machine's other load shows in the
+# figures: compare runs made at the same time.
+set -euo pipefail
+
+BUILD=${1:-build}
+BENCH="$BUILD/src/bench/bench_vestralon"
+[ -x "$BENCH" ] || { echo "bench.sh: $BENCH not built" >&2; exit 1; }
+[ -x "$BUILD/src/test/inittest" ] || { echo "bench.sh: $BUILD/src/test/inittest not built" >&2; exit 1; }
+
+OUT=$(mktemp -d)
+trap 'rm -rf "$OUT"' EXIT
+
+# One process per group: the in-process benchmarks each keep a node of
+# their own, and a process holds one at a time.
+GROUPS_=(
+    '^BM_Scrypt$|^BM_Scrypt_OpenSSL$'
+    '^ReindexSmallBlocks/'
+    '^BM_SyncFromPeer20k|^BM_ImportFromFile20k|^BM_Reindex20k'
+    '^ConnectBlockSigHeavy/'
+    '^BM_RPCGetBlockCount_VsBare|^BM_RPCGetBlock101_VsOneConnection'
+)
+for i in "${!GROUPS_[@]}"; do
+    "$BENCH" --benchmark_filter="${GROUPS_[$i]}" --benchmark_format=json >"$OUT/$i.json" 2>/dev/null ||
+        echo "bench.sh: group ${GROUPS_[$i]} failed" >&2
+done
+
+/usr/bin/python3 - "$OUT"/*.json <<'PY'
+import json, sys
+
+runs = []
+for path in sys.argv[1:]:
+    try:
+        runs += json.load(open(path))["benchmarks"]
+    except (ValueError, KeyError):
+        pass
+by_name = {r["name"]: r for r in runs if not r.get("error_occurred")}
+
+def find(prefix):
+    return [r for n, r in by_name.items() if n.startswith(prefix)]
+
+def line(name, value):
+    print("%s %s" % (name, "%.3f" % value if value is not None else "n/a"))
+
+ref = find("BM_Scrypt_OpenSSL")
+line("scrypt_vs_openssl", ref[0].get("ours_per_ref") if ref else None)
+
+small = find("ReindexSmallBlocks/")
+line("reindex_small_scrypt_share", small[0].get("scrypt_share") if small else None)
+
+def rate(prefix):
+    r = find(prefix)
+    return r[0].get("items_per_second") if r else None
+
+load = rate("BM_ImportFromFile20k")
+for name, prefix in (("sync_vs_loadblock", "BM_SyncFromPeer20k"), ("reindex_vs_loadblock", "BM_Reindex20k")):
+    r = rate(prefix)
+    line(name, r / load if r and load else None)
+
+for r in sorted(find("ConnectBlockSigHeavy/"), key=lambda r: int(r["name"].split("/")[1])):
+    line("connect_vs_raw_%s" % r["name"].split("/")[1], r.get("vs_raw"))
+
+for r in sorted(find("BM_RPCGetBlockCount_VsBare/"), key=lambda r: int(r["name"].split("/")[1])):
+    line("getblockcount_vs_bare_%s" % r["name"].split("/")[1], r.get("vs_bare"))
+
+for r in sorted(find("BM_RPCGetBlock101_VsOneConnection/"), key=lambda r: int(r["name"].split("/")[1])):
+    n = r["name"].split("/")[1]
+    if n != "1":
+        line("getblock_%sconn_vs_1conn" % n, r.get("vs_1conn"))
+PY

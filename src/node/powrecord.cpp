@@ -1,0 +1,131 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#include <node/powrecord.h>
+
+#include <node/pow.h>
+#include <primitives/block.h>
+#include <util/uint256.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// 2^15 sets of 4 ids: 131,072 headers, 4 MiB. That covers the headers a
+// node checks ahead of their blocks during a sync window many times over;
+// an id that has given way is simply checked again.
+constexpr size_t SET_BITS = 15;
+constexpr size_t WAYS = 4;
+
+class ProofOfWorkRecord
+{
+public:
+    ProofOfWorkRecord() : m_sets(size_t(1) << SET_BITS) {}
+
+    bool Contains(const uint256& id, const uint256& powLimit)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_fLimitSet || m_powLimit != powLimit) return false;
+        const Set& set = m_sets[SetOf(id)];
+        for (size_t i = 0; i < set.nUsed; i++) {
+            if (set.ids[i] == id) return true;
+        }
+        return false;
+    }
+
+    void Add(const uint256& id, const uint256& powLimit)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_fLimitSet || m_powLimit != powLimit) {
+            ClearLocked();
+            m_powLimit = powLimit;
+            m_fLimitSet = true;
+        }
+        Set& set = m_sets[SetOf(id)];
+        for (size_t i = 0; i < set.nUsed; i++) {
+            if (set.ids[i] == id) return;
+        }
+        // Newest first; the oldest of a full set gives way.
+        const size_t nKeep = set.nUsed < WAYS ? set.nUsed : WAYS - 1;
+        for (size_t i = nKeep; i > 0; i--) set.ids[i] = set.ids[i - 1];
+        set.ids[0] = id;
+        if (set.nUsed < WAYS) {
+            set.nUsed++;
+            m_nSize++;
+        }
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ClearLocked();
+        m_fLimitSet = false;
+    }
+
+    size_t Size()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nSize;
+    }
+
+private:
+    struct Set {
+        std::array<uint256, WAYS> ids;
+        size_t nUsed = 0;
+    };
+
+    // Ids are double SHA-256 outputs: any of their bits choose a set evenly.
+    static size_t SetOf(const uint256& id)
+    {
+        uint32_t w;
+        std::memcpy(&w, id.begin(), sizeof(w));
+        return w & ((size_t(1) << SET_BITS) - 1);
+    }
+
+    void ClearLocked()
+    {
+        for (Set& set : m_sets) set.nUsed = 0;
+        m_nSize = 0;
+    }
+
+    std::mutex m_mutex;
+    std::vector<Set> m_sets;
+    size_t m_nSize = 0;
+    bool m_fLimitSet = false;
+    uint256 m_powLimit;
+};
+
+ProofOfWorkRecord& Record()
+{
+    static ProofOfWorkRecord record;
+    return record;
+}
+
+} // namespace
+
+bool CheckHeaderProofOfWork(const CBlockHeader& header, const Consensus::Params& params)
+{
+    const uint256 id = header.GetHash();
+    if (Record().Contains(id, params.powLimit)) return true;
+    if (!CheckProofOfWork(header.GetPoWHash(), header.nBits, params)) return false;
+    Record().Add(id, params.powLimit);
+    return true;
+}
+
+void ClearProofOfWorkRecord()
+{
+    Record().Clear();
+}
+
+size_t ProofOfWorkRecordSize()
+{
+    return Record().Size();
+}
+
+size_t ProofOfWorkRecordCapacity()
+{
+    return (size_t(1) << SET_BITS) * WAYS;
+}
