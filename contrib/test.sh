@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 contrib/install_deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vestralon-ccache}
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+# Paths relative to the checkout, so that another clone reuses the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 jobs=$(nproc)
 
 contrib/build.sh build
