@@ -539,7 +539,9 @@ TEST_F(RpcWalletGuardsLoaded, UnlockAndPassphraseFollowTheEncryptionState)
         wallet->TopUpKeyPool(1); // a store without keys never unlocks
     }
     ASSERT_TRUE(wallet->EncryptWallet(SecureString("guard pass")));
-    if (!wallet->IsWalletLocked()) ASSERT_TRUE(wallet->Lock());
+    if (!wallet->IsWalletLocked()) {
+        ASSERT_TRUE(wallet->Lock());
+    }
     EXPECT_EQ(HelpRequiringPassphrase(), sentence);
     try {
         EnsureWalletIsUnlocked();
