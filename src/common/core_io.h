@@ -12,6 +12,8 @@
 // then be half filled and must not be used); parsers of text throw
 // std::runtime_error with a fixed message. Nothing here logs.
 
+#include <util/amount.h>
+
 #include <string>
 #include <vector>
 
@@ -82,9 +84,25 @@ std::string EncodeHexTx(const CTransaction& tx, int serializeFlags = 0);
 // (script ids with the second script-address prefix) to the object out.
 void ScriptPubKeyToUniv(const CScript& scriptPubKey, UniValue& out, bool fIncludeHex);
 
+// Which inputs of a "vin" array carry "txinwitness".
+enum class TxWitnessKeys {
+    OWN,         // each input that is not a coinbase and has witness data
+    ALL_WHEN_ANY // every input, coinbase included, when any input has some
+};
+
+// Adds "vin" and "vout" to the object entry. An input has "coinbase" (its
+// script in hex) in a coinbase, else "txid", "vout" and "scriptSig" ("asm"
+// with signature hash types decoded, "hex"); then "txinwitness" as
+// witnessKeys says, and "sequence". An output has "value" (valueOf of its
+// amount), "n" and "scriptPubKey" (ScriptPubKeyToUniv with "hex").
+void TxInputsOutputsToUniv(const CTransaction& tx, TxWitnessKeys witnessKeys, UniValue (*valueOf)(const CAmount&),
+                           UniValue& entry);
+
 // Adds "txid", "hash", "version", "locktime", "vin", "vout", "blockhash"
 // (only for a non-zero hashBlock) and "hex" to the object entry, in that
-// order. Uses the selected network's address prefixes.
+// order; TxInputsOutputsToUniv's forms with TxWitnessKeys::OWN and values
+// with trailing zeros trimmed to two decimals (FormatMoney). Uses the
+// selected network's address prefixes.
 void TxToUniv(const CTransaction& tx, const uint256& hashBlock, UniValue& entry);
 
 #endif // VESTRALON_CORE_IO_H

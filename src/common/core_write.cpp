@@ -43,6 +43,9 @@ std::string LongPushToAsm(const std::vector<unsigned char>& vch, bool fDecodeSig
     return HexStr(vch);
 }
 
+// An amount as a JSON number in FormatMoney's form.
+UniValue MoneyValue(const CAmount& amount) { return UniValue(UniValue::VNUM, FormatMoney(amount)); }
+
 } // namespace
 
 std::string FormatScript(const CScript& script)
@@ -134,14 +137,11 @@ void ScriptPubKeyToUniv(const CScript& scriptPubKey, UniValue& out, bool fInclud
     out.pushKV("addresses", a);
 }
 
-void TxToUniv(const CTransaction& tx, const uint256& hashBlock, UniValue& entry)
+void TxInputsOutputsToUniv(const CTransaction& tx, TxWitnessKeys witnessKeys, UniValue (*valueOf)(const CAmount&),
+                           UniValue& entry)
 {
-    entry.pushKV("txid", tx.GetHash().GetHex());
-    entry.pushKV("hash", tx.GetWitnessHash().GetHex());
-    entry.pushKV("version", int64_t(tx.nVersion));
-    entry.pushKV("locktime", int64_t(tx.nLockTime));
-
     const bool fCoinBase = tx.IsCoinBase();
+    const bool fAnyWitness = tx.HasWitness();
     UniValue vin(UniValue::VARR);
     for (const CTxIn& txin : tx.vin) {
         UniValue in(UniValue::VOBJ);
@@ -154,13 +154,16 @@ void TxToUniv(const CTransaction& tx, const uint256& hashBlock, UniValue& entry)
             o.pushKV("asm", ScriptToAsmStr(txin.scriptSig, true));
             o.pushKV("hex", HexStr(txin.scriptSig.begin(), txin.scriptSig.end()));
             in.pushKV("scriptSig", o);
-            if (!txin.scriptWitness.IsNull()) {
-                UniValue txinwitness(UniValue::VARR);
-                for (const auto& item : txin.scriptWitness.stack) {
-                    txinwitness.push_back(HexStr(item.begin(), item.end()));
-                }
-                in.pushKV("txinwitness", txinwitness);
+        }
+        const bool fWitnessKey = witnessKeys == TxWitnessKeys::ALL_WHEN_ANY
+                                     ? fAnyWitness
+                                     : !fCoinBase && !txin.scriptWitness.IsNull();
+        if (fWitnessKey) {
+            UniValue txinwitness(UniValue::VARR);
+            for (const auto& item : txin.scriptWitness.stack) {
+                txinwitness.push_back(HexStr(item.begin(), item.end()));
             }
+            in.pushKV("txinwitness", txinwitness);
         }
         in.pushKV("sequence", int64_t(txin.nSequence));
         vin.push_back(in);
@@ -171,8 +174,7 @@ void TxToUniv(const CTransaction& tx, const uint256& hashBlock, UniValue& entry)
     for (unsigned int i = 0; i < tx.vout.size(); i++) {
         const CTxOut& txout = tx.vout[i];
         UniValue out(UniValue::VOBJ);
-        UniValue outValue(UniValue::VNUM, FormatMoney(txout.nValue));
-        out.pushKV("value", outValue);
+        out.pushKV("value", valueOf(txout.nValue));
         out.pushKV("n", int64_t(i));
         UniValue o(UniValue::VOBJ);
         ScriptPubKeyToUniv(txout.scriptPubKey, o, true);
@@ -180,6 +182,16 @@ void TxToUniv(const CTransaction& tx, const uint256& hashBlock, UniValue& entry)
         vout.push_back(out);
     }
     entry.pushKV("vout", vout);
+}
+
+void TxToUniv(const CTransaction& tx, const uint256& hashBlock, UniValue& entry)
+{
+    entry.pushKV("txid", tx.GetHash().GetHex());
+    entry.pushKV("hash", tx.GetWitnessHash().GetHex());
+    entry.pushKV("version", int64_t(tx.nVersion));
+    entry.pushKV("locktime", int64_t(tx.nLockTime));
+
+    TxInputsOutputsToUniv(tx, TxWitnessKeys::OWN, &MoneyValue, entry);
 
     if (!hashBlock.IsNull()) entry.pushKV("blockhash", hashBlock.GetHex());
 

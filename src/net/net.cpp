@@ -373,7 +373,8 @@ void CNode::copyStats(CNodeStats& stats)
 //
 
 CConnman::CConnman(uint64_t nSeed0In, uint64_t nSeed1In)
-    : nTotalBytesRecv(0),
+    : setBannedIsDirty(false),
+      nTotalBytesRecv(0),
       nTotalBytesSent(0),
       nMaxOutboundTotalBytesSentInCycle(0),
       nMaxOutboundCycleStartTime(0),
@@ -397,8 +398,7 @@ CConnman::CConnman(uint64_t nSeed0In, uint64_t nSeed1In)
       nSeed0(nSeed0In),
       nSeed1(nSeed1In),
       fMsgProcWake(false),
-      flagInterruptMsgProc(false),
-      setBannedIsDirty(false)
+      flagInterruptMsgProc(false)
 {
 }
 

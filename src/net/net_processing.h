@@ -555,7 +555,7 @@ void MaybeSetPeerAsAnnouncingHeaderAndIDs(NodeId nodeid, CConnman& connman);
 // The validation listener of peer processing. Construction (before the
 // network starts) creates recentRejects. Start-up registers it after
 // creating the connection manager and unregisters it before freeing it.
-class PeerLogicValidation : public CValidationInterface
+class PeerLogicValidation final : public CValidationInterface
 {
 public:
     explicit PeerLogicValidation(CConnman* connmanIn);

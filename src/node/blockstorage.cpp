@@ -38,10 +38,6 @@ namespace {
  * disk. Guarded by cs_LastBlockFile. */
 std::set<int> setUndoFilesToCommit;
 
-/** Size of the header in front of every blk and rev record: message start
- * and the payload size. */
-const unsigned int RECORD_HEADER_SIZE = 8;
-
 /** The checksum that follows a rev record's payload. */
 uint256 UndoChecksum(const CBlockUndo& blockundo, const uint256& hashBlock)
 {

@@ -114,6 +114,7 @@ public:
                     LockPoints lp);
 
     CTxMemPoolEntry(const CTxMemPoolEntry& other) = default;
+    CTxMemPoolEntry& operator=(const CTxMemPoolEntry& other) = default;
 
     const CTransaction& GetTx() const { return *txRef; }
     SharedTransaction GetTxRef() const { return txRef; }

@@ -8,6 +8,7 @@
 #include <qt/tablemodelutil.h>
 
 #include <QDateTime>
+#include <QLocale>
 #include <QList>
 
 #include <algorithm>
@@ -69,7 +70,7 @@ QVariant BanTableModel::data(const QModelIndex& index, int role) const
     case Bantime: {
         QDateTime date = QDateTime::fromMSecsSinceEpoch(0);
         date = date.addSecs(rec->entry.nBanUntil);
-        return date.toString(Qt::SystemLocaleLongDate);
+        return QLocale::system().toString(date, QLocale::LongFormat);
     }
     }
     return QVariant();

@@ -357,7 +357,7 @@ void RPCConsole::setupPeerTables()
         connect(action, &QAction::triggered, signalMapper, qOverload<>(&QSignalMapper::map));
         signalMapper->setMapping(action, ban.seconds);
     }
-    connect(signalMapper, qOverload<int>(&QSignalMapper::mapped), this, &RPCConsole::banSelectedNode);
+    connect(signalMapper, &QSignalMapper::mappedInt, this, &RPCConsole::banSelectedNode);
     connect(disconnectAction, &QAction::triggered, this, &RPCConsole::disconnectSelectedNode);
 
     connect(ui->peerWidget, &QWidget::customContextMenuRequested, this, &RPCConsole::showPeersTableContextMenu);

@@ -122,45 +122,7 @@ void TxToJSON(const CTransaction& tx, const uint256 hashBlock, UniValue& entry)
     entry.pushKV("version", tx.nVersion);
     entry.pushKV("locktime", int64_t(tx.nLockTime));
 
-    const bool fCoinBase = tx.IsCoinBase();
-    const bool fWitness = tx.HasWitness();
-    UniValue vin(UniValue::VARR);
-    for (const CTxIn& txin : tx.vin) {
-        UniValue in(UniValue::VOBJ);
-        if (fCoinBase) {
-            in.pushKV("coinbase", HexStr(txin.scriptSig.begin(), txin.scriptSig.end()));
-        } else {
-            in.pushKV("txid", txin.prevout.hash.GetHex());
-            in.pushKV("vout", int64_t(txin.prevout.n));
-            UniValue o(UniValue::VOBJ);
-            o.pushKV("asm", ScriptToAsmStr(txin.scriptSig, true));
-            o.pushKV("hex", HexStr(txin.scriptSig.begin(), txin.scriptSig.end()));
-            in.pushKV("scriptSig", o);
-        }
-        if (fWitness) {
-            UniValue txinwitness(UniValue::VARR);
-            for (const auto& item : txin.scriptWitness.stack) {
-                txinwitness.push_back(HexStr(item.begin(), item.end()));
-            }
-            in.pushKV("txinwitness", txinwitness);
-        }
-        in.pushKV("sequence", int64_t(txin.nSequence));
-        vin.push_back(in);
-    }
-    entry.pushKV("vin", vin);
-
-    UniValue vout(UniValue::VARR);
-    for (unsigned int i = 0; i < tx.vout.size(); i++) {
-        const CTxOut& txout = tx.vout[i];
-        UniValue out(UniValue::VOBJ);
-        out.pushKV("value", ValueFromAmount(txout.nValue));
-        out.pushKV("n", int64_t(i));
-        UniValue o(UniValue::VOBJ);
-        ScriptPubKeyToJSON(txout.scriptPubKey, o, true);
-        out.pushKV("scriptPubKey", o);
-        vout.push_back(out);
-    }
-    entry.pushKV("vout", vout);
+    TxInputsOutputsToUniv(tx, TxWitnessKeys::ALL_WHEN_ANY, &ValueFromAmount, entry);
 
     if (!hashBlock.IsNull()) {
         entry.pushKV("blockhash", hashBlock.GetHex());

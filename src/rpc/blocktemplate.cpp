@@ -155,6 +155,203 @@ void LongPoll(const uint256& hashWatched, unsigned int nCounterWatched)
     }
 }
 
+// What a template request asks for. A proposal request is read no further
+// than its mode and long-poll id.
+struct TemplateRequest {
+    std::string strMode = "template";
+    UniValue lpval = NullUniValue;
+    std::set<std::string> setClientRules;
+    // The "maxversion" of a client that sends no rules list; -1 for none.
+    int64_t nMaxVersionPreVB = -1;
+};
+
+TemplateRequest ParseTemplateRequest(const UniValue& params)
+{
+    TemplateRequest req;
+    if (params.size() == 0) return req;
+
+    const UniValue& oparam = params[0].get_obj();
+    const UniValue& modeval = find_value(oparam, "mode");
+    if (modeval.isStr())
+        req.strMode = modeval.get_str();
+    else if (!modeval.isNull())
+        throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, "Invalid mode");
+    req.lpval = find_value(oparam, "longpollid");
+
+    if (req.strMode == "proposal") return req;
+
+    const UniValue& aClientRules = find_value(oparam, "rules");
+    if (aClientRules.isArray()) {
+        for (unsigned int i = 0; i < aClientRules.size(); ++i) req.setClientRules.insert(aClientRules[i].get_str());
+    } else {
+        // Clients that predate the rules list announce what they can
+        // do with a version number.
+        const UniValue& uvMaxVersion = find_value(oparam, "maxversion");
+        if (uvMaxVersion.isNum()) req.nMaxVersionPreVB = uvMaxVersion.get_int64();
+    }
+    return req;
+}
+
+// A template is only worth mining on a connected node that has caught up.
+void CheckReadyToMine()
+{
+    if (!g_connman)
+        throw JSONRPCError(RPC_ERR_P2P_DISABLED, "Error: Peer-to-peer functionality missing or disabled");
+    if (g_connman->GetNodeCount(CConnman::CONNECTIONS_ALL) == 0)
+        throw JSONRPCError(RPC_ERR_NOT_CONNECTED, "Vestralon is not connected!");
+    if (IsInitialBlockDownload())
+        throw JSONRPCError(RPC_ERR_IN_INITIAL_DOWNLOAD, "Vestralon is downloading blocks...");
+}
+
+// The long poll of a request with a "longpollid": releases cs_main (held
+// through lockMain) for the wait and holds it again on return. Throws when
+// the server stops meanwhile.
+void WaitForLongPoll(const UniValue& lpval, CCriticalBlock& lockMain)
+{
+    uint256 hashWatchedChain;
+    unsigned int nTransactionsUpdatedLastLP;
+    if (lpval.isStr()) {
+        // The tip's hash in hex, then the pool counter in decimal.
+        const std::string lpstr = lpval.get_str();
+        hashWatchedChain.SetHex(lpstr.substr(0, 64));
+        nTransactionsUpdatedLastLP = (unsigned int)atoi64(lpstr.substr(64));
+    } else {
+        // Not a string: wait on the current tip and the cached counter.
+        hashWatchedChain = chainActive.Tip()->GetBlockHash();
+        nTransactionsUpdatedLastLP = nTransactionsUpdatedLast;
+    }
+
+    // The chain-state load sets the tip without publishing it; bring the
+    // record in line while cs_main still pins the tip.
+    if (GetBestBlock().hash != chainActive.Tip()->GetBlockHash()) PublishBestBlock(chainActive.Tip());
+
+    lockMain.unlock();
+    LongPoll(hashWatchedChain, nTransactionsUpdatedLastLP);
+    lockMain.lock();
+
+    if (!IsRPCRunning()) throw JSONRPCError(RPC_ERR_NOT_CONNECTED, "Shutting down");
+}
+
+// Renews the cached template when the tip has moved, when the pool has
+// changed and the template is older than TEMPLATE_POOL_REFRESH_SECONDS, or
+// when the client's segwit support differs from the cached template's.
+// Caller holds cs_main.
+void RefreshTemplate(bool fSupportsSegwit)
+{
+    const bool fStale =
+        pindexPrev != chainActive.Tip() ||
+        (mempool.GetTransactionsUpdated() != nTransactionsUpdatedLast && GetTime() - nStart > TEMPLATE_POOL_REFRESH_SECONDS) ||
+        fLastTemplateSupportsSegwit != fSupportsSegwit;
+    if (!fStale) return;
+
+    pindexPrev = nullptr;
+    fTransactionsCached = false;
+
+    nTransactionsUpdatedLast = mempool.GetTransactionsUpdated();
+    CBlockIndex* pindexPrevNew = chainActive.Tip();
+    nStart = GetTime();
+    fLastTemplateSupportsSegwit = fSupportsSegwit;
+
+    // The coinbase script is the miner's business: a placeholder.
+    const CScript scriptDummy = CScript() << OP_TRUE;
+    pblocktemplate = BlockAssembler(Params()).CreateNewBlock(scriptDummy, fSupportsSegwit);
+    if (!pblocktemplate) throw JSONRPCError(RPC_ERR_OUT_OF_MEMORY, "Out of memory");
+
+    pindexPrev = pindexPrevNew;
+}
+
+// The version-bits deployments as the block after pindexPrev sees them:
+// sets and clears the block's signal bits, fills the reply's "rules" (the
+// active deployments) and "vbavailable" (those started or locked in), and
+// throws for an active deployment the client must know but did not name.
+void ApplyDeployments(CBlock& block, const std::set<std::string>& setClientRules, UniValue& aRules,
+                      UniValue& vbavailable)
+{
+    const Consensus::Params& consensusParams = Params().GetConsensus();
+    for (int j = 0; j < (int)Consensus::MAX_VERSION_BITS_DEPLOYMENTS; ++j) {
+        const Consensus::DeploymentPos pos = Consensus::DeploymentPos(j);
+        const ThresholdState state = VersionBitsState(pindexPrev, consensusParams, pos, versionbitscache);
+        const VBDeploymentInfo& vbinfo = VersionBitsDeploymentInfo[pos];
+        const bool fClientNamed = setClientRules.count(vbinfo.name) > 0;
+        switch (state) {
+        case THRESHOLD_DEFINED:
+        case THRESHOLD_FAILED:
+            break;
+        case THRESHOLD_LOCKED_IN:
+            // Signal even after lock-in, so that the lock-in is visible.
+            block.nVersion |= VersionBitsMask(consensusParams, pos);
+            // fall through
+        case THRESHOLD_STARTED:
+            vbavailable.pushKV(gbt_vb_name(pos), consensusParams.vDeployments[pos].bit);
+            if (!fClientNamed && !vbinfo.gbt_force) {
+                // A client that does not know the rule must not signal it.
+                block.nVersion &= ~VersionBitsMask(consensusParams, pos);
+            }
+            break;
+        case THRESHOLD_ACTIVE:
+            aRules.push_back(gbt_vb_name(pos));
+            if (!fClientNamed && !vbinfo.gbt_force)
+                throw JSONRPCError(RPC_ERR_INVALID_PARAMETER,
+                                   strprintf("Support for '%s' rule requires explicit client support", vbinfo.name));
+            break;
+        }
+    }
+}
+
+// The reply for the cached template, once its time, nonce and version are
+// set. Caller holds cs_main.
+UniValue TemplateReply(const TemplateRequest& req, bool fSupportsSegwit, bool fPreSegWit, const UniValue& aRules,
+                       const UniValue& vbavailable)
+{
+    const CBlock* pblock = &pblocktemplate->block;
+
+    UniValue aux(UniValue::VOBJ);
+    aux.pushKV("flags", HexStr(COINBASE_FLAGS.begin(), COINBASE_FLAGS.end()));
+
+    const arith_uint256 hashTarget = arith_uint256().SetCompact(pblock->nBits);
+
+    UniValue aMutable(UniValue::VARR);
+    aMutable.push_back("time");
+    aMutable.push_back("transactions");
+    aMutable.push_back("prevblock");
+    if (req.nMaxVersionPreVB >= 2) aMutable.push_back("version/force");
+
+    UniValue aCaps(UniValue::VARR);
+    aCaps.push_back("proposal");
+
+    int64_t nSigOpLimit = MAX_BLOCK_SIGOPS_COST;
+    if (fPreSegWit) nSigOpLimit /= WITNESS_SCALE_FACTOR;
+
+    UniValue result(UniValue::VOBJ);
+    result.pushKV("capabilities", aCaps);
+    result.pushKV("version", pblock->nVersion);
+    result.pushKV("rules", aRules);
+    result.pushKV("vbavailable", vbavailable);
+    result.pushKV("vbrequired", int(0));
+    result.pushKV("previousblockhash", pblock->hashPrevBlock.GetHex());
+    result.pushKV("transactions", cachedTransactions);
+    result.pushKV("coinbaseaux", aux);
+    result.pushKV("coinbasevalue", (int64_t)pblock->vtx[0]->vout[0].nValue);
+    result.pushKV("longpollid", chainActive.Tip()->GetBlockHash().GetHex() + i64tostr(nTransactionsUpdatedLast));
+    result.pushKV("target", hashTarget.GetHex());
+    result.pushKV("mintime", (int64_t)pindexPrev->GetMedianTimePast() + 1);
+    result.pushKV("mutable", aMutable);
+    result.pushKV("noncerange", "00000000ffffffff");
+    result.pushKV("sigoplimit", nSigOpLimit);
+    if (fPreSegWit) {
+        result.pushKV("sizelimit", (int64_t)MAX_BLOCK_BASE_SIZE);
+    } else {
+        result.pushKV("sizelimit", (int64_t)MAX_BLOCK_SERIALIZED_SIZE);
+        result.pushKV("weightlimit", (int64_t)MAX_BLOCK_WEIGHT);
+    }
+    result.pushKV("curtime", pblock->GetBlockTime());
+    result.pushKV("bits", strprintf("%08x", pblock->nBits));
+    result.pushKV("height", (int64_t)(pindexPrev->nHeight + 1));
+    if (!pblocktemplate->coinbaseCommitment.empty() && fSupportsSegwit)
+        result.pushKV("default_witness_commitment", HexStr(pblocktemplate->coinbaseCommitment));
+    return result;
+}
+
 } // namespace
 
 UniValue getblocktemplate(const JSONRPCRequest& request)
@@ -228,90 +425,20 @@ UniValue getblocktemplate(const JSONRPCRequest& request)
 
     CCriticalBlock lockMain(cs_main, "cs_main", __FILE__, __LINE__);
 
-    std::string strMode = "template";
-    UniValue lpval = NullUniValue;
-    std::set<std::string> setClientRules;
-    int64_t nMaxVersionPreVB = -1;
-    if (request.params.size() > 0) {
-        const UniValue& oparam = request.params[0].get_obj();
-        const UniValue& modeval = find_value(oparam, "mode");
-        if (modeval.isStr())
-            strMode = modeval.get_str();
-        else if (!modeval.isNull())
-            throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, "Invalid mode");
-        lpval = find_value(oparam, "longpollid");
+    const TemplateRequest req = ParseTemplateRequest(request.params);
+    if (req.strMode == "proposal") return ProposeBlock(request.params[0].get_obj());
+    if (req.strMode != "template") throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, "Invalid mode");
 
-        if (strMode == "proposal") return ProposeBlock(oparam);
+    CheckReadyToMine();
 
-        const UniValue& aClientRules = find_value(oparam, "rules");
-        if (aClientRules.isArray()) {
-            for (unsigned int i = 0; i < aClientRules.size(); ++i) setClientRules.insert(aClientRules[i].get_str());
-        } else {
-            // Clients that predate the rules list announce what they can
-            // do with a version number.
-            const UniValue& uvMaxVersion = find_value(oparam, "maxversion");
-            if (uvMaxVersion.isNum()) nMaxVersionPreVB = uvMaxVersion.get_int64();
-        }
-    }
-
-    if (strMode != "template") throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, "Invalid mode");
-
-    if (!g_connman)
-        throw JSONRPCError(RPC_ERR_P2P_DISABLED, "Error: Peer-to-peer functionality missing or disabled");
-    if (g_connman->GetNodeCount(CConnman::CONNECTIONS_ALL) == 0)
-        throw JSONRPCError(RPC_ERR_NOT_CONNECTED, "Vestralon is not connected!");
-    if (IsInitialBlockDownload())
-        throw JSONRPCError(RPC_ERR_IN_INITIAL_DOWNLOAD, "Vestralon is downloading blocks...");
-
-    if (!lpval.isNull()) {
-        uint256 hashWatchedChain;
-        unsigned int nTransactionsUpdatedLastLP;
-        if (lpval.isStr()) {
-            // The tip's hash in hex, then the pool counter in decimal.
-            const std::string lpstr = lpval.get_str();
-            hashWatchedChain.SetHex(lpstr.substr(0, 64));
-            nTransactionsUpdatedLastLP = (unsigned int)atoi64(lpstr.substr(64));
-        } else {
-            // Not a string: wait on the current tip and the cached counter.
-            hashWatchedChain = chainActive.Tip()->GetBlockHash();
-            nTransactionsUpdatedLastLP = nTransactionsUpdatedLast;
-        }
-
-        // The chain-state load sets the tip without publishing it; bring the
-        // record in line while cs_main still pins the tip.
-        if (GetBestBlock().hash != chainActive.Tip()->GetBlockHash()) PublishBestBlock(chainActive.Tip());
-
-        lockMain.unlock();
-        LongPoll(hashWatchedChain, nTransactionsUpdatedLastLP);
-        lockMain.lock();
-
-        if (!IsRPCRunning()) throw JSONRPCError(RPC_ERR_NOT_CONNECTED, "Shutting down");
-        // The reply is built for whatever tip is current now.
-    }
+    // The reply is built for whatever tip is current after the wait.
+    if (!req.lpval.isNull()) WaitForLongPoll(req.lpval, lockMain);
 
     const Consensus::Params& consensusParams = Params().GetConsensus();
-    const bool fSupportsSegwit = setClientRules.count(VersionBitsDeploymentInfo[Consensus::DEPLOYMENT_SEGWIT].name) > 0;
+    const bool fSupportsSegwit = req.setClientRules.count(VersionBitsDeploymentInfo[Consensus::DEPLOYMENT_SEGWIT].name) > 0;
+    RefreshTemplate(fSupportsSegwit);
 
-    if (pindexPrev != chainActive.Tip() ||
-        (mempool.GetTransactionsUpdated() != nTransactionsUpdatedLast && GetTime() - nStart > TEMPLATE_POOL_REFRESH_SECONDS) ||
-        fLastTemplateSupportsSegwit != fSupportsSegwit) {
-        pindexPrev = nullptr;
-        fTransactionsCached = false;
-
-        nTransactionsUpdatedLast = mempool.GetTransactionsUpdated();
-        CBlockIndex* pindexPrevNew = chainActive.Tip();
-        nStart = GetTime();
-        fLastTemplateSupportsSegwit = fSupportsSegwit;
-
-        // The coinbase script is the miner's business: a placeholder.
-        const CScript scriptDummy = CScript() << OP_TRUE;
-        pblocktemplate = BlockAssembler(Params()).CreateNewBlock(scriptDummy, fSupportsSegwit);
-        if (!pblocktemplate) throw JSONRPCError(RPC_ERR_OUT_OF_MEMORY, "Out of memory");
-
-        pindexPrev = pindexPrevNew;
-    }
     CBlock* pblock = &pblocktemplate->block;
-
     UpdateTime(pblock, consensusParams, pindexPrev);
     pblock->nNonce = 0;
 
@@ -320,84 +447,12 @@ UniValue getblocktemplate(const JSONRPCRequest& request)
 
     UniValue aRules(UniValue::VARR);
     UniValue vbavailable(UniValue::VOBJ);
-    for (int j = 0; j < (int)Consensus::MAX_VERSION_BITS_DEPLOYMENTS; ++j) {
-        const Consensus::DeploymentPos pos = Consensus::DeploymentPos(j);
-        const ThresholdState state = VersionBitsState(pindexPrev, consensusParams, pos, versionbitscache);
-        const VBDeploymentInfo& vbinfo = VersionBitsDeploymentInfo[pos];
-        const bool fClientNamed = setClientRules.count(vbinfo.name) > 0;
-        switch (state) {
-        case THRESHOLD_DEFINED:
-        case THRESHOLD_FAILED:
-            break;
-        case THRESHOLD_LOCKED_IN:
-            // Signal even after lock-in, so that the lock-in is visible.
-            pblock->nVersion |= VersionBitsMask(consensusParams, pos);
-            // fall through
-        case THRESHOLD_STARTED:
-            vbavailable.pushKV(gbt_vb_name(pos), consensusParams.vDeployments[pos].bit);
-            if (!fClientNamed && !vbinfo.gbt_force) {
-                // A client that does not know the rule must not signal it.
-                pblock->nVersion &= ~VersionBitsMask(consensusParams, pos);
-            }
-            break;
-        case THRESHOLD_ACTIVE:
-            aRules.push_back(gbt_vb_name(pos));
-            if (!fClientNamed && !vbinfo.gbt_force)
-                throw JSONRPCError(RPC_ERR_INVALID_PARAMETER,
-                                   strprintf("Support for '%s' rule requires explicit client support", vbinfo.name));
-            break;
-        }
-    }
+    ApplyDeployments(*pblock, req.setClientRules, aRules, vbavailable);
 
     if (!fTransactionsCached) {
         cachedTransactions = TransactionEntries(*pblocktemplate, fPreSegWit);
         fTransactionsCached = true;
     }
 
-    UniValue aux(UniValue::VOBJ);
-    aux.pushKV("flags", HexStr(COINBASE_FLAGS.begin(), COINBASE_FLAGS.end()));
-
-    const arith_uint256 hashTarget = arith_uint256().SetCompact(pblock->nBits);
-
-    UniValue aMutable(UniValue::VARR);
-    aMutable.push_back("time");
-    aMutable.push_back("transactions");
-    aMutable.push_back("prevblock");
-    if (nMaxVersionPreVB >= 2) aMutable.push_back("version/force");
-
-    UniValue aCaps(UniValue::VARR);
-    aCaps.push_back("proposal");
-
-    int64_t nSigOpLimit = MAX_BLOCK_SIGOPS_COST;
-    if (fPreSegWit) nSigOpLimit /= WITNESS_SCALE_FACTOR;
-
-    UniValue result(UniValue::VOBJ);
-    result.pushKV("capabilities", aCaps);
-    result.pushKV("version", pblock->nVersion);
-    result.pushKV("rules", aRules);
-    result.pushKV("vbavailable", vbavailable);
-    result.pushKV("vbrequired", int(0));
-    result.pushKV("previousblockhash", pblock->hashPrevBlock.GetHex());
-    result.pushKV("transactions", cachedTransactions);
-    result.pushKV("coinbaseaux", aux);
-    result.pushKV("coinbasevalue", (int64_t)pblock->vtx[0]->vout[0].nValue);
-    result.pushKV("longpollid", chainActive.Tip()->GetBlockHash().GetHex() + i64tostr(nTransactionsUpdatedLast));
-    result.pushKV("target", hashTarget.GetHex());
-    result.pushKV("mintime", (int64_t)pindexPrev->GetMedianTimePast() + 1);
-    result.pushKV("mutable", aMutable);
-    result.pushKV("noncerange", "00000000ffffffff");
-    result.pushKV("sigoplimit", nSigOpLimit);
-    if (fPreSegWit) {
-        result.pushKV("sizelimit", (int64_t)MAX_BLOCK_BASE_SIZE);
-    } else {
-        result.pushKV("sizelimit", (int64_t)MAX_BLOCK_SERIALIZED_SIZE);
-        result.pushKV("weightlimit", (int64_t)MAX_BLOCK_WEIGHT);
-    }
-    result.pushKV("curtime", pblock->GetBlockTime());
-    result.pushKV("bits", strprintf("%08x", pblock->nBits));
-    result.pushKV("height", (int64_t)(pindexPrev->nHeight + 1));
-    if (!pblocktemplate->coinbaseCommitment.empty() && fSupportsSegwit)
-        result.pushKV("default_witness_commitment", HexStr(pblocktemplate->coinbaseCommitment));
-
-    return result;
+    return TemplateReply(req, fSupportsSegwit, fPreSegWit, aRules, vbavailable);
 }

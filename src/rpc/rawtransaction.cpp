@@ -33,6 +33,17 @@
 #include <utility>
 #include <stdexcept>
 
+CScript RecipientScript(const std::string& name_, std::set<CKorvaneAddress>& setAddress)
+{
+    CKorvaneAddress address(name_);
+    if (!address.IsValid())
+        throw JSONRPCError(RPC_ERR_INVALID_ADDRESS_OR_KEY, std::string("Invalid Vestralon address: ") + name_);
+    if (setAddress.count(address))
+        throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, std::string("Invalid parameter, duplicated address: ") + name_);
+    setAddress.insert(address);
+    return GetScriptForDestination(address.Get());
+}
+
 namespace {
 
 // The help lines of the transaction object's keys, "txid" to "vout".
@@ -228,14 +239,7 @@ UniValue createrawtransaction(const JSONRPCRequest& request)
             std::vector<unsigned char> data = ParseHexV(sendTo[name_].getValStr(), "Data");
             rawTx.vout.push_back(CTxOut(0, CScript() << OP_RETURN << data));
         } else {
-            CKorvaneAddress address(name_);
-            if (!address.IsValid())
-                throw JSONRPCError(RPC_ERR_INVALID_ADDRESS_OR_KEY, std::string("Invalid Vestralon address: ") + name_);
-            if (setAddress.count(address))
-                throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, std::string("Invalid parameter, duplicated address: ") + name_);
-            setAddress.insert(address);
-
-            CScript scriptPubKey = GetScriptForDestination(address.Get());
+            CScript scriptPubKey = RecipientScript(name_, setAddress);
             CAmount nAmount = AmountFromValue(sendTo[name_]);
             rawTx.vout.push_back(CTxOut(nAmount, scriptPubKey));
         }

@@ -11,7 +11,19 @@
 
 #include <univalue.h>
 
+#include <set>
+#include <string>
+
+class CKorvaneAddress;
+class CScript;
 class JSONRPCRequest;
+
+// The output script of the address text name_ among a command's recipients
+// (createrawtransaction, sendmany), adding the address to setAddress.
+// Throws RPC_ERR_INVALID_ADDRESS_OR_KEY "Invalid Vestralon address: NAME"
+// for text that is no address and RPC_ERR_INVALID_PARAMETER "Invalid
+// parameter, duplicated address: NAME" for one already in setAddress.
+CScript RecipientScript(const std::string& name_, std::set<CKorvaneAddress>& setAddress);
 
 // rawsign.cpp: signs, merges and checks the inputs of a serialized
 // transaction with given keys or the loaded wallet's. Takes cs_main, then

@@ -106,6 +106,178 @@ void CheckBumpable(const uint256& hash, const CWalletTx& wtx)
                            "Transaction contains inputs that don't belong to this wallet");
 }
 
+// The caller's choices of the options object.
+struct BumpOptions {
+    int newConfirmTarget = nTxConfirmTarget;
+    bool specifiedConfirmTarget = false;
+    CAmount totalFee = 0; // 0: computed from the target
+    bool replaceable = true;
+};
+
+// Reads the options, if any; a total fee is checked against the fee that
+// maxNewTxSize requires.
+BumpOptions ParseBumpOptions(const UniValue& params, int64_t maxNewTxSize)
+{
+    BumpOptions opts;
+    if (params.size() <= 1) return opts;
+
+    UniValue options = params[1];
+    RPCTypeCheckObj(options,
+                    {
+                        {"confTarget", UniValueType(UniValue::VNUM)},
+                        {"totalFee", UniValueType(UniValue::VNUM)},
+                        {"replaceable", UniValueType(UniValue::VBOOL)},
+                    },
+                    true, true);
+
+    if (options.exists("confTarget") && options.exists("totalFee")) {
+        throw JSONRPCError(RPC_ERR_INVALID_PARAMETER,
+                           "confTarget and totalFee options should not both be set. Please provide either a "
+                           "confirmation target for fee estimation or an explicit total fee for the transaction.");
+    } else if (options.exists("confTarget")) {
+        opts.specifiedConfirmTarget = true;
+        opts.newConfirmTarget = options["confTarget"].get_int();
+        if (opts.newConfirmTarget <= 0)
+            throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, "Invalid confTarget (cannot be <= 0)");
+    } else if (options.exists("totalFee")) {
+        opts.totalFee = options["totalFee"].get_int64();
+        CAmount requiredFee = CWallet::GetRequiredFee(maxNewTxSize);
+        if (opts.totalFee < requiredFee)
+            throw JSONRPCError(RPC_ERR_INVALID_PARAMETER,
+                               strprintf("Insufficient totalFee (cannot be less than required fee %s)",
+                                         FormatMoney(requiredFee)));
+    }
+
+    if (options.exists("replaceable")) opts.replaceable = options["replaceable"].get_bool();
+    return opts;
+}
+
+// The new fee and its rate for a replacement of at most maxNewTxSize
+// virtual bytes of a transaction of txSize paying nOldFee; throws when the
+// fee is above maxTxFee, the rate below the pool's minimum, or the fee not
+// above the old one.
+CAmount NewFee(const BumpOptions& opts, CAmount nOldFee, int64_t txSize, int64_t maxNewTxSize, CFeeRate& nNewFeeRate)
+{
+    const CFeeRate nOldFeeRate(nOldFee, txSize);
+
+    CAmount nNewFee;
+    if (opts.totalFee > 0) {
+        CAmount minTotalFee = nOldFeeRate.GetFee(maxNewTxSize) + ::incrementalRelayFee.GetFee(maxNewTxSize);
+        if (opts.totalFee < minTotalFee)
+            throw JSONRPCError(RPC_ERR_INVALID_PARAMETER,
+                               strprintf("Insufficient totalFee, must be at least %s (oldFee %s + incrementalFee %s)",
+                                         FormatMoney(minTotalFee), FormatMoney(nOldFeeRate.GetFee(maxNewTxSize)),
+                                         FormatMoney(::incrementalRelayFee.GetFee(maxNewTxSize))));
+        nNewFee = opts.totalFee;
+        nNewFeeRate = CFeeRate(opts.totalFee, maxNewTxSize);
+    } else {
+        // A specified target asks the estimate, never the pay-tx-fee rate.
+        nNewFee = opts.specifiedConfirmTarget
+                      ? CWallet::GetMinimumFee(maxNewTxSize, opts.newConfirmTarget, mempool, CAmount(0))
+                      : CWallet::GetMinimumFee(maxNewTxSize, opts.newConfirmTarget, mempool);
+        nNewFee = BumpedFeeFromRules(nOldFee, txSize, maxNewTxSize, nNewFee, nNewFeeRate);
+    }
+
+    if (nNewFee > ::maxTxFee)
+        throw JSONRPCError(RPC_ERR_MISC,
+                           strprintf("Specified or calculated fee %s is too high (cannot be higher than maxTxFee %s)",
+                                     FormatMoney(nNewFee), FormatMoney(::maxTxFee)));
+
+    const CFeeRate minMempoolFeeRate =
+        mempool.GetMinFee(GetArg("-maxmempool", (int64_t)DEFAULT_MAX_MEMPOOL_SIZE) * 1000000);
+    if (nNewFeeRate.GetFee(1000) < minMempoolFeeRate.GetFee(1000))
+        throw JSONRPCError(RPC_ERR_MISC,
+                           strprintf("New fee rate (%s) is less than the minimum fee rate (%s) to get into the "
+                                     "mempool. totalFee value should to be at least %s or settxfee value should be "
+                                     "at least %s to add transaction.",
+                                     FormatMoney(nNewFeeRate.GetFee(1000)),
+                                     FormatMoney(minMempoolFeeRate.GetFee(1000)),
+                                     FormatMoney(minMempoolFeeRate.GetFee(maxNewTxSize)),
+                                     FormatMoney(minMempoolFeeRate.GetFee(1000))));
+
+    // An old transaction larger than its placeholder-signed form (its
+    // signatures longer than the estimate) can leave a "bump" that pays no
+    // more; such a replacement would only be refused by every pool, so it
+    // is not made.
+    if (nNewFee - nOldFee <= 0)
+        throw JSONRPCError(RPC_ERR_MISC,
+                           strprintf("New fee %s does not raise the old fee %s; the transaction is left as it is",
+                                     FormatMoney(nNewFee), FormatMoney(nOldFee)));
+    return nNewFee;
+}
+
+// The unsigned replacement: the old transaction with nDelta taken from its
+// change output nOutput (the output dropped, and its rest added to nNewFee,
+// when it would be dust) and, unless replaceable, its inputs made final
+// enough not to signal replaceability.
+CMutableTransaction BuildReplacement(const CWalletTx& wtx, int nOutput, CAmount nDelta, bool replaceable,
+                                     CAmount& nNewFee)
+{
+    CMutableTransaction tx(*(wtx.tx));
+    CTxOut* poutput = &(tx.vout[nOutput]);
+    if (poutput->nValue < nDelta) throw JSONRPCError(RPC_ERR_MISC, "Change output is too small to bump the fee");
+
+    poutput->nValue -= nDelta;
+    if (poutput->nValue <= poutput->GetDustThreshold(::dustRelayFee)) {
+        LogPrint("rpc", "Bumping fee and discarding dust output\n");
+        nNewFee += poutput->nValue;
+        tx.vout.erase(tx.vout.begin() + nOutput);
+    }
+
+    if (!replaceable) {
+        for (auto& input : tx.vin) {
+            if (input.nSequence < 0xfffffffe) input.nSequence = 0xfffffffe;
+        }
+    }
+    return tx;
+}
+
+// Signs every input of tx with the wallet's keys.
+void SignReplacement(CMutableTransaction& tx)
+{
+    // Every input is signed over the final outputs, so the frozen copy is
+    // made once before the first signature.
+    const CTransaction txNewConst(tx);
+    for (unsigned int nIn = 0; nIn < txNewConst.vin.size(); nIn++) {
+        const COutPoint& prevout = txNewConst.vin[nIn].prevout;
+        const CWalletTx& prevTx = pwalletMain->mapWallet.at(prevout.hash);
+        const CScript& scriptPubKey = prevTx.tx->vout[prevout.n].scriptPubKey;
+        const CAmount& amount = prevTx.tx->vout[prevout.n].nValue;
+        SignatureData sigdata;
+        if (!ProduceSignature(TransactionSignatureCreator(pwalletMain, &txNewConst, nIn, amount, SIGHASH_ALL),
+                              scriptPubKey, sigdata))
+            throw JSONRPCError(RPC_ERR_WALLET, "Can't sign transaction.");
+        UpdateTransaction(tx, nIn, sigdata);
+    }
+}
+
+// Commits the signed replacement of wtx (whose id is hash) with wtx's notes
+// and marks wtx replaced; throws when the commit fails. Returns the
+// replacement's id; the errors that did not stop it go to vErrors.
+uint256 CommitReplacement(const CWalletTx& wtx, const uint256& hash, CMutableTransaction&& tx, UniValue& vErrors)
+{
+    CWalletTx wtxBumped(pwalletMain, MakeSharedTransaction(std::move(tx)));
+    wtxBumped.mapValue = wtx.mapValue;
+    wtxBumped.mapValue["replaces_txid"] = hash.ToString();
+    wtxBumped.vOrderEntries = wtx.vOrderEntries;
+    wtxBumped.strSendingAccount = wtx.strSendingAccount;
+    wtxBumped.fReceivedTimeIsTxTime = true;
+    wtxBumped.fSentByMe = true;
+    CReserveKey reservekey(pwalletMain);
+    CValidationState state;
+    if (!pwalletMain->CommitTransaction(wtxBumped, reservekey, g_connman.get(), state))
+        throw JSONRPCError(RPC_ERR_WALLET,
+                           strprintf("Error: The transaction was rejected! Reason given: %s", state.GetRejectReason()));
+
+    if (state.IsInvalid())
+        vErrors.push_back(strprintf("Error: The transaction was rejected: %s", FormatStateMessage(state)));
+
+    if (!pwalletMain->MarkReplaced(wtx.GetHash(), wtxBumped.GetHash()))
+        vErrors.push_back("Error: Created new bumpfee transaction but could not mark the original transaction as "
+                          "replaced.");
+    return wtxBumped.GetHash();
+}
+
 } // namespace
 
 UniValue bumpfee(const JSONRPCRequest& request)
@@ -173,145 +345,20 @@ UniValue bumpfee(const JSONRPCRequest& request)
 
     const int64_t txSize = GetVirtualTransactionSize(*wtx.tx, 0);
     const int64_t maxNewTxSize = CalculateMaximumSignedTxSize(*wtx.tx);
-
-    int newConfirmTarget = nTxConfirmTarget;
-    bool specifiedConfirmTarget = false;
-    CAmount totalFee = 0;
-    bool replaceable = true;
-    if (request.params.size() > 1) {
-        UniValue options = request.params[1];
-        RPCTypeCheckObj(options,
-                        {
-                            {"confTarget", UniValueType(UniValue::VNUM)},
-                            {"totalFee", UniValueType(UniValue::VNUM)},
-                            {"replaceable", UniValueType(UniValue::VBOOL)},
-                        },
-                        true, true);
-
-        if (options.exists("confTarget") && options.exists("totalFee")) {
-            throw JSONRPCError(RPC_ERR_INVALID_PARAMETER,
-                               "confTarget and totalFee options should not both be set. Please provide either a "
-                               "confirmation target for fee estimation or an explicit total fee for the transaction.");
-        } else if (options.exists("confTarget")) {
-            specifiedConfirmTarget = true;
-            newConfirmTarget = options["confTarget"].get_int();
-            if (newConfirmTarget <= 0)
-                throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, "Invalid confTarget (cannot be <= 0)");
-        } else if (options.exists("totalFee")) {
-            totalFee = options["totalFee"].get_int64();
-            CAmount requiredFee = CWallet::GetRequiredFee(maxNewTxSize);
-            if (totalFee < requiredFee)
-                throw JSONRPCError(RPC_ERR_INVALID_PARAMETER,
-                                   strprintf("Insufficient totalFee (cannot be less than required fee %s)",
-                                             FormatMoney(requiredFee)));
-        }
-
-        if (options.exists("replaceable")) replaceable = options["replaceable"].get_bool();
-    }
+    const BumpOptions opts = ParseBumpOptions(request.params, maxNewTxSize);
 
     const CAmount nOldFee = wtx.GetDebit(ISMINE_SPENDABLE) - wtx.tx->GetValueOut();
-    const CFeeRate nOldFeeRate(nOldFee, txSize);
-
-    CAmount nNewFee;
     CFeeRate nNewFeeRate;
-    if (totalFee > 0) {
-        CAmount minTotalFee = nOldFeeRate.GetFee(maxNewTxSize) + ::incrementalRelayFee.GetFee(maxNewTxSize);
-        if (totalFee < minTotalFee)
-            throw JSONRPCError(RPC_ERR_INVALID_PARAMETER,
-                               strprintf("Insufficient totalFee, must be at least %s (oldFee %s + incrementalFee %s)",
-                                         FormatMoney(minTotalFee), FormatMoney(nOldFeeRate.GetFee(maxNewTxSize)),
-                                         FormatMoney(::incrementalRelayFee.GetFee(maxNewTxSize))));
-        nNewFee = totalFee;
-        nNewFeeRate = CFeeRate(totalFee, maxNewTxSize);
-    } else {
-        // A specified target asks the estimate, never the pay-tx-fee rate.
-        nNewFee = specifiedConfirmTarget ? CWallet::GetMinimumFee(maxNewTxSize, newConfirmTarget, mempool, CAmount(0))
-                                         : CWallet::GetMinimumFee(maxNewTxSize, newConfirmTarget, mempool);
-        nNewFee = BumpedFeeFromRules(nOldFee, txSize, maxNewTxSize, nNewFee, nNewFeeRate);
-    }
+    CAmount nNewFee = NewFee(opts, nOldFee, txSize, maxNewTxSize, nNewFeeRate);
 
-    if (nNewFee > ::maxTxFee)
-        throw JSONRPCError(RPC_ERR_MISC,
-                           strprintf("Specified or calculated fee %s is too high (cannot be higher than maxTxFee %s)",
-                                     FormatMoney(nNewFee), FormatMoney(::maxTxFee)));
-
-    const CFeeRate minMempoolFeeRate =
-        mempool.GetMinFee(GetArg("-maxmempool", (int64_t)DEFAULT_MAX_MEMPOOL_SIZE) * 1000000);
-    if (nNewFeeRate.GetFee(1000) < minMempoolFeeRate.GetFee(1000))
-        throw JSONRPCError(RPC_ERR_MISC,
-                           strprintf("New fee rate (%s) is less than the minimum fee rate (%s) to get into the "
-                                     "mempool. totalFee value should to be at least %s or settxfee value should be "
-                                     "at least %s to add transaction.",
-                                     FormatMoney(nNewFeeRate.GetFee(1000)),
-                                     FormatMoney(minMempoolFeeRate.GetFee(1000)),
-                                     FormatMoney(minMempoolFeeRate.GetFee(maxNewTxSize)),
-                                     FormatMoney(minMempoolFeeRate.GetFee(1000))));
-
-    // An old transaction larger than its placeholder-signed form (its
-    // signatures longer than the estimate) can leave a "bump" that pays no
-    // more; such a replacement would only be refused by every pool, so it
-    // is not made.
-    const CAmount nDelta = nNewFee - nOldFee;
-    if (nDelta <= 0)
-        throw JSONRPCError(RPC_ERR_MISC,
-                           strprintf("New fee %s does not raise the old fee %s; the transaction is left as it is",
-                                     FormatMoney(nNewFee), FormatMoney(nOldFee)));
-
-    CMutableTransaction tx(*(wtx.tx));
-    CTxOut* poutput = &(tx.vout[nOutput]);
-    if (poutput->nValue < nDelta) throw JSONRPCError(RPC_ERR_MISC, "Change output is too small to bump the fee");
-
-    poutput->nValue -= nDelta;
-    if (poutput->nValue <= poutput->GetDustThreshold(::dustRelayFee)) {
-        LogPrint("rpc", "Bumping fee and discarding dust output\n");
-        nNewFee += poutput->nValue;
-        tx.vout.erase(tx.vout.begin() + nOutput);
-    }
-
-    if (!replaceable) {
-        for (auto& input : tx.vin) {
-            if (input.nSequence < 0xfffffffe) input.nSequence = 0xfffffffe;
-        }
-    }
-
-    // Every input is signed over the final outputs, so the frozen copy is
-    // made once before the first signature.
-    const CTransaction txNewConst(tx);
-    for (unsigned int nIn = 0; nIn < txNewConst.vin.size(); nIn++) {
-        const COutPoint& prevout = txNewConst.vin[nIn].prevout;
-        const CWalletTx& prevTx = pwalletMain->mapWallet.at(prevout.hash);
-        const CScript& scriptPubKey = prevTx.tx->vout[prevout.n].scriptPubKey;
-        const CAmount& amount = prevTx.tx->vout[prevout.n].nValue;
-        SignatureData sigdata;
-        if (!ProduceSignature(TransactionSignatureCreator(pwalletMain, &txNewConst, nIn, amount, SIGHASH_ALL),
-                              scriptPubKey, sigdata))
-            throw JSONRPCError(RPC_ERR_WALLET, "Can't sign transaction.");
-        UpdateTransaction(tx, nIn, sigdata);
-    }
-
-    CWalletTx wtxBumped(pwalletMain, MakeSharedTransaction(std::move(tx)));
-    wtxBumped.mapValue = wtx.mapValue;
-    wtxBumped.mapValue["replaces_txid"] = hash.ToString();
-    wtxBumped.vOrderEntries = wtx.vOrderEntries;
-    wtxBumped.strSendingAccount = wtx.strSendingAccount;
-    wtxBumped.fReceivedTimeIsTxTime = true;
-    wtxBumped.fSentByMe = true;
-    CReserveKey reservekey(pwalletMain);
-    CValidationState state;
-    if (!pwalletMain->CommitTransaction(wtxBumped, reservekey, g_connman.get(), state))
-        throw JSONRPCError(RPC_ERR_WALLET,
-                           strprintf("Error: The transaction was rejected! Reason given: %s", state.GetRejectReason()));
+    CMutableTransaction tx = BuildReplacement(wtx, nOutput, nNewFee - nOldFee, opts.replaceable, nNewFee);
+    SignReplacement(tx);
 
     UniValue vErrors(UniValue::VARR);
-    if (state.IsInvalid())
-        vErrors.push_back(strprintf("Error: The transaction was rejected: %s", FormatStateMessage(state)));
-
-    if (!pwalletMain->MarkReplaced(wtx.GetHash(), wtxBumped.GetHash()))
-        vErrors.push_back("Error: Created new bumpfee transaction but could not mark the original transaction as "
-                          "replaced.");
+    const uint256 hashBumped = CommitReplacement(wtx, hash, std::move(tx), vErrors);
 
     UniValue result(UniValue::VOBJ);
-    result.pushKV("txid", wtxBumped.GetHash().GetHex());
+    result.pushKV("txid", hashBumped.GetHex());
     result.pushKV("origfee", ValueFromAmount(nOldFee));
     result.pushKV("fee", ValueFromAmount(nNewFee));
     result.pushKV("errors", vErrors);

@@ -62,7 +62,7 @@ UniValue PerMessageBytes(const mapMsgCmdSize& bytes)
 
 // The "minping" of a peer that has never answered a ping: the start value
 // of the minimum (the largest signed 64-bit microsecond count) in seconds.
-const double NO_MIN_PING = std::numeric_limits<int64_t>::max() / 1e6;
+const double NO_MIN_PING = static_cast<double>(std::numeric_limits<int64_t>::max()) / 1e6;
 
 } // namespace
 

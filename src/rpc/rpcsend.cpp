@@ -12,6 +12,7 @@
 #include <consensus/validationstate.h>
 #include <net/net.h>
 #include <node/validation.h>
+#include <rpc/rawtransaction.h>
 #include <rpc/server.h>
 #include <util/moneystr.h>
 #include <util/strformat.h>
@@ -235,15 +236,7 @@ UniValue sendmany(const JSONRPCRequest& request)
     const std::vector<std::string> keys = sendTo.getKeys();
     for (size_t i = 0; i < keys.size(); ++i) {
         const std::string& name_ = keys[i];
-        CKorvaneAddress address(name_);
-        if (!address.IsValid())
-            throw JSONRPCError(RPC_ERR_INVALID_ADDRESS_OR_KEY, std::string("Invalid Vestralon address: ") + name_);
-
-        if (setAddress.count(address))
-            throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, std::string("Invalid parameter, duplicated address: ") + name_);
-        setAddress.insert(address);
-
-        CScript scriptPubKey = GetScriptForDestination(address.Get());
+        CScript scriptPubKey = RecipientScript(name_, setAddress);
         CAmount nAmount = SendAmountFromValue(sendTo[name_]);
         // The total saturates just above the money range: thousands of
         // maximal amounts would overflow it, and any total above the range

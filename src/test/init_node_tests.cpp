@@ -393,7 +393,9 @@ TEST(init_node_tests, unwritable_data_directory)
         EXPECT_TRUE(Has(out, "out FAILED AppInitSanityChecks\n")) << out;
         EXPECT_EQ(Facts(out).at("exit"), "1") << out;
         EXPECT_EQ(fs::exists(netDir), haveNetDir);
-        if (haveNetDir) EXPECT_EQ(ReadFile(netDir / "peers.dat"), "keep");
+        if (haveNetDir) {
+            EXPECT_EQ(ReadFile(netDir / "peers.dat"), "keep");
+        }
         fs::permissions(dir.Path(), fs::perms(0700));
         if (haveNetDir) fs::permissions(netDir, fs::perms(0700));
     }

@@ -463,7 +463,9 @@ TEST_F(StartupTest, IndependentReadersAgreeWithTheNode)
         in >> tag >> offset >> size >> id >> parent >> ntx;
         EXPECT_EQ(offset, s_reported.blockPos[h]) << blk[h];
         EXPECT_EQ(ntx, s_reported.txCounts[h]) << blk[h];
-        if (h == CHAIN_HEIGHT) EXPECT_EQ(id, s_reported.tip.GetHex());
+        if (h == CHAIN_HEIGHT) {
+            EXPECT_EQ(id, s_reported.tip.GetHex());
+        }
     }
 }
 

@@ -191,7 +191,7 @@ TEST_F(AcceptTest, RejectTableOneCasePerRule)
         std::string name;
         std::function<CMutableTransaction()> make;
         Verdict expected;
-        std::vector<std::pair<std::string, std::string>> args; // name, value (the default text restores)
+        std::vector<std::pair<std::string, std::string>> args = {}; // name, value (the default text restores)
         bool fLimitFree = false;
         CAmount nAbsurdFee = 0;
     };
@@ -358,7 +358,9 @@ TEST_F(AcceptTest, RejectTableOneCasePerRule)
         if (expected.reason == "bad-txns-spends-conflicting-tx") expected.debug = spendsConflictDebug;
         EXPECT_EQ(Accept(tx, c.fLimitFree, c.nAbsurdFee), expected);
         EXPECT_EQ(mempool.exists(tx.GetHash()), fWasIn);
-        if (c.expected.reason != "mempool full") EXPECT_EQ(mempool.size(), nBefore);
+        if (c.expected.reason != "mempool full") {
+            EXPECT_EQ(mempool.size(), nBefore);
+        }
     }
 
     // The boundary of the sigop rule: exactly the limit passes (in a pool

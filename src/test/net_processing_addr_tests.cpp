@@ -69,7 +69,9 @@ TEST_F(AddrFixture, SizeLimitAndGetAddrAnswer)
         EXPECT_EQ(SendAddr(peer, Addresses(c.n, now - 60, "9.8")), c.fResult) << c.n;
         EXPECT_EQ(Score(peer), c.nScore) << c.n;
         EXPECT_EQ(peer->fGetAddr, c.fGetAddrAfter) << c.n;
-        if (!c.fResult) EXPECT_EQ(connman->GetAddressCount(), before);
+        if (!c.fResult) {
+            EXPECT_EQ(connman->GetAddressCount(), before);
+        }
     }
     EXPECT_GT(connman->GetAddressCount(), 0u);
 }

@@ -563,7 +563,7 @@ TEST(RestStartup, OnlyWithTheOption)
         while (!(line = node.ReadLine(30000)).empty() && line.rfind("READY", 0) != 0) {}
         ASSERT_EQ(line.rfind("READY", 0), 0u);
         UniValue steps(UniValue::VARR);
-        for (const std::string& path : {"/rest/chaininfo.json", "/rest/getutxos.bin", "/rest/headers/1/x.json"}) {
+        for (const char* path : {"/rest/chaininfo.json", "/rest/getutxos.bin", "/rest/headers/1/x.json"}) {
             UniValue s(UniValue::VOBJ);
             s.pushKV("path", path);
             steps.push_back(s);

@@ -300,7 +300,9 @@ TEST_F(NetNode, ErrorTable)
         EXPECT_EQ(e["code"].get_int(), r.code) << r.method << " " << r.params;
         const std::string want = r.message == "HELP" ? HelpText(r.method) : r.message;
         EXPECT_EQ(e["message"].get_str(), want) << r.method << " " << r.params;
-        if (r.message == "HELP") EXPECT_EQ(want.rfind(r.method, 0), 0u) << want;
+        if (r.message == "HELP") {
+            EXPECT_EQ(want.rfind(r.method, 0), 0u) << want;
+        }
     }
     // None of the failures left anything behind.
     EXPECT_EQ(Call("listbanned").write(), "[]");

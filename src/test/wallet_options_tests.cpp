@@ -134,10 +134,15 @@ TEST_F(WalletOptions, ParameterInteractionTable)
         EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>() : std::vector<std::string>{c.error})
             << "case " << n;
         EXPECT_EQ(warnings, c.warnings) << "case " << n;
-        if (!c.log.empty()) EXPECT_NE(log.find(c.log), std::string::npos) << "case " << n << ": " << log;
-        if (c.args.size() == 2 && c.args[0].first == "-salvagewallet")
+        if (!c.log.empty()) {
+            EXPECT_NE(log.find(c.log), std::string::npos) << "case " << n << ": " << log;
+        }
+        if (c.args.size() == 2 && c.args[0].first == "-salvagewallet") {
             EXPECT_EQ(log.find("-salvagewallet=1 -> setting"), std::string::npos);
-        if (c.check) EXPECT_TRUE(c.check()) << "case " << n;
+        }
+        if (c.check) {
+            EXPECT_TRUE(c.check()) << "case " << n;
+        }
         n++;
     }
 

@@ -200,7 +200,7 @@ private Q_SLOTS:
         bans->sort(1, Qt::DescendingOrder);
         QCOMPARE(column(0).first(), QString("9.0.0.0/8"));
         QCOMPARE(column(1).first(),
-                 QDateTime::fromMSecsSinceEpoch(0).addSecs(4102444800).toString(Qt::SystemLocaleLongDate));
+                 QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(0).addSecs(4102444800), QLocale::LongFormat));
         QVERIFY(column(1).first().contains("2100"));
         QCOMPARE(bans->data(bans->index(0, 0), Qt::EditRole), QVariant());
         QVERIFY(!bans->index(4, 0).isValid());

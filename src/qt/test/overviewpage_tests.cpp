@@ -267,7 +267,7 @@ TEST_F(OverviewPageTest, RecentTransactionsAndScreenshot)
 
     page->resize(900, 420);
     page->show();
-    QTest::qWaitForWindowExposed(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     QCoreApplication::processEvents();
 
     // Every row has the delegate's size.

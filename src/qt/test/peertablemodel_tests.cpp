@@ -29,7 +29,7 @@ CNodeStats Peer(NodeId id, const char* addr, const char* agent, double minPing)
     return s;
 }
 
-const double NEVER = std::numeric_limits<int64_t>::max() / 1e6; // never pinged
+const double NEVER = static_cast<double>(std::numeric_limits<int64_t>::max()) / 1e6; // never pinged
 
 std::vector<CNodeStats> g_peers;
 

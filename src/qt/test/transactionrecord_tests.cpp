@@ -63,7 +63,9 @@ protected:
         // An immature coinbase credits nothing yet; its rows show the outputs.
         const bool immature = !recs.empty() && recs[0].type == TransactionRecord::Mined &&
                               recs[0].status.code != TransactionRecordStatus::Confirmed;
-        if (!immature) EXPECT_EQ(sum, SignedAmountFromRpc(tx["amount"]) + fee);
+        if (!immature) {
+            EXPECT_EQ(sum, SignedAmountFromRpc(tx["amount"]) + fee);
+        }
         if (recs.size() == 1 && recs[0].type == TransactionRecord::PaymentToSelf) return;
         bool firstSend = true;
         for (const TransactionRecord& rec : recs) {

@@ -287,7 +287,9 @@ TEST_F(TransactionTableModelTest, EveryKindAgainstRpc)
             const TransactionRecord* rec = Rec(rows[k]);
             const CAmount amount = idx.data(TransactionTableModel::AmountRole).toLongLong();
             EXPECT_EQ(idx.data(TransactionTableModel::TypeRole).toInt(), w.types[k]);
-            if (w.code >= 0) EXPECT_EQ(idx.data(TransactionTableModel::StatusRole).toInt(), w.code);
+            if (w.code >= 0) {
+                EXPECT_EQ(idx.data(TransactionTableModel::StatusRole).toInt(), w.code);
+            }
             EXPECT_EQ(idx.data(TransactionTableModel::WatchonlyRole).toBool(), w.watchOnly);
             EXPECT_EQ(idx.data(TransactionTableModel::TxHashRole).toString().toStdString(), w.hash.GetHex());
             sum += amount;
@@ -309,15 +311,21 @@ TEST_F(TransactionTableModelTest, EveryKindAgainstRpc)
                 if (cat == "send" && firstSend) expect += SignedAmountFromRpc(e["fee"]);
                 EXPECT_EQ(amount, expect) << cat;
                 EXPECT_EQ(e.exists("involvesWatchonly"), w.watchOnly);
-                if (e.exists("address")) EXPECT_EQ(rec->address, e["address"].get_str());
-                if (w.code == S::Conflicted) EXPECT_LT(e["confirmations"].get_int(), 0);
+                if (e.exists("address")) {
+                    EXPECT_EQ(rec->address, e["address"].get_str());
+                }
+                if (w.code == S::Conflicted) {
+                    EXPECT_LT(e["confirmations"].get_int(), 0);
+                }
             }
             EXPECT_EQ(found, 1) << "vout " << rec->outputIndex;
             if (amount < 0) firstSend = false;
         }
         // Together the rows are the wallet's net change, fee included (an
         // immature coinbase credits nothing yet).
-        if (w.code != -1) EXPECT_EQ(sum, SignedAmountFromRpc(tx["amount"]) + txFee);
+        if (w.code != -1) {
+            EXPECT_EQ(sum, SignedAmountFromRpc(tx["amount"]) + txFee);
+        }
     }
     // The immature coinbase counts for no balance; the mature one does.
     EXPECT_FALSE(model->index(RowOf(chain->CoinbaseOutpoint(14).hash), 0).data(TransactionTableModel::ConfirmedRole).toBool());
