@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -65,12 +66,21 @@ QString DummyAddress(const CChainParams& params)
 
 QString DocumentsOr(const QString& dir)
 {
-    return dir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : dir;
+    return dir.isEmpty() ? GUIUtil::documentsFolder() : dir;
 }
 
 } // namespace
 
 namespace GUIUtil {
+
+QString documentsFolder()
+{
+    // A dialog started in a folder that does not exist opens elsewhere and
+    // offers the folder's name as the file name.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+    return QDir::homePath();
+}
 
 QString dateTimeStr(const QDateTime& date)
 {

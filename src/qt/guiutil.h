@@ -82,7 +82,11 @@ void setClipboard(const QString& str);
 // " (*.x" part.
 QString suffixFromFilter(const QString& filter);
 
-// A save-file dialog in `dir` (the documents folder when empty). The chosen
+// The user's documents folder when it exists, otherwise the home folder:
+// where the file dialogs start when no folder is given.
+QString documentsFolder();
+
+// A save-file dialog in `dir` (documentsFolder() when empty). The chosen
 // name gets the selected filter's suffix appended when it has none of its
 // own ("export" and "export." become "export.csv"). `selectedSuffixOut`
 // (when given) receives the suffix even when the dialog was cancelled.
@@ -90,7 +94,7 @@ QString suffixFromFilter(const QString& filter);
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter, QString* selectedSuffixOut);
 
-// An open-file dialog in `dir` (the documents folder when empty); returns
+// An open-file dialog in `dir` (documentsFolder() when empty); returns
 // the chosen path with native separators (empty when cancelled).
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter, QString* selectedSuffixOut);
