@@ -49,6 +49,13 @@ QString dateTimeStr(qint64 nTime);
 // The system's fixed-pitch font.
 QFont fixedPitchFont();
 
+// The width a cell of `view` needs to show `text` uncut: the text in the
+// view's font plus the margins the view's style puts round it.
+int itemTextWidth(const QAbstractItemView* view, const QString& text);
+// The width a cell of `view` needs for any date-time text of
+// dateTimeStr: the widest of a late day and time in each month of the year.
+int dateTimeWidth(const QAbstractItemView* view);
+
 // Makes `widget` the focus proxy of `parent`, gives it the fixed-pitch font,
 // a placeholder showing an example of the address form (one that is not a
 // valid address) and the address entry and check validators (owned by
@@ -167,6 +174,10 @@ public:
     TableViewLastColumnResizingFixer(QTableView* table, int lastColMinimumWidth, int allColsMinimumWidth,
                                      QObject* parent);
     void stretchColumnWidth(int column);
+    // Raises (or lowers) the last column's minimum width, so that what it
+    // shows is never cut; a narrower last column is widened at once, the
+    // others give way on the next stretch.
+    void setLastColumnMinimumWidth(int width);
 
 private:
     QTableView* tableView;
