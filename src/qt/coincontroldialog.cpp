@@ -466,7 +466,8 @@ static SelectionSummary EstimateSelection(WalletModel* model)
         // The fee taken from amounts that the coins match exactly: no change.
         if (CoinControlDialog::fSubtractFeeFromAmount && sum.nAmount - sum.nPayAmount == 0) sum.nBytes -= OUTPUT_BYTES;
 
-        sum.nPayFee = CWallet::GetMinimumFee(sum.nBytes, sum.nConfirmTarget, ::mempool, sum.feeRatePay.GetFee(sum.nBytes));
+        sum.nPayFee =
+            CWallet::GetMinimumFee(sum.nBytes, sum.nConfirmTarget, ::mempool, sum.feeRatePay.GetFee(sum.nBytes));
         if (sum.nPayFee > 0 && coinControl->nMinFeeTotal > sum.nPayFee) sum.nPayFee = coinControl->nMinFeeTotal;
 
         // A free transaction, when allowed and the coins are old enough.

@@ -149,7 +149,8 @@ QString Source(const CWallet* wallet, const CWalletTx& wtx, const TransactionRec
     const QString word = IsMine(*wallet, dest) == ISMINE_SPENDABLE ? TransactionDesc::tr("own address")
                                                                    : TransactionDesc::tr("watch-only");
     if (!it->second.name.empty())
-        strHTML += " (" + word + ", " + TransactionDesc::tr("label") + ": " + GUIUtil::HtmlEscape(it->second.name) + ")";
+        strHTML += " (" + word + ", " + TransactionDesc::tr("label") + ": " + GUIUtil::HtmlEscape(it->second.name) +
+                   ")";
     else
         strHTML += " (" + word + ")";
     return strHTML + "<br>";

@@ -249,10 +249,13 @@ void TransactionView::setModel(WalletModel* _model)
         widestAmount = 0;
         fitColumns(0, source->rowCount() - 1);
     });
-    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-        if (bottomRight.column() < TransactionTableModel::Type || topLeft.column() > TransactionTableModel::Amount) return;
-        fitColumns(topLeft.row(), bottomRight.row());
-    });
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (bottomRight.column() < TransactionTableModel::Type ||
+                    topLeft.column() > TransactionTableModel::Amount)
+                    return;
+                fitColumns(topLeft.row(), bottomRight.row());
+            });
     connect(source, &QAbstractItemModel::headerDataChanged, this, [this] { fitColumns(0, -1); });
     fitColumns(0, source->rowCount() - 1);
 }
@@ -264,7 +267,8 @@ void TransactionView::fitColumns(int first, int last)
     for (int row = first; row <= last; ++row) {
         const QModelIndex amount = source->index(row, TransactionTableModel::Amount);
         if (!amount.isValid()) continue;
-        widestAmount = std::max<qint64>(widestAmount, std::abs(amount.data(TransactionTableModel::AmountRole).toLongLong()));
+        const qint64 value = amount.data(TransactionTableModel::AmountRole).toLongLong();
+        widestAmount = std::max<qint64>(widestAmount, std::abs(value));
         const QString type = source->index(row, TransactionTableModel::Type).data().toString();
         typeWidth = std::max(typeWidth, GUIUtil::itemTextWidth(transactionView, type));
     }
