@@ -26,6 +26,7 @@
 #include <QIcon>
 #include <QSettings>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <map>
@@ -378,33 +379,42 @@ static const unsigned int INPUT_BYTES_COMPRESSED = 148;
 static const unsigned int INPUT_BYTES_UNCOMPRESSED = 180;
 static const unsigned int OUTPUT_BYTES = 34;
 
-void CoinControlDialog::updateLabels(WalletModel* model, QDialog* dialog)
-{
-    if (!model) return;
-
-    const CScript placeholder = PlaceholderScript();
-
-    // Payments.
-    CAmount nPayAmount = 0;
-    bool fDust = false;
-    for (const CAmount& amount : CoinControlDialog::payAmounts) {
-        nPayAmount += amount;
-        if (amount > 0 && IsDust(CTxOut(amount, placeholder), ::dustRelayFee)) fDust = true;
-    }
-
-    CAmount nAmount = 0;
+// The figures of a transaction spending exactly the selected coins and
+// paying payAmounts, as the summary shows them. Selected coins found spent
+// are dropped from the selection.
+struct SelectionSummary {
+    CAmount nPayAmount = 0; // the sum of the payments
+    bool fDust = false;     // some payment is dust
+    CAmount nAmount = 0;    // the selected coins' value
     CAmount nPayFee = 0;
     CAmount nAfterFee = 0;
     CAmount nChange = 0;
     unsigned int nBytes = 0;
+    unsigned int nQuantity = 0;
+    // The fee settings, read once, so that one summary uses one set of them.
+    unsigned int nConfirmTarget = 0;
+    CFeeRate feeRatePay;
+};
+
+static SelectionSummary EstimateSelection(WalletModel* model)
+{
+    const CScript placeholder = PlaceholderScript();
+    SelectionSummary sum;
+
+    // Payments.
+    for (const CAmount& amount : CoinControlDialog::payAmounts) {
+        sum.nPayAmount += amount;
+        if (amount > 0 && IsDust(CTxOut(amount, placeholder), ::dustRelayFee)) sum.fDust = true;
+    }
+
     unsigned int nBytesInputs = 0;
     double dPriorityInputs = 0;
-    unsigned int nQuantity = 0;
     int nQuantityUncompressed = 0;
     bool fWitness = false;
 
     std::vector<COutPoint> vCoinControl;
     std::vector<COutput> vOutputs;
+    CCoinControl* coinControl = CoinControlDialog::coinControl;
     coinControl->ListChosen(vCoinControl);
     model->getOutputs(vCoinControl, vOutputs);
 
@@ -416,8 +426,8 @@ void CoinControlDialog::updateLabels(WalletModel* model, QDialog* dialog)
         }
         const CTxOut& txout = out.ptxWallet->tx->vout[out.nOutIndex];
 
-        nQuantity++;
-        nAmount += txout.nValue;
+        sum.nQuantity++;
+        sum.nAmount += txout.nValue;
         dPriorityInputs += static_cast<double>(txout.nValue) * (out.nConfDepth + 1);
 
         int witnessversion = 0;
@@ -441,56 +451,63 @@ void CoinControlDialog::updateLabels(WalletModel* model, QDialog* dialog)
         }
     }
 
-    // The fee settings are read once, so one summary uses one set of them.
-    const unsigned int nConfirmTarget = ::nTxConfirmTarget;
-    const CFeeRate feeRatePay = ::payTxFee;
+    sum.nConfirmTarget = ::nTxConfirmTarget;
+    sum.feeRatePay = ::payTxFee;
 
-    if (nQuantity > 0) {
+    if (sum.nQuantity > 0) {
         // One output per payment and one for change (two without payments).
         const unsigned int nOutputs =
             CoinControlDialog::payAmounts.empty() ? 2 : static_cast<unsigned int>(CoinControlDialog::payAmounts.size()) + 1;
-        nBytes = nBytesInputs + OUTPUT_BYTES * nOutputs;
+        sum.nBytes = nBytesInputs + OUTPUT_BYTES * nOutputs;
         // Version, counts and lock time; with witnesses the marker and flag
         // and one item count per input.
-        nBytes += fWitness ? 12 + nQuantity : 10;
+        sum.nBytes += fWitness ? 12 + sum.nQuantity : 10;
 
         // The fee taken from amounts that the coins match exactly: no change.
-        if (CoinControlDialog::fSubtractFeeFromAmount && nAmount - nPayAmount == 0) nBytes -= OUTPUT_BYTES;
+        if (CoinControlDialog::fSubtractFeeFromAmount && sum.nAmount - sum.nPayAmount == 0) sum.nBytes -= OUTPUT_BYTES;
 
-        nPayFee = CWallet::GetMinimumFee(nBytes, nConfirmTarget, ::mempool, feeRatePay.GetFee(nBytes));
-        if (nPayFee > 0 && coinControl->nMinFeeTotal > nPayFee) nPayFee = coinControl->nMinFeeTotal;
+        sum.nPayFee =
+            CWallet::GetMinimumFee(sum.nBytes, sum.nConfirmTarget, ::mempool, sum.feeRatePay.GetFee(sum.nBytes));
+        if (sum.nPayFee > 0 && coinControl->nMinFeeTotal > sum.nPayFee) sum.nPayFee = coinControl->nMinFeeTotal;
 
         // A free transaction, when allowed and the coins are old enough.
         const double dPriorityNeeded =
-            std::max(::mempool.estimateSmartPriority(static_cast<int>(nConfirmTarget)), FREE_PRIORITY_THRESHOLD);
+            std::max(::mempool.estimateSmartPriority(static_cast<int>(sum.nConfirmTarget)), FREE_PRIORITY_THRESHOLD);
         if (::fSendFreeTransactions) {
             const double dPriority =
-                dPriorityInputs / (nBytes - nBytesInputs + (static_cast<unsigned int>(nQuantityUncompressed) * 29));
-            if (dPriority >= dPriorityNeeded && nBytes <= FREE_TX_CREATE_SIZE_MAX) nPayFee = 0;
+                dPriorityInputs / (sum.nBytes - nBytesInputs + (static_cast<unsigned int>(nQuantityUncompressed) * 29));
+            if (dPriority >= dPriorityNeeded && sum.nBytes <= FREE_TX_CREATE_SIZE_MAX) sum.nPayFee = 0;
         }
 
-        if (nPayAmount > 0) {
-            nChange = nAmount - nPayAmount;
-            if (!CoinControlDialog::fSubtractFeeFromAmount) nChange -= nPayFee;
+        if (sum.nPayAmount > 0) {
+            sum.nChange = sum.nAmount - sum.nPayAmount;
+            if (!CoinControlDialog::fSubtractFeeFromAmount) sum.nChange -= sum.nPayFee;
 
             // Small change may be dust: the wallet would then raise it from
             // the amounts (fee taken from them) or give it to the fee.
-            if (nChange > 0 && nChange < MIN_CHANGE_VALUE) {
-                const CTxOut txout(nChange, placeholder);
+            if (sum.nChange > 0 && sum.nChange < MIN_CHANGE_VALUE) {
+                const CTxOut txout(sum.nChange, placeholder);
                 if (IsDust(txout, ::dustRelayFee)) {
                     if (CoinControlDialog::fSubtractFeeFromAmount) {
-                        nChange = txout.GetDustThreshold(::dustRelayFee);
+                        sum.nChange = txout.GetDustThreshold(::dustRelayFee);
                     } else {
-                        nPayFee += nChange;
-                        nChange = 0;
+                        sum.nPayFee += sum.nChange;
+                        sum.nChange = 0;
                     }
                 }
             }
-            if (nChange == 0 && !CoinControlDialog::fSubtractFeeFromAmount) nBytes -= OUTPUT_BYTES;
+            if (sum.nChange == 0 && !CoinControlDialog::fSubtractFeeFromAmount) sum.nBytes -= OUTPUT_BYTES;
         }
 
-        nAfterFee = std::max<CAmount>(nAmount - nPayFee, 0);
+        sum.nAfterFee = std::max<CAmount>(sum.nAmount - sum.nPayFee, 0);
     }
+    return sum;
+}
+
+void CoinControlDialog::updateLabels(WalletModel* model, QDialog* dialog)
+{
+    if (!model) return;
+    const SelectionSummary sum = EstimateSelection(model);
 
     int nDisplayUnit = KorvaneUnits::VT;
     if (model->getOptionsModel()) nDisplayUnit = model->getOptionsModel()->getDisplayUnit();
@@ -504,31 +521,31 @@ void CoinControlDialog::updateLabels(WalletModel* model, QDialog* dialog)
     QLabel* l8 = dialog->findChild<QLabel*>("labelCoinControlChange");
 
     // Dust and change only mean something with payments.
-    dialog->findChild<QLabel*>("labelCoinControlLowOutputText")->setEnabled(nPayAmount > 0);
-    l7->setEnabled(nPayAmount > 0);
-    dialog->findChild<QLabel*>("labelCoinControlChangeText")->setEnabled(nPayAmount > 0);
-    l8->setEnabled(nPayAmount > 0);
+    dialog->findChild<QLabel*>("labelCoinControlLowOutputText")->setEnabled(sum.nPayAmount > 0);
+    l7->setEnabled(sum.nPayAmount > 0);
+    dialog->findChild<QLabel*>("labelCoinControlChangeText")->setEnabled(sum.nPayAmount > 0);
+    l8->setEnabled(sum.nPayAmount > 0);
 
     const QString asymp = QString::fromUtf8(ASYMP_UTF8);
-    l1->setText(QString::number(nQuantity));
-    l2->setText(KorvaneUnits::formatWithUnit(nDisplayUnit, nAmount));
-    l3->setText(KorvaneUnits::formatWithUnit(nDisplayUnit, nPayFee));
-    l4->setText(KorvaneUnits::formatWithUnit(nDisplayUnit, nAfterFee));
-    l5->setText(nBytes > 0 ? asymp + QString::number(nBytes) : QString("0"));
-    l7->setText(fDust ? tr("yes") : tr("no"));
-    l8->setText(KorvaneUnits::formatWithUnit(nDisplayUnit, nChange));
+    l1->setText(QString::number(sum.nQuantity));
+    l2->setText(KorvaneUnits::formatWithUnit(nDisplayUnit, sum.nAmount));
+    l3->setText(KorvaneUnits::formatWithUnit(nDisplayUnit, sum.nPayFee));
+    l4->setText(KorvaneUnits::formatWithUnit(nDisplayUnit, sum.nAfterFee));
+    l5->setText(sum.nBytes > 0 ? asymp + QString::number(sum.nBytes) : QString("0"));
+    l7->setText(sum.fDust ? tr("yes") : tr("no"));
+    l8->setText(KorvaneUnits::formatWithUnit(nDisplayUnit, sum.nChange));
     // An estimated fee is approximate; one raised to the chosen minimum is exact.
-    if (nPayFee > 0 && coinControl->nMinFeeTotal < nPayFee) {
+    if (sum.nPayFee > 0 && coinControl->nMinFeeTotal < sum.nPayFee) {
         l3->setText(asymp + l3->text());
         l4->setText(asymp + l4->text());
-        if (nChange > 0 && !CoinControlDialog::fSubtractFeeFromAmount) l8->setText(asymp + l8->text());
+        if (sum.nChange > 0 && !CoinControlDialog::fSubtractFeeFromAmount) l8->setText(asymp + l8->text());
     }
 
-    l7->setStyleSheet(fDust ? "color:red;" : "");
+    l7->setStyleSheet(sum.fDust ? "color:red;" : "");
 
-    const CAmount nRatePerK = feeRatePay.GetFee(1000) > 0
-                                  ? feeRatePay.GetFee(1000)
-                                  : ::mempool.estimateSmartFee(static_cast<int>(nConfirmTarget)).GetFee(1000);
+    const CAmount nRatePerK = sum.feeRatePay.GetFee(1000) > 0
+                                  ? sum.feeRatePay.GetFee(1000)
+                                  : ::mempool.estimateSmartFee(static_cast<int>(sum.nConfirmTarget)).GetFee(1000);
     const double dFeeVary = static_cast<double>(std::max(CWallet::GetRequiredFee(1000), nRatePerK)) / 1000;
     const QString toolTipFee = tr("Can vary +/- %1 dorniel(s) per input.").arg(dFeeVary);
     l3->setToolTip(toolTipFee);
@@ -544,7 +561,7 @@ void CoinControlDialog::updateLabels(WalletModel* model, QDialog* dialog)
 
     // Only the send page has this label.
     QLabel* label = dialog->findChild<QLabel*>("labelCoinControlInsuffFunds");
-    if (label) label->setVisible(nChange < 0);
+    if (label) label->setVisible(sum.nChange < 0);
 }
 
 void CoinControlDialog::updateView()
@@ -651,6 +668,23 @@ void CoinControlDialog::updateView()
         }
     }
 
+    fitColumns();
     sortView(sortColumn, sortOrder);
     ui->treeWidget->setEnabled(true);
+}
+
+void CoinControlDialog::fitColumns()
+{
+    // Every row counts, those of closed groups too; a list wider than the
+    // dialog scrolls sideways.
+    QTreeWidget* tree = ui->treeWidget;
+    int amountWidth = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        amountWidth = std::max(amountWidth, GUIUtil::itemTextWidth(tree, (*it)->text(COLUMN_AMOUNT)));
+    const auto widen = [tree](int column, int width) {
+        width = std::max(width, tree->header()->sectionSizeHint(column));
+        if (tree->columnWidth(column) < width) tree->setColumnWidth(column, width);
+    };
+    widen(COLUMN_AMOUNT, amountWidth);
+    widen(COLUMN_DATE, GUIUtil::dateTimeWidth(tree));
 }

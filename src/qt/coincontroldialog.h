@@ -108,6 +108,8 @@ private:
 
     void sortView(int column, Qt::SortOrder order);
     void updateView();
+    // Widens the amount and date columns where their texts would be cut.
+    void fitColumns();
 
 private Q_SLOTS:
     void showMenu(const QPoint& point);

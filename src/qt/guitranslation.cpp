@@ -9,7 +9,24 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QSettings>
+
+namespace {
+
+// The English catalogue, consulted after every other translator: the
+// plural texts ("%n day(s)") need a catalogue to pick their form, so a
+// language without its own (the C locale, a code without a file, a
+// catalogue not yet translated) still reads "2 days". Owned by the
+// application object.
+QTranslator* EnglishFallback()
+{
+    static QPointer<QTranslator> fallback;
+    if (!fallback) fallback = new QTranslator(QCoreApplication::instance());
+    return fallback;
+}
+
+} // namespace
 
 QString GetLangTerritory()
 {
@@ -30,6 +47,12 @@ void initTranslations(QTranslator& qtTranslatorBase, QTranslator& qtTranslator,
     QCoreApplication::removeTranslator(&qtTranslator);
     QCoreApplication::removeTranslator(&translatorBase);
     QCoreApplication::removeTranslator(&translator);
+
+    // Installed first, so consulted last.
+    QTranslator* english = EnglishFallback();
+    QCoreApplication::removeTranslator(english);
+    if (english->isEmpty()) english->load("en", ":/translations/");
+    if (!english->isEmpty()) QCoreApplication::installTranslator(english);
 
     const QString lang_territory = GetLangTerritory();
     const int underscore = lang_territory.lastIndexOf('_');

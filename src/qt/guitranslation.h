@@ -32,9 +32,11 @@ QString GetLangTerritory();
 // and the Qt translator ("qt_" + code) from Qt's translations folder, the
 // application base translator (lang) and the application translator (code)
 // from ":/translations/". Qt consults the last installed first, so the most
-// specific file wins. Call on the GUI thread, before any node thread
-// translates; calling again replaces all four. The translators must outlive
-// the application's use of them.
+// specific file wins. Below all four lies the English catalogue, loaded
+// once and owned by the application, so that a text no other file
+// translates, plural forms included, reads in English. Call on the GUI
+// thread, before any node thread translates; calling again replaces all
+// four. The translators must outlive the application's use of them.
 void initTranslations(QTranslator& qtTranslatorBase, QTranslator& qtTranslator,
                       QTranslator& translatorBase, QTranslator& translator);
 

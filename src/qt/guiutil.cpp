@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,6 +30,8 @@
 #include <QMouseEvent>
 #include <QRegExp>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -37,6 +40,7 @@
 
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -65,12 +69,21 @@ QString DummyAddress(const CChainParams& params)
 
 QString DocumentsOr(const QString& dir)
 {
-    return dir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : dir;
+    return dir.isEmpty() ? GUIUtil::documentsFolder() : dir;
 }
 
 } // namespace
 
 namespace GUIUtil {
+
+QString documentsFolder()
+{
+    // A dialog started in a folder that does not exist opens elsewhere and
+    // offers the folder's name as the file name.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+    return QDir::homePath();
+}
 
 QString dateTimeStr(const QDateTime& date)
 {
@@ -80,6 +93,30 @@ QString dateTimeStr(const QDateTime& date)
 QString dateTimeStr(qint64 nTime)
 {
     return dateTimeStr(QDateTime::fromSecsSinceEpoch(qint64(quint32(nTime))));
+}
+
+int itemTextWidth(const QAbstractItemView* view, const QString& text)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.font = view->font();
+    opt.fontMetrics = QFontMetrics(opt.font);
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    opt.text = text;
+    // The style's own measure (what the item delegates ask), and a pixel
+    // for a table's grid line and one for rounding.
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), view).width() + 2;
+}
+
+int dateTimeWidth(const QAbstractItemView* view)
+{
+    int width = 0;
+    const int year = QDate::currentDate().year();
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime late(QDate(year, month, 28), QTime(23, 58));
+        width = std::max(width, itemTextWidth(view, dateTimeStr(late)));
+    }
+    return width;
 }
 
 QFont fixedPitchFont()
@@ -400,6 +437,12 @@ void TableViewLastColumnResizingFixer::adjustTableColumnsWidth()
     if (nColsWidth > nTableWidth) {
         resizeColumn(secondToLastColumnIndex, getAvailableWidthForColumn(secondToLastColumnIndex));
     }
+}
+
+void TableViewLastColumnResizingFixer::setLastColumnMinimumWidth(int width)
+{
+    lastColumnMinimumWidth = width;
+    if (tableView->horizontalHeader()->sectionSize(lastColumnIndex) < width) resizeColumn(lastColumnIndex, width);
 }
 
 void TableViewLastColumnResizingFixer::stretchColumnWidth(int column)

@@ -49,6 +49,13 @@ QString dateTimeStr(qint64 nTime);
 // The system's fixed-pitch font.
 QFont fixedPitchFont();
 
+// The width a cell of `view` needs to show `text` uncut: the text in the
+// view's font plus the margins the view's style puts round it.
+int itemTextWidth(const QAbstractItemView* view, const QString& text);
+// The width a cell of `view` needs for any date-time text of
+// dateTimeStr: the widest of a late day and time in each month of the year.
+int dateTimeWidth(const QAbstractItemView* view);
+
 // Makes `widget` the focus proxy of `parent`, gives it the fixed-pitch font,
 // a placeholder showing an example of the address form (one that is not a
 // valid address) and the address entry and check validators (owned by
@@ -82,7 +89,11 @@ void setClipboard(const QString& str);
 // " (*.x" part.
 QString suffixFromFilter(const QString& filter);
 
-// A save-file dialog in `dir` (the documents folder when empty). The chosen
+// The user's documents folder when it exists, otherwise the home folder:
+// where the file dialogs start when no folder is given.
+QString documentsFolder();
+
+// A save-file dialog in `dir` (documentsFolder() when empty). The chosen
 // name gets the selected filter's suffix appended when it has none of its
 // own ("export" and "export." become "export.csv"). `selectedSuffixOut`
 // (when given) receives the suffix even when the dialog was cancelled.
@@ -90,7 +101,7 @@ QString suffixFromFilter(const QString& filter);
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter, QString* selectedSuffixOut);
 
-// An open-file dialog in `dir` (the documents folder when empty); returns
+// An open-file dialog in `dir` (documentsFolder() when empty); returns
 // the chosen path with native separators (empty when cancelled).
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter, QString* selectedSuffixOut);
@@ -163,6 +174,10 @@ public:
     TableViewLastColumnResizingFixer(QTableView* table, int lastColMinimumWidth, int allColsMinimumWidth,
                                      QObject* parent);
     void stretchColumnWidth(int column);
+    // Raises (or lowers) the last column's minimum width, so that what it
+    // shows is never cut; a narrower last column is widened at once, the
+    // others give way on the next stretch.
+    void setLastColumnMinimumWidth(int width);
 
 private:
     QTableView* tableView;

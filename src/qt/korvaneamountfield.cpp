@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 
+#include <algorithm>
 #include <limits>
 
 // The spin box of the amount field. Its only state of the amount is the
@@ -97,7 +98,11 @@ public:
             ensurePolished();
             const QFontMetrics fm(fontMetrics());
             const int h = lineEdit()->minimumSizeHint().height();
-            const int w = fm.horizontalAdvance(KorvaneUnits::format(KorvaneUnits::VT, KorvaneUnits::maxMoney(), false, KorvaneUnits::GroupAlways)) + 2;
+            // Room for the largest amount in whichever unit is chosen.
+            int w = 0;
+            for (const KorvaneUnits::Unit unit : KorvaneUnits::availableUnits())
+                w = std::max(w, fm.horizontalAdvance(KorvaneUnits::format(unit, KorvaneUnits::maxMoney(), false,
+                                                                          KorvaneUnits::GroupAlways)) + 2);
 
             QStyleOptionSpinBox opt;
             initStyleOption(&opt);
@@ -179,7 +184,9 @@ KorvaneAmountField::KorvaneAmountField(QWidget* parent) : QWidget(parent), amoun
     amount = new AmountSpinBox(this);
     amount->setLocale(QLocale(QLocale::C, QLocale::AnyCountry));
     amount->installEventFilter(this);
-    amount->setMaximumWidth(170);
+    // At most 170 wide, unless the largest amount needs more: an amount is
+    // never cut.
+    amount->setMaximumWidth(std::max(170, amount->minimumSizeHint().width()));
 
     QHBoxLayout* layout = new QHBoxLayout(this);
     layout->addWidget(amount);

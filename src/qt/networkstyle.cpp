@@ -50,13 +50,21 @@ NetworkStyle::NetworkStyle(const QString& _appName, int iconColorHueShift, int i
     : appName(_appName),
       titleAddText(qApp ? qApp->translate("SplashScreen", _titleAddText) : QString::fromUtf8(_titleAddText))
 {
+    // The base image, and the same drawing for displays of twice the
+    // density, so that a large rendering (the splash screen's) is never
+    // enlarged from the smaller one.
     QPixmap pixmap(":/icons/korvane");
+    QPixmap pixmap2x(":/icons/korvane@2x");
     if (iconColorHueShift != 0 && iconColorSaturationReduction != 0) {
-        QImage img = pixmap.toImage();
-        ShiftHue(img, iconColorHueShift, iconColorSaturationReduction);
-        pixmap.convertFromImage(img);
+        for (QPixmap* pm : {&pixmap, &pixmap2x}) {
+            if (pm->isNull()) continue;
+            QImage img = pm->toImage();
+            ShiftHue(img, iconColorHueShift, iconColorSaturationReduction);
+            pm->convertFromImage(img);
+        }
     }
     appIcon = QIcon(pixmap);
+    if (!pixmap2x.isNull()) appIcon.addPixmap(pixmap2x);
     trayAndWindowIcon = QIcon(pixmap.scaled(QSize(256, 256), Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 

@@ -16,8 +16,12 @@
 #include <QAbstractItemDelegate>
 #include <QPainter>
 
+#include <algorithm>
+
 #define DECORATION_SIZE 54
 #define NUM_ITEMS 5
+// The least room between a row's date and its amount.
+#define DATE_AMOUNT_GAP 16
 
 /** Draws one recent transaction: its icon on the left, then the date and
  * the amount on the first line and the address or label on the second. */
@@ -75,9 +79,7 @@ public:
             foreground = option.palette.color(QPalette::Text);
         }
         painter->setPen(foreground);
-        QString amountText = KorvaneUnits::formatWithUnit(unit, amount, true, KorvaneUnits::GroupAlways);
-        if (!confirmed) amountText = QString("[") + amountText + QString("]");
-        painter->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amountText);
+        painter->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amountText(index));
 
         painter->setPen(option.palette.color(QPalette::Text));
         painter->drawText(amountRect, Qt::AlignLeft | Qt::AlignVCenter, GUIUtil::dateTimeStr(date));
@@ -90,6 +92,24 @@ public:
         (void)option;
         (void)index;
         return QSize(DECORATION_SIZE, DECORATION_SIZE);
+    }
+
+    // The row's amount as painted, in the delegate's unit.
+    QString amountText(const QModelIndex& index) const
+    {
+        const qint64 amount = index.data(TransactionTableModel::AmountRole).toLongLong();
+        const QString text = KorvaneUnits::formatWithUnit(unit, amount, true, KorvaneUnits::GroupAlways);
+        return index.data(TransactionTableModel::ConfirmedRole).toBool() ? text : "[" + text + "]";
+    }
+
+    // The width a row needs so that its date and its amount both show
+    // whole, side by side, in `font`.
+    int rowWidth(const QFont& font, const QModelIndex& index) const
+    {
+        const QFontMetrics fm(font);
+        const QString date = GUIUtil::dateTimeStr(index.data(TransactionTableModel::DateRole).toDateTime());
+        return DECORATION_SIZE + 8 + fm.horizontalAdvance(date) + DATE_AMOUNT_GAP +
+               fm.horizontalAdvance(amountText(index)) + 2;
     }
 
     int unit;
@@ -203,6 +223,14 @@ void OverviewPage::setWalletModel(WalletModel* model)
 
         ui->listTransactions->setModel(filter.get());
         ui->listTransactions->setModelColumn(TransactionTableModel::ToAddress);
+        // Whatever the rows show, the list stays wide enough for their
+        // dates and amounts.
+        const auto fit = [this] { fitTransactionList(); };
+        connect(filter.get(), &QAbstractItemModel::rowsInserted, this, fit);
+        connect(filter.get(), &QAbstractItemModel::rowsRemoved, this, fit);
+        connect(filter.get(), &QAbstractItemModel::modelReset, this, fit);
+        connect(filter.get(), &QAbstractItemModel::layoutChanged, this, fit);
+        connect(filter.get(), &QAbstractItemModel::dataChanged, this, fit);
 
         setBalance(model->getBalance(), model->getUnconfirmedBalance(), model->getImmatureBalance(),
                    model->getWatchBalance(), model->getWatchUnconfirmedBalance(), model->getWatchImmatureBalance());
@@ -229,8 +257,20 @@ void OverviewPage::updateDisplayUnit()
         // The list shows the amounts in the new unit after a repaint.
         txdelegate->unit = walletModel->getOptionsModel()->getDisplayUnit();
 
+        fitTransactionList();
         ui->listTransactions->update();
     }
+}
+
+void OverviewPage::fitTransactionList()
+{
+    if (!filter) return;
+    int width = 0;
+    for (int row = 0; row < filter->rowCount(); ++row)
+        width = std::max(width, txdelegate->rowWidth(ui->listTransactions->font(),
+                                                     filter->index(row, TransactionTableModel::ToAddress)));
+    const QMargins m = ui->listTransactions->contentsMargins();
+    ui->listTransactions->setMinimumWidth(width + m.left() + m.right());
 }
 
 void OverviewPage::updateAlerts(const QString& warnings)

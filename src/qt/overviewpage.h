@@ -70,6 +70,10 @@ private:
     CAmount currentWatchImmatureBalance;
 
     TxViewDelegate* txdelegate;
+
+    // Keeps the recent-transaction list wide enough for the date and the
+    // amount of each of its rows, in the current unit.
+    void fitTransactionList();
     std::unique_ptr<TransactionFilterProxy> filter;
 
 private Q_SLOTS:

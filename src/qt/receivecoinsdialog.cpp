@@ -23,6 +23,8 @@
 #include <QMessageBox>
 #include <QScrollBar>
 
+#include <algorithm>
+
 ReceiveCoinsDialog::ReceiveCoinsDialog(const PlatformStyle* _platformStyle, QWidget* parent)
     : QDialog(parent), ui(new Ui::ReceiveCoinsDialog), columnResizingFixer(nullptr), model(nullptr),
       platformStyle(_platformStyle)
@@ -77,14 +79,21 @@ void ReceiveCoinsDialog::setModel(WalletModel* _model)
         tableView->setAlternatingRowColors(true);
         tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
         tableView->setSelectionMode(QAbstractItemView::ContiguousSelection);
-        tableView->setColumnWidth(RecentRequestsTableModel::Date, DATE_COLUMN_WIDTH);
+        // Dates and amounts are never cut: the date column fits the date
+        // format in use, the amount column the largest amount in any unit.
+        int amountWidth = AMOUNT_MINIMUM_COLUMN_WIDTH;
+        for (const KorvaneUnits::Unit unit : KorvaneUnits::availableUnits())
+            amountWidth = std::max(amountWidth, GUIUtil::itemTextWidth(tableView, KorvaneUnits::format(
+                                                    unit, KorvaneUnits::maxMoney(), false, KorvaneUnits::GroupAlways)));
+        tableView->setColumnWidth(RecentRequestsTableModel::Date,
+                                  std::max<int>(DATE_COLUMN_WIDTH, GUIUtil::dateTimeWidth(tableView)));
         tableView->setColumnWidth(RecentRequestsTableModel::Label, LABEL_COLUMN_WIDTH);
-        tableView->setColumnWidth(RecentRequestsTableModel::Amount, AMOUNT_MINIMUM_COLUMN_WIDTH);
+        tableView->setColumnWidth(RecentRequestsTableModel::Amount, amountWidth);
 
         connect(tableView->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)), this,
                 SLOT(recentRequestsView_selectionChanged(QItemSelection, QItemSelection)));
         columnResizingFixer =
-            new GUIUtil::TableViewLastColumnResizingFixer(tableView, AMOUNT_MINIMUM_COLUMN_WIDTH, MINIMUM_COLUMN_WIDTH, this);
+            new GUIUtil::TableViewLastColumnResizingFixer(tableView, amountWidth, MINIMUM_COLUMN_WIDTH, this);
     }
 }
 

@@ -271,6 +271,9 @@ void RPCConsole::message(int category, const QString& message, bool html)
 
 void RPCConsole::on_lineEdit_returnPressed()
 {
+    // The completion list has done its work once a line is entered; left
+    // open it would hang under the emptied line and take the next click.
+    if (autoCompleter) autoCompleter->popup()->hide();
     const QString cmd = ui->lineEdit->text();
     if (cmd.isEmpty()) return;
 

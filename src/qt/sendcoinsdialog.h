@@ -31,7 +31,9 @@ class SendCoinsDialog;
  * Process-wide state it writes: the wallet's payTxFee and the shared
  * coin-control selection of CoinControlDialog (change destination, minimum
  * total fee, pay amounts, subtract-fee flag). The fee choices are read from
- * the GUI settings at construction and written back by the destructor.
+ * the GUI settings at construction and written back by the destructor;
+ * with -paytxfee given the page starts from the wallet's rate instead, and
+ * while the page still shows that rate the stored fee choice is kept.
  *
  * Ownership: the form is owned; the models and the platform style are not
  * and must outlive the page. GUI thread only.
@@ -83,12 +85,20 @@ private:
     // meanwhile (payment requests during the confirmation) are dropped.
     bool fNewRecipientAllowed;
     bool fFeeMinimized;
+    // Set when the fee section started from an explicit -paytxfee rather
+    // than from its stored setting; the rate per 1000 bytes it started from.
+    bool fFeeFromOption = false;
+    CAmount nFeeFromOption = 0;
     const PlatformStyle* platformStyle;
 
     // The fee section (sendcoinsdialog_fee.cpp): its stored settings read
     // and applied (no slot connected yet), its connections and first
     // refresh once a model is set, and its settings written back.
     void restoreFeeSection();
+    // With -paytxfee given: the fee mode and amount taken from the
+    // wallet's rate (the option's, or what settxfee has made of it since).
+    void applyFeeOption();
+    bool showsFeeOption() const;
     void connectFeeSection();
     void saveFeeSection();
     void minimizeFeeSection(bool fMinimize);

@@ -16,6 +16,7 @@
 #include <qt/guiutil.h>
 #include <qt/korvaneunits.h>
 #include <qt/optionsmodel.h>
+#include <util/args.h>
 #include <wallet/coincontrol.h>
 #include <wallet/wallet.h>
 
@@ -50,8 +51,38 @@ void SendCoinsDialog::restoreFeeSection()
     minimizeFeeSection(settings.value("fFeeSectionMinimized").toBool());
 }
 
+void SendCoinsDialog::applyFeeOption()
+{
+    if (!IsArgSet("-paytxfee")) return;
+    // The user's explicit rate for this run: shown as the custom fee, so
+    // that the first refresh below keeps it instead of putting the stored
+    // choice in its place. A zero rate (settxfee 0) lets the wallet
+    // estimate: the recommended fee.
+    fFeeFromOption = true;
+    nFeeFromOption = payTxFee.GetFee(1000);
+    if (nFeeFromOption > 0) {
+        ui->radioCustomFee->setChecked(true);
+        ui->radioCustomPerKilobyte->setChecked(true);
+        ui->checkBoxMinimumFee->setChecked(false);
+        ui->customFee->setValue(nFeeFromOption);
+    } else {
+        ui->radioSmartFee->setChecked(true);
+    }
+}
+
+// Whether the section still shows the rate it started from with -paytxfee.
+bool SendCoinsDialog::showsFeeOption() const
+{
+    if (!fFeeFromOption) return false;
+    if (nFeeFromOption <= 0) return ui->radioSmartFee->isChecked();
+    return ui->radioCustomFee->isChecked() && ui->radioCustomPerKilobyte->isChecked() &&
+           !ui->checkBoxMinimumFee->isChecked() && ui->customFee->value() == nFeeFromOption;
+}
+
 void SendCoinsDialog::connectFeeSection()
 {
+    // Before any connection, so that no slot runs for it.
+    applyFeeOption();
     connect(ui->sliderSmartFee, SIGNAL(valueChanged(int)), this, SLOT(updateSmartFeeLabel()));
     connect(ui->sliderSmartFee, SIGNAL(valueChanged(int)), this, SLOT(updateGlobalFeeVariables()));
     connect(ui->sliderSmartFee, SIGNAL(valueChanged(int)), this, SLOT(coinControlUpdateLabels()));
@@ -84,12 +115,20 @@ void SendCoinsDialog::connectFeeSection()
 void SendCoinsDialog::saveFeeSection()
 {
     QSettings settings;
+    // The rate of -paytxfee belongs to this run: while the section still
+    // shows it, the fee choice stored before is kept for the runs without
+    // the option.
+    const bool keepStoredChoice = showsFeeOption();
     settings.setValue("fFeeSectionMinimized", fFeeMinimized);
-    settings.setValue("nFeeRadio", ui->groupFee->checkedId());
-    settings.setValue("nCustomFeeRadio", ui->groupCustomFee->checkedId());
+    if (!keepStoredChoice) {
+        settings.setValue("nFeeRadio", ui->groupFee->checkedId());
+        settings.setValue("nCustomFeeRadio", ui->groupCustomFee->checkedId());
+    }
     settings.setValue("nSmartFeeSliderPosition", ui->sliderSmartFee->value());
-    settings.setValue("nTransactionFee", (qint64)ui->customFee->value());
-    settings.setValue("fPayOnlyMinFee", ui->checkBoxMinimumFee->isChecked());
+    if (!keepStoredChoice) {
+        settings.setValue("nTransactionFee", (qint64)ui->customFee->value());
+        settings.setValue("fPayOnlyMinFee", ui->checkBoxMinimumFee->isChecked());
+    }
 }
 
 int SendCoinsDialog::confirmationTarget() const

@@ -60,8 +60,18 @@ SplashScreen::SplashScreen(Qt::WindowFlags f, const NetworkStyle* networkStyle) 
     const QRect rGradient(QPoint(0, 0), pixmap.size());
     pixPaint.fillRect(rGradient, gradient);
 
-    const QRect rectIcon(QPoint(-150, -122), QSize(430, 430));
-    const QPixmap icon(networkStyle->getAppIcon().pixmap(QSize(1024, 1024)));
+    // The logo: the whole coin of the network's application icon in the
+    // left part, at the icon's own resolution (it holds a rendition for each
+    // density, so the picture is never enlarged). The texts start at
+    // WIDTH - 50 - 176 or further right (the title is at most 176 wide) and
+    // the start-up message runs along the bottom edge; the coin, 240 of the
+    // icon's 256, ends 14 short of the one and 28 above the other.
+    const QRect rectIcon(QPoint(LOGO_LEFT, LOGO_TOP), QSize(LOGO_SIZE, LOGO_SIZE));
+    const QIcon& appIcon = networkStyle->getAppIcon();
+    QPixmap icon = appIcon.pixmap(rectIcon.size());
+    const int logoDevicePixels = int(LOGO_SIZE * r);
+    if (icon.width() < logoDevicePixels) icon = appIcon.pixmap(QSize(logoDevicePixels, logoDevicePixels));
+    pixPaint.setRenderHint(QPainter::SmoothPixmapTransform);
     pixPaint.drawPixmap(rectIcon, icon);
 
     const int widthR = int(pixmap.width() / r);

@@ -35,6 +35,10 @@ class SplashScreen : public QWidget
 public:
     static constexpr int WIDTH = 480;
     static constexpr int HEIGHT = 320;
+    // Where the application icon is drawn (logical pixels).
+    static constexpr int LOGO_LEFT = -8;
+    static constexpr int LOGO_TOP = 28;
+    static constexpr int LOGO_SIZE = 256;
 
     SplashScreen(Qt::WindowFlags f, const NetworkStyle* networkStyle);
     ~SplashScreen() override;

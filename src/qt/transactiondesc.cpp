@@ -110,137 +110,152 @@ QString TransactionDesc::FormatTxStatus(const CWalletTx& wtx)
     return tr("%1 confirmations").arg(nDepth);
 }
 
-QString TransactionDesc::toHTML(CWallet* wallet, CWalletTx& wtx, TransactionRecord* rec, int unit)
+namespace {
+
+// The parts of the description, in the order it shows them. Each is called
+// with cs_main and then wallet->cs_wallet held.
+
+// The status, how far the transaction was broadcast, and its date.
+QString StatusAndDate(const CWalletTx& wtx)
 {
-    LOCK2(cs_main, wallet->cs_wallet);
-    QString strHTML;
-    strHTML.reserve(4000);
-    strHTML += "<html><font face='verdana, arial, helvetica, sans-serif'>";
-
-    const CTransaction& tx = *wtx.tx;
-    const int64_t nTime = wtx.GetTxTime();
-    const CAmount nCredit = wtx.GetCredit(ISMINE_ALL);
-    const CAmount nDebit = wtx.GetDebit(ISMINE_ALL);
-    const CAmount nNet = nCredit - nDebit;
-    const std::string strFrom = Note(wtx.mapValue, "from");
-    const std::string strTo = Note(wtx.mapValue, "to");
-
-    // Status
-    strHTML += "<b>" + tr("Status") + ":</b> " + FormatTxStatus(wtx);
+    QString strHTML = "<b>" + TransactionDesc::tr("Status") + ":</b> " + TransactionDesc::FormatTxStatus(wtx);
     const int nRequests = wtx.GetRequestCount();
     if (nRequests == 0)
-        strHTML += tr(", has not been successfully broadcast yet");
+        strHTML += TransactionDesc::tr(", has not been successfully broadcast yet");
     else if (nRequests > 0)
-        strHTML += tr(", broadcast through %n node(s)", "", nRequests);
+        strHTML += TransactionDesc::tr(", broadcast through %n node(s)", "", nRequests);
     strHTML += "<br>";
+    const int64_t nTime = wtx.GetTxTime();
+    strHTML += LabelledLine(TransactionDesc::tr("Date"), nTime ? GUIUtil::dateTimeStr((qint64)nTime) : QString());
+    return strHTML;
+}
 
-    strHTML += LabelledLine(tr("Date"), nTime ? GUIUtil::dateTimeStr((qint64)nTime) : QString());
+// Where the coins came from: generated, the sender's note, or the book's
+// address they were received on.
+QString Source(const CWallet* wallet, const CWalletTx& wtx, const TransactionRecord* rec, CAmount nNet,
+               const std::string& strFrom)
+{
+    if (wtx.IsCoinBase()) return LabelledLine(TransactionDesc::tr("Source"), TransactionDesc::tr("Generated"));
+    if (!strFrom.empty()) return LabelledLine(TransactionDesc::tr("From"), GUIUtil::HtmlEscape(strFrom));
+    if (nNet <= 0) return QString();
+    // Received on an address of the book: show which one.
+    const CKorvaneAddress address(rec->address);
+    if (!address.IsValid()) return QString();
+    const CTxDestination dest = address.Get();
+    auto it = wallet->mapAddressBook.find(dest);
+    if (it == wallet->mapAddressBook.end()) return QString();
+    QString strHTML = LabelledLine(TransactionDesc::tr("From"), TransactionDesc::tr("unknown"));
+    strHTML += "<b>" + TransactionDesc::tr("To") + ":</b> " + GUIUtil::HtmlEscape(rec->address);
+    const QString word = IsMine(*wallet, dest) == ISMINE_SPENDABLE ? TransactionDesc::tr("own address")
+                                                                   : TransactionDesc::tr("watch-only");
+    if (!it->second.name.empty())
+        strHTML += " (" + word + ", " + TransactionDesc::tr("label") + ": " + GUIUtil::HtmlEscape(it->second.name) +
+                   ")";
+    else
+        strHTML += " (" + word + ")";
+    return strHTML + "<br>";
+}
 
-    // Where the coins came from
-    if (wtx.IsCoinBase()) {
-        strHTML += LabelledLine(tr("Source"), tr("Generated"));
-    } else if (!strFrom.empty()) {
-        strHTML += LabelledLine(tr("From"), GUIUtil::HtmlEscape(strFrom));
-    } else if (nNet > 0) {
-        // Received on an address of the book: show which one.
-        const CKorvaneAddress address(rec->address);
-        if (address.IsValid()) {
-            const CTxDestination dest = address.Get();
-            auto it = wallet->mapAddressBook.find(dest);
-            if (it != wallet->mapAddressBook.end()) {
-                strHTML += LabelledLine(tr("From"), tr("unknown"));
-                strHTML += "<b>" + tr("To") + ":</b> " + GUIUtil::HtmlEscape(rec->address);
-                const QString word = IsMine(*wallet, dest) == ISMINE_SPENDABLE ? tr("own address") : tr("watch-only");
-                if (!it->second.name.empty())
-                    strHTML += " (" + word + ", " + tr("label") + ": " + GUIUtil::HtmlEscape(it->second.name) + ")";
-                else
-                    strHTML += " (" + word + ")";
-                strHTML += "<br>";
-            }
-        }
-    }
+// Where they went, as the sender wrote it down.
+QString NotedRecipient(const CWallet* wallet, const std::string& strTo)
+{
+    if (strTo.empty()) return QString();
+    QString strHTML = "<b>" + TransactionDesc::tr("To") + ":</b> ";
+    const CKorvaneAddress address(strTo);
+    if (address.IsValid()) strHTML += NamePrefix(wallet, address.Get());
+    return strHTML + GUIUtil::HtmlEscape(strTo) + "<br>";
+}
 
-    // Where they went, as the sender wrote it down
-    if (!strTo.empty()) {
-        strHTML += "<b>" + tr("To") + ":</b> ";
-        const CKorvaneAddress address(strTo);
-        if (address.IsValid()) strHTML += NamePrefix(wallet, address.Get());
-        strHTML += GUIUtil::HtmlEscape(strTo) + "<br>";
-    }
-
-    // Amounts
+// What the transaction moved for the wallet: the credit of a receipt or of
+// a coinbase, or, for a spend, every output with its debit and credit,
+// the totals of a payment to oneself and the fee.
+QString Amounts(const CWallet* wallet, const CWalletTx& wtx, int unit, CAmount nCredit, CAmount nDebit, CAmount nNet,
+                const std::string& strTo)
+{
+    const CTransaction& tx = *wtx.tx;
+    QString strHTML;
     if (wtx.IsCoinBase() && nCredit == 0) {
         // Not yet mature: the credit is what the outputs will be worth.
         CAmount nUnmatured = 0;
         for (const CTxOut& txout : tx.vout) nUnmatured += wallet->GetCredit(txout, ISMINE_ALL);
-        strHTML += "<b>" + tr("Credit") + ":</b> ";
+        strHTML += "<b>" + TransactionDesc::tr("Credit") + ":</b> ";
         if (wtx.GetDepthInMainChain() > 0)
             strHTML += Amount(unit, nUnmatured) + " (" +
-                       tr("matures in %n more block(s)", "", wtx.GetBlocksToMaturity()) + ")";
+                       TransactionDesc::tr("matures in %n more block(s)", "", wtx.GetBlocksToMaturity()) + ")";
         else
-            strHTML += "(" + tr("not accepted") + ")";
-        strHTML += "<br>";
-    } else if (nNet > 0) {
-        strHTML += LabelledLine(tr("Credit"), Amount(unit, nNet));
-    } else {
-        // The weakest ownership among the inputs, and among the outputs.
-        isminetype fAllFromMe = ISMINE_SPENDABLE;
-        for (const CTxIn& txin : tx.vin) fAllFromMe = std::min(fAllFromMe, wallet->IsMine(txin));
-        isminetype fAllToMe = ISMINE_SPENDABLE;
-        for (const CTxOut& txout : tx.vout) fAllToMe = std::min(fAllToMe, wallet->IsMine(txout));
+            strHTML += "(" + TransactionDesc::tr("not accepted") + ")";
+        return strHTML + "<br>";
+    }
+    if (nNet > 0) return LabelledLine(TransactionDesc::tr("Credit"), Amount(unit, nNet));
 
-        if (fAllFromMe != ISMINE_NO) {
-            if (fAllFromMe & ISMINE_WATCH_ONLY) strHTML += LabelledLine(tr("From"), tr("watch-only"));
+    // The weakest ownership among the inputs, and among the outputs.
+    isminetype fAllFromMe = ISMINE_SPENDABLE;
+    for (const CTxIn& txin : tx.vin) fAllFromMe = std::min(fAllFromMe, wallet->IsMine(txin));
+    isminetype fAllToMe = ISMINE_SPENDABLE;
+    for (const CTxOut& txout : tx.vout) fAllToMe = std::min(fAllToMe, wallet->IsMine(txout));
 
-            for (const CTxOut& txout : tx.vout) {
-                const isminetype toSelf = wallet->IsMine(txout);
-                // Change to a spendable address of a fully spendable spend.
-                if (toSelf == ISMINE_SPENDABLE && fAllFromMe == ISMINE_SPENDABLE) continue;
+    // Mixed inputs: only what the wallet can account for.
+    if (fAllFromMe == ISMINE_NO) return OwnedInputsAndOutputs(wallet, tx, unit);
 
-                CTxDestination dest;
-                if (strTo.empty() && ExtractDestination(txout.scriptPubKey, dest)) {
-                    strHTML += "<b>" + tr("To") + ":</b> " + NamePrefix(wallet, dest) +
-                               GUIUtil::HtmlEscape(CKorvaneAddress(dest).ToString());
-                    if (toSelf == ISMINE_SPENDABLE)
-                        strHTML += " (own address)";
-                    else if (toSelf & ISMINE_WATCH_ONLY)
-                        strHTML += " (watch-only)";
-                    strHTML += "<br>";
-                }
-                strHTML += LabelledLine(tr("Debit"), Amount(unit, -txout.nValue));
-                if (toSelf != ISMINE_NO) strHTML += LabelledLine(tr("Credit"), Amount(unit, txout.nValue));
-            }
+    if (fAllFromMe & ISMINE_WATCH_ONLY)
+        strHTML += LabelledLine(TransactionDesc::tr("From"), TransactionDesc::tr("watch-only"));
 
-            if (fAllToMe != ISMINE_NO) {
-                // Payment to oneself
-                const CAmount nValue = nCredit - wtx.GetChange();
-                strHTML += LabelledLine(tr("Total debit"), Amount(unit, -nValue));
-                strHTML += LabelledLine(tr("Total credit"), Amount(unit, nValue));
-            }
+    for (const CTxOut& txout : tx.vout) {
+        const isminetype toSelf = wallet->IsMine(txout);
+        // Change to a spendable address of a fully spendable spend.
+        if (toSelf == ISMINE_SPENDABLE && fAllFromMe == ISMINE_SPENDABLE) continue;
 
-            const CAmount nTxFee = nDebit - tx.GetValueOut();
-            if (nTxFee > 0) strHTML += LabelledLine(tr("Transaction fee"), Amount(unit, -nTxFee));
-        } else {
-            // Mixed inputs: only what the wallet can account for.
-            strHTML += OwnedInputsAndOutputs(wallet, tx, unit);
+        CTxDestination dest;
+        if (strTo.empty() && ExtractDestination(txout.scriptPubKey, dest)) {
+            strHTML += "<b>" + TransactionDesc::tr("To") + ":</b> " + NamePrefix(wallet, dest) +
+                       GUIUtil::HtmlEscape(CKorvaneAddress(dest).ToString());
+            if (toSelf == ISMINE_SPENDABLE)
+                strHTML += " (own address)";
+            else if (toSelf & ISMINE_WATCH_ONLY)
+                strHTML += " (watch-only)";
+            strHTML += "<br>";
         }
+        strHTML += LabelledLine(TransactionDesc::tr("Debit"), Amount(unit, -txout.nValue));
+        if (toSelf != ISMINE_NO) strHTML += LabelledLine(TransactionDesc::tr("Credit"), Amount(unit, txout.nValue));
     }
 
-    strHTML += LabelledLine(tr("Net amount"), Amount(unit, nNet, true));
+    if (fAllToMe != ISMINE_NO) {
+        // Payment to oneself
+        const CAmount nValue = nCredit - wtx.GetChange();
+        strHTML += LabelledLine(TransactionDesc::tr("Total debit"), Amount(unit, -nValue));
+        strHTML += LabelledLine(TransactionDesc::tr("Total credit"), Amount(unit, nValue));
+    }
 
-    // Notes
+    const CAmount nTxFee = nDebit - tx.GetValueOut();
+    if (nTxFee > 0) strHTML += LabelledLine(TransactionDesc::tr("Transaction fee"), Amount(unit, -nTxFee));
+    return strHTML;
+}
+
+// The notes stored with the transaction, its identifiers and size.
+QString NotesAndIdentifiers(const CWalletTx& wtx, const TransactionRecord* rec)
+{
+    QString strHTML;
     const std::string strMessage = Note(wtx.mapValue, "message");
-    if (!strMessage.empty()) strHTML += NoteBlock(tr("Message"), GUIUtil::HtmlEscape(strMessage, true));
+    if (!strMessage.empty())
+        strHTML += NoteBlock(TransactionDesc::tr("Message"), GUIUtil::HtmlEscape(strMessage, true));
     const std::string strComment = Note(wtx.mapValue, "comment");
-    if (!strComment.empty()) strHTML += NoteBlock(tr("Comment"), GUIUtil::HtmlEscape(strComment, true));
+    if (!strComment.empty())
+        strHTML += NoteBlock(TransactionDesc::tr("Comment"), GUIUtil::HtmlEscape(strComment, true));
 
-    strHTML += LabelledLine(tr("Transaction ID"), rec->getTxID());
-    strHTML += "<b>" + tr("Transaction total size") + ":</b> " + QString::number(tx.GetTotalSize()) + " bytes<br>";
-    strHTML += LabelledLine(tr("Output index"), QString::number(rec->getOutputIndex()));
+    strHTML += LabelledLine(TransactionDesc::tr("Transaction ID"), rec->getTxID());
+    strHTML += "<b>" + TransactionDesc::tr("Transaction total size") + ":</b> " +
+               QString::number(wtx.tx->GetTotalSize()) + " bytes<br>";
+    strHTML += LabelledLine(TransactionDesc::tr("Output index"), QString::number(rec->getOutputIndex()));
+    return strHTML;
+}
 
-    // Message from a payment URI, and the merchant of a paid payment request
+// The message of a payment URI, and the merchant of a paid payment request.
+QString OrderForm(const CWalletTx& wtx)
+{
+    QString strHTML;
     for (const auto& entry : wtx.vOrderEntries) {
-        if (entry.first == "Message") strHTML += NoteBlock(tr("Message"), GUIUtil::HtmlEscape(entry.second, true));
+        if (entry.first == "Message")
+            strHTML += NoteBlock(TransactionDesc::tr("Message"), GUIUtil::HtmlEscape(entry.second, true));
     }
     for (const auto& entry : wtx.vOrderEntries) {
         if (entry.first != "PaymentRequest") continue;
@@ -248,43 +263,74 @@ QString TransactionDesc::toHTML(CWallet* wallet, CWalletTx& wtx, TransactionReco
         req.parse(QByteArray(entry.second.data(), (int)entry.second.size()));
         QString merchant;
         if (req.getMerchant(PaymentServer::getCertStore(), merchant))
-            strHTML += LabelledLine(tr("Merchant"), GUIUtil::HtmlEscape(merchant));
+            strHTML += LabelledLine(TransactionDesc::tr("Merchant"), GUIUtil::HtmlEscape(merchant));
     }
+    return strHTML;
+}
 
-    if (wtx.IsCoinBase()) {
-        strHTML += "<br>" +
-                   tr("Generated coins must mature %1 blocks before they can be spent. When you generated this "
-                      "block, it was broadcast to the network to be added to the block chain. If it fails to get "
-                      "into the chain, its state will change to \"not accepted\" and it won't be spendable. This "
-                      "may occasionally happen if another node generates a block within a few seconds of yours.")
-                       .arg(QString::number(COINBASE_MATURITY_DEPTH)) +
-                   "<br>";
+// The maturity rule, for mined coins.
+QString MaturityNote(const CWalletTx& wtx)
+{
+    if (!wtx.IsCoinBase()) return QString();
+    return "<br>" +
+           TransactionDesc::tr(
+               "Generated coins must mature %1 blocks before they can be spent. When you generated this "
+               "block, it was broadcast to the network to be added to the block chain. If it fails to get "
+               "into the chain, its state will change to \"not accepted\" and it won't be spendable. This "
+               "may occasionally happen if another node generates a block within a few seconds of yours.")
+               .arg(QString::number(COINBASE_MATURITY_DEPTH)) +
+           "<br>";
+}
+
+// With debugging output on: the wallet's debits and credits, the
+// transaction dump and every input's previous output.
+QString DebugSection(const CWallet* wallet, const CTransaction& tx, int unit)
+{
+    QString strHTML = "<hr><br>" + TransactionDesc::tr("Debug information") + "<br><br>";
+    strHTML += OwnedInputsAndOutputs(wallet, tx, unit);
+    strHTML += "<br><b>" + TransactionDesc::tr("Transaction") + ":</b><br>" + GUIUtil::HtmlEscape(tx.ToString(), true);
+    strHTML += "<br><b>" + TransactionDesc::tr("Inputs") + ":</b>" + "<ul>";
+    for (const CTxIn& txin : tx.vin) {
+        const COutPoint& prevout = txin.prevout;
+        CCoins prev;
+        if (!pcoinsTip || !pcoinsTip->GetCoins(prevout.hash, prev)) continue;
+        // A spent output stays in the record as a null placeholder.
+        if (prevout.n >= prev.vout.size() || prev.vout[prevout.n].IsNull()) continue;
+        const CTxOut& vout = prev.vout[prevout.n];
+        strHTML += "<li>";
+        CTxDestination dest;
+        if (ExtractDestination(vout.scriptPubKey, dest))
+            strHTML += NamePrefix(wallet, dest) + GUIUtil::HtmlEscape(CKorvaneAddress(dest).ToString());
+        strHTML += " " + TransactionDesc::tr("Amount") + "=" + Amount(unit, vout.nValue);
+        const isminetype mine = wallet->IsMine(vout);
+        strHTML += " IsMine=" + TrueFalse(mine & ISMINE_SPENDABLE);
+        strHTML += " IsWatchOnly=" + TrueFalse(mine & ISMINE_WATCH_ONLY) + "</li>";
     }
+    return strHTML + "</ul>";
+}
 
-    if (fDebug) {
-        strHTML += "<hr><br>" + tr("Debug information") + "<br><br>";
-        strHTML += OwnedInputsAndOutputs(wallet, tx, unit);
-        strHTML += "<br><b>" + tr("Transaction") + ":</b><br>" + GUIUtil::HtmlEscape(tx.ToString(), true);
-        strHTML += "<br><b>" + tr("Inputs") + ":</b>" + "<ul>";
-        for (const CTxIn& txin : tx.vin) {
-            const COutPoint& prevout = txin.prevout;
-            CCoins prev;
-            if (!pcoinsTip || !pcoinsTip->GetCoins(prevout.hash, prev)) continue;
-            // A spent output stays in the record as a null placeholder.
-            if (prevout.n >= prev.vout.size() || prev.vout[prevout.n].IsNull()) continue;
-            const CTxOut& vout = prev.vout[prevout.n];
-            strHTML += "<li>";
-            CTxDestination dest;
-            if (ExtractDestination(vout.scriptPubKey, dest))
-                strHTML += NamePrefix(wallet, dest) + GUIUtil::HtmlEscape(CKorvaneAddress(dest).ToString());
-            strHTML += " " + tr("Amount") + "=" + Amount(unit, vout.nValue);
-            const isminetype mine = wallet->IsMine(vout);
-            strHTML += " IsMine=" + TrueFalse(mine & ISMINE_SPENDABLE);
-            strHTML += " IsWatchOnly=" + TrueFalse(mine & ISMINE_WATCH_ONLY) + "</li>";
-        }
-        strHTML += "</ul>";
-    }
+} // namespace
 
+QString TransactionDesc::toHTML(CWallet* wallet, CWalletTx& wtx, TransactionRecord* rec, int unit)
+{
+    LOCK2(cs_main, wallet->cs_wallet);
+    const CAmount nCredit = wtx.GetCredit(ISMINE_ALL);
+    const CAmount nDebit = wtx.GetDebit(ISMINE_ALL);
+    const CAmount nNet = nCredit - nDebit;
+    const std::string strTo = Note(wtx.mapValue, "to");
+
+    QString strHTML;
+    strHTML.reserve(4000);
+    strHTML += "<html><font face='verdana, arial, helvetica, sans-serif'>";
+    strHTML += StatusAndDate(wtx);
+    strHTML += Source(wallet, wtx, rec, nNet, Note(wtx.mapValue, "from"));
+    strHTML += NotedRecipient(wallet, strTo);
+    strHTML += Amounts(wallet, wtx, unit, nCredit, nDebit, nNet, strTo);
+    strHTML += LabelledLine(tr("Net amount"), Amount(unit, nNet, true));
+    strHTML += NotesAndIdentifiers(wtx, rec);
+    strHTML += OrderForm(wtx);
+    strHTML += MaturityNote(wtx);
+    if (fDebug) strHTML += DebugSection(wallet, *wtx.tx, unit);
     strHTML += "</font></html>";
     return strHTML;
 }

@@ -36,6 +36,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 uint256 HashFromHex(const QString& hex)
@@ -236,6 +239,64 @@ void TransactionView::setModel(WalletModel* _model)
 
     updateWatchOnlyColumn(_model->haveWatchOnly());
     connect(_model, SIGNAL(notifyWatchonlyChanged(bool)), this, SLOT(updateWatchOnlyColumn(bool)));
+
+    // The columns follow what the model holds: new rows, changed amounts
+    // (a new display unit changes every one) and the amount's title.
+    TransactionTableModel* source = _model->getTransactionTableModel();
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { fitColumns(first, last); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this, source] {
+        widestAmount = 0;
+        fitColumns(0, source->rowCount() - 1);
+    });
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (bottomRight.column() < TransactionTableModel::Type ||
+                    topLeft.column() > TransactionTableModel::Amount)
+                    return;
+                fitColumns(topLeft.row(), bottomRight.row());
+            });
+    connect(source, &QAbstractItemModel::headerDataChanged, this, [this] { fitColumns(0, -1); });
+    fitColumns(0, source->rowCount() - 1);
+}
+
+void TransactionView::fitColumns(int first, int last)
+{
+    if (!model || !columnResizingFixer) return;
+    TransactionTableModel* source = model->getTransactionTableModel();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex amount = source->index(row, TransactionTableModel::Amount);
+        if (!amount.isValid()) continue;
+        const qint64 value = amount.data(TransactionTableModel::AmountRole).toLongLong();
+        widestAmount = std::max<qint64>(widestAmount, std::abs(value));
+        const QString type = source->index(row, TransactionTableModel::Type).data().toString();
+        typeWidth = std::max(typeWidth, GUIUtil::itemTextWidth(transactionView, type));
+    }
+
+    QHeaderView* header = transactionView->horizontalHeader();
+    const auto widen = [&](int column, int width) {
+        width = std::max(width, header->sectionSizeHint(column));
+        if (transactionView->columnWidth(column) < width) transactionView->setColumnWidth(column, width);
+    };
+    widen(TransactionTableModel::Date, std::max<int>(DATE_COLUMN_WIDTH, GUIUtil::dateTimeWidth(transactionView)));
+    widen(TransactionTableModel::Type, typeWidth);
+
+    // The widest amount text: the largest amount, negative and in the
+    // brackets of an unconfirmed one, in the current unit.
+    const int unit = model->getOptionsModel() ? model->getOptionsModel()->getDisplayUnit() : KorvaneUnits::VT;
+    const QString widest = "[" + KorvaneUnits::format(unit, -widestAmount, false, KorvaneUnits::GroupAlways) + "]";
+    const int amountWidth = std::max({int(AMOUNT_MINIMUM_COLUMN_WIDTH), GUIUtil::itemTextWidth(transactionView, widest),
+                                      header->sectionSizeHint(TransactionTableModel::Amount)});
+    columnResizingFixer->setLastColumnMinimumWidth(amountWidth);
+    columnResizingFixer->stretchColumnWidth(TransactionTableModel::ToAddress);
+
+    // The filter fields stay as wide as the columns below them.
+    const auto follow = [&](QWidget* field, int column) {
+        field->setFixedWidth(std::max(field->minimumWidth(), transactionView->columnWidth(column)));
+    };
+    follow(dateWidget, TransactionTableModel::Date);
+    follow(typeWidget, TransactionTableModel::Type);
+    follow(amountWidget, TransactionTableModel::Amount);
 }
 
 void TransactionView::addThirdPartyTxUrlActions(const QString& setting)

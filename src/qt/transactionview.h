@@ -91,6 +91,17 @@ private:
 
     GUIUtil::TableViewLastColumnResizingFixer* columnResizingFixer;
 
+    // What the table's columns must fit: the largest absolute amount and
+    // the widest type text of the model's rows seen so far (rows only come
+    // and change; a removed row leaves the columns as wide as they are).
+    qint64 widestAmount = 0;
+    int typeWidth = TYPE_COLUMN_WIDTH;
+
+    // Looks at the model's rows first..last, then widens the date, type
+    // and amount columns where what they show would be cut (the label
+    // column gives way).
+    void fitColumns(int first, int last);
+
     QWidget* createDateRangeWidget();
     // The first selected row's index in column 0, or an invalid index.
     QModelIndex firstSelected() const;

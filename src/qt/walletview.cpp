@@ -18,6 +18,8 @@
 
 #include <util/ui_interface.h>
 
+#include <QDate>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -206,8 +208,12 @@ void WalletView::encryptWallet(bool status)
 
 void WalletView::backupWallet()
 {
+    // A dated name in a folder that exists, so that the dialog offers a
+    // usable file name the user can take as it is.
+    const QString proposal = QDir(GUIUtil::documentsFolder())
+                                 .filePath("wallet-backup-" + QDate::currentDate().toString("yyyy-MM-dd") + ".dat");
     const QString filename =
-        GUIUtil::getSaveFileName(this, tr("Backup Wallet"), QString(), tr("Wallet Data (*.dat)"), nullptr);
+        GUIUtil::getSaveFileName(this, tr("Backup Wallet"), proposal, tr("Wallet Data (*.dat)"), nullptr);
     if (filename.isEmpty()) return;
 
     if (!walletModel || !walletModel->backupWallet(filename)) {

@@ -10,10 +10,13 @@
 // <outdir>/ selects the drawing. A name without a drawing is an error, so a
 // resource line added to vestralon.qrc without its drawing fails the build.
 //
-// Icons are 64 x 64 with a transparent background, drawn in one ink colour
-// so that the platform style can recolour them by replacing red, green and
-// blue while keeping alpha. The base image is 256 x 256 and carries real
-// colour, so that the per-network hue shift shows.
+// Icons are 64 x 64 with a transparent background. The platform style
+// recolours them by replacing red, green and blue while keeping alpha, so
+// every feature of a drawing lives in its alpha: a detail inside a filled
+// shape is cut out of it (made transparent), never painted in white or in
+// another colour, and a lighter part is drawn with less alpha. The base
+// image carries real colour, so that the per-network hue shift shows; it is
+// drawn at 256 x 256 and, for displays of twice the density, at 512 x 512.
 
 #include <QColor>
 #include <QDir>
@@ -38,6 +41,7 @@ const QColor GREEN(0x2e, 0x9a, 0x4b);
 const QColor RED(0xc8, 0x32, 0x2c);
 const QColor AMBER(0xe8, 0xa0, 0x1c);
 const QColor FAINT(0x34, 0x44, 0x58, 70);
+const QColor FLAP(0x34, 0x44, 0x58, 150);
 
 using Draw = std::function<void(QPainter&)>;
 
@@ -69,6 +73,10 @@ void Fill(QPainter& p, const QColor& c = INK)
     p.setBrush(c);
 }
 
+// What is drawn after Cut() clears what lies below it, until Paint().
+void Cut(QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Clear); }
+void Paint(QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_SourceOver); }
+
 // An arrow from `a` to `b` with a two-stroke head.
 void Arrow(QPainter& p, QPointF a, QPointF b, const QColor& c = INK, qreal w = 5.0, qreal head = 12.0)
 {
@@ -91,8 +99,15 @@ void Document(QPainter& p, QRectF r)
     path.lineTo(r.right(), r.bottom());
     path.lineTo(r.left(), r.bottom());
     path.closeSubpath();
+    // The page hides what lies behind it: its area, and a margin round its
+    // outline, are cleared before the outline is drawn.
+    Cut(p);
+    p.setPen(Stroke(INK, 8));
+    p.setBrush(INK);
+    p.drawPath(path);
+    Paint(p);
     p.setPen(Stroke(INK, 4));
-    p.setBrush(Qt::white);
+    p.setBrush(Qt::NoBrush);
     p.drawPath(path);
     p.drawLine(QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold));
     p.drawLine(QPointF(r.right() - fold, r.top() + fold), QPointF(r.right(), r.top() + fold));
@@ -122,10 +137,12 @@ void PlusMinus(QPainter& p, QPointF at, qreal s, bool plus, const QColor& c = IN
     if (plus) p.drawLine(at + QPointF(0, -s), at + QPointF(0, s));
 }
 
-// An exclamation mark or an "i", drawn as a bar and a dot.
-void BarAndDot(QPainter& p, QPointF top, qreal len, bool dotFirst, const QColor& c)
+// An exclamation mark or an "i", drawn as a bar and a dot, cut out of what
+// lies below.
+void BarAndDot(QPainter& p, QPointF top, qreal len, bool dotFirst)
 {
-    Fill(p, c);
+    Cut(p);
+    Fill(p);
     const qreal w = 6;
     if (dotFirst) {
         p.drawEllipse(QPointF(top.x(), top.y() + w / 2), w / 2 + 0.5, w / 2 + 0.5);
@@ -134,6 +151,7 @@ void BarAndDot(QPainter& p, QPointF top, qreal len, bool dotFirst, const QColor&
         p.drawRoundedRect(QRectF(top.x() - w / 2, top.y(), w, len), 2, 2);
         p.drawEllipse(QPointF(top.x(), top.y() + len + 4 + w / 2), w / 2 + 0.5, w / 2 + 0.5);
     }
+    Paint(p);
 }
 
 // An open box seen from the front, for the payment direction icons.
@@ -177,9 +195,11 @@ void Padlock(QPainter& p, bool closed)
     }
     Fill(p);
     p.drawRoundedRect(QRectF(10, 28, 44, 32), 5, 5);
-    Fill(p, Qt::white);
-    p.drawEllipse(QPointF(32, 41), 4, 4);
-    p.drawRect(QRectF(30.5, 42, 3, 9));
+    // The keyhole.
+    Cut(p);
+    p.drawEllipse(QPointF(32, 41), 5, 5);
+    p.drawRect(QRectF(29.5, 42, 5, 10));
+    Paint(p);
 }
 
 void KeyShape(QPainter& p, QPointF ring, const QColor& c)
@@ -227,9 +247,9 @@ void Letter(QPainter& p, QRectF box, qreal w)
 // The coin: a tilted ring of colour with a stylised V cut out of a lighter
 // face. Colours span several hues and saturations so that a hue shift and a
 // saturation cut are both visible.
-void BaseImage(QPainter& p)
+void BaseImage(QPainter& p, qreal scale)
 {
-    p.scale(4, 4); // 256 x 256 canvas drawn in the 64-unit space
+    p.scale(scale, scale); // the canvas drawn in the 64-unit space
     QRadialGradient rim(QPointF(24, 22), 40);
     rim.setColorAt(0.0, QColor(0x4f, 0xc3, 0xd9));
     rim.setColorAt(0.7, QColor(0x1f, 0x6f, 0xa8));
@@ -268,7 +288,8 @@ void Spinner(QPainter& p, int frame)
 std::map<QString, Draw> Drawings()
 {
     std::map<QString, Draw> d;
-    d["icons/korvane"] = BaseImage;
+    d["icons/korvane"] = [](QPainter& p) { BaseImage(p, 4); };
+    d["icons/korvane@2x"] = [](QPainter& p) { BaseImage(p, 8); };
     d["icons/about"] = [](QPainter& p) {
         Outline(p, INK, 4);
         p.drawEllipse(QPointF(32, 32), 26, 26);
@@ -279,17 +300,20 @@ std::map<QString, Draw> Drawings()
     d["icons/about_qt"] = [](QPainter& p) {
         Fill(p, GREEN);
         p.drawRoundedRect(QRectF(6, 6, 52, 52), 12, 12);
-        Outline(p, Qt::white, 6);
+        Cut(p);
+        Outline(p, INK, 6);
         p.drawEllipse(QPointF(31, 30), 13, 13);
         p.drawLine(QPointF(37, 37), QPointF(47, 48));
+        Paint(p);
     };
     d["icons/add"] = [](QPainter& p) { PlusMinus(p, {32, 32}, 22, true, INK, 8); };
     d["icons/remove"] = [](QPainter& p) { Cross(p, {32, 32}, 18, INK, 8); };
     d["icons/address-book"] = [](QPainter& p) {
         Fill(p);
         p.drawRoundedRect(QRectF(12, 6, 42, 52), 4, 4);
-        Fill(p, Qt::white);
+        Cut(p); // the page
         p.drawRect(QRectF(20, 12, 28, 40));
+        Paint(p);
         Fill(p);
         p.drawEllipse(QPointF(34, 24), 6, 6);
         p.drawChord(QRectF(24, 32, 20, 16), 0, 180 * 16);
@@ -353,9 +377,10 @@ std::map<QString, Draw> Drawings()
         const QPainterPath body = Closed({{8, 8}, {48, 8}, {56, 16}, {56, 56}, {8, 56}});
         Fill(p);
         p.drawPath(body);
-        Fill(p, Qt::white);
+        Cut(p); // the shutter and the label
         p.drawRect(QRectF(18, 8, 24, 14));
-        p.drawRect(QRectF(16, 34, 32, 22));
+        p.drawRect(QRectF(16, 34, 32, 16));
+        Paint(p);
         Fill(p);
         p.drawRect(QRectF(34, 10, 5, 10));
     };
@@ -383,14 +408,14 @@ std::map<QString, Draw> Drawings()
     d["icons/info"] = [](QPainter& p) {
         Fill(p);
         p.drawEllipse(QPointF(32, 32), 28, 28);
-        BarAndDot(p, {32, 12}, 26, true, Qt::white);
+        BarAndDot(p, {32, 12}, 26, true);
     };
     d["icons/warning"] = [](QPainter& p) {
         const QPainterPath tri = Closed({{32, 4}, {60, 56}, {4, 56}});
         p.setPen(Stroke(AMBER, 4));
         p.setBrush(AMBER);
         p.drawPath(tri);
-        BarAndDot(p, {32, 18}, 20, false, Qt::black);
+        BarAndDot(p, {32, 18}, 20, false);
     };
     d["icons/key"] = [](QPainter& p) { KeyShape(p, {18, 18}, INK); };
     d["icons/lock_closed"] = [](QPainter& p) { Padlock(p, true); };
@@ -399,9 +424,14 @@ std::map<QString, Draw> Drawings()
         const QPainterPath back = Closed({{6, 14}, {24, 14}, {30, 20}, {54, 20}, {54, 54}, {6, 54}});
         Fill(p);
         p.drawPath(back);
+        // The front flap, lighter, apart from the back by a gap.
         const QPainterPath front = Closed({{14, 28}, {62, 28}, {54, 54}, {6, 54}});
-        p.setPen(Stroke(INK, 3));
-        p.setBrush(QColor(0x8a, 0x9a, 0xae));
+        Cut(p);
+        p.setPen(Stroke(INK, 7));
+        p.setBrush(INK);
+        p.drawPath(front);
+        Paint(p);
+        Fill(p, FLAP);
         p.drawPath(front);
     };
     d["icons/options"] = [](QPainter& p) {
@@ -424,8 +454,9 @@ std::map<QString, Draw> Drawings()
         const QPainterPath roof = Closed({{32, 6}, {60, 32}, {4, 32}});
         p.drawPath(roof);
         p.drawRect(QRectF(12, 30, 40, 28));
-        Fill(p, Qt::white);
+        Cut(p); // the door
         p.drawRect(QRectF(27, 40, 10, 18));
+        Paint(p);
     };
     d["icons/quit"] = [](QPainter& p) {
         Outline(p, INK, 6);
@@ -442,13 +473,17 @@ std::map<QString, Draw> Drawings()
         const QPainterPath plane = Closed({{4, 30}, {60, 6}, {44, 58}, {30, 38}});
         Fill(p);
         p.drawPath(plane);
-        Outline(p, Qt::white, 3);
+        Cut(p); // the fold
+        Outline(p, INK, 3);
         p.drawLine(QPointF(30, 38), QPointF(58, 8));
+        Paint(p);
     };
     d["icons/synced"] = [](QPainter& p) {
         Fill(p, GREEN);
         p.drawEllipse(QPointF(32, 32), 28, 28);
-        Check(p, {32, 32}, 30, Qt::white, 7);
+        Cut(p);
+        Check(p, {32, 32}, 30, INK, 7);
+        Paint(p);
     };
     for (int n = 0; n <= 5; ++n)
         d[QString("icons/transaction_%1").arg(n)] = [n](QPainter& p) { ConfirmationPie(p, n); };
@@ -460,7 +495,9 @@ std::map<QString, Draw> Drawings()
     d["icons/transaction_conflicted"] = [](QPainter& p) {
         Fill(p, RED);
         p.drawEllipse(QPointF(32, 32), 27, 27);
-        Cross(p, {32, 32}, 11, Qt::white, 7);
+        Cut(p);
+        Cross(p, {32, 32}, 11, INK, 7);
+        Paint(p);
     };
     d["icons/transaction_abandoned"] = [](QPainter& p) {
         Outline(p, INK, 5);
@@ -497,7 +534,9 @@ std::map<QString, Draw> Drawings()
         shield.closeSubpath();
         Fill(p);
         p.drawPath(shield);
-        Check(p, {32, 32}, 26, Qt::white, 6);
+        Cut(p);
+        Check(p, {32, 32}, 26, INK, 6);
+        Paint(p);
     };
     for (int f = 0; f < 36; ++f)
         d[QString("movies/spinner-%1").arg(f, 3, 10, QChar('0'))] = [f](QPainter& p) { Spinner(p, f); };
@@ -526,7 +565,7 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "icongen: no drawing for %s\n", qPrintable(name));
             return 1;
         }
-        const int size = name == "icons/korvane" ? 256 : 64;
+        const int size = name == "icons/korvane" ? 256 : name == "icons/korvane@2x" ? 512 : 64;
         QImage img(size, size, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         {

@@ -295,8 +295,28 @@ private Q_SLOTS:
         const int widest = f.spin->fontMetrics().horizontalAdvance(KorvaneUnits::format(0, KorvaneUnits::maxMoney(), false, KorvaneUnits::GroupAlways));
         QVERIFY(hint.width() > widest);
         QCOMPARE(f.spin->minimumSizeHint(), hint);
-        QCOMPARE(f.spin->maximumWidth(), 170);
+        QCOMPARE(f.spin->maximumWidth(), std::max(170, hint.width()));
         QCOMPARE(f.spin->alignment(), Qt::AlignRight);
+    }
+
+    void largestAmountShowsWholeInEveryUnit()
+    {
+        // The field at its narrowest, holding the largest amount: its text
+        // (what the user reads) fits the edit, which keeps 2 pixels free on
+        // each side.
+        for (const KorvaneUnits::Unit unit : KorvaneUnits::availableUnits()) {
+            Field f;
+            f.field->setDisplayUnit(unit);
+            f.field->setValue(KorvaneUnits::maxMoney());
+            f.spin->resize(f.spin->minimumSizeHint());
+            f.field->resize(f.field->minimumSizeHint());
+            QTRY_VERIFY(f.spin->width() <= f.spin->maximumWidth());
+            const QString want = KorvaneUnits::format(unit, KorvaneUnits::maxMoney(), false, KorvaneUnits::GroupAlways);
+            QCOMPARE(f.text(), want);
+            const int need = f.edit->fontMetrics().horizontalAdvance(f.text());
+            QVERIFY2(need <= f.edit->width() - 4,
+                     qPrintable(QString("%1: %2 of %3").arg(KorvaneUnits::name(unit)).arg(need).arg(f.edit->width() - 4)));
+        }
     }
 };
 

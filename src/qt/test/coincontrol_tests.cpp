@@ -5,8 +5,9 @@
 // against an independent computation (coincontrol_ref.py) over coins of
 // every input kind, recipients, fee settings and dust rates; spent coins
 // dropped from the selection; and the list itself: modes, grouping by
-// origin with change, sorting, locking, select all, keys, copying and the
-// settings kept between openings.
+// origin with change, amounts and dates shown whole in every unit, sorting,
+// locking, select all, keys, copying and the settings kept between
+// openings.
 
 #include <qt/coincontroldialog.h>
 #include <qt/coincontroltreewidget.h>
@@ -38,8 +39,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -425,6 +428,44 @@ TEST_F(CoinListTest, ListModeSortsNumericallyAndByHeader)
     EXPECT_EQ(RowOf(t, small)->text(CoinControlDialog::COLUMN_CONFIRMATIONS), "1");
     EXPECT_TRUE(t->isColumnHidden(CoinControlDialog::COLUMN_TXHASH));
     EXPECT_TRUE(t->isColumnHidden(CoinControlDialog::COLUMN_VOUT_INDEX));
+}
+
+TEST_F(CoinListTest, AmountsAndDatesShowWhole)
+{
+    // A dornel and the premine's change of about 2,250,000 VT; in both
+    // modes and every unit, every amount and date of the list (groups
+    // opened) is shown whole, the amount as the coin's or group's full
+    // figure.
+    AddCoin(1, GetScriptForDestination(bob.GetID()));
+    for (const bool tree : {false, true}) {
+        for (const int unit : {0, 1, 2}) {
+            options->setDisplayUnit(unit);
+            CoinControlDialog dlg(style.get());
+            dlg.setModel(model.get());
+            if (tree) dlg.findChild<QRadioButton*>("radioTreeMode")->click();
+            dlg.show();
+            QTreeWidget* t = Tree(dlg);
+            t->expandAll();
+            QCoreApplication::processEvents();
+            const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+            CAmount widest = 0;
+            int rows = 0;
+            for (QTreeWidgetItemIterator it(t); *it; ++it, ++rows) {
+                const qlonglong value = (*it)->data(CoinControlDialog::COLUMN_AMOUNT, Qt::UserRole).toLongLong();
+                widest = std::max<CAmount>(widest, value);
+                EXPECT_EQ((*it)->text(CoinControlDialog::COLUMN_AMOUNT), KorvaneUnits::format(unit, value));
+                for (const int column : {(int)CoinControlDialog::COLUMN_AMOUNT, (int)CoinControlDialog::COLUMN_DATE}) {
+                    const QString text = (*it)->text(column);
+                    const QString shown =
+                        t->fontMetrics().elidedText(text, t->textElideMode(), t->columnWidth(column) - 2 * margin);
+                    EXPECT_EQ(shown.toStdString(), text.toStdString())
+                        << (tree ? "tree" : "list") << ", unit " << unit << ", column " << column;
+                }
+            }
+            EXPECT_GE(rows, 5);
+            EXPECT_GT(widest, 2000000 * DORNIELS_PER_COIN);
+        }
+    }
 }
 
 TEST_F(CoinListTest, TreeModeGroupsByOrigin)

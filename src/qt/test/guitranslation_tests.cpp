@@ -7,6 +7,7 @@
 // choice visible.
 
 #include <qt/guitranslation.h>
+#include <qt/guiutil.h>
 #include <qt/test/util/guitest.h>
 
 #include <util/args.h>
@@ -138,6 +139,28 @@ private Q_SLOTS:
             QVERIFY2(translator.isEmpty() && translatorBase.isEmpty(), arg);
             QCOMPARE(QString::fromStdString(Translate("Done loading")), QString("Done loading"));
         }
+    }
+
+    void pluralsReadInEnglishWithoutACatalogue()
+    {
+        // A plural text needs a catalogue to choose its form: under the C
+        // locale (this test's own), a code without a file, and a language
+        // whose catalogue lacks the text, the English one answers.
+        QCOMPARE(QLocale::system().name(), QString("C"));
+        const qint64 week = 7 * 24 * 3600, year = 31556952;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, {"-lang=xx_YY"}, {"-lang=zz_ZZ"}, {"-lang=en_US"}}) {
+            init(args);
+            const QString which = args.empty() ? QString("system") : QString::fromStdString(args[0]);
+            QVERIFY2(GUIUtil::formatNiceTimeOffset(1) == "1 second", qPrintable(which));
+            QVERIFY2(GUIUtil::formatNiceTimeOffset(3 * 24 * 3600) == "3 days", qPrintable(which));
+            QVERIFY2(GUIUtil::formatNiceTimeOffset(2 * year + 48 * week + 3600) == "2 years and 48 weeks",
+                     qPrintable(which + ": " + GUIUtil::formatNiceTimeOffset(2 * year + 48 * week + 3600)));
+        }
+        // The chosen language's own texts still come first.
+        init({"-lang=zz_ZZ"});
+        QCOMPARE(QString::fromStdString(Translate("Done loading")), QString("zz_ZZ: ready"));
+        init({});
     }
 
     void reinitReplacesTranslators()

@@ -5,7 +5,8 @@
 // order, with the widgets' values (also the wallet rows when the wallet tab
 // is gone); Cancel writes nothing; the proxy checks (host names, ports 0,
 // 65536 and empty) disable OK with their text; Reset clears the store but
-// keeps the data directory, flags the reset and quits.
+// keeps the data directory, flags the reset and quits; the URL field takes
+// the Display tab's width.
 
 #include <qt/optionsdialog.h>
 #include <qt/optionsmodel.h>
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -60,6 +63,25 @@ private Q_SLOTS:
             QCOMPARE(QSettings().value("nDatabaseCache").toInt(), 512);
             model.setData(model.index(OptionsModel::DatabaseCache), 450);
         }
+    }
+
+    void urlFieldTakesTheTabsWidth()
+    {
+        // The URL field of the Display tab runs to the tab's right edge and
+        // shows its whole placeholder.
+        OptionsModel model;
+        OptionsDialog dlg(nullptr, true);
+        dlg.setModel(&model);
+        QTabWidget* tabs = Find<QTabWidget>(dlg, "tabWidget");
+        QWidget* display = Find<QWidget>(dlg, "tabDisplay");
+        tabs->setCurrentWidget(display);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QLineEdit* urls = Find<QLineEdit>(dlg, "thirdPartyTxUrls");
+        const QRect field(urls->mapTo(display, QPoint(0, 0)), urls->size());
+        const int right = display->contentsRect().right() - display->layout()->contentsMargins().right();
+        QVERIFY2(right - field.right() <= 2, qPrintable(QString("ends at %1 of %2").arg(field.right()).arg(right)));
+        QVERIFY(urls->fontMetrics().horizontalAdvance(urls->placeholderText()) < urls->width() - 10);
     }
 
     void cancelWritesNothing()

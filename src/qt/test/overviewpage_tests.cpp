@@ -4,12 +4,14 @@
 // The overview page over a regression-test wallet: its state before any
 // model, the six balances and their rows' visibility, the display unit,
 // the warnings banner, the five newest transactions drawn by the row
-// delegate (conflicted ones left out), clicks, and a screenshot.
+// delegate (conflicted ones left out) with their dates and amounts whole
+// at the page's smallest, clicks, and a screenshot.
 
 #include <qt/overviewpage.h>
 
 #include <node/validation.h>
 #include <qt/clientmodel.h>
+#include <qt/guiutil.h>
 #include <qt/korvaneunits.h>
 #include <qt/optionsmodel.h>
 #include <qt/platformstyle.h>
@@ -225,6 +227,42 @@ TEST_F(OverviewPageTest, AlertsBanner)
 // The list: five newest rows, newest first, conflicted ones left out; a
 // click hands out the table model's index; rows are drawn with a red
 // amount when negative; a screenshot of the page.
+TEST_F(OverviewPageTest, RecentRowsShowDateAndAmountWhole)
+{
+    // Receipts from a dornel to 21,000,000 VT (unconfirmed, so bracketed)
+    // and a payment away; the page at its smallest, in every unit: each
+    // row's date and full amount fit side by side in the row, the list
+    // being as wide as they need.
+    FollowChain();
+    const int64_t now = 4000000000;
+    Receipt(1, now);
+    Receipt(21000000 * DORNIELS_PER_COIN, now + 10);
+    Receipt(123456789, now + 20);
+    SetWallet();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QListView* list = W<QListView>("listTransactions");
+    for (const int unit : {0, 1, 2}) {
+        options->setDisplayUnit(unit);
+        page->resize(page->minimumSizeHint());
+        for (int i = 0; i < 20; i++) QCoreApplication::processEvents();
+        const QAbstractItemModel* proxy = list->model();
+        ASSERT_EQ(proxy->rowCount(), 5);
+        const QFontMetrics fm(list->font());
+        for (int row = 0; row < proxy->rowCount(); ++row) {
+            const QModelIndex idx = proxy->index(row, TransactionTableModel::ToAddress);
+            QString amount = KorvaneUnits::formatWithUnit(unit, idx.data(TransactionTableModel::AmountRole).toLongLong(),
+                                                          true, KorvaneUnits::GroupAlways);
+            if (!idx.data(TransactionTableModel::ConfirmedRole).toBool()) amount = "[" + amount + "]";
+            const QString date = GUIUtil::dateTimeStr(idx.data(TransactionTableModel::DateRole).toDateTime());
+            // The text beside the 54-pixel icon and its 8-pixel gap.
+            const int room = list->visualRect(idx).width() - 54 - 8;
+            EXPECT_GT(room, fm.horizontalAdvance(date) + fm.horizontalAdvance(amount))
+                << "unit " << unit << ", row " << row << ": " << amount.toStdString();
+        }
+    }
+}
+
 TEST_F(OverviewPageTest, RecentTransactionsAndScreenshot)
 {
     FollowChain();

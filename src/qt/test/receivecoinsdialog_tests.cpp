@@ -3,7 +3,8 @@
 
 // The receive page over a wallet on a file: requests made by the button and
 // by Return, the history sorted and laid out, a block of rows removed from
-// the wallet, several requests shown, copies of raw texts, reusing an
+// the wallet, several requests shown, copies of raw texts, dates and
+// amounts shown whole in every unit, reusing an
 // address, and a locked wallet with an empty key pool, where the page says
 // why and makes no request.
 
@@ -14,6 +15,7 @@
 #include <qt/addressbookpage.h>
 #include <qt/addresstablemodel.h>
 #include <qt/korvaneamountfield.h>
+#include <qt/korvaneunits.h>
 #include <qt/optionsmodel.h>
 #include <qt/paymenturi.h>
 #include <qt/platformstyle.h>
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 #include <memory>
@@ -159,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(p.history()->entry(0).id, int64_t(5));
         QCOMPARE(p.history()->entry(4).id, int64_t(1));
         QTableView* view = again.findChild<QTableView*>("recentRequestsView");
-        QCOMPARE(view->columnWidth(0), 130);
+        QVERIFY(view->columnWidth(0) >= 130);
         // The label column asks for 120, but no column is kept narrower than
         // the column fixer's 130.
         QCOMPARE(view->horizontalHeader()->minimumSectionSize(), 130);
@@ -194,6 +197,34 @@ private Q_SLOTS:
         for (int64_t id : {4, 3, 2}) QVERIFY(!p.stored(id));
         for (int64_t id : {5, 1}) QVERIFY(p.stored(id));
         QVERIFY(!p.button("removeRequestButton")->isEnabled());
+    }
+
+    void datesAndAmountsShowWhole()
+    {
+        // The largest amount and a late date, in every unit, at the width
+        // the page has in the default window: both cells show their whole
+        // text (elided as the style would to the cell, grid line and
+        // margins taken off).
+        Page p("whole.dat", style.get(), options.get());
+        SetMockTime(QDateTime(QDate(2026, 12, 28), QTime(23, 58)).toSecsSinceEpoch());
+        p.history()->addNewRequest(SendCoinsRecipient(p.w.qaddress(), "max", KorvaneUnits::maxMoney(), ""));
+        SetMockTime(0);
+        p.page.resize(830, 420);
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        QTableView* view = p.view();
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        for (const int unit : {0, 1, 2}) {
+            options->setDisplayUnit(unit);
+            QCoreApplication::processEvents();
+            for (const int column : {(int)RecentRequestsTableModel::Date, (int)RecentRequestsTableModel::Amount}) {
+                const QModelIndex idx = p.history()->index(0, column, {});
+                const QString text = idx.data().toString();
+                const int room = view->visualRect(idx).width() - 1 - 2 * margin;
+                QCOMPARE(view->fontMetrics().elidedText(text, view->textElideMode(), room), text);
+            }
+        }
+        options->setDisplayUnit(0);
     }
 
     void reuseAnAddress()

@@ -19,7 +19,7 @@ namespace {
 
 // Every ":/icons/" path the GUI and the wallet views load.
 const char* const ICONS[] = {
-    "korvane", "about", "about_qt", "add", "address-book", "connect_0", "connect_1",
+    "korvane", "korvane@2x", "about", "about_qt", "add", "address-book", "connect_0", "connect_1",
     "connect_2", "connect_3", "connect_4", "debugwindow", "edit", "editcopy", "editpaste",
     "export", "eye", "eye_minus", "eye_plus", "filesave", "fontbigger", "fontsmaller",
     "hd_disabled", "hd_enabled", "history", "info", "key", "lock_closed", "lock_open",
@@ -156,6 +156,7 @@ private Q_SLOTS:
     void baseImageSize()
     {
         QCOMPARE(QImage(":/icons/korvane").size(), QSize(256, 256));
+        QCOMPARE(QImage(":/icons/korvane@2x").size(), QSize(512, 512));
         QCOMPARE(QImage(":/movies/spinner-000").size(), QSize(64, 64));
     }
 

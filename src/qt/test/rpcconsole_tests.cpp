@@ -4,8 +4,9 @@
 // The console tab: validation with its error box, the filtered echo and
 // history (byte-exact marker) while the executor gets the full line, the
 // history's rules and browsing, the undo history dropped with the line,
-// the font size limits and their persistence, and a line run end to end on
-// the executor thread with a client model attached.
+// the font size limits and their persistence, the completion list closed
+// by an entered line, and a line run end to end on the executor thread
+// with a client model attached.
 
 #include <qt/clientmodel.h>
 #include <qt/platformstyle.h>
@@ -17,6 +18,8 @@
 
 #include <univalue.h>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
@@ -148,6 +151,30 @@ private Q_SLOTS:
         Output(*console)->setFocus();
         QTest::keyClick(Output(*console), Qt::Key_X);
         QTRY_COMPARE(Line(*console)->text(), QString("x"));
+    }
+
+    void completionListClosesWhenALineIsEntered()
+    {
+        // Return pressed in the open list (where the keys go while it is
+        // shown) or in the line itself: the line is entered and the list
+        // goes, so that the next click reaches the window.
+        ClientModel model(nullptr);
+        for (const bool inList : {true, false}) {
+            auto console = Console();
+            console->setClientModel(&model);
+            console->show();
+            QLineEdit* line = Line(*console);
+            line->setFocus();
+            QTest::keyClicks(line, "ech");
+            QAbstractItemView* list = line->completer()->popup();
+            QTRY_VERIFY(list->isVisible());
+            QTest::keyClicks(line, "o");
+            QTest::keyClick(inList ? static_cast<QWidget*>(list) : line, Qt::Key_Return);
+            QTRY_VERIFY2(Output(*console)->toPlainText().contains("echo"), inList ? "in the list" : "in the line");
+            QVERIFY(line->text().isEmpty());
+            QVERIFY2(!list->isVisible(), inList ? "in the list" : "in the line");
+            console->setClientModel(nullptr);
+        }
     }
 
     void runsEndToEnd()

@@ -31,6 +31,7 @@
 #include <test/helpers/ecc.h>
 #include <test/helpers/rpccall.h>
 #include <test/helpers/walletchain.h>
+#include <util/args.h>
 #include <util/time.h>
 #include <util/ui_interface.h>
 #include <wallet/coincontrol.h>
@@ -553,6 +554,58 @@ TEST_F(SendCoinsDialogTest, FeeSettingsWrittenAtTheEnd)
     EXPECT_EQ(Child<QSlider>(page.get(), "sliderSmartFee")->value(), 7);
     EXPECT_EQ(Child<KorvaneAmountField>(page.get(), "customFee")->value(), 123456);
     EXPECT_TRUE(Child<QPushButton>(page.get(), "buttonMinimizeFee")->isVisible());
+}
+
+TEST_F(SendCoinsDialogTest, ExplicitPayTxFeeHoldsOverTheStoredSetting)
+{
+    // The page gets its model a moment after start: an explicit -paytxfee
+    // (here as settxfee may have changed it since) is what it starts from,
+    // shown as the custom fee per kilobyte; while it still shows that rate
+    // the stored choice is kept for runs without the option. Without the
+    // option the stored setting applies.
+    const struct {
+        bool option;
+        CAmount rate;        // payTxFee when the page gets its model
+        CAmount changeTo;    // the custom fee typed afterwards (0: none)
+        bool custom;         // the page starts in custom mode
+        CAmount shown;       // its custom fee then
+        CAmount payAfter;    // payTxFee after the first refresh
+        QString storedRadio; // nFeeRadio on disk after the page
+        qint64 storedFee;    // nTransactionFee on disk after the page
+    } cases[] = {
+        {true, 20000, 0, true, 20000, 20000, "0", 5000},
+        {true, 20000, 30000, true, 20000, 30000, "1", 30000},
+        {true, 0, 0, false, 5000, 0, "0", 5000},
+        {false, 20000, 0, false, 5000, 0, "0", 5000},
+    };
+    for (const auto& c : cases) {
+        page.reset();
+        QSettings().clear();
+        QSettings().setValue("nFeeRadio", 0);
+        QSettings().setValue("nCustomFeeRadio", 1);
+        QSettings().setValue("nTransactionFee", (qint64)5000);
+        if (c.option) ForceSetArg("-paytxfee", "0.0002");
+        payTxFee = CFeeRate(c.rate);
+        MakePage();
+        {
+            LOCK(cs_args);
+            mapArgs.erase("-paytxfee");
+        }
+        const std::string what = std::string(c.option ? "option" : "no option") + " at " + std::to_string(c.rate);
+        EXPECT_EQ(Child<QRadioButton>(page.get(), "radioCustomFee")->isChecked(), c.custom) << what;
+        if (c.custom) EXPECT_TRUE(Child<QRadioButton>(page.get(), "radioCustomPerKilobyte")->isChecked()) << what;
+        EXPECT_EQ(Child<KorvaneAmountField>(page.get(), "customFee")->value(), c.shown) << what;
+        if (c.changeTo) {
+            Child<QPushButton>(page.get(), "buttonChooseFee")->click();
+            Child<KorvaneAmountField>(page.get(), "customFee")->setValue(c.changeTo);
+        }
+        EXPECT_EQ(payTxFee.Get(), CFeeRate(c.payAfter)) << what;
+        page.reset();
+        EXPECT_EQ(QSettings().value("nFeeRadio").toString(), c.storedRadio) << what;
+        EXPECT_EQ(QSettings().value("nTransactionFee").toLongLong(), c.storedFee) << what;
+    }
+    payTxFee = CFeeRate(0);
+    MakePage();
 }
 
 TEST_F(SendCoinsDialogTest, TabOrderRunsThroughTheEntriesToTheButtons)

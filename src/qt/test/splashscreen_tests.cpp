@@ -2,9 +2,11 @@
 // Distributed under the MIT software license.
 
 // The splash screen (title per network, fixed logical size, the picture's
-// pixel ratio, start-up messages and progress raised on another thread,
-// closing only requests shutdown, finishing deletes it) and the shutdown
-// window (null main window, title, centring, cannot be closed).
+// pixel ratio, the logo clear of every text on each network's tint at
+// normal and double density, start-up messages and progress raised on
+// another thread, closing only requests shutdown, finishing deletes it) and
+// the shutdown window (null main window, title, centring, cannot be
+// closed).
 
 #include <qt/korvanegui.h>
 #include <qt/networkstyle.h>
@@ -18,9 +20,62 @@
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QProcess>
 
 #include <memory>
 #include <thread>
+
+namespace {
+
+// Where a picture of the splash shows the logo and where its texts: the
+// logo is the only coloured thing on it, the texts (grey on a grey
+// gradient) the only dark pixels of pure grey.
+struct Layout {
+    QRect logo;      // the bounding box of the logo's pixels
+    int textPixels = 0;
+    int textNearLogo = 0; // text pixels within `margin` of a logo pixel
+};
+
+Layout Analyse(const QImage& picture, int margin)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    const int w = img.width(), h = img.height();
+    QVector<char> logo(w * h, 0);
+    Layout out;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = img.pixel(x, y);
+            const int hi = std::max({qRed(p), qGreen(p), qBlue(p)}), lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+            if (hi - lo > 2) {
+                logo[y * w + x] = 1;
+                out.logo |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    // The logo grown by the margin (a square), then every dark grey pixel
+    // looked up in it.
+    QVector<char> grown(w * h, 0), rows(w * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (logo[y * w + x])
+                for (int dx = std::max(0, x - margin); dx <= std::min(w - 1, x + margin); ++dx) rows[y * w + dx] = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (rows[y * w + x])
+                for (int dy = std::max(0, y - margin); dy <= std::min(h - 1, y + margin); ++dy) grown[dy * w + x] = 1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = img.pixel(x, y);
+            const int hi = std::max({qRed(p), qGreen(p), qBlue(p)}), lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+            if (hi != lo || hi > 160) continue;
+            ++out.textPixels;
+            if (grown[y * w + x]) ++out.textNearLogo;
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 class SplashScreenTests : public QObject
 {
@@ -41,6 +96,46 @@ private Q_SLOTS:
             QCOMPARE(splash.picture().devicePixelRatio(), qApp->devicePixelRatio());
             QCOMPARE(splash.picture().size(), QSize(int(480 * qApp->devicePixelRatio()), int(320 * qApp->devicePixelRatio())));
         }
+    }
+
+    void logoClearOfTheTexts()
+    {
+        // On every network's tint, with a start-up message along the bottom
+        // edge: the whole coin shows, at the logo's own size (240 of the
+        // icon's 256 logical pixels), and no text comes within 6 logical
+        // pixels of it.
+        const qreal r = qApp->devicePixelRatio();
+        for (const char* network : {"main", "test", "regtest"}) {
+            std::unique_ptr<const NetworkStyle> style(NetworkStyle::instantiate(network));
+            SplashScreen splash(Qt::WindowFlags(), style.get());
+            splash.showMessage("Loading block index...", Qt::AlignBottom | Qt::AlignHCenter, QColor(55, 55, 55));
+            const QImage shot = splash.grab().toImage();
+            QCOMPARE(shot.size(), QSize(int(480 * r), int(320 * r)));
+            const Layout layout = Analyse(shot, int(6 * r));
+            QVERIFY2(std::abs(layout.logo.width() - 240 * r) <= 3 * r && std::abs(layout.logo.height() - 240 * r) <= 3 * r,
+                     qPrintable(QString("%1: logo %2 x %3").arg(network).arg(layout.logo.width()).arg(layout.logo.height())));
+            QVERIFY2(layout.logo.left() >= 0 && layout.logo.top() > 0, network);
+            QVERIFY2(layout.textPixels > 500 * r * r, network); // the texts were found at all
+            QVERIFY2(layout.textNearLogo == 0,
+                     qPrintable(QString("%1: %2 text pixels by the logo").arg(network).arg(layout.textNearLogo)));
+        }
+    }
+
+    void onDoubleDensity()
+    {
+        // The cases above once more in a run of this program on a display
+        // of twice the density.
+        if (qApp->devicePixelRatio() != 1.0) QSKIP("this run is the double-density one");
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_SCALE_FACTOR", "2");
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {"titlesAndSize", "logoClearOfTheTexts"});
+        QVERIFY(run.waitForFinished(60000));
+        const QByteArray out = run.readAll();
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("PASS   : SplashScreenTests::logoClearOfTheTexts()"), out.constData());
     }
 
     void messagesFromTheCoreThread()

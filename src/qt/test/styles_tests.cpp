@@ -2,13 +2,15 @@
 // Distributed under the MIT software license.
 
 // Network and platform styles: the per-network icon tint checked pixel by
-// pixel (with an independent HSL model in Python), the style tables, and
-// the single-colour and text-colour recolouring.
+// pixel (with an independent HSL model in Python), the style tables, the
+// single-colour and text-colour recolouring, and every picture of the set
+// keeping its features through that recolouring at menu sizes.
 
 #include <qt/networkstyle.h>
 #include <qt/platformstyle.h>
 #include <qt/test/util/guitest.h>
 
+#include <QDirIterator>
 #include <QPalette>
 
 #include <cstdlib>
@@ -19,6 +21,49 @@ namespace {
 // through a QIcon is compared in that form (exact), not unpremultiplied.
 QImage Premul(const QImage& img) { return img.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
 QImage IconImage(const QIcon& icon, QSize size) { return Premul(icon.pixmap(size).toImage()); }
+
+// The picture as a person sees it on a white background: the lightness of
+// each pixel (Rec. 601 weights), 0 to 255.
+QVector<int> SeenOnWhite(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    QVector<int> out;
+    out.reserve(img.width() * img.height());
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            const double a = qAlpha(p) / 255.0;
+            const double lum = 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
+            out << int(a * lum + (1 - a) * 255 + 0.5);
+        }
+    }
+    return out;
+}
+
+// Of the contrasts the original shows between neighbouring pixels (a step
+// of at least 48 in lightness), how many the recoloured picture still
+// shows with at least a third of that step; and how many there were. A
+// detail painted in white or another colour on an opaque shape is a
+// contrast that recolouring, which keeps only alpha, wipes out.
+std::pair<int, int> KeptContrasts(const QImage& original, const QImage& recoloured)
+{
+    const QVector<int> o = SeenOnWhite(original), r = SeenOnWhite(recoloured);
+    const int w = original.width(), h = original.height();
+    int edges = 0, kept = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (const QPoint& d : {QPoint(1, 0), QPoint(0, 1)}) {
+                const int x2 = x + d.x(), y2 = y + d.y();
+                if (x2 >= w || y2 >= h) continue;
+                const int dO = std::abs(o[y * w + x] - o[y2 * w + x2]);
+                if (dO < 48) continue;
+                ++edges;
+                if (3 * std::abs(r[y * w + x] - r[y2 * w + x2]) >= dO) ++kept;
+            }
+        }
+    }
+    return {kept, edges};
+}
 } // namespace
 
 class StylesTests : public QObject
@@ -184,6 +229,55 @@ private Q_SLOTS:
             QCOMPARE(style->TextColor(), row.text);
         }
         QApplication::setPalette(saved);
+    }
+
+    void everyPictureSurvivesRecolouring()
+    {
+        // Menus show icons in the text colour and the "other" platform in
+        // its single colour, both keeping alpha only: every picture must
+        // carry its details in alpha (cut out), at each size a menu or a
+        // table row uses. The application image is shown in its colours
+        // and is not recoloured.
+        const QPalette saved = QApplication::palette();
+        QPalette pal = saved;
+        pal.setColor(QPalette::WindowText, Qt::black);
+        pal.setColor(QPalette::Highlight, QColor(48, 140, 198));
+        pal.setColor(QPalette::HighlightedText, Qt::white);
+        QApplication::setPalette(pal);
+        std::unique_ptr<const PlatformStyle> style(PlatformStyle::instantiate("other"));
+        QCOMPARE(style->SingleColor(), QColor(48, 140, 198));
+        QStringList paths;
+        for (const char* folder : {":/icons", ":/movies"}) {
+            QDirIterator it(folder);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!path.startsWith(":/icons/korvane")) paths << path;
+            }
+        }
+        QVERIFY(paths.size() > 80);
+        QStringList faults;
+        for (const QString& path : paths) {
+            for (const int px : {16, 24, 32}) {
+                const QSize size(px, px);
+                const QImage original = QIcon(path).pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+                for (const QIcon& icon : {style->TextColorIcon(path), style->SingleColorIcon(path)}) {
+                    const QImage recoloured = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+                    QCOMPARE(recoloured.size(), size);
+                    // The recoloured picture's alpha is the original's.
+                    int alphaOff = 0;
+                    for (int y = 0; y < px; ++y)
+                        for (int x = 0; x < px; ++x)
+                            alphaOff = std::max(alphaOff, std::abs(qAlpha(recoloured.pixel(x, y)) -
+                                                                   qAlpha(original.pixel(x, y))));
+                    const auto kept = KeptContrasts(original, recoloured);
+                    if (alphaOff > 1 || kept.second == 0 || kept.first * 100 < kept.second * 97)
+                        faults << QString("%1@%2").arg(path.mid(path.lastIndexOf('/') + 1)).arg(px);
+                }
+            }
+        }
+        QApplication::setPalette(saved);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(" ")));
     }
 
     void recolouring()

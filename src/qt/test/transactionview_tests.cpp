@@ -4,8 +4,9 @@
 // The history page over a regression-test wallet: the CSV export (header and
 // rows) for each date item, type item and minimum amount against an export
 // rebuilt by Python from the wallet's own report (gettransaction); the
-// watch-only column appearing with the first watch-only address; the context
-// menu's copy, label, abandon and external-link actions.
+// watch-only column appearing with the first watch-only address; dates,
+// types and amounts shown whole in every unit; the context menu's copy,
+// label, abandon and external-link actions.
 
 #include <qt/transactionview.h>
 
@@ -14,6 +15,7 @@
 #include <node/validation.h>
 #include <qt/addresstablemodel.h>
 #include <qt/editaddressdialog.h>
+#include <qt/korvaneunits.h>
 #include <qt/optionsmodel.h>
 #include <qt/platformstyle.h>
 #include <qt/test/util/guitest.h>
@@ -45,6 +47,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
+#include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
@@ -53,6 +56,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -480,6 +484,69 @@ TEST_F(TransactionViewTest, MilliUnitsAndWatchOnly)
     EXPECT_EQ(Table()->model()->index(0, 0).data(TransactionTableModel::TxHashRole).toString(), QString(watchedTx));
     view->chooseWatchonly(2);
     EXPECT_EQ(RowOf(recv.GetHash()), -1);
+}
+
+// The text a cell of the table shows: its text, elided as the view's style
+// elides it to the cell (the grid line and the style's margin on each side
+// taken off).
+QString Shown(const QTableView* table, const QModelIndex& idx)
+{
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const int width = table->visualRect(idx).width() - (table->showGrid() ? 1 : 0) - 2 * margin;
+    return table->fontMetrics().elidedText(idx.data().toString(), table->textElideMode(), width);
+}
+
+TEST_F(TransactionViewTest, DatesTypesAndAmountsShowWhole)
+{
+    // A dornel and the premine's 2,250,000 VT among the rows; at the width
+    // the page has in the default window, in every unit, also after rows
+    // come and the unit changes: every date, type and amount is shown
+    // whole, the amount as the full figure of the record.
+    MakeHistory();
+    auto receive = [&](CAmount value, int64_t t) {
+        CMutableTransaction recv;
+        recv.vin.push_back(CTxIn(COutPoint(GetRandHash(), 0)));
+        recv.vout.push_back(CTxOut(value, chain->Script()));
+        Add(recv, t, {{TransactionRecord::ReceivedWithAddress, "Received with", 0, ""}});
+    };
+    receive(1, Midnight(today) + 3600);
+    MakeView(0);
+    view->resize(830, 420);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTableView* table = Table();
+    const auto check = [&](int unit, const std::string& when) {
+        for (int i = 0; i < 20; i++) QCoreApplication::processEvents();
+        const QAbstractItemModel* m = table->model();
+        ASSERT_GT(m->rowCount(), 20);
+        CAmount widest = 0;
+        for (int row = 0; row < m->rowCount(); ++row) {
+            const QModelIndex amount = m->index(row, TransactionTableModel::Amount);
+            const CAmount value = amount.data(TransactionTableModel::AmountRole).toLongLong();
+            widest = std::max(widest, std::abs(value));
+            QString full = KorvaneUnits::format(unit, value, false, KorvaneUnits::GroupAlways);
+            if (!amount.data(TransactionTableModel::ConfirmedRole).toBool()) full = "[" + full + "]";
+            EXPECT_EQ(amount.data().toString(), full) << when;
+            for (const int column : {(int)TransactionTableModel::Date, (int)TransactionTableModel::Type,
+                                     (int)TransactionTableModel::Amount}) {
+                const QModelIndex idx = m->index(row, column);
+                EXPECT_EQ(Shown(table, idx).toStdString(), idx.data().toString().toStdString())
+                    << when << ", row " << row << ", column " << column;
+            }
+        }
+        EXPECT_GE(widest, 2250000 * DORNIELS_PER_COIN) << when;
+        // The label column gave way but is still there.
+        EXPECT_GE(table->columnWidth(TransactionTableModel::ToAddress), 120) << when;
+    };
+    for (const int unit : {0, 2, 1}) {
+        options->setDisplayUnit(unit);
+        check(unit, "unit " + std::to_string(unit));
+    }
+    // A larger amount arriving later widens the column again.
+    receive(21000000 * DORNIELS_PER_COIN, Midnight(today) + 7200);
+    check(1, "after a new row");
+    options->setDisplayUnit(2);
+    check(2, "after a new row, in micro units");
 }
 
 TEST_F(TransactionViewTest, ContextMenuActions)

@@ -4,9 +4,10 @@
 // The wallet frame and view: the frame without a wallet (its label, slots
 // that do nothing), addWallet's refusals, adding, making current and
 // removing views, the routing of navigation, the out-of-sync click, the
-// progress dialog's life, the backup flow (cancelled: no message; saved: a
-// copy db5.3_verify accepts) and the model's unlock request answered by the
-// passphrase dialog.
+// progress dialog's life, the backup flow (a dated name proposed in a
+// folder that exists; cancelled: no message; saved: a copy db5.3_verify
+// accepts) and the model's unlock request answered by the passphrase
+// dialog.
 
 #include <qt/test/util/guitest.h>
 
@@ -30,6 +31,9 @@
 #include <wallet/db.h>
 #include <wallet/wallet.h>
 
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +42,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -328,14 +333,34 @@ private Q_SLOTS:
         view.setWalletModel(walletModel.get());
         QSignalSpy messages(&view, &WalletView::message);
 
-        GuiTest::OnNextModal([](QWidget* w) {
-            QFileDialog* fd = qobject_cast<QFileDialog*>(w);
-            QVERIFY(fd);
-            QCOMPARE(fd->windowTitle(), QString("Backup Wallet"));
-            fd->reject();
-        });
+        // The dialog proposes a dated name in a folder that exists: the
+        // documents folder, or the home folder while there is none.
+        const QString name = "wallet-backup-" + QDate::currentDate().toString("yyyy-MM-dd") + ".dat";
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(documents.startsWith(QDir::homePath()));
+        QDir(documents).removeRecursively();
+        for (const bool haveDocuments : {false, true}) {
+            if (haveDocuments) QVERIFY(QDir().mkpath(documents));
+            const QString folder = haveDocuments ? documents : QDir::homePath();
+            GuiTest::OnNextModal([&](QWidget* w) {
+                QFileDialog* fd = qobject_cast<QFileDialog*>(w);
+                QVERIFY(fd);
+                QCOMPARE(fd->windowTitle(), QString("Backup Wallet"));
+                QCOMPARE(QDir(fd->directory()).canonicalPath(), QDir(folder).canonicalPath());
+                QCOMPARE(fd->findChild<QLineEdit*>("fileNameEdit")->text(), name);
+                fd->reject();
+            });
+            view.backupWallet();
+            QCOMPARE(messages.count(), 0);
+        }
+        // Taken as proposed, the copy lands there.
+        GuiTest::OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
         view.backupWallet();
-        QCOMPARE(messages.count(), 0);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.takeFirst().at(1).toString(),
+                 QString("The wallet data was successfully saved to %1.").arg(documents + "/" + name));
+        QVERIFY(QFile::exists(documents + "/" + name));
+        QDir(documents).removeRecursively();
 
         // The suffix of the filter is added to a name without one.
         const QString target = GuiTest::DataDir() + "/backup-copy";
