@@ -30,15 +30,15 @@
 #include <key/pubkey.h>
 #include <node/blockstorage.h>
 #include <node/coins.h>
+#include <node/undo.h>
+#include <node/validation.h>
 #include <script/interpreter.h>
 #include <script/sigcache.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/args.h>
 #include <util/clientversion.h>
-#include <util/clientversion.h>
 #include <util/config.h>
 #include <util/files.h>
-#include <util/hash.h>
 #include <util/hash.h>
 #include <util/time.h>
 

@@ -24,6 +24,7 @@
 // takes it down again.
 
 #include <bench/bench_ecc.h>
+#include <node/validation.h>
 
 #include <common/chainparams.h>
 #include <consensus/validationstate.h>

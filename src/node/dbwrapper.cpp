@@ -6,7 +6,6 @@
 #include <util/files.h>
 #include <util/logging.h>
 #include <util/random.h>
-#include <util/random.h>
 #include <util/strencodings.h>
 
 #include <leveldb/cache.h>

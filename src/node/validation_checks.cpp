@@ -10,11 +10,11 @@
 #include <consensus/consensus.h>
 #include <consensus/merkle.h>
 #include <consensus/validationstate.h>
+#include <node/checkpoints.h>
 #include <node/pow.h>
 #include <node/powrecord.h>
 #include <node/tx_verify.h>
 #include <primitives/block.h>
-#include <util/hash.h>
 #include <util/hash.h>
 #include <util/logging.h>
 #include <util/strformat.h>
