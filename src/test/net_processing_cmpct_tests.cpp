@@ -278,6 +278,32 @@ TEST_F(CmpctFixture, ReconstructionEdgeCases)
         EXPECT_TRUE(pdb.IsTxAvailable(1));
         EXPECT_EQ(pdb.CountFromExtra(), 1u);
     }
+    // Positions past 65,535: a transaction at hand lands in its own slot,
+    // not in the one 65,536 places before it.
+    {
+        const size_t count = 70000, at = 66000; // short ids; the pooled one
+        auto Make = [&](uint64_t pooledId) {
+            CDataStream s(SERTYPE_NETWORK, PROTOCOL_VERSION);
+            s << block.GetBlockHeader() << uint64_t(7);
+            WriteCompactSize(s, count);
+            for (uint64_t i = 0; i < count; i++) {
+                const uint64_t id = i == at ? pooledId : i + (uint64_t(1) << 40);
+                s << uint32_t(id & 0xffffffff) << uint16_t(id >> 32);
+            }
+            WriteCompactSize(s, 1);
+            s << PrefilledTransaction{0, block.vtx[0]};
+            CBlockHeaderAndShortTxIDs c;
+            s >> c;
+            return c;
+        };
+        const uint64_t id = Make(0).GetShortID(block.vtx[1]->GetWitnessHash());
+        const CBlockHeaderAndShortTxIDs c = Make(id);
+        PartiallyDownloadedBlock pdb(&mempool);
+        ASSERT_EQ(pdb.InitData(c, {{block.vtx[1]->GetWitnessHash(), block.vtx[1]}}), READ_OK);
+        EXPECT_EQ(pdb.CountFromExtra(), 1u);
+        EXPECT_TRUE(pdb.IsTxAvailable(at + 1));
+        EXPECT_FALSE(pdb.IsTxAvailable(at + 1 - 65536));
+    }
     // Null header; no transactions at all.
     {
         CBlockHeaderAndShortTxIDs empty;
