@@ -39,3 +39,8 @@ if(TARGET rpc_mining_tests)
   add_dependencies(rpc_mining_tests inittest)
   target_compile_definitions(rpc_mining_tests PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")
 endif()
+
+# The maker of the fuzz harnesses' seed corpora (contrib/fuzz_seeds.sh).
+add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds.cpp)
+target_link_libraries(fuzz_seeds PRIVATE vestralon_testutil vestralon_rpccmd vestralon_walletrpc vestralon_http)
+target_compile_options(fuzz_seeds PRIVATE ${VESTRALON_WARNINGS})
