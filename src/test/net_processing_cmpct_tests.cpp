@@ -330,6 +330,25 @@ TEST_F(CmpctFixture, RelayEdgeCases)
         EXPECT_EQ(invs[0][0].hash, block.GetHash());
         EXPECT_EQ(Score(peer), 0);
     }
+    // Missing positions past 65,535, which "getblocktxn" cannot name: the
+    // full block is asked for, with no request of wrapped positions.
+    {
+        CBlock block = BlockOf({});
+        CNode* peer = CmpctPeer();
+        CDataStream s = Stream();
+        s << block.GetBlockHeader() << uint64_t(7);
+        WriteCompactSize(s, 70000);
+        for (uint64_t i = 0; i < 70000; i++) s << uint32_t(i) << uint16_t(1);
+        WriteCompactSize(s, 1);
+        s << PrefilledTransaction{0, block.vtx[0]};
+        ASSERT_TRUE(Receive(peer, "cmpctblock", s));
+        const auto sent = TakeSentMessages(peer);
+        EXPECT_EQ(Commands(sent), std::vector<std::string>{"getdata"});
+        auto invs = Parse<std::vector<CInv>>(sent, "getdata");
+        ASSERT_EQ(invs.size(), 1u);
+        EXPECT_EQ(invs[0][0].hash, block.GetHash());
+        EXPECT_EQ(Score(peer), 0);
+    }
     // A prefilled position past the end of the block.
     {
         CBlock block = BlockOf({});
