@@ -103,13 +103,22 @@ static void Setup()
 // nothing came for a while: the server's own timeout then ends it).
 static std::string Exchange(const uint8_t* data, size_t size)
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    assert(s >= 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(g_port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    assert(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0);
+    // A loaded machine may refuse a connection now and then while the
+    // server's queue of new connections is full: try again for a while.
+    int s = -1;
+    for (int attempt = 0; attempt < 200; attempt++) {
+        s = socket(AF_INET, SOCK_STREAM, 0);
+        assert(s >= 0);
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) break;
+        close(s);
+        s = -1;
+        usleep(50000);
+    }
+    assert(s >= 0); // the server stopped listening
     size_t sent = 0;
     while (sent < size) {
         const ssize_t n = send(s, data + sent, size - sent, MSG_NOSIGNAL);
