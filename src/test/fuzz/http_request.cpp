@@ -146,8 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string reply = Exchange(data, size);
     // Whatever came back is a response with a status line.
     if (!reply.empty()) {
-        assert(reply.size() >= 12 && reply.compare(0, 5, "HTTP/") == 0);
-        const int status = std::atoi(reply.substr(9, 3).c_str());
+        // libevent answers with the request's version ("HTTP/1.11" too).
+        assert(reply.compare(0, 5, "HTTP/") == 0);
+        const size_t space = reply.find(' ');
+        assert(space != std::string::npos && space + 4 <= reply.size());
+        const int status = std::atoi(reply.substr(space + 1, 3).c_str());
         assert(status >= 100 && status < 600);
     }
     // "stop" only raises the shutdown request.
