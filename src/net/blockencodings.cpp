@@ -74,12 +74,13 @@ ReadStatus PartiallyDownloadedBlock::InitData(const CBlockHeaderAndShortTxIDs& c
 
     // Map short ids to slots, skipping the prefilled ones. The table is
     // sized up front and a crowded bucket aborts, so crafted ids cannot
-    // make the lookups slow.
-    std::unordered_map<uint64_t, uint16_t, ShortIdHasher> shorttxids(cmpctblock.shortIds.size());
-    uint16_t index_offset = 0;
+    // make the lookups slow. Slots are 32-bit: a compact block may hold more
+    // than 65,536 transactions.
+    std::unordered_map<uint64_t, uint32_t, ShortIdHasher> shorttxids(cmpctblock.shortIds.size());
+    size_t index_offset = 0;
     for (size_t i = 0; i < cmpctblock.shortIds.size(); i++) {
         while (txn_available[i + index_offset]) index_offset++;
-        shorttxids[cmpctblock.shortIds[i]] = uint16_t(i + index_offset);
+        shorttxids[cmpctblock.shortIds[i]] = uint32_t(i + index_offset);
         if (shorttxids.bucket_size(shorttxids.bucket(cmpctblock.shortIds[i])) > MAX_SHORTID_BUCKET)
             return READ_COLLISION;
     }

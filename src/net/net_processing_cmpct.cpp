@@ -292,8 +292,18 @@ bool ProcessCmpctBlockMessage(CNode* pfrom, CDataStream& vRecv, const CChainPara
                 }
 
                 BlockTransactionsRequest req;
+                bool fBeyondRequest = false;
                 for (size_t i = 0; i < cmpctblock.BlockTxCount(); i++) {
-                    if (!partialBlock.IsTxAvailable(i)) req.indexes.push_back(uint16_t(i));
+                    if (partialBlock.IsTxAvailable(i)) continue;
+                    if (i > 0xffff) {
+                        fBeyondRequest = true; // "getblocktxn" positions are 16-bit
+                        break;
+                    }
+                    req.indexes.push_back(uint16_t(i));
+                }
+                if (fBeyondRequest) {
+                    RequestFullBlock(pfrom, pindex, chainparams, connman);
+                    return true;
                 }
                 if (req.indexes.empty()) {
                     // Everything is at hand: finish it like an empty "blocktxn".

@@ -642,7 +642,15 @@ void CTxMemPool::PrioritiseTransaction(const uint256& hash, const std::string& s
         LOCK(cs);
         std::pair<double, CAmount>& deltas = mapPrioritisation[hash];
         deltas.first += dPriorityDelta;
-        deltas.second += nFeeDelta;
+        // The accumulated fee delta stays within the money range either
+        // way: a saved pool or the command may hand in any 64-bit value,
+        // and no sum may overflow (nor, below, any package total).
+        const CAmount before = deltas.second;
+        if (nFeeDelta > 0)
+            deltas.second = nFeeDelta >= MAX_MONEY - before ? MAX_MONEY : before + nFeeDelta;
+        else
+            deltas.second = nFeeDelta <= -MAX_MONEY - before ? -MAX_MONEY : before + nFeeDelta;
+        const CAmount nChange = deltas.second - before;
         const EntryIter it = mapTx.find(hash);
         if (it != mapTx.end()) {
             mapTx.modify(it, update_fee_delta(deltas.second));
@@ -651,13 +659,13 @@ void CTxMemPool::PrioritiseTransaction(const uint256& hash, const std::string& s
             std::string dummy;
             CalculateMemPoolAncestors(*it, setAncestors, NO_LIMIT, NO_LIMIT, NO_LIMIT, NO_LIMIT, dummy, false);
             for (const EntryIter& ancestorIt : setAncestors) {
-                mapTx.modify(ancestorIt, update_descendant_state(0, nFeeDelta, 0));
+                mapTx.modify(ancestorIt, update_descendant_state(0, nChange, 0));
             }
             EntrySet setDescendants;
             CalculateDescendants(it, setDescendants);
             setDescendants.erase(it);
             for (const EntryIter& descendantIt : setDescendants) {
-                mapTx.modify(descendantIt, update_ancestor_state(0, nFeeDelta, 0, 0));
+                mapTx.modify(descendantIt, update_ancestor_state(0, nChange, 0, 0));
             }
         }
     }

@@ -432,7 +432,8 @@ public:
      * Adds the operator's deltas for a txid, which need not be in the pool
      * yet: an entry that arrives later takes the accumulated fee delta. For
      * an entry in the pool the fee delta moves its modified fee and the
-     * package totals of its ancestors and descendants. The priority delta is
+     * package totals of its ancestors and descendants. The accumulated fee
+     * delta is kept within [-MAX_MONEY, MAX_MONEY]. The priority delta is
      * only handed out by ApplyDeltas. Logs the change (after releasing cs).
      */
     void PrioritiseTransaction(const uint256& hash, const std::string& strHash, double dPriorityDelta,

@@ -215,10 +215,8 @@ void RefuseRescanWhilePruning(bool fRescan)
     if (fRescan && fPruneMode) throw JSONRPCError(RPC_ERR_WALLET, "Rescan is disabled in pruned mode");
 }
 
-// Reads one line of in into line, without its newline or a carriage return
-// before it. A line longer than MAX_DUMP_LINE_LENGTH is consumed whole and
-// reported through fTooLong with line emptied. False at the end of input
-// with nothing read.
+} // namespace
+
 bool ReadDumpLine(std::istream& in, std::string& line, bool& fTooLong)
 {
     line.clear();
@@ -245,6 +243,8 @@ bool ReadDumpLine(std::istream& in, std::string& line, bool& fTooLong)
     }
     return fAny;
 }
+
+namespace {
 
 void Cleanse(std::string& s)
 {
@@ -391,7 +391,11 @@ std::string DecodeDumpString(const std::string& str)
     for (size_t pos = 0; pos < str.length(); ++pos) {
         unsigned char c = static_cast<unsigned char>(str[pos]);
         if (c == '%' && pos + 2 < str.length()) {
-            c = static_cast<unsigned char>(((DumpHexValue(str[pos + 1]) << 4) | DumpHexValue(str[pos + 2])) & 0xff);
+            // Unsigned: the value of a byte of 0x80 or more is negative,
+            // and only its low eight bits count.
+            const unsigned hi = static_cast<unsigned>(DumpHexValue(str[pos + 1]));
+            const unsigned lo = static_cast<unsigned>(DumpHexValue(str[pos + 2]));
+            c = static_cast<unsigned char>(((hi << 4) | lo) & 0xff);
             pos += 2;
         }
         ret += static_cast<char>(c);

@@ -9,6 +9,7 @@
 // declared in wallet/rpcwallet.h.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 // "%Y-%m-%dT%H:%M:%SZ" in UTC, e.g. "2017-04-05T06:07:08Z".
@@ -30,5 +31,11 @@ std::string DecodeDumpString(const std::string& str);
 
 // The longest dump line importwallet reads; longer lines are skipped whole.
 static const size_t MAX_DUMP_LINE_LENGTH = 1 << 20;
+
+// Reads one line of in into line, without its newline or a carriage return
+// before it. A line longer than MAX_DUMP_LINE_LENGTH is consumed whole and
+// reported through fTooLong with line emptied. False at the end of input
+// with nothing read.
+bool ReadDumpLine(std::istream& in, std::string& line, bool& fTooLong);
 
 #endif // VESTRALON_WALLET_RPCDUMP_H

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -322,14 +323,47 @@ TEST(init_node_tests, old_block_file_layout)
 // ---- bad input: each start fails with its message, exit 1, nothing lost ----
 
 // One start expected to fail, through the driver's "once" mode.
-std::string Once(const std::string& datadir, const std::string& answers, const std::vector<std::string>& more)
+std::string Once(const std::string& datadir, const std::string& answers, const std::vector<std::string>& more,
+                 const std::string& harness = VESTRALON_INITTEST)
 {
-    std::vector<std::string> args = {"once", VESTRALON_INITTEST, datadir, answers};
+    std::vector<std::string> args = {"once", harness, datadir, answers};
     args.insert(args.end(), more.begin(), more.end());
     return RunPython("init_node.py", "", args);
 }
 
 const std::string kError = "out MSG style=0x10000402 caption= text=";
+
+// For a start as the unprivileged user "nobody": a copy of the harness in a
+// folder of the test's own that the user may enter, since the build tree may
+// lie below folders only its owner can reach (a private checkout). Path() is
+// empty, with the reason in Why(), when the user or a folder it can reach is
+// missing here.
+class NobodyHarness
+{
+public:
+    NobodyHarness()
+    {
+        if (std::system("id -u nobody >/dev/null 2>&1") != 0) {
+            m_why = "no user \"nobody\" on this machine";
+            return;
+        }
+        fs::permissions(m_dir.Path(), fs::perms(0755));
+        const fs::path copy = fs::path(m_dir.Path()) / "inittest";
+        fs::copy_file(VESTRALON_INITTEST, copy);
+        fs::permissions(copy, fs::perms(0755));
+        if (std::system(("runuser -u nobody -- test -x '" + copy.string() + "'").c_str()) != 0) {
+            m_why = "\"nobody\" cannot reach the temporary folder " + m_dir.Path() + " (TMPDIR)";
+            return;
+        }
+        m_path = copy.string();
+    }
+    const std::string& Path() const { return m_path; }
+    const std::string& Why() const { return m_why; }
+
+private:
+    TempDir m_dir;
+    std::string m_path, m_why;
+};
 
 TEST(init_node_tests, busy_ports)
 {
@@ -370,6 +404,11 @@ TEST(init_node_tests, busy_ports)
 // what lies there is left alone.
 TEST(init_node_tests, unwritable_data_directory)
 {
+    std::unique_ptr<NobodyHarness> nobody;
+    if (getuid() == 0) {
+        nobody = std::make_unique<NobodyHarness>();
+        if (nobody->Path().empty()) GTEST_SKIP() << nobody->Why();
+    }
     for (const bool haveNetDir : {true, false}) {
         TempDir dir;
         const fs::path netDir = fs::path(dir.Path()) / "regtest";
@@ -386,7 +425,7 @@ TEST(init_node_tests, unwritable_data_directory)
             fs::permissions(dir.Path(), fs::perms(0555));
             if (haveNetDir) fs::permissions(netDir, fs::perms(0555));
         }
-        const std::string out = Once(dir.Path(), "", more);
+        const std::string out = Once(dir.Path(), "", more, nobody ? nobody->Path() : VESTRALON_INITTEST);
         EXPECT_TRUE(Has(out, kError + "Cannot obtain a lock on data directory " + netDir.string() +
                                  ". Vestralon Core is probably already running. Permission denied.\n"))
             << out;
@@ -407,13 +446,15 @@ TEST(init_node_tests, unwritable_data_directory)
 TEST(init_node_tests, lock_only_network_directory)
 {
     if (getuid() != 0) GTEST_SKIP() << "needs root to hand the folder to another user";
+    const NobodyHarness nobody;
+    if (nobody.Path().empty()) GTEST_SKIP() << nobody.Why();
     TempDir dir;
     const fs::path netDir = fs::path(dir.Path()) / "regtest";
     fs::create_directories(netDir);
     std::ofstream((netDir / ".lock").string()).close();
     fs::permissions(dir.Path(), fs::perms(0755));
     ASSERT_EQ(std::system(("chown -R nobody '" + netDir.string() + "' && chmod 500 '" + netDir.string() + "'").c_str()), 0);
-    const std::string out = Once(dir.Path(), "", {"--as=nobody", "-disablewallet"});
+    const std::string out = Once(dir.Path(), "", {"--as=nobody", "-disablewallet"}, nobody.Path());
     EXPECT_TRUE(Has(out, "out EXCEPTION ")) << out;
     EXPECT_TRUE(Has(out, "Permission denied: \"" + (netDir / "blocks").string() + "\"")) << out;
     EXPECT_TRUE(Has(out, "out Shutdown: done\nout FAILED AppInitMain\n")) << out;

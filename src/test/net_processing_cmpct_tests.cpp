@@ -278,6 +278,32 @@ TEST_F(CmpctFixture, ReconstructionEdgeCases)
         EXPECT_TRUE(pdb.IsTxAvailable(1));
         EXPECT_EQ(pdb.CountFromExtra(), 1u);
     }
+    // Positions past 65,535: a transaction at hand lands in its own slot,
+    // not in the one 65,536 places before it.
+    {
+        const size_t count = 70000, at = 66000; // short ids; the pooled one
+        auto Make = [&](uint64_t pooledId) {
+            CDataStream s(SERTYPE_NETWORK, PROTOCOL_VERSION);
+            s << block.GetBlockHeader() << uint64_t(7);
+            WriteCompactSize(s, count);
+            for (uint64_t i = 0; i < count; i++) {
+                const uint64_t id = i == at ? pooledId : i + (uint64_t(1) << 40);
+                s << uint32_t(id & 0xffffffff) << uint16_t(id >> 32);
+            }
+            WriteCompactSize(s, 1);
+            s << PrefilledTransaction{0, block.vtx[0]};
+            CBlockHeaderAndShortTxIDs c;
+            s >> c;
+            return c;
+        };
+        const uint64_t id = Make(0).GetShortID(block.vtx[1]->GetWitnessHash());
+        const CBlockHeaderAndShortTxIDs c = Make(id);
+        PartiallyDownloadedBlock pdb(&mempool);
+        ASSERT_EQ(pdb.InitData(c, {{block.vtx[1]->GetWitnessHash(), block.vtx[1]}}), READ_OK);
+        EXPECT_EQ(pdb.CountFromExtra(), 1u);
+        EXPECT_TRUE(pdb.IsTxAvailable(at + 1));
+        EXPECT_FALSE(pdb.IsTxAvailable(at + 1 - 65536));
+    }
     // Null header; no transactions at all.
     {
         CBlockHeaderAndShortTxIDs empty;
@@ -301,6 +327,25 @@ TEST_F(CmpctFixture, RelayEdgeCases)
         auto invs = Parse<std::vector<CInv>>(TakeSentMessages(peer), "getdata");
         ASSERT_EQ(invs.size(), 1u);
         EXPECT_EQ(invs[0][0].type & 0xff, MSG_BLOCK);
+        EXPECT_EQ(invs[0][0].hash, block.GetHash());
+        EXPECT_EQ(Score(peer), 0);
+    }
+    // Missing positions past 65,535, which "getblocktxn" cannot name: the
+    // full block is asked for, with no request of wrapped positions.
+    {
+        CBlock block = BlockOf({});
+        CNode* peer = CmpctPeer();
+        CDataStream s = Stream();
+        s << block.GetBlockHeader() << uint64_t(7);
+        WriteCompactSize(s, 70000);
+        for (uint64_t i = 0; i < 70000; i++) s << uint32_t(i) << uint16_t(1);
+        WriteCompactSize(s, 1);
+        s << PrefilledTransaction{0, block.vtx[0]};
+        ASSERT_TRUE(Receive(peer, "cmpctblock", s));
+        const auto sent = TakeSentMessages(peer);
+        EXPECT_EQ(Commands(sent), std::vector<std::string>{"getdata"});
+        auto invs = Parse<std::vector<CInv>>(sent, "getdata");
+        ASSERT_EQ(invs.size(), 1u);
         EXPECT_EQ(invs[0][0].hash, block.GetHash());
         EXPECT_EQ(Score(peer), 0);
     }

@@ -15,13 +15,13 @@ void RunSync(const char* check) { RunP2PCheck(check, "p2p_sync_checks.py"); }
 
 } // namespace
 
-// B syncs 3,000 blocks from A: headers in batches of 2,000, every block
-// requested inside the download window; both end with the same tip and
-// coins.
+// B syncs 3,000 blocks from A (2,200 with VESTRALON_TEST_SHORT=1, as CI
+// runs it): headers in batches of 2,000, every block requested inside the
+// download window; both end with the same tip and coins.
 TEST(P2PSync, TwoNodes) { RunSync("sync2"); }
 
-// B syncs 5,000 blocks from A and C; A is killed half way and B finishes
-// from C with A's coins.
+// B syncs 5,000 blocks from A and C (2,200 with VESTRALON_TEST_SHORT=1); A
+// is killed part way and B finishes from C with A's coins.
 TEST(P2PSync, ThreeNodesOneKilled) { RunSync("sync3"); }
 
 // A chain mined in Python (scrypt by hashlib) is taken by the node; its tip

@@ -113,7 +113,10 @@ TEST(WalletDumpText, EscapesTimesAndLenientDecoding)
     }
     struct {
         std::string in, out;
-    } decode[] = {{"abc%4", "abc%4"}, {"%41%42", "AB"}, {"%4a", "J"}, {"%4A", "J"}, {"%", "%"}, {"x%4", "x%4"}};
+    } decode[] = {{"abc%4", "abc%4"}, {"%41%42", "AB"}, {"%4a", "J"}, {"%4A", "J"}, {"%", "%"}, {"x%4", "x%4"},
+                  // bytes of 0x80 and more after the escape: their lenient
+                  // values are negative, and only the low bits are kept
+                  {"%\x80" "A", "\xea"}, {"%\xff\xff", "f"}, {"%A\x80", "\xee"}};
     for (const auto& c : decode) EXPECT_EQ(DecodeDumpString(c.in), c.out) << c.in;
 
     struct {

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -899,6 +901,24 @@ TEST(MemPoolQueries, PrioritiseTransaction)
     pool.ApplyDeltas(c->GetHash(), dPri, dFee);
     EXPECT_EQ(dPri, 2.5);
     EXPECT_EQ(dFee, 601);
+
+    // Deltas of any size (a saved pool or the command hands in any 64-bit
+    // value) accumulate within the money range, and the package totals
+    // move by what was applied.
+    const CAmount limit = std::numeric_limits<CAmount>::max();
+    struct {
+        CAmount add;
+        CAmount delta; // accumulated afterwards
+    } steps[] = {{limit, MAX_MONEY}, {limit, MAX_MONEY}, {-limit, -MAX_MONEY}, {std::numeric_limits<CAmount>::min(), -MAX_MONEY},
+                 {MAX_MONEY + 600, 600}};
+    for (const auto& step : steps) {
+        pool.PrioritiseTransaction(c->GetHash(), "c", 0, step.add);
+        EXPECT_EQ(pool.info(c->GetHash()).nFeeDelta, step.delta) << step.add;
+        LOCK(pool.cs);
+        EXPECT_EQ(pool.mapTx.find(p->GetHash())->GetModFeesWithDescendants(), 3000 + step.delta) << step.add;
+        EXPECT_EQ(pool.mapTx.find(g->GetHash())->GetModFeesWithAncestors(), 3000 + step.delta) << step.add;
+    }
+    CheckPool(pool);
 
     // Deltas for a txid not yet in the pool wait for it, also across clear;
     // the priority delta is only seen through ApplyDeltas.

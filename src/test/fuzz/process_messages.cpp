@@ -9,7 +9,9 @@
 // and score must stay sound and nothing may escape ProcessMessages. The
 // node has a regression-test chain of a few blocks, as a running node
 // always has a tip, so that inventory, data requests, locators and
-// transactions reach validation.
+// transactions reach validation: the fixed chain of fuzzchain.h, which the
+// seeds (a handshake, then each message type) refer to. SendMessages runs
+// after every message, as the message handler thread does.
 
 #include <common/chainparams.h>
 #include <common/protocol.h>
@@ -18,6 +20,7 @@
 #include <net/net.h>
 #include <net/net_processing.h>
 #include <net/netbase.h>
+#include <test/fuzz/fuzzchain.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/netframe.h>
 #include <util/logging.h>
@@ -26,33 +29,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define FUZZ_HAVE_LSAN 1
-#endif
-#endif
-
-// The node keeps what inputs leave behind (the pool, orphans, the ring of
-// refused transactions, rejected ids) on purpose, and the scripts of those
-// transactions are reached only through pointers inside packed script
-// storage, which the leak checker cannot see; libFuzzer's check after each
-// input that grew the heap would report them as lost (the genesis blocks'
-// scripts, made before any input, among them). Leak checking is off for
-// this harness; the RSS limit still bounds growth.
-static void StopLeakChecks()
-{
-#ifdef FUZZ_HAVE_LSAN
-    for (const char* network : {"main", "test", "regtest"}) {
-        const CTransaction& coinbase = *Params(network).GenesisBlock().vtx[0];
-        for (const CScript* script : {&coinbase.vin[0].scriptSig, &coinbase.vout[0].scriptPubKey}) {
-            if (script->size() > 28) __lsan_ignore_object(script->data());
-        }
-    }
-    __lsan_disable();
-#endif
-}
 
 // Framed by the node's own send path, then spoilt as the flags ask.
 static std::vector<unsigned char> Frame(CConnman& connman, const std::string& command, const uint8_t* payload,
@@ -64,6 +40,15 @@ static std::vector<unsigned char> Frame(CConnman& connman, const std::string& co
     return out;
 }
 
+// Nothing is sent without a socket: the queue is emptied instead.
+static void DropSent(CNode* node)
+{
+    LOCK(node->cs_vSend);
+    node->vSendMsg.clear();
+    node->nSendSize = 0;
+    node->fPauseSend = false;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool init = false;
@@ -71,11 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!init) {
         // The handlers log unconditionally; held log lines would pile up.
         fPrintToDebugLog = false;
-        StopLeakChecks();
         ECC_Start();
         static ECCVerifyHandle handle;
         static ChainBuilder chain; // regtest, in a temporary data directory
-        chain.MineEmpty(12);
+        MakeFuzzChain(chain);
         connman = new CConnman(1, 2);
         static PeerLogicValidation logic(connman);
         init = true;
@@ -104,7 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool complete = false;
         if (!node->ReceiveMsgBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), complete)) break;
         if (complete) connman->HandOverCompleteMessages(node);
-        while (ProcessMessages(node, *connman, interrupt)) {
+        // Replies are dropped as a socket would take them: a paused send
+        // would otherwise hold the peer's requests back for ever.
+        bool more = true;
+        while (more) {
+            more = ProcessMessages(node, *connman, interrupt);
+            DropSent(node);
         }
         {
             LOCK(node->cs_vProcessMsg);
@@ -113,13 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             assert(queued == node->nProcessQueueSize);
         }
         {
-            // Nothing is sent without a socket: empty the queue so the
-            // send pause does not hold back the next message.
-            LOCK(node->cs_vSend);
-            node->vSendMsg.clear();
-            node->nSendSize = 0;
-            node->fPauseSend = false;
+            LOCK(node->cs_sendProcessing);
+            SendMessages(node, *connman, interrupt);
         }
+        DropSent(node);
         CNodeStateStats stats;
         assert(GetNodeStateStats(node->GetId(), stats));
         assert(stats.nMisbehavior >= 0);

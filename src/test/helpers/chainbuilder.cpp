@@ -281,6 +281,13 @@ bool ChainBuilder::Disconnect(CValidationState& state, bool* pfClean)
     return true;
 }
 
+void ChainBuilder::UseKey(const CKey& key)
+{
+    m_key = key;
+    m_keystore.AddKey(m_key);
+    m_script = GetScriptForDestination(m_key.GetPubKey().GetID());
+}
+
 CBlock ChainBuilder::MakeBlock(const std::vector<CMutableTransaction>& txs, const BlockOptions& opts)
 {
     std::vector<SharedTransaction> shared;

@@ -75,6 +75,10 @@ public:
     ChainBuilder(const ChainBuilder&) = delete;
     ChainBuilder& operator=(const ChainBuilder&) = delete;
 
+    /** Pays later coinbases to `key` instead of the builder's random key,
+     * so that two builders make the same chain (blocks and signatures are
+     * otherwise fixed by their parents). Call before mining. */
+    void UseKey(const CKey& key);
     /** A solved block on the tip holding txs after its coinbase. */
     CBlock MakeBlock(const std::vector<CMutableTransaction>& txs = {}, const BlockOptions& opts = BlockOptions());
     /** The same for ready transactions (any order, any content). */

@@ -21,3 +21,8 @@ endforeach()
 
 # The power-cut simulation and the campaigns that run the node under it.
 include(${CMAKE_CURRENT_LIST_DIR}/../powercut/powercut.cmake)
+
+# The maker of the fuzz harnesses' seed corpora (contrib/fuzz_seeds.sh).
+add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds.cpp)
+target_link_libraries(fuzz_seeds PRIVATE vestralon_testutil)
+target_compile_options(fuzz_seeds PRIVATE ${VESTRALON_WARNINGS})

@@ -6,7 +6,12 @@ Prints one "ok <name>" or "fail <name>: <why>" line per case.
 The Python side builds its regression-test blocks from the layouts alone:
 a coinbase starting with the height, the merkle root by double SHA-256, and
 the scrypt proof of work (N=1024, r=1, p=1, the header as password and
-salt) ground until it meets the compact target 0x207fffff."""
+salt) ground until it meets the compact target 0x207fffff.
+
+With VESTRALON_TEST_SHORT=1 in the environment (as contrib/test.sh sets it)
+the chains of the sync checks are shorter, still past one headers batch
+and the download window, with the kill still half way; contrib/p2p_full.sh
+runs the full lengths."""
 import hashlib
 import os
 import re
@@ -27,6 +32,11 @@ GENESIS_TIME = 1705940498
 BITS = 0x207FFFFF
 MSG_TX, MSG_BLOCK = 1, 2
 COIN = 100000000
+SHORT = os.environ.get("VESTRALON_TEST_SHORT") == "1"
+# Chain lengths of sync2 (more than one batch of 2,000 headers and than the
+# download window of 1,024 blocks) and of sync3, and the height of the kill.
+SYNC2_BLOCKS = 2200 if SHORT else 3000
+SYNC3_BLOCKS, SYNC3_KILL_AT = (2200, 700) if SHORT else (5000, 1500)
 
 
 def report(name, ok, why=""):
@@ -168,7 +178,7 @@ def window_violations(node):
 
 
 def check_sync2():
-    a = started(["-mine=3000"])
+    a = started(["-mine=%d" % SYNC2_BLOCKS])
     b = None
     try:
         mined = a.mined
@@ -188,14 +198,14 @@ def check_sync2():
 
 
 def check_sync3():
-    a = started(["-mine=5000"])
+    a = started(["-mine=%d" % SYNC3_BLOCKS])
     b = c = None
     try:
         mined = a.mined
         c = started(["-connect=127.0.0.1:%d" % a.port])
         report("C syncs from A", c.wait_line("new best=%s" % mined[1], 240) is not None, c.lines[-3:])
         b = started(["-connect=127.0.0.1:%d" % a.port, "-connect=127.0.0.1:%d" % c.port])
-        mid = b.wait_line("height=1500 ", 180)
+        mid = b.wait_line("height=%d " % SYNC3_KILL_AT, 180)
         report("B half way", mid is not None, b.lines[-3:])
         # Killed, not stopped: A's requests simply stop being answered.
         a.proc.kill()

@@ -1,0 +1,66 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+#ifndef VESTRALON_TEST_FUZZ_FUZZCHAIN_H
+#define VESTRALON_TEST_FUZZ_FUZZCHAIN_H
+
+// The regression-test chain the node-level harnesses run on, the same in
+// every run and in the seed maker (contrib/fuzz_seeds.sh), so that seeds
+// can name its blocks and spend its coins: coinbases paying a fixed key,
+// mature ones among them, one spend mined in the last block and another
+// waiting in the memory pool, and the clock (mock time) ten minutes past
+// the tip, so that the node is out of its initial download.
+
+#include <consensus/consensus.h>
+#include <consensus/validationstate.h>
+#include <key/key.h>
+#include <node/chain.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <primitives/transaction.h>
+#include <test/fuzz/leaks.h>
+#include <test/helpers/chainbuilder.h>
+#include <util/amount.h>
+#include <util/time.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct FuzzChain {
+    CMutableTransaction mined;  // spends coinbase 1, in the tip block
+    CMutableTransaction pooled; // spends coinbase 2, in the memory pool
+};
+
+inline CKey FuzzChainKey()
+{
+    const std::vector<unsigned char> secret(32, 0x5e);
+    CKey key;
+    key.Set(secret.begin(), secret.end(), true);
+    return key;
+}
+
+// Mines the chain on a fresh builder (elliptic-curve context running), with
+// leak checks off.
+inline FuzzChain MakeFuzzChain(ChainBuilder& chain)
+{
+    StopLeakChecks();
+    chain.UseKey(FuzzChainKey());
+    chain.MineEmpty(COINBASE_MATURITY + 10);
+    FuzzChain out;
+    out.mined = chain.Spend({chain.CoinbaseOutpoint(1)},
+                            {CTxOut(10 * DORNIELS_PER_COIN, chain.Script()), CTxOut(5 * DORNIELS_PER_COIN, chain.Script())});
+    chain.Mine({out.mined});
+    SetMockTime(chain.Tip()->GetBlockTime() + 600);
+    out.pooled = chain.Spend({chain.CoinbaseOutpoint(2)}, {CTxOut(9 * DORNIELS_PER_COIN, chain.Script())});
+    {
+        LOCK(cs_main);
+        CValidationState state;
+        bool fMissing = false;
+        if (!AcceptToMemoryPool(mempool, state, std::make_shared<const CTransaction>(out.pooled), false, &fMissing))
+            throw std::runtime_error("the pooled spend was refused");
+    }
+    return out;
+}
+
+#endif // VESTRALON_TEST_FUZZ_FUZZCHAIN_H

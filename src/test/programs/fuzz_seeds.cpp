@@ -1,0 +1,496 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// Writes the seed corpora of the fuzz harnesses from real data this program
+// makes on a regression-test chain (the chain of test/fuzz/fuzzchain.h):
+// blocks, transactions, peer messages after a handshake, the files the node
+// and the wallet write, wallet records, a wallet dump, JSON-RPC and REST
+// requests. Run by contrib/fuzz_seeds.sh:
+//
+//   fuzz_seeds OUTDIR      one folder per harness, one file per seed
+//
+// Each seed is in its harness's input form; the file name is the hash of
+// the content, so a seed made again replaces itself.
+
+#include <common/base58.h>
+#include <common/bloom.h>
+#include <common/chainparams.h>
+#include <common/core_io.h>
+#include <common/merkleblock.h>
+#include <common/protocol.h>
+#include <crypto/common.h>
+#include <key/key.h>
+#include <key/pubkey.h>
+#include <net/addrdb.h>
+#include <net/addrman.h>
+#include <net/blockencodings.h>
+#include <net/net.h>
+#include <net/netbase.h>
+#include <net/netmessagemaker.h>
+#include <node/txmempool.h>
+#include <node/validation.h>
+#include <rpc/misc.h>
+#include <rpc/register.h>
+#include <rpc/rpcwallet.h>
+#include <rpc/server.h>
+#include <test/fuzz/fuzzchain.h>
+#include <test/helpers/chainbuilder.h>
+#include <test/helpers/netframe.h>
+#include <test/helpers/walletdbfixture.h>
+#include <util/args.h>
+#include <util/clientversion.h>
+#include <util/config.h>
+#include <util/hash.h>
+#include <util/logging.h>
+#include <util/streams.h>
+#include <util/strencodings.h>
+#include <util/time.h>
+#include <util/version.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
+
+#include <univalue.h>
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+fs::path g_out;
+int g_count = 0;
+
+void Seed(const std::string& harness, const Bytes& bytes)
+{
+    const fs::path dir = g_out / harness;
+    fs::create_directories(dir);
+    const uint256 h = Hash(bytes.begin(), bytes.end());
+    std::ofstream f((dir / h.GetHex().substr(0, 40)).string(), std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ++g_count;
+}
+void Seed(const std::string& harness, const std::string& text) { Seed(harness, Bytes(text.begin(), text.end())); }
+Bytes Cat(uint8_t first, const Bytes& rest)
+{
+    Bytes out(1, first);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+template <typename... Args>
+Bytes Ser(int nVersion, const Args&... args)
+{
+    CDataStream ss(SERTYPE_NETWORK, nVersion);
+    (void)std::initializer_list<int>{((ss << args), 0)...};
+    return Bytes(ss.begin(), ss.end());
+}
+template <typename T>
+Bytes Net(const T& value) { return Ser(PROTOCOL_VERSION, value); }
+
+Bytes ReadFile(const fs::path& path)
+{
+    std::ifstream f(path.string(), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// ---- the peer messages of process_messages ----
+
+// One message of the harness's input: command index, flags, length, payload.
+Bytes Msg(const std::string& command, const Bytes& payload)
+{
+    const std::vector<std::string>& all = getAllNetMessageTypes();
+    const size_t index = std::find(all.begin(), all.end(), command) - all.begin();
+    if (index == all.size()) throw std::runtime_error("no message type " + command);
+    Bytes out = {uint8_t(index), 0, uint8_t(payload.size() & 0xff), uint8_t(payload.size() >> 8)};
+    if (payload.size() > 0xffff) throw std::runtime_error(command + " payload too large for a seed");
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes VersionPayload(int nHeight)
+{
+    // As the node's own version message, from a peer with witness support.
+    const CAddress you(LookupNumeric("127.0.0.1", 18444), NODE_NONE);
+    const CAddress me(CService(), ServiceFlags(NODE_NETWORK | NODE_WITNESS));
+    CSerializedNetMsg msg = CNetMsgMaker(INIT_PROTO_VERSION)
+                                .Make(NetMsgType::VERSION, PROTOCOL_VERSION,
+                                      static_cast<uint64_t>(NODE_NETWORK | NODE_WITNESS | NODE_BLOOM), GetTime(), you,
+                                      me, uint64_t(0x1234567890abcdefULL), std::string("/fuzzseed:1.0/"), nHeight, true);
+    return msg.data;
+}
+
+void MessageSeeds(ChainBuilder& chain, const FuzzChain& fc)
+{
+    LOCK(cs_main);
+    const CBlockIndex* tip = chain.Tip();
+    const CBlock tipBlock = chain.Block(tip->GetBlockHash());
+    // The next block, unknown to the harness: a header, a block, a compact
+    // block and its missing transaction to announce.
+    const CMutableTransaction spend =
+        chain.Spend({chain.CoinbaseOutpoint(3)}, {CTxOut(20 * DORNIELS_PER_COIN, chain.Script())});
+    const CBlock next = chain.MakeBlockFrom({std::make_shared<const CTransaction>(spend)});
+    const CTransaction pooled(fc.pooled);
+    const CTransaction mined(fc.mined);
+
+    Bytes handshake = {1, 1};
+    for (const Bytes& m : {Msg(NetMsgType::VERSION, VersionPayload(tip->nHeight)), Msg(NetMsgType::VERACK, {})})
+        handshake.insert(handshake.end(), m.begin(), m.end());
+    Seed("process_messages", Bytes(handshake.begin(), handshake.begin() + 2 + 4 + VersionPayload(tip->nHeight).size()));
+
+    std::vector<CAddress> addrs;
+    for (const char* ip : {"1.2.3.4", "5.6.7.8", "[2001:db8::1]"}) {
+        CAddress a(LookupNumeric(ip, 18444), NODE_NETWORK);
+        a.nTime = GetTime() - 3600;
+        addrs.push_back(a);
+    }
+    const std::vector<CInv> inv = {CInv(MSG_TX, pooled.GetHash()), CInv(MSG_BLOCK, tip->GetBlockHash())};
+    const std::vector<CInv> wanted = {CInv(MSG_WITNESS_TX, pooled.GetHash()), CInv(MSG_WITNESS_BLOCK, tip->GetBlockHash()),
+                                      CInv(MSG_FILTERED_BLOCK, tip->GetBlockHash()), CInv(MSG_CMPCT_BLOCK, tip->GetBlockHash())};
+    const std::vector<CInv> unknown = {CInv(MSG_TX, next.vtx[1]->GetHash()), CInv(MSG_BLOCK, next.GetHash())};
+    const CBlockLocator locator = chainActive.GetLocator(tip->pprev->pprev);
+    // A bloom filter matching the chain's script: 64 bytes, 5 functions.
+    const Bytes filter = Ser(PROTOCOL_VERSION, Bytes(64, 0xff), uint32_t(5), uint32_t(7), uint8_t(1));
+    const std::vector<CBlockHeader> headers = {next.GetBlockHeader()};
+    CDataStream headersMsg(SERTYPE_NETWORK, PROTOCOL_VERSION);
+    WriteCompactSize(headersMsg, 1);
+    headersMsg << next.GetBlockHeader();
+    WriteCompactSize(headersMsg, 0);
+    CBloomFilter emptyFilter;
+    CMerkleBlock merkle(tipBlock, emptyFilter);
+    BlockTransactionsRequest req;
+    req.blockHash = tip->GetBlockHash();
+    req.indexes = {1};
+    BlockTransactions txn;
+    txn.blockHash = next.GetHash();
+    txn.txs = {next.vtx[1]};
+    const std::string reason = "bad-txns";
+
+    const std::vector<std::pair<std::string, Bytes>> messages = {
+        {NetMsgType::ADDR, Net(addrs)},
+        {NetMsgType::INV, Net(inv)},
+        {NetMsgType::INV, Net(unknown)},
+        {NetMsgType::GETDATA, Net(wanted)},
+        {NetMsgType::MERKLEBLOCK, Net(merkle)},
+        {NetMsgType::GETBLOCKS, Ser(PROTOCOL_VERSION, locator, uint256())},
+        {NetMsgType::GETHEADERS, Ser(PROTOCOL_VERSION, locator, uint256())},
+        {NetMsgType::TX, Net(CTransaction(spend))},
+        {NetMsgType::HEADERS, Bytes(headersMsg.begin(), headersMsg.end())},
+        {NetMsgType::BLOCK, Net(next)},
+        {NetMsgType::GETADDR, {}},
+        {NetMsgType::MEMPOOL, {}},
+        {NetMsgType::PING, Net(uint64_t(42))},
+        {NetMsgType::PONG, Net(uint64_t(42))},
+        {NetMsgType::NOTFOUND, Net(unknown)},
+        {NetMsgType::FILTERLOAD, filter},
+        {NetMsgType::FILTERADD, Net(Bytes(20, 0xab))},
+        {NetMsgType::FILTERCLEAR, {}},
+        {NetMsgType::REJECT, Ser(PROTOCOL_VERSION, std::string(NetMsgType::TX), uint8_t(0x10), reason, pooled.GetHash())},
+        {NetMsgType::SENDHEADERS, {}},
+        {NetMsgType::FEEFILTER, Net(int64_t(1000))},
+        {NetMsgType::SENDCMPCT, Ser(PROTOCOL_VERSION, true, uint64_t(2))},
+        {NetMsgType::CMPCTBLOCK, Net(CBlockHeaderAndShortTxIDs(next, true))},
+        {NetMsgType::GETBLOCKTXN, Net(req)},
+        {NetMsgType::BLOCKTXN, Net(txn)},
+    };
+    for (const auto& m : messages) {
+        Bytes seed = handshake;
+        // Compact blocks and their answers come after the peer offered them.
+        if (m.first == NetMsgType::CMPCTBLOCK || m.first == NetMsgType::BLOCKTXN) {
+            const Bytes offer = Msg(NetMsgType::SENDCMPCT, Ser(PROTOCOL_VERSION, true, uint64_t(2)));
+            seed.insert(seed.end(), offer.begin(), offer.end());
+        }
+        if (m.first == NetMsgType::BLOCKTXN) {
+            const Bytes cmpct = Msg(NetMsgType::CMPCTBLOCK, Net(CBlockHeaderAndShortTxIDs(next, true)));
+            seed.insert(seed.end(), cmpct.begin(), cmpct.end());
+        }
+        const Bytes one = Msg(m.first, m.second);
+        seed.insert(seed.end(), one.begin(), one.end());
+        Seed("process_messages", seed);
+    }
+    // Everything in one conversation.
+    Bytes all = handshake;
+    for (const auto& m : messages) {
+        const Bytes one = Msg(m.first, m.second);
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    Seed("process_messages", all);
+
+    // The raw forms for the readers of single objects.
+    for (const CBlock& b : {tipBlock, next, chain.Block(chainActive[1]->GetBlockHash())}) {
+        Seed("deserialize_block", Net(b));
+        Seed("check_block", Net(b));
+        Seed("core_read", HexStr(Net(b)));
+    }
+    for (const CTransaction& tx : {pooled, mined, CTransaction(spend), *tipBlock.vtx[0]}) {
+        Seed("deserialize_tx", Net(tx));
+        Seed("check_transaction", Net(tx));
+        Seed("core_read", EncodeHexTx(tx));
+    }
+    Seed("core_read", FormatScript(chain.Script()));
+    Seed("partial_merkle_tree", Cat(1, Net(merkle)));
+    Seed("partial_merkle_tree", Cat(0, Net(merkle)));
+    CConnman connman(1, 2);
+    Bytes framed;
+    for (const auto& m : messages) {
+        const Bytes one = FrameMessage(connman, m.first, m.second);
+        framed.insert(framed.end(), one.begin(), one.end());
+    }
+    Seed("net_framing", Cat(61, framed));
+
+    // Compact blocks and block transactions.
+    CDataStream cmpct(SERTYPE_NETWORK, PROTOCOL_VERSION);
+    cmpct << CBlockHeaderAndShortTxIDs(next, true);
+    WriteCompactSize(cmpct, 1);
+    cmpct << next.vtx[1];
+    cmpct << BlockTransactions();
+    Seed("blockencodings", Cat(0, Bytes(cmpct.begin(), cmpct.end())));
+    CDataStream cmpct2(SERTYPE_NETWORK, PROTOCOL_VERSION);
+    cmpct2 << CBlockHeaderAndShortTxIDs(next, true);
+    WriteCompactSize(cmpct2, 0);
+    cmpct2 << txn;
+    Seed("blockencodings", Cat(0, Bytes(cmpct2.begin(), cmpct2.end())));
+    Seed("blockencodings", Cat(1, Net(req)));
+    Seed("blockencodings", Cat(2, Net(txn)));
+
+    // The block file, as a reindex reads it, without the zeros of its
+    // preallocated end.
+    Bytes blocks = ReadFile(GetDataDir() / "blocks" / "blk00000.dat");
+    while (!blocks.empty() && blocks.back() == 0) blocks.pop_back();
+    // The harness reads into an empty block index, where the genesis block
+    // would be the one block that connects: it is left out.
+    const uint32_t first = blocks.size() >= 8 ? ReadLE32(blocks.data() + 4) : 0;
+    blocks.erase(blocks.begin(), blocks.begin() + std::min<size_t>(blocks.size(), 8 + first));
+    Seed("load_block_file", Cat(0, blocks));
+
+    // Addresses and keys as text.
+    Seed("decode_base58", CKorvaneAddress(CTxDestination(FuzzChainKey().GetPubKey().GetID())).ToString());
+    Seed("decode_base58", CKorvaneSecret(FuzzChainKey()).ToString());
+}
+
+// ---- the node's files ----
+
+void FileSeeds()
+{
+    CAddrMan am;
+    for (const char* ip : {"1.2.3.4", "5.6.7.8", "9.10.11.12", "[2001:db8::1]"}) {
+        CAddress a(LookupNumeric(ip, 18444), NODE_NETWORK);
+        a.nTime = GetTime() - 3600;
+        am.Add(a, CNetAddr(LookupNumeric("8.8.8.8", 18444)));
+    }
+    am.Good(CService(LookupNumeric("1.2.3.4", 18444)));
+    CDataStream ss(SERTYPE_DISK, CLIENT_VERSION);
+    ss << am;
+    Seed("addrman_deserialize", Cat(0, Bytes(ss.begin(), ss.end())));
+    if (!CAddrDB().Write(am)) throw std::runtime_error("peers.dat not written");
+    Seed("addrman_deserialize", Cat(1, ReadFile(GetDataDir() / "peers.dat")));
+
+    banmap_t bans;
+    CBanEntry manual(GetTime());
+    manual.nBanUntil = GetTime() + 86400;
+    manual.banReason = BanReasonManuallyAdded;
+    bans[CSubNet(LookupNumeric("10.0.0.1", 0))] = manual;
+    CBanEntry misbehaving(GetTime());
+    misbehaving.nBanUntil = GetTime() + 3600;
+    misbehaving.banReason = BanReasonNodeMisbehaving;
+    CSubNet range;
+    LookupSubNet("192.168.0.0/16", range);
+    bans[range] = misbehaving;
+    if (!CBanDB().Write(bans)) throw std::runtime_error("banlist.dat not written");
+    Seed("addrman_deserialize", Cat(2, ReadFile(GetDataDir() / "banlist.dat")));
+
+    if (!DumpMempool()) throw std::runtime_error("mempool.dat not written");
+    Seed("mempool_dat", ReadFile(GetDataDir() / "mempool.dat"));
+
+    FILE* f = fopen((GetDataDir() / "fee_estimates.dat").string().c_str(), "wb");
+    {
+        CAutoFile file(f, SERTYPE_DISK, CLIENT_VERSION);
+        if (!mempool.WriteFeeEstimates(file)) throw std::runtime_error("fee_estimates.dat not written");
+    }
+    Seed("fee_estimates", ReadFile(GetDataDir() / "fee_estimates.dat"));
+}
+
+// ---- the wallet ----
+
+void WalletSeeds(const FuzzChain& fc)
+{
+    { CWalletDB create("wallet.dat", "cr+"); }
+    std::unique_ptr<CWallet> wallet(new CWallet("wallet.dat"));
+    bool fFirstRun = false;
+    wallet->LoadWallet(fFirstRun);
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        wallet->SetMinVersion(WALLETFEATURE_LATEST);
+        wallet->SetHDMasterKey(wallet->GenerateNewHDMasterKey());
+        wallet->TopUpKeyPool(3);
+        const CPubKey key = wallet->GenerateNewKey();
+        wallet->SetAddressBook(key.GetID(), "seed label %\x80 x", "receive");
+        wallet->AddDestData(key.GetID(), "rr0", "a saved request");
+        wallet->AddCScript(GetScriptForDestination(key.GetID()));
+        wallet->AddWatchOnly(GetScriptForDestination(FuzzChainKey().GetPubKey().GetID()), GetTime());
+        CWalletTx wtx(wallet.get(), std::make_shared<const CTransaction>(fc.pooled));
+        wallet->AddToWallet(wtx);
+        CWalletTx wmined(wallet.get(), std::make_shared<const CTransaction>(fc.mined));
+        wallet->AddToWallet(wmined);
+    }
+
+    // The dump of the wallet, written by the command.
+    pwalletMain = wallet.get();
+    RegisterWalletRPCCommands(tableRPC);
+    SetRPCWarmupFinished();
+    const fs::path dump = GetDataDir() / "wallet.dump";
+    JSONRPCRequest req;
+    req.strMethod = "dumpwallet";
+    req.params = UniValue(UniValue::VARR);
+    req.params.push_back(dump.string());
+    tableRPC.execute(req);
+    Seed("wallet_dump_file", ReadFile(dump));
+    pwalletMain = nullptr;
+
+    // Every record of the file, one per seed and all of them in one.
+    const char* const types[] = {"name",     "purpose",    "tx",      "acentry", "watchs",  "key",
+                                 "wkey",     "mkey",       "ckey",    "keymeta", "watchmeta", "defaultkey",
+                                 "pool",     "version",    "cscript", "orderposnext", "destdata",
+                                 "hdchain",  "minversion", "bestblock", "acc"};
+    std::vector<std::pair<std::string, std::string>> records;
+    {
+        TestDB db("wallet.dat", "r");
+        records = db.All();
+    }
+    Bytes all;
+    for (const auto& r : records) {
+        CDataStream key(r.first.data(), r.first.data() + r.first.size(), SERTYPE_DISK, CLIENT_VERSION);
+        std::string type;
+        key >> type;
+        size_t index = std::find_if(std::begin(types), std::end(types), [&](const char* t) { return type == t; }) -
+                       std::begin(types);
+        if (index == sizeof(types) / sizeof(types[0])) continue;
+        const std::string rest(key.begin(), key.end());
+        if (rest.size() > 255 || r.second.size() > 0xffff) continue;
+        Bytes one = {uint8_t(index), uint8_t(rest.size()), uint8_t(r.second.size() & 0xff), uint8_t(r.second.size() >> 8)};
+        one.insert(one.end(), rest.begin(), rest.end());
+        one.insert(one.end(), r.second.begin(), r.second.end());
+        Seed("wallet_read_key_value", one);
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    Seed("wallet_read_key_value", all);
+    wallet.reset();
+    bitdb.Flush(true);
+    bitdb.Reset();
+}
+
+// ---- JSON-RPC, REST and signed messages ----
+
+std::string Http(const std::string& method, const std::string& uri, const std::string& auth, const std::string& body)
+{
+    std::string out = method + " " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!auth.empty()) out += "Authorization: Basic " + EncodeBase64(auth) + "\r\n";
+    if (!body.empty()) out += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    return out + "\r\n" + body;
+}
+
+void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
+{
+    std::string tip, genesis;
+    {
+        LOCK(cs_main);
+        tip = chainActive.Tip()->GetBlockHash().GetHex();
+        genesis = chainActive.Genesis()->GetBlockHash().GetHex();
+    }
+    const std::string pooled = CTransaction(fc.pooled).GetHash().GetHex();
+    const std::string mined = CTransaction(fc.mined).GetHash().GetHex();
+    auto Call = [](const std::string& method, const std::string& params, int id) {
+        return "{\"jsonrpc\":\"1.0\",\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params + "}";
+    };
+    const std::vector<std::string> calls = {
+        Call("getblockcount", "[]", 1),
+        Call("getblock", "[\"" + tip + "\"]", 2),
+        Call("getblockheader", "{\"blockhash\":\"" + genesis + "\",\"verbose\":false}", 3),
+        Call("gettxout", "[\"" + mined + "\",1,true]", 4),
+        Call("getrawmempool", "[true]", 5),
+        Call("echojson", "[1,\"x\",{\"a\":[]},null,2.5]", 6),
+        Call("help", "[\"getblock\"]", 7),
+        Call("nosuchcommand", "[]", 8),
+        "{\"id\":9,\"method\":\"getblockhash\",\"params\":{\"height\":3}}",
+    };
+    std::string batch = "[";
+    for (size_t i = 0; i < calls.size(); i++) batch += (i ? "," : "") + calls[i];
+    batch += ",{\"id\":10},5]";
+    for (const std::string& c : calls) Seed("jsonrpc_batch", c);
+    Seed("jsonrpc_batch", batch);
+    Seed("jsonrpc_batch", "[]");
+
+    Seed("http_request", Http("POST", "/", "u:p", calls[0]));
+    Seed("http_request", Http("POST", "/", "fz:pw", calls[1]));
+    Seed("http_request", Http("POST", "/", "u:p", batch));
+    Seed("http_request", Http("POST", "/", "", calls[0]));
+    Seed("http_request", Http("GET", "/", "u:p", ""));
+    Seed("http_request", Http("POST", "/nothing/here", "u:p", calls[0]));
+    for (const std::string& path : std::vector<std::string>
+         {"/rest/chaininfo.json", "/rest/block/" + tip + ".json", "/rest/block/notxdetails/" + tip + ".hex",
+          "/rest/block/" + genesis + ".bin", "/rest/headers/5/" + genesis + ".json", "/rest/headers/1/" + tip + ".hex",
+          "/rest/tx/" + pooled + ".json", "/rest/tx/" + mined + ".bin", "/rest/getutxos/checkmempool/" + mined + "-0.json",
+          "/rest/getutxos/" + mined + "-1-x.hex", "/rest/mempool/info.json", "/rest/mempool/contents.json"}) {
+        Seed("http_request", Http("GET", path, "", ""));
+    }
+    // A pipelined pair on one connection.
+    Seed("http_request", Http("GET", "/rest/chaininfo.json", "", "").replace(0, 0, Http("GET", "/rest/mempool/info.json", "", "")));
+    const std::string utxos = "/checkmempool/" + mined + "-0.json";
+    Seed("rest_request", Cat(3, Bytes(utxos.begin(), utxos.end())));
+
+    // Signed messages: address, signature, message.
+    const CKey key = FuzzChainKey();
+    for (const std::string& message : {std::string("hello"), std::string(""), std::string("line\nbreak \xc3\xa9")}) {
+        std::vector<unsigned char> sig;
+        key.SignCompact(MessageHash(message), sig);
+        const std::string text = CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString() + '\0' +
+                                 EncodeBase64(sig.data(), sig.size()) + '\0' + message;
+        Seed("signed_message", text);
+    }
+
+    // Payment URIs and stored receive requests.
+    const std::string address = CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString();
+    for (const std::string& uri : {"vestralon:" + address, "vestralon:" + address + "?amount=1.5&label=Shop%20one&message=Order%2042",
+                                   "vestralon://" + address + "?req-amount=0.00000001", "vestralon:" + address + "?req-other=1"}) {
+        Seed("payment_request", Cat(0, Bytes(uri.begin(), uri.end())));
+    }
+    (void)chain;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_seeds OUTDIR\n";
+        return 2;
+    }
+    g_out = fs::absolute(argv[1]);
+    fPrintToDebugLog = false;
+    ECC_Start();
+    {
+        ECCVerifyHandle handle;
+        ChainBuilder chain;
+        const FuzzChain fc = MakeFuzzChain(chain);
+        MessageSeeds(chain, fc);
+        FileSeeds();
+        RegisterBlockchainRPCCommands(tableRPC);
+        RegisterMiscRPCCommands(tableRPC);
+        RequestSeeds(chain, fc);
+        WalletSeeds(fc);
+        mempool.clear();
+    }
+    ECC_Stop();
+    std::cout << g_count << " seeds in " << g_out.string() << "\n";
+    return 0;
+}
