@@ -68,9 +68,12 @@ void CopyFile(const fs::path& from, const fs::path& to)
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-void WalletEncrypt10000Keys(benchmark::State& state)
+// The whole encryption of a wallet of state.range(0) keys (12,000: beside
+// the rewrite of the encrypted file alone below, the step that leaves no
+// old key's bytes behind).
+void WalletEncryptKeys(benchmark::State& state)
 {
-    std::unique_ptr<TempDir> dir = MakeKeyWallet(10000);
+    std::unique_ptr<TempDir> dir = MakeKeyWallet(static_cast<int>(state.range(0)));
     const fs::path file = GetDataDir() / "wallet.dat";
     const fs::path plain = GetDataDir() / "plain.dat";
     CopyFile(file, plain);
@@ -85,28 +88,7 @@ void WalletEncrypt10000Keys(benchmark::State& state)
     CloseEnv();
     ClearDatadirCache();
 }
-BENCHMARK(WalletEncrypt10000Keys)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// A wallet of 12,000 keys: the whole encryption, and the rewrite of the
-// encrypted file alone (the step that leaves no old key's bytes behind).
-void WalletEncrypt12000Keys(benchmark::State& state)
-{
-    std::unique_ptr<TempDir> dir = MakeKeyWallet(12000);
-    const fs::path file = GetDataDir() / "wallet.dat";
-    const fs::path plain = GetDataDir() / "plain.dat";
-    CopyFile(file, plain);
-    for (auto _ : state) {
-        state.PauseTiming();
-        CloseEnv();
-        CopyFile(plain, file);
-        std::unique_ptr<CWallet> wallet = LoadWalletFile();
-        state.ResumeTiming();
-        if (!wallet->EncryptWallet("benchmark passphrase")) state.SkipWithError("encryption failed");
-    }
-    CloseEnv();
-    ClearDatadirCache();
-}
-BENCHMARK(WalletEncrypt12000Keys)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WalletEncryptKeys)->Arg(10000)->Arg(12000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void WalletRewrite12000Keys(benchmark::State& state)
 {

@@ -67,7 +67,7 @@ sys.path.insert(0, HERE)
 
 import p2p_peer  # noqa: E402
 from p2p_peer import free_port  # noqa: E402
-from vtlib import Reader, compact_size  # noqa: E402
+from vtlib import Reader, compact_size, follow_output  # noqa: E402
 
 
 class Node:
@@ -94,21 +94,7 @@ class Node:
                                      preexec_fn=lambda: __import__("resource").setrlimit(
                                          __import__("resource").RLIMIT_NOFILE, (1100, 1100)))
 
-        def reader():
-            fired = False
-            for raw in self.proc.stdout:
-                line = raw.decode("utf-8", "replace").rstrip("\n")
-                if watch and not fired and watch in line:
-                    fired = True
-                    on_watch(self)
-                with self.cond:
-                    self.lines.append(line)
-                    self.cond.notify_all()
-            with self.cond:
-                self.lines.append(None)
-                self.cond.notify_all()
-
-        threading.Thread(target=reader, daemon=True).start()
+        follow_output(self, watch, on_watch)
         deadline = time.monotonic() + 120
         with self.cond:
             while time.monotonic() < deadline:

@@ -62,7 +62,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from p2p_peer import free_port, MAGIC  # noqa: E402
-from vtlib import dsha256  # noqa: E402
+from vtlib import dsha256, follow_output  # noqa: E402
 
 GOOD = base64.b64encode(b"u:p").decode()
 BAD = base64.b64encode(b"u:wrong").decode()
@@ -97,20 +97,7 @@ class Node:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
         self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=limit)
 
-        def reader():
-            fired = False
-            for raw in self.proc.stdout:
-                line = raw.decode("utf-8", "replace").rstrip("\n")
-                if watch and not fired and watch in line:
-                    fired = True
-                    on_watch(self)
-                with self.cond:
-                    self.lines.append(line)
-                    self.cond.notify_all()
-            with self.cond:
-                self.lines.append(None)
-                self.cond.notify_all()
-        threading.Thread(target=reader, daemon=True).start()
+        follow_output(self, watch, on_watch)
         return self.wait_line("READY ", 120) if wait_ready else True
 
     def wait_line(self, text, timeout=30):

@@ -13,6 +13,7 @@ in which "script" and "witness" of an input may be left out (empty).
 """
 import hashlib
 import struct
+import threading
 
 
 def compact_to_target(bits):
@@ -396,3 +397,23 @@ def decompress_script(kind, r, point=uncompressed_point):
         return bytes([0x6A])
     return r.take(size)
 
+
+
+def follow_output(node, watch=None, on_watch=None):
+    """Reads node.proc's output lines into node.lines (None at its end) under
+    node.cond, on a thread of its own; on_watch(node) runs at the first line
+    that contains watch."""
+    def reader():
+        fired = False
+        for raw in node.proc.stdout:
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            if watch and not fired and watch in line:
+                fired = True
+                on_watch(node)
+            with node.cond:
+                node.lines.append(line)
+                node.cond.notify_all()
+        with node.cond:
+            node.lines.append(None)
+            node.cond.notify_all()
+    threading.Thread(target=reader, daemon=True).start()
