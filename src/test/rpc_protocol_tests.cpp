@@ -254,7 +254,9 @@ TEST_F(CookieTest, RemovesOnlyItsOwnCookie)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(cookie, "__cookie__:running");
-        if (c.generate) ASSERT_TRUE(GenerateAuthCookie(nullptr));
+        if (c.generate) {
+            ASSERT_TRUE(GenerateAuthCookie(nullptr));
+        }
         if (c.replace) {
             fs::remove(cookie);
             WriteFile(cookie, c.replace);
@@ -262,7 +264,9 @@ TEST_F(CookieTest, RemovesOnlyItsOwnCookie)
         const std::string before = ReadFile(cookie);
         EXPECT_EQ(CaptureLog([] { DeleteAuthCookie(); }), "");
         EXPECT_EQ(fs::exists(cookie), !c.removed);
-        if (!c.removed) EXPECT_EQ(ReadFile(cookie), before);
+        if (!c.removed) {
+            EXPECT_EQ(ReadFile(cookie), before);
+        }
         // Once done, a second removal touches nothing.
         if (fs::exists(cookie)) {
             DeleteAuthCookie();

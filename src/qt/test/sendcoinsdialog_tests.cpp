@@ -593,7 +593,9 @@ TEST_F(SendCoinsDialogTest, ExplicitPayTxFeeHoldsOverTheStoredSetting)
         }
         const std::string what = std::string(c.option ? "option" : "no option") + " at " + std::to_string(c.rate);
         EXPECT_EQ(Child<QRadioButton>(page.get(), "radioCustomFee")->isChecked(), c.custom) << what;
-        if (c.custom) EXPECT_TRUE(Child<QRadioButton>(page.get(), "radioCustomPerKilobyte")->isChecked()) << what;
+        if (c.custom) {
+            EXPECT_TRUE(Child<QRadioButton>(page.get(), "radioCustomPerKilobyte")->isChecked()) << what;
+        }
         EXPECT_EQ(Child<KorvaneAmountField>(page.get(), "customFee")->value(), c.shown) << what;
         if (c.changeTo) {
             Child<QPushButton>(page.get(), "buttonChooseFee")->click();
