@@ -18,6 +18,7 @@
 #include <boost/filesystem.hpp>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -48,7 +49,9 @@ std::map<std::string, std::string> Drive(const std::string& mode, const TempDir&
 {
     std::vector<std::string> args = {mode, VESTRALON_INITTEST, dir.Path()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return Facts(RunPython("rpc_hostile.py", "", args));
+    const std::string out = RunPython("rpc_hostile.py", "", args);
+    std::cout << mode << ":\n" << out; // what a failed expectation was measured from
+    return Facts(out);
 }
 
 double Num(const std::map<std::string, std::string>& f, const std::string& key)
