@@ -177,6 +177,9 @@ TEST(RPCHostileTest, StopAnswersWaitingCalls)
 // they took is given back once they are gone.
 TEST(RPCHostileTest, MemoryOfUnfinishedMessagesIsGivenBack)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine: the resident size measures it, not the C library's allocator";
+#endif
     TempDir dir;
     const int rounds = 3;
     const auto f = Drive("flood", dir, {"80", std::to_string(rounds)});

@@ -20,7 +20,11 @@ foreach(suite init_tests init_main_tests init_node_tests httprpc_tests rpc_hosti
 endforeach()
 
 # The power-cut simulation and the campaigns that run the node under it.
-include(${CMAKE_CURRENT_LIST_DIR}/../powercut/powercut.cmake)
+# The layer interposes the C library's file calls, which a sanitizer's
+# runtime intercepts before it, so it runs in the plain build only.
+if(NOT VESTRALON_SANITIZE AND NOT VESTRALON_TSAN)
+  include(${CMAKE_CURRENT_LIST_DIR}/../powercut/powercut.cmake)
+endif()
 
 # The maker of the fuzz harnesses' seed corpora (contrib/fuzz_seeds.sh).
 add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds.cpp)
