@@ -2,7 +2,6 @@
 // Distributed under the MIT software license.
 
 #include <node/blockstorage.h>
-#include <node/pow.h>
 
 #include <compat/diskspace.h>
 #include <consensus/validationstate.h>

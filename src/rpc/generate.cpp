@@ -1,7 +1,6 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
-#include <node/pow.h>
 #include <rpc/generate.h>
 
 #include <common/base58.h>
