@@ -35,6 +35,17 @@ void FreePages(void* addr, size_t len)
     munmap(addr, len);
 }
 
+void* MapBufferPages(size_t len)
+{
+    void* addr = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return addr == MAP_FAILED ? nullptr : addr;
+}
+
+void UnmapBufferPages(void* addr, size_t len)
+{
+    munmap(addr, len);
+}
+
 // mlock and munlock go straight to the kernel: sanitizer runtimes replace
 // the libc wrappers with no-ops that report success, which would make a
 // sanitizer build claim pages as locked that are not.

@@ -22,6 +22,16 @@ void* AllocatePages(size_t len);
 // must be exactly those of the mapping.
 void FreePages(void* addr, size_t len);
 
+// Maps `len` bytes (a multiple of the page size) of zeroed read-write memory
+// for an ordinary buffer: unlike AllocatePages it stays in core dumps. What
+// UnmapBufferPages returns goes back to the system at once, whatever the C
+// heap's own policy. Returns null when the kernel gives no memory.
+void* MapBufferPages(size_t len);
+
+// Returns pages obtained from MapBufferPages; `addr` and `len` exactly those
+// of the mapping.
+void UnmapBufferPages(void* addr, size_t len);
+
 // Pins the range into physical memory. Returns false when the kernel refuses,
 // most often because the process's locked-memory limit (RLIMIT_MEMLOCK) is
 // exhausted; the memory stays usable, only swappable.
@@ -41,10 +51,12 @@ size_t GetLockedMemoryLimit();
 size_t GetHeapBytesInUse();
 
 // Gives the C heap's free pages back to the system (glibc's malloc_trim(0):
-// every arena, free pages inside the heaps as well as at their tops), so that
-// memory freed after a burst of large allocations stops counting as
-// resident. Costs a walk over the free lists; call it after large frees, not
-// on every one.
+// the free pages inside every arena and the top of the main one), so that
+// memory freed after a burst of allocations stops counting as resident. The
+// top of a thread's arena is left as it is, and the trim's own merging of
+// small free blocks can make that top large: buffers that must go back
+// reliably are best mapped for themselves (MapBufferPages). Costs a walk over
+// the free lists; call it after large frees, not on every one.
 void ReleaseFreeHeapMemory();
 
 #endif // VESTRALON_COMPAT_MEMORY_H

@@ -7,6 +7,7 @@
 #include <crypto/sha1.h>
 #include <crypto/sha256.h>
 #include <crypto/sha512.h>
+#include <compat/memory.h>
 #include <support/allocators/zeroafterfree.h>
 #include <support/cleanse.h>
 #include <util/strencodings.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -233,4 +235,25 @@ TEST(CryptoTest, MemoryCleanse)
     EXPECT_EQ(v[99], 7);
     EXPECT_EQ(v[9999], 8);
     EXPECT_TRUE(zero_after_free_allocator<int>() == zero_after_free_allocator<char>());
+
+    // Blocks from the mapping size up are not C heap memory, so what peers'
+    // unfinished payloads held goes back to the system when it is freed. The
+    // C library serves large blocks from its arenas once a block of ten
+    // megabytes has come and gone (its threshold follows the largest freed
+    // mapping), as happens in a running node. Either side of the boundary,
+    // and a block that grows across it, keeps its contents. (A sanitizer's
+    // runtime replaces the C heap, whose counters then stay still.)
+    void* volatile block = std::malloc(10 << 20);
+    std::free(block);
+    for (size_t n : {zero_after_free::MAPPED_BLOCK_BYTES - 1, zero_after_free::MAPPED_BLOCK_BYTES, size_t{4000000}}) {
+        SCOPED_TRACE(n);
+        const size_t heapBefore = GetHeapBytesInUse();
+        std::vector<char, zero_after_free_allocator<char>> big(n, 'x');
+        if (n >= zero_after_free::MAPPED_BLOCK_BYTES) {
+            EXPECT_LT(GetHeapBytesInUse() - heapBefore, size_t{4096});
+        }
+        big.resize(n + 300000, 'y');
+        EXPECT_EQ(big[n - 1], 'x');
+        EXPECT_EQ(big[n + 299999], 'y');
+    }
 }

@@ -180,10 +180,6 @@ TEST(RPCHostileTest, MemoryOfUnfinishedMessagesIsGivenBack)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine: the resident size measures it, not the C library's allocator";
 #endif
-    // About one run in six a round ends with some 65 MB still resident
-    // after every peer has gone, a fault still open; until it is found the
-    // case runs in the long form only (contrib/rpc_hostile.sh).
-    if (!std::getenv("VESTRALON_LONG_TESTS")) GTEST_SKIP() << "long form only: set VESTRALON_LONG_TESTS";
     TempDir dir;
     const int rounds = 3;
     const auto f = Drive("flood", dir, {"80", std::to_string(rounds)});

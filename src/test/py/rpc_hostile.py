@@ -39,7 +39,8 @@ start-up harness, over loopback only (standard library alone).
   rpc_hostile.py flood HARNESS DIR PEERS ROUNDS
       PEERS peers each send the header of a 3,900,000-byte message and all
       of it but 1,000 bytes, then leave; ROUNDS times. "base <kB>",
-      "round<i> <peak kB> <after kB>".
+      "round<i> <peak kB> <after kB>" (after: once it is within 1.1 times
+      the base, or 20 s after they left).
   rpc_hostile.py bench-load HARNESS DIR SECONDS
       getblockcount requests per second of one kept-alive client, alone
       ("idle_rps") and beside 40 bad-password and 300 slow clients
@@ -559,7 +560,7 @@ def flood(harness, datadir, peers, rounds):
                 s.close()
         after = node.rss_kb()
         deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and after > 1.5 * base:
+        while time.monotonic() < deadline and after > 1.1 * base:
             time.sleep(0.25)
             after = node.rss_kb()
         print("round%d %d %d" % (r, peak, after))
