@@ -70,7 +70,8 @@ TEST(RPCHostileTest, DescriptorFloodKeepsTheNodeServing)
     TempDir dir;
     const auto f = Drive("fdflood", dir);
     ASSERT_GT(Num(f, "limit"), 100) << f.count("ready");
-    EXPECT_LE(Num(f, "open") + 1, Num(f, "limit")); // the kept client counts too
+    EXPECT_GT(Num(f, "held"), 0);
+    EXPECT_LE(Num(f, "held"), Num(f, "limit")); // the kept client counts too
     EXPECT_EQ(f.at("walletcall"), "ok");
     EXPECT_LT(Num(f, "loggrowth"), 2000);
     EXPECT_LT(Num(f, "cpu"), 0.3 * Num(f, "period"));

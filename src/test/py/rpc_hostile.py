@@ -6,7 +6,9 @@ start-up harness, over loopback only (standard library alone).
       the node under a descriptor limit of 1024 with a wallet; one client
       connects first and keeps its connection; then 1,100 idle connections
       stay open for a while. Prints "limit <n>" (the logged connection
-      limit), "open <n>" (flood connections the node kept), "loggrowth
+      limit), "held <n>" (established RPC connections the node holds, the
+      kept one included: what waits in the kernel's accept queue, or is
+      still being set up after a refused SYN, is not the node's), "loggrowth
       <bytes>" and "cpu <seconds>" over "period <seconds>" of the flood,
       "walletcall <ok|error text>" (getnewaddress on the kept connection
       during the flood), "answer_ms <ms>" (a new client once the flood has
@@ -184,6 +186,32 @@ def post_status(port, auth, timeout=30):
         conn.close()
 
 
+def held_connections(pid, port):
+    """Established TCP connections on local `port` whose socket process
+    `pid` has open (read from /proc: the node's side of the count)."""
+    inodes = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    n = 0
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                next(f)
+                for line in f:
+                    fields = line.split()
+                    local_port = int(fields[1].rsplit(":", 1)[1], 16)
+                    if local_port == port and fields[3] == "01" and fields[9] in inodes:
+                        n += 1
+        except OSError:
+            pass
+    return n
+
+
 def closed(sock):
     """True when the peer has closed the connection (non-blocking probe)."""
     try:
@@ -236,7 +264,7 @@ def fdflood(harness, datadir):
     print("loggrowth %d" % (node.log_bytes() - size0))
     print("cpu %.2f" % (node.cpu_seconds() - cpu0))
     print("period %.1f" % period)
-    print("open %d" % sum(1 for s in flood if not closed(s)))
+    print("held %d" % held_connections(node.proc.pid, node.rpcport))
     for s in flood:
         s.close()
     kept.close()
