@@ -5,10 +5,13 @@
 #define VESTRALON_TEST_HELPERS_CONNMANFIXTURE_H
 
 // A connection manager started on the selected network with a temporary
-// data directory and no outbound thread (-connect=0), so that tests drive
-// outbound passes and bans themselves.
+// data directory and neither outbound nor seeding thread (-connect=0 and,
+// as the node sets with it, -dnsseed=0), so that tests drive outbound
+// passes, seeding and bans themselves, and the log on standard output for
+// as long as its threads may run (see ScopedConsoleLog).
 
 #include <net/net.h>
+#include <test/helpers/logcapture.h>
 #include <test/helpers/tempdir.h>
 #include <util/scheduler.h>
 
@@ -21,12 +24,13 @@
 CConnman::Options TestConnmanOptions();
 
 struct StartedConnman {
+    ScopedConsoleLog consoleLog; // first in, last out: outlives the threads
     TempDir datadir;
     CScheduler scheduler;
     std::unique_ptr<CConnman> connman;
 
-    // Sets -datadir and -connect=0 and starts the manager; listen binds
-    // first when valid.
+    // Sets -datadir, -connect=0 and -dnsseed=0 and starts the manager;
+    // listen binds first when valid.
     explicit StartedConnman(const CService& listen = CService(), bool startThreads = true);
     ~StartedConnman();
 };
