@@ -7,11 +7,11 @@
 // A connection manager started on the selected network with a temporary
 // data directory and neither outbound nor seeding thread (-connect=0 and,
 // as the node sets with it, -dnsseed=0), so that tests drive outbound
-// passes, seeding and bans themselves, and the log on standard output for
-// as long as its threads may run (see ScopedConsoleLog).
+// passes, seeding and bans themselves. A test that captures the log while
+// the threads run holds a ScopedConsoleLog (test/helpers/logcapture.h)
+// made before this and let go after it.
 
 #include <net/net.h>
-#include <test/helpers/logcapture.h>
 #include <test/helpers/tempdir.h>
 #include <util/scheduler.h>
 
@@ -24,7 +24,6 @@
 CConnman::Options TestConnmanOptions();
 
 struct StartedConnman {
-    ScopedConsoleLog consoleLog; // first in, last out: outlives the threads
     TempDir datadir;
     CScheduler scheduler;
     std::unique_ptr<CConnman> connman;
