@@ -62,6 +62,7 @@ struct Listener {
 class Rig
 {
 public:
+    ScopedConsoleLog consoleLog; // outlives the manager's threads
     StartedConnman node;
     CConnman* connman;
     std::mutex m;

@@ -142,6 +142,9 @@ protected:
         fDebug = false;
         ResetArgs({});
     }
+    // The server's threads read the log switches: they are set before any
+    // starts and put back after the last has stopped.
+    ScopedConsoleLog consoleLog;
     int port = 0;
 };
 
@@ -197,15 +200,21 @@ TEST_F(HTTPServerTest, RoutesRequestsAndAnswersEveryOneOnce)
     EXPECT_NE(log.find("Received a GET request for /rest/tx/abc.json from 127.0.0.1:"), std::string::npos);
     EXPECT_NE(log.find("~HTTPRequest: Unhandled request\n"), std::string::npos);
 
-    // Unregistering removes only the first of two equal handlers.
-    UnregisterHTTPHandler("/dup/", false);
-    res = Drive(port, "[" + Req("GET", "/dup/z") + "]");
-    EXPECT_EQ(find_value(res[0], "body").get_str(), "second");
-
     log = CaptureLog(StopServer);
     EXPECT_NE(log.find("Unregistering HTTP handler for /dup/ (exactmatch 0)\n"), std::string::npos);
     EXPECT_NE(log.find("Stopped HTTP server\n"), std::string::npos);
     EXPECT_EQ(EventBase(), nullptr);
+
+    // Unregistering removes only the first of two equal handlers. Handlers
+    // change only while the server's threads are stopped, so the removal
+    // comes between registering and starting a second server.
+    ASSERT_TRUE(InitHTTPServer());
+    RegisterTestHandlers();
+    UnregisterHTTPHandler("/dup/", false);
+    ASSERT_TRUE(StartHTTPServer());
+    res = Drive(port, "[" + Req("GET", "/dup/z") + "]");
+    EXPECT_EQ(find_value(res[0], "body").get_str(), "second");
+    StopServer();
 }
 
 TEST_F(HTTPServerTest, LimitsAndTimeOutsKeepTheServerUp)
@@ -505,6 +514,7 @@ TEST(HTTPAllowListTest, OnlyAllowedSubnetsAndLoopbackAreServed)
 
         SelectBaseParams("regtest");
         fDebug = true;
+        ScopedConsoleLog consoleLog; // for as long as the servers below run
         // Listening on every address; 198.18.0.2/32 allowed.
         ResetArgs({{"-rpcport", std::to_string(port)}, {"-rpcallowip", "198.18.0.2/255.255.255.255"}});
         std::string log = CaptureLog([] {

@@ -62,6 +62,9 @@ class Outbound : public ::testing::Test
 {
 protected:
     void SetUp() override { SelectParams("main"); }
+    // Made before and let go after the managers the cases start, whose
+    // threads read the log switches.
+    ScopedConsoleLog consoleLog;
 };
 
 } // namespace

@@ -336,10 +336,13 @@ TEST_F(WalletDumpRpc, ImportMultiAnswersEachRequestInOrder)
         "{\"success\":false,\"error\":{\"code\":-1,\"message\":\"Missing required fields\"}}",
     };
     for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].write(), expected[i]) << i;
-    LOCK(wallet->cs_wallet);
-    EXPECT_TRUE(wallet->HaveKey(a.GetPubKey().GetID()));
-    EXPECT_EQ(wallet->mapKeyMeta[a.GetPubKey().GetID()].nKeyBirthTime, 1);
-    EXPECT_TRUE(wallet->HaveWatchOnly(GetScriptForDestination(b.GetPubKey().GetID())));
+    {
+        LOCK(wallet->cs_wallet);
+        EXPECT_TRUE(wallet->HaveKey(a.GetPubKey().GetID()));
+        EXPECT_EQ(wallet->mapKeyMeta[a.GetPubKey().GetID()].nKeyBirthTime, 1);
+        EXPECT_TRUE(wallet->HaveWatchOnly(GetScriptForDestination(b.GetPubKey().GetID())));
+    }
+    // The call takes cs_main, then cs_wallet: not under the wallet's lock.
     EXPECT_EQ(Call("importmulti", "[[]]").write(), "[]");
 }
 

@@ -118,15 +118,18 @@ protected:
     std::string KeyFile() const { return datadir.Path() + "/regtest/onion_private_key"; }
 
     // Starts Tor control on 127.0.0.1:port, runs body, stops it; returns
-    // the log of it all.
-    std::string RunController(int port, const std::function<void()>& body)
+    // the log of it all, with timestamps of microseconds when asked for.
+    // The switches change only while the controller's thread is stopped.
+    std::string RunController(int port, const std::function<void()>& body, bool fMicroTimestamps = false)
     {
         ForceSetArg("-torcontrol", strprintf("127.0.0.1:%d", port));
         return CaptureLog([&] {
+            if (fMicroTimestamps) fLogTimestamps = fLogTimeMicros = true;
             StartTorControl(threadGroup, scheduler);
             body();
             InterruptTorControl();
             StopTorControl();
+            fLogTimeMicros = false;
         });
     }
 };
@@ -591,12 +594,7 @@ TEST_F(TorNode, ReconnectionWaitsGrowByHalf)
     const int port = ntohs(sin.sin_port);
     close(probe);
 
-    const std::string log = RunController(port, [&] {
-        fLogTimestamps = true;
-        fLogTimeMicros = true;
-        MilliSleep(2900);
-    });
-    fLogTimeMicros = false;
+    const std::string log = RunController(port, [] { MilliSleep(2900); }, true);
     std::vector<double> at;
     std::istringstream lines(log);
     std::string line;

@@ -197,7 +197,7 @@ TEST_F(CoinSelectionChain, ChainLimitFallbacks)
     // Only the end of a growing pool chain of the wallet's own payments is
     // available: the confirmed coinbases are locked.
     {
-        LOCK(wallet->cs_wallet);
+        LOCK2(cs_main, wallet->cs_wallet); // CoinbaseOutpoint reads the chain
         for (int h = 1; h <= chainActive.Height(); h++) wallet->LockCoin(chain->CoinbaseOutpoint(h));
     }
     struct Case {

@@ -57,9 +57,11 @@ protected:
         Unload();
         ShutdownEnv();
         conn.disconnect();
-        LOCK(cs_args);
-        for (const std::string& a : setArgs) mapArgs.erase(a);
-        chain.reset();
+        {
+            LOCK(cs_args);
+            for (const std::string& a : setArgs) mapArgs.erase(a);
+        }
+        chain.reset(); // takes cs_main, which is never taken under cs_args
     }
     void SetArg(const std::string& a, const std::string& v)
     {

@@ -27,6 +27,7 @@ StartedConnman::StartedConnman(const CService& listen, bool startThreads)
     ForceSetArg("-datadir", datadir.Path());
     ClearDatadirCache();
     mapMultiArgsStore["-connect"] = {"0"};
+    ForceSetArg("-dnsseed", "0");
     connman.reset(new CConnman(GetRand(std::numeric_limits<uint64_t>::max()),
                                GetRand(std::numeric_limits<uint64_t>::max())));
     std::string error;
@@ -40,5 +41,9 @@ StartedConnman::~StartedConnman()
     connman->Stop();
     connman.reset();
     mapMultiArgsStore.erase("-connect");
+    {
+        LOCK(cs_args);
+        mapArgs.erase("-dnsseed");
+    }
     ClearDatadirCache();
 }

@@ -5,8 +5,11 @@
 #define VESTRALON_TEST_HELPERS_CONNMANFIXTURE_H
 
 // A connection manager started on the selected network with a temporary
-// data directory and no outbound thread (-connect=0), so that tests drive
-// outbound passes and bans themselves.
+// data directory and neither outbound nor seeding thread (-connect=0 and,
+// as the node sets with it, -dnsseed=0), so that tests drive outbound
+// passes, seeding and bans themselves. A test that captures the log while
+// the threads run holds a ScopedConsoleLog (test/helpers/logcapture.h)
+// made before this and let go after it.
 
 #include <net/net.h>
 #include <test/helpers/tempdir.h>
@@ -25,8 +28,8 @@ struct StartedConnman {
     CScheduler scheduler;
     std::unique_ptr<CConnman> connman;
 
-    // Sets -datadir and -connect=0 and starts the manager; listen binds
-    // first when valid.
+    // Sets -datadir, -connect=0 and -dnsseed=0 and starts the manager;
+    // listen binds first when valid.
     explicit StartedConnman(const CService& listen = CService(), bool startThreads = true);
     ~StartedConnman();
 };

@@ -7,15 +7,22 @@
 
 #include <gtest/gtest.h>
 
+ScopedConsoleLog::ScopedConsoleLog() : fOldConsole(fPrintToConsole), fOldTimestamps(fLogTimestamps)
+{
+    if (!fPrintToConsole) fPrintToConsole = true;
+    if (fLogTimestamps) fLogTimestamps = false;
+}
+
+ScopedConsoleLog::~ScopedConsoleLog()
+{
+    if (fPrintToConsole != fOldConsole) fPrintToConsole = fOldConsole;
+    if (fLogTimestamps != fOldTimestamps) fLogTimestamps = fOldTimestamps;
+}
+
 std::string CaptureLog(const std::function<void()>& f)
 {
-    const bool console = fPrintToConsole, stamps = fLogTimestamps;
-    fPrintToConsole = true;
-    fLogTimestamps = false;
+    ScopedConsoleLog console;
     testing::internal::CaptureStdout();
     f();
-    std::string out = testing::internal::GetCapturedStdout();
-    fPrintToConsole = console;
-    fLogTimestamps = stamps;
-    return out;
+    return testing::internal::GetCapturedStdout();
 }

@@ -330,8 +330,9 @@ def check_flood():
         # plus the bookkeeping of the messages in them and the kernel's
         # buffers; without the pause flags the first seconds alone take
         # hundreds of megabytes.
-        report("memory bounded while flooded", rss1 - rss0 < 64 * 1024, "%d -> %d KiB" % (rss0, rss1))
-        report("memory flat while flooded", rss2 - rss1 < 16 * 1024, "%d -> %d KiB" % (rss1, rss2))
+        scale = node.memory_scale()
+        report("memory bounded while flooded", rss1 - rss0 < 64 * 1024 * scale, "%d -> %d KiB" % (rss0, rss1))
+        report("memory flat while flooded", rss2 - rss1 < 16 * 1024 * scale, "%d -> %d KiB" % (rss1, rss2))
         print("# rss %d -> %d -> %d KiB" % (rss0, rss1, rss2))
         stop.set()
         for t in threads:

@@ -138,7 +138,7 @@ def run(mode):
         report("new block reaches B under load", b.wait_line("new best=%s" % new_tip, 60) is not None, b.lines[-3:])
 
         rss = a.rss_kib()
-        bound = baseline + n_abuse * (RECEIVE_FLOOD + SEND_BUFFER) // 1024
+        bound = baseline + a.memory_scale() * n_abuse * (RECEIVE_FLOOD + SEND_BUFFER) // 1024
         report("resident memory within baseline plus per-peer buffers", rss <= bound,
                "rss %d KiB, baseline %d KiB, bound %d KiB" % (rss, baseline, bound))
         print("info peers=%d baseline=%dKiB rss=%dKiB" % (n_abuse, baseline, rss))

@@ -8,6 +8,7 @@ over JSON-RPC on loopback."""
 import base64
 import http.client
 import json
+import mmap
 import os
 import shutil
 import signal
@@ -187,6 +188,21 @@ class RPCError(Exception):
     pass
 
 
+_sanitizers = {}
+
+
+def program_sanitizer(program):
+    """"thread" or "address" when program is built with ThreadSanitizer or
+    AddressSanitizer (it names the sanitizer's runtime library among the
+    libraries it needs), else None."""
+    if program not in _sanitizers:
+        with open(program, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
+            _sanitizers[program] = next((name for name, lib in (("thread", b"libtsan.so."),
+                                                                ("address", b"libasan.so."))
+                                         if m.find(lib) >= 0), None)
+    return _sanitizers[program]
+
+
 class Node:
     """A node on a fresh data directory: the start-up harness given the
     options (-mine=<n> mines n blocks once it runs; without -connect it
@@ -196,6 +212,7 @@ class Node:
 
     def __init__(self, program, port, args=(), pass_fds=(), preexec_fn=None):
         self.port = port
+        self.program = program
         self.rpcport = free_port()
         self.datadir = tempfile.mkdtemp(prefix="p2pnode-")
         self.next_coinbase = 1
@@ -235,9 +252,29 @@ class Node:
             self.lines.append(None)
             self.cond.notify_all()
 
+    def sanitizer(self):
+        """"thread" or "address" when the node's program is built with
+        ThreadSanitizer or AddressSanitizer, else None."""
+        return program_sanitizer(self.program)
+
+    def memory_scale(self):
+        """The factor for bounds on the growth of rss_kib(). ThreadSanitizer
+        shadows every 8 bytes the program touches with 32 bytes of access
+        history and 4 of synchronisation metadata, so the same work keeps
+        about five and a half times the resident memory. AddressSanitizer's
+        shadow is an eighth (its quarantine is off, see __init__)."""
+        return 6 if self.sanitizer() == "thread" else 1
+
+    def time_scale(self):
+        """The factor for the waits on the node (its log lines, its start):
+        under ThreadSanitizer every memory access and lock of the node goes
+        through the runtime, which makes it several times slower."""
+        return 5 if self.sanitizer() == "thread" else 1
+
     def wait_line(self, text, timeout=10, start=0):
-        """The first log line from index `start` containing `text`, or None."""
-        deadline = time.time() + timeout
+        """The first log line from index `start` containing `text`, or None.
+        The timeout is stretched by time_scale()."""
+        deadline = time.time() + timeout * self.time_scale()
         with self.cond:
             i = start
             while True:
@@ -258,8 +295,9 @@ class Node:
             return len(self.lines)
 
     def wait_ready(self, timeout=20):
-        """True once the node runs (and has mined what -mine asked for)."""
-        deadline = time.time() + timeout
+        """True once the node runs (and has mined what -mine asked for); the
+        timeout is stretched by time_scale()."""
+        deadline = time.time() + timeout * self.time_scale()
         with self.cond:
             while not any(l is not None and l.startswith("READY ") for l in self.lines):
                 left = deadline - time.time()
