@@ -18,6 +18,7 @@
 #include <node/validationinterface.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
 #include <util/hash.h>
 #include <util/shutdown.h>
 #include <util/strformat.h>
@@ -110,6 +111,13 @@ std::set<uint256> PoolTxids()
 }
 
 uint256 Txid(const CMutableTransaction& tx) { return CTransaction(tx).GetHash(); }
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
+    return n;
+}
 
 // A hash of every coins record of the chain state, in key order.
 uint256 CoinSetHash(ChainBuilder& chain)
@@ -474,9 +482,13 @@ TEST(ChainActivation, SystemErrorStillAnnouncesConnectedBlocks)
     rec.Name(y1.vtx[0]->GetHash(), "cbY1");
     rec.Name(y2.vtx[0]->GetHash(), "cbY2");
     CValidationState state;
-    EXPECT_FALSE(ActivateBestChain(state, Params()));
+    const std::string log = CaptureLog([&] { EXPECT_FALSE(ActivateBestChain(state, Params())); });
     EXPECT_TRUE(state.IsError());
     EXPECT_EQ(chain.Tip()->GetBlockHash(), y2.GetHash());
+    // Y3 was read ahead while Y2 connected; that read's failure is not
+    // reported, the ordinary read's is, once.
+    EXPECT_EQ(CountOf(log, "ReadBlockFromDisk"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "*** Failed to read block"), 1u) << log;
     const std::vector<std::string> tail(rec.events.end() - 4, rec.events.end());
     EXPECT_EQ(tail, std::vector<std::string>({"sync cbY1 Y1 0", "sync cbY2 Y2 0", "tip Y2 fork F", "ui Y2"}));
     fRequestShutdown = false; // the failure asked the node to stop
