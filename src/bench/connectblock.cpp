@@ -8,10 +8,12 @@
 // cores verifying scripts, the signature cache cold. Reported as
 // transactions and signature checks per second, and as "vs_raw": the
 // signature rate over that of bare libsecp256k1 verification on the same
-// number of threads, measured right before (each thread parsing the key and
-// the DER signature and verifying, as any verifier of a fresh signature
-// must); the goal is at least 0.8 at every count. Like the block's, the
-// reference's signatures are all different (one key, 2000 digests): the
+// number of threads (each thread parsing the key and the DER signature and
+// verifying, as any verifier of a fresh signature must); the goal is at
+// least 0.8 at every count. The reference is measured right before and
+// right after the connections and the mean taken, so that a change in the
+// machine's other load during the run enters both sides alike. Like the
+// block's, its signatures are all different (one key, 2000 digests): the
 // library's verification branches on its input, and one signature checked
 // over and over lets the processor learn those branches, which no block
 // allows. RawSecp256k1Verify/threads:<n> is that reference on its own.
@@ -218,7 +220,7 @@ static void ConnectBlockSigHeavy(benchmark::State& state)
 {
     Fixture& f = Setup();
     const int nThreads = int(state.range(0));
-    const double rawRate = RawVerifyRate(nThreads);
+    const double rawBefore = RawVerifyRate(nThreads);
     ScopedScriptCheckThreads threads(nThreads);
     // A real connection: the cache is consulted but never filled, so every
     // iteration verifies every signature. Emptied first, since the warm
@@ -228,6 +230,7 @@ static void ConnectBlockSigHeavy(benchmark::State& state)
     for (auto _ : state) Connect(state, f.sigHeavy, f.pindexSigHeavy, false);
     const double seconds = (GetTimeMicros() - start) / 1e6;
     SetRates(state, f.sigHeavy);
+    const double rawRate = (rawBefore + RawVerifyRate(nThreads)) / 2;
     state.counters["raw_sigs/s"] = rawRate;
     state.counters["vs_raw"] = Inputs(f.sigHeavy) * double(state.iterations()) / seconds / rawRate;
 }
