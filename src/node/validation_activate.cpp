@@ -96,7 +96,10 @@ void TrimPoolAfterReorg()
 // read ahead is used only when it is the one ConnectTip asks for, still at
 // the position it was read from, and it was read and checked without fault.
 // Anything else (a failure included, which the helper does not log) leaves
-// ConnectTip to read the block itself in the ordinary way. Lives for one
+// ConnectTip to read the block itself in the ordinary way. The helper also
+// runs the context-free CheckBlock, which ConnectBlock would otherwise run
+// first: a block that passes carries its fChecked mark, one that fails is
+// checked again by ConnectBlock, which reports it. Lives for one
 // ActivateBestChain call; its destructor waits for the helper.
 class CBlockReadAhead
 {
@@ -121,6 +124,8 @@ public:
             m_result = std::async(std::launch::async, [pos, hash, &consensus]() -> std::shared_ptr<const CBlock> {
                 std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
                 if (!TryReadBlockFromDisk(*pblock, pos, hash, consensus)) return nullptr;
+                CValidationState stateChecked;
+                CheckBlock(*pblock, stateChecked, consensus, true, true);
                 return pblock;
             });
         } catch (const std::exception&) {
@@ -129,14 +134,12 @@ public:
         }
     }
 
-    // pindex's block if it was read ahead, else null (then nothing is being
-    // read any more). The caller holds cs_main.
+    // pindex's block if it was read ahead, else null. A read of another
+    // block (the one after pindex, started just before) goes on. The caller
+    // holds cs_main.
     std::shared_ptr<const CBlock> Take(const CBlockIndex* pindex)
     {
-        if (pindex != m_pindex || !m_result.valid()) {
-            Drop();
-            return nullptr;
-        }
+        if (pindex != m_pindex || !m_result.valid()) return nullptr;
         std::shared_ptr<const CBlock> pblock;
         try {
             pblock = m_result.get();
