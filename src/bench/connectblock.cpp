@@ -8,10 +8,15 @@
 // cores verifying scripts, the signature cache cold. Reported as
 // transactions and signature checks per second, and as "vs_raw": the
 // signature rate over that of bare libsecp256k1 verification on the same
-// number of threads, measured right before (each thread parsing the key and
-// the DER signature and verifying, as any verifier of a fresh signature
-// must); the goal is at least 0.8 at every count. RawSecp256k1Verify/
-// threads:<n> is that reference on its own.
+// number of threads (each thread parsing the key and the DER signature and
+// verifying, as any verifier of a fresh signature must); the goal is at
+// least 0.8 at every count. The reference is measured right before and
+// right after the connections and the mean taken, so that a change in the
+// machine's other load during the run enters both sides alike. Like the
+// block's, its signatures are all different (one key, 2000 digests): the
+// library's verification branches on its input, and one signature checked
+// over and over lets the processor learn those branches, which no block
+// allows. RawSecp256k1Verify/threads:<n> is that reference on its own.
 //
 // ConnectBlockSigHeavyWarmCache: the same block again with every signature
 // in the cache (a trial connection that keeps what it finds).
@@ -60,15 +65,25 @@ struct SignedDigest {
     std::vector<unsigned char> sig;
 };
 
-SignedDigest MakeSignedDigest()
+// As many different digests as the heavy block has inputs, each signed by
+// the same fresh key.
+const std::vector<SignedDigest>& SignedDigests()
 {
-    CKey key;
-    key.MakeNewKey(true);
-    SignedDigest d;
-    d.pub = key.GetPubKey();
-    d.hash = Hash(d.pub.begin(), d.pub.end());
-    key.Sign(d.hash, d.sig);
-    return d;
+    static const std::vector<SignedDigest> digests = [] {
+        CKey key;
+        key.MakeNewKey(true);
+        const CPubKey pub = key.GetPubKey();
+        std::vector<SignedDigest> v(2000);
+        for (size_t i = 0; i < v.size(); i++) {
+            v[i].pub = pub;
+            const uint64_t n = i;
+            v[i].hash = Hash(v[i].pub.begin(), v[i].pub.end(), (const unsigned char*)&n,
+                             (const unsigned char*)&n + sizeof(n));
+            key.Sign(v[i].hash, v[i].sig);
+        }
+        return v;
+    }();
+    return digests;
 }
 
 // One bare libsecp256k1 verification of d from its bytes: key and DER
@@ -86,16 +101,20 @@ bool RawVerify(const secp256k1_context* ctx, const SignedDigest& d)
 // side for half a second.
 double RawVerifyRate(int nThreads)
 {
-    const SignedDigest d = MakeSignedDigest();
+    const std::vector<SignedDigest>& digests = SignedDigests();
     secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
     std::atomic<int64_t> nTotal{0};
     const int64_t start = GetTimeMicros();
     std::vector<std::thread> threads;
     for (int t = 0; t < nThreads; t++) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             int64_t n = 0;
+            size_t next = size_t(t) * digests.size() / size_t(nThreads);
             while (GetTimeMicros() - start < 500000) {
-                for (int i = 0; i < 20; i++) benchmark::DoNotOptimize(RawVerify(ctx, d));
+                for (int i = 0; i < 20; i++) {
+                    benchmark::DoNotOptimize(RawVerify(ctx, digests[next]));
+                    if (++next == digests.size()) next = 0;
+                }
                 n += 20;
             }
             nTotal += n;
@@ -201,7 +220,7 @@ static void ConnectBlockSigHeavy(benchmark::State& state)
 {
     Fixture& f = Setup();
     const int nThreads = int(state.range(0));
-    const double rawRate = RawVerifyRate(nThreads);
+    const double rawBefore = RawVerifyRate(nThreads);
     ScopedScriptCheckThreads threads(nThreads);
     // A real connection: the cache is consulted but never filled, so every
     // iteration verifies every signature. Emptied first, since the warm
@@ -211,6 +230,7 @@ static void ConnectBlockSigHeavy(benchmark::State& state)
     for (auto _ : state) Connect(state, f.sigHeavy, f.pindexSigHeavy, false);
     const double seconds = (GetTimeMicros() - start) / 1e6;
     SetRates(state, f.sigHeavy);
+    const double rawRate = (rawBefore + RawVerifyRate(nThreads)) / 2;
     state.counters["raw_sigs/s"] = rawRate;
     state.counters["vs_raw"] = Inputs(f.sigHeavy) * double(state.iterations()) / seconds / rawRate;
 }
@@ -219,9 +239,13 @@ BENCHMARK(ConnectBlockSigHeavy)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond
 static void RawSecp256k1Verify(benchmark::State& state)
 {
     BenchECCStart();
-    static const SignedDigest d = MakeSignedDigest();
+    const std::vector<SignedDigest>& digests = SignedDigests();
     static secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
-    for (auto _ : state) benchmark::DoNotOptimize(RawVerify(ctx, d));
+    size_t next = size_t(state.thread_index()) * digests.size() / size_t(state.threads());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RawVerify(ctx, digests[next]));
+        if (++next == digests.size()) next = 0;
+    }
     state.counters["verify/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RawSecp256k1Verify)->Apply([](benchmark::internal::Benchmark* b) {

@@ -310,6 +310,30 @@ bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const CDiskBloc
     return true;
 }
 
+bool TryReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const uint256& hash,
+                          const Consensus::Params& consensusParams)
+{
+    block.SetNull();
+    if (pos.IsNull()) return false;
+    try {
+        // Opened here rather than through OpenBlockFile, which logs a file it
+        // cannot open; nor does a reader create the blocks directory.
+        FILE* file = std::fopen(GetBlockPosFilename(pos, "blk").string().c_str(), "rb");
+        CAutoFile filein(file, SERTYPE_DISK, CLIENT_VERSION);
+        if (filein.IsNull()) return false;
+        if (pos.nPos != 0 && std::fseek(filein.Get(), long(pos.nPos), SEEK_SET) != 0) return false;
+        filein >> block;
+    } catch (const std::exception&) {
+        block.SetNull();
+        return false;
+    }
+    if (block.GetHash() != hash || !CheckHeaderProofOfWork(block, consensusParams)) {
+        block.SetNull();
+        return false;
+    }
+    return true;
+}
+
 // Caller holds cs_main.
 static bool DataPruned(const CBlockIndex* pindex)
 {

@@ -131,6 +131,14 @@ bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const CDiskBlockPos& pos,
                        const Consensus::Params& consensusParams);
 
+/** Reading ahead: the block at pos (taken under cs_main) if it is the block
+ * with id hash and its header's proof of work holds, read with the checks of
+ * ReadBlockFromDisk but without logging anything and without a lock. False
+ * on any failure, which the caller does not report: it reads the block again
+ * in the ordinary way, and that read logs what is wrong. */
+bool TryReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const uint256& hash,
+                          const Consensus::Params& consensusParams);
+
 /** What ReadStoredBlock found. */
 enum class StoredBlock {
     READ,       //!< block holds the entry's block

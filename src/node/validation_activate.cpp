@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,15 +90,92 @@ void TrimPoolAfterReorg()
                      (unsigned long)(GetArg("-mempoolexpiry", DEFAULT_MEMPOOL_EXPIRY) * 60 * 60));
 }
 
+// The next block of a catch-up, read from disk on a helper thread while the
+// connecting thread connects the one before it. Reading changes nothing, so
+// blocks are still connected one after the other exactly as before; a block
+// read ahead is used only when it is the one ConnectTip asks for, still at
+// the position it was read from, and it was read and checked without fault.
+// Anything else (a failure included, which the helper does not log) leaves
+// ConnectTip to read the block itself in the ordinary way. The helper also
+// runs the context-free CheckBlock, which ConnectBlock would otherwise run
+// first: a block that passes carries its fChecked mark, one that fails is
+// checked again by ConnectBlock, which reports it. Lives for one
+// ActivateBestChain call; its destructor waits for the helper.
+class CBlockReadAhead
+{
+public:
+    CBlockReadAhead() = default;
+    CBlockReadAhead(const CBlockReadAhead&) = delete;
+    CBlockReadAhead& operator=(const CBlockReadAhead&) = delete;
+    ~CBlockReadAhead() { Drop(); }
+
+    // Starts reading pindex's block unless it is already being read. The
+    // caller holds cs_main (the entry's position is taken here).
+    void Start(const CBlockIndex* pindex, const Consensus::Params& consensus)
+    {
+        if (pindex == m_pindex) return;
+        Drop();
+        if (!(pindex->nStatus & BLOCK_HAVE_DATA)) return;
+        m_pindex = pindex;
+        m_pos = pindex->GetBlockPos();
+        const CDiskBlockPos pos = m_pos;
+        const uint256 hash = pindex->GetBlockHash();
+        try {
+            m_result = std::async(std::launch::async, [pos, hash, &consensus]() -> std::shared_ptr<const CBlock> {
+                std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
+                if (!TryReadBlockFromDisk(*pblock, pos, hash, consensus)) return nullptr;
+                CValidationState stateChecked;
+                CheckBlock(*pblock, stateChecked, consensus, true, true);
+                return pblock;
+            });
+        } catch (const std::exception&) {
+            // No thread to be had: the block is read when it is connected.
+            m_pindex = nullptr;
+        }
+    }
+
+    // pindex's block if it was read ahead, else null. A read of another
+    // block (the one after pindex, started just before) goes on. The caller
+    // holds cs_main.
+    std::shared_ptr<const CBlock> Take(const CBlockIndex* pindex)
+    {
+        if (pindex != m_pindex || !m_result.valid()) return nullptr;
+        std::shared_ptr<const CBlock> pblock;
+        try {
+            pblock = m_result.get();
+        } catch (const std::exception&) {
+            // Out of memory on the helper: read again when connecting.
+        }
+        m_pindex = nullptr;
+        // Pruning, or the block stored anew, may have moved it meanwhile.
+        if (pindex->GetBlockPos() != m_pos) return nullptr;
+        return pblock;
+    }
+
+private:
+    void Drop()
+    {
+        if (m_result.valid()) m_result.wait();
+        m_result = std::future<std::shared_ptr<const CBlock>>();
+        m_pindex = nullptr;
+    }
+
+    const CBlockIndex* m_pindex = nullptr;
+    CDiskBlockPos m_pos;
+    std::future<std::shared_ptr<const CBlock>> m_result;
+};
+
 // Connects pindexNew, whose parent must be the tip, to the chain state.
-// pblock is its block when the caller has it (else it is read from disk).
-// On success the pair is appended to connected.
+// pblock is its block when the caller has it (else it is taken from the
+// read-ahead or read from disk). On success the pair is appended to
+// connected.
 bool ConnectTip(CValidationState& state, const CChainParams& chainparams, CBlockIndex* pindexNew,
-                const std::shared_ptr<const CBlock>& pblock, ConnectedBlocks& connected)
+                const std::shared_ptr<const CBlock>& pblock, ConnectedBlocks& connected, CBlockReadAhead& readAhead)
 {
     assert(pindexNew->pprev == chainActive.Tip() && "pindexNew->pprev == chainActive.Tip()");
     int64_t nTime1 = GetTimeMicros();
     std::shared_ptr<const CBlock> pthisBlock = pblock;
+    if (!pthisBlock) pthisBlock = readAhead.Take(pindexNew);
     if (!pthisBlock) {
         std::shared_ptr<CBlock> pblockNew = std::make_shared<CBlock>();
         if (!ReadBlockFromDisk(*pblockNew, pindexNew, chainparams.GetConsensus()))
@@ -209,7 +288,7 @@ CBlockIndex* FindMostWorkChain()
 // itself then still succeeds). False on a system error.
 bool ActivateBestChainStep(CValidationState& state, const CChainParams& chainparams, CBlockIndex* pindexMostWork,
                            const std::shared_ptr<const CBlock>& pblock, bool& fInvalidFound,
-                           ConnectedBlocks& connected)
+                           ConnectedBlocks& connected, CBlockReadAhead& readAhead)
 {
     const CBlockIndex* pindexOldTip = chainActive.Tip();
     const CBlockIndex* pindexFork = chainActive.FindFork(pindexMostWork);
@@ -240,7 +319,13 @@ bool ActivateBestChainStep(CValidationState& state, const CChainParams& chainpar
             CBlockIndex* pindexConnect = *it;
             const std::shared_ptr<const CBlock> pconnect =
                 pindexConnect == pindexMostWork ? pblock : std::shared_ptr<const CBlock>();
-            if (!ConnectTip(state, chainparams, pindexConnect, pconnect, connected)) {
+            // The block after this one is read while this one connects;
+            // the target's block may have come with the call.
+            if (pindexConnect != pindexMostWork) {
+                const CBlockIndex* pindexNext = pindexMostWork->GetAncestor(pindexConnect->nHeight + 1);
+                if (pindexNext != pindexMostWork || !pblock) readAhead.Start(pindexNext, chainparams.GetConsensus());
+            }
+            if (!ConnectTip(state, chainparams, pindexConnect, pconnect, connected, readAhead)) {
                 if (state.IsInvalid()) {
                     // The block is bad: the chain stays at the last good
                     // block and the next step looks for another candidate.
@@ -347,6 +432,7 @@ bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
 {
     CBlockIndex* pindexMostWork = nullptr;
     CBlockIndex* pindexNewTip = nullptr;
+    CBlockReadAhead readAhead;
     do {
         boost::this_thread::interruption_point();
         if (ShutdownRequested()) break;
@@ -370,7 +456,7 @@ bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
                     (pblock && pblock->GetHash() == pindexMostWork->GetBlockHash()) ? pblock
                                                                                   : std::shared_ptr<const CBlock>();
                 if (!ActivateBestChainStep(state, chainparams, pindexMostWork, pblockStep, fInvalidFound,
-                                           connected)) {
+                                           connected, readAhead)) {
                     // Whatever the step changed before the failure is real:
                     // the listeners still hear of it below, or a wallet would
                     // miss those transactions for good.

@@ -9,15 +9,18 @@
 // check is on throughout and runs after every step.
 
 #include <common/chainparams.h>
+#include <consensus/merkle.h>
 #include <consensus/validationstate.h>
 #include <node/blockstorage.h>
 #include <node/chain.h>
 #include <node/coins.h>
+#include <node/pow.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <node/validationinterface.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/ecc.h>
+#include <test/helpers/logcapture.h>
 #include <util/hash.h>
 #include <util/shutdown.h>
 #include <util/strformat.h>
@@ -110,6 +113,13 @@ std::set<uint256> PoolTxids()
 }
 
 uint256 Txid(const CMutableTransaction& tx) { return CTransaction(tx).GetHash(); }
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
+    return n;
+}
 
 // A hash of every coins record of the chain state, in key order.
 uint256 CoinSetHash(ChainBuilder& chain)
@@ -474,10 +484,59 @@ TEST(ChainActivation, SystemErrorStillAnnouncesConnectedBlocks)
     rec.Name(y1.vtx[0]->GetHash(), "cbY1");
     rec.Name(y2.vtx[0]->GetHash(), "cbY2");
     CValidationState state;
-    EXPECT_FALSE(ActivateBestChain(state, Params()));
+    const std::string log = CaptureLog([&] { EXPECT_FALSE(ActivateBestChain(state, Params())); });
     EXPECT_TRUE(state.IsError());
     EXPECT_EQ(chain.Tip()->GetBlockHash(), y2.GetHash());
+    // Y3 was read ahead while Y2 connected; that read's failure is not
+    // reported, the ordinary read's is, once.
+    EXPECT_EQ(CountOf(log, "ReadBlockFromDisk"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "*** Failed to read block"), 1u) << log;
     const std::vector<std::string> tail(rec.events.end() - 4, rec.events.end());
     EXPECT_EQ(tail, std::vector<std::string>({"sync cbY1 Y1 0", "sync cbY2 Y2 0", "tip Y2 fork F", "ui Y2"}));
     fRequestShutdown = false; // the failure asked the node to stop
+}
+
+// A block read ahead that fails the context-free checks is checked again
+// when it is connected: refused with its own reason and marked failed, the
+// block before it stays the tip.
+TEST(ChainActivation, BlockReadAheadThatFailsItsChecksIsRefusedWhenConnected)
+{
+    CheckIndexScope check;
+    ChainBuilder chain;
+    chain.MineEmpty(3);
+    const CBlock base = chain.Block(chain.Tip()->GetBlockHash());
+    CBlock z1, z2;
+    {
+        LOCK(cs_main);
+        CValidationState state;
+        z1 = MakeOn(chain, base);
+        CBlockIndex* p1 = chain.Accept(z1, state);
+        ASSERT_NE(p1, nullptr);
+        // A transaction that spends its one coin twice, under a header that
+        // commits to it and has its proof of work.
+        z2 = MakeOn(chain, z1);
+        CMutableTransaction bad = PayCoinbase(chain, 1);
+        bad.vin.push_back(bad.vin[0]);
+        z2.vtx.push_back(MakeSharedTransaction(std::move(bad)));
+        z2.hashMerkleRoot = BlockMerkleRoot(z2);
+        while (!CheckProofOfWork(z2.GetPoWHash(), z2.nBits, Params().GetConsensus())) ++z2.nNonce;
+        CBlockIndex* p2 = chain.Accept(z2, state);
+        ASSERT_NE(p2, nullptr);
+        setBlockIndexCandidates.insert(p1);
+        setBlockIndexCandidates.insert(p2);
+    }
+    ASSERT_TRUE(FlushBlockFile());
+
+    Recorder rec;
+    rec.Name(z1.GetHash(), "Z1");
+    rec.Name(z2.GetHash(), "Z2");
+    CValidationState state;
+    EXPECT_TRUE(ActivateBestChain(state, Params()));
+    EXPECT_EQ(chain.Tip()->GetBlockHash(), z1.GetHash());
+    EXPECT_TRUE(IndexOf(z2)->nStatus & BLOCK_FAILED_VALID);
+    const std::vector<std::string> checked = {"checked Z1", "checked Z2 bad-txns-inputs-duplicate"};
+    std::vector<std::string> got;
+    for (const std::string& e : rec.events)
+        if (e.rfind("checked ", 0) == 0) got.push_back(e);
+    EXPECT_EQ(got, checked);
 }
