@@ -49,6 +49,10 @@ std::atomic<int> workItemsAlive{0};
 // quick handler's reply, short enough that a slow one costs little.
 const int EVENT_SPIN_MICROS = 100;
 
+// Requests taken and replies sent by the event thread so far (read and
+// written on it alone): a round of the loop that changed it did work.
+uint64_t eventActivity = 0;
+
 // Set before StopHTTPServer breaks the loop, so that ThreadHTTP stops
 // between two rounds of the loop too.
 std::atomic<bool> fLoopBreakRequested{false};
@@ -78,6 +82,7 @@ void SendPendingReplies()
         replies.swap(pendingReplies);
     }
     for (const PendingReply& reply : replies) evhttp_send_reply(reply.req, reply.status, nullptr, nullptr);
+    ++eventActivity;
 }
 
 void RepliesReady(evutil_socket_t, short, void*)
@@ -446,6 +451,7 @@ void KeepLoop(evutil_socket_t, short, void*) {}
 
 void http_request_cb(struct evhttp_request* req, void* /* arg */)
 {
+    ++eventActivity;
     struct evhttp_connection* evcon = evhttp_request_get_connection(req);
     HTTPConnection* conn = evcon ? FindConnection(evcon) : nullptr;
     if (!conn || !conn->noDelay) {
@@ -508,11 +514,12 @@ void http_reject_request_cb(struct evhttp_request* req, void*)
     evhttp_send_error(req, HTTP_SERVUNAVAIL, nullptr);
 }
 
-// The event loop. A round that woke from sleep is followed, while handlers
-// are at work, by rounds that only look for events (EVLOOP_NONBLOCK) for up
-// to EVENT_SPIN_MICROS: a quick handler's reply is then sent without the
-// event thread going to sleep and being woken for it. Otherwise each round
-// sleeps until there is something to do, as event_base_dispatch would.
+// The event loop. While handlers are at work, rounds only look for events
+// (EVLOOP_NONBLOCK) until EVENT_SPIN_MICROS have passed without a request
+// taken or a reply sent: a quick handler's reply is then sent without the
+// event thread going to sleep and being woken for it, and under steady load
+// the workers never need to wake it. Otherwise each round sleeps until
+// there is something to do, as event_base_dispatch would.
 bool ThreadHTTP(struct event_base* base, struct evhttp* /* http */)
 {
     RenameThread("korvane-http");
@@ -533,6 +540,7 @@ bool ThreadHTTP(struct event_base* base, struct evhttp* /* http */)
             fEventThreadWatching = false;
             SendPendingReplies();
         }
+        const uint64_t activityBefore = eventActivity;
         const int rc = event_base_loop(base, fSpin ? EVLOOP_NONBLOCK : EVLOOP_ONCE);
         if (fSpin) SendPendingReplies();
         if (event_base_got_break(base)) {
@@ -540,7 +548,9 @@ bool ThreadHTTP(struct event_base* base, struct evhttp* /* http */)
             break;
         }
         if (rc != 0) break; // no events left (or a failure): the loop has ended
-        if (!fSpin) spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(EVENT_SPIN_MICROS);
+        if (!fSpin || eventActivity != activityBefore) {
+            spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(EVENT_SPIN_MICROS);
+        }
     }
     fEventThreadWatching = false;
     LogPrint("http", "Exited http event loop\n");

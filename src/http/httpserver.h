@@ -175,11 +175,11 @@ public:
 // workers (new item, interrupt) and WaitForWorkers (a worker left).
 //
 // A worker that finds the queue empty first watches it for up to
-// WORKER_SPIN_MICROS (one worker at a time, yielding the processor between
-// looks) before it sleeps: requests of a busy client follow each other
+// WORKER_SPIN_MICROS (MAX_WATCHERS workers at a time, yielding the processor
+// between looks) before it sleeps: requests of a busy client follow each other
 // closely, and taking the next one without being woken saves the enqueuing
-// thread a wake-up call and the request the time a sleeping thread takes to
-// be scheduled again.
+// thread (the HTTP event thread, which every request passes) a wake-up call
+// and the request the time a sleeping thread takes to be scheduled again.
 template <typename WorkItem>
 class WorkQueue
 {
@@ -191,21 +191,24 @@ private:
     size_t maxDepth;
     int numThreads;
     std::atomic<size_t> queued{0}; // queue.size(), written under cs, read without it while watching
-    std::atomic<int> watching{0};  // workers watching the queue instead of sleeping (0 or 1)
+    std::atomic<int> watching{0};  // workers watching the queue instead of sleeping (up to MAX_WATCHERS)
 
     // Watches the queue until it holds an item or the time is up; returns at
-    // once when another worker is watching already.
+    // once when MAX_WATCHERS workers are watching already.
     void Watch()
     {
-        int idle = 0;
-        if (!watching.compare_exchange_strong(idle, 1)) return;
+        int n = watching.load();
+        do {
+            if (n >= MAX_WATCHERS) return;
+        } while (!watching.compare_exchange_weak(n, n + 1));
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(WORKER_SPIN_MICROS);
         while (queued.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-        watching = 0;
+        --watching;
     }
 
 public:
     static const int WORKER_SPIN_MICROS = 250;
+    static const int MAX_WATCHERS = 4;
 
     explicit WorkQueue(size_t maxDepthIn) : running(true), maxDepth(maxDepthIn), numThreads(0) {}
     // Destroys the items still queued. Every worker must have left Run.
@@ -221,9 +224,10 @@ public:
             if (queue.size() >= maxDepth) return false;
             queue.emplace_back(std::unique_ptr<WorkItem>(item));
             queued = queue.size();
-            // A watching worker takes the first item itself: it looks at the
+            // Each watching worker takes an item itself: it looks at the
             // queue under the mutex once it stops watching, whether it saw
-            // the item or its time ran out.
+            // the item or its time ran out. Only items beyond the watchers'
+            // need a sleeping worker woken.
             fWake = queue.size() > size_t(watching.load());
         }
         // Woken after the unlock, the worker does not block on the mutex
@@ -242,9 +246,13 @@ public:
         }
         while (true) {
             std::unique_ptr<WorkItem> i;
-            if (queued.load() == 0) Watch();
             {
                 std::unique_lock<std::mutex> lock(cs);
+                if (running && queue.empty()) {
+                    lock.unlock();
+                    Watch();
+                    lock.lock();
+                }
                 while (running && queue.empty()) cond.wait(lock);
                 if (!running) break;
                 i = std::move(queue.front());
