@@ -24,18 +24,71 @@
 #include <event2/util.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace {
+
+// Work items in existence (queued or with a handler). While there are any,
+// replies are on their way to the event thread, which then watches for them
+// a little before it sleeps (ThreadHTTP).
+std::atomic<int> workItemsAlive{0};
+
+// How long the event thread, woken for a request, keeps looking for more
+// events without sleeping while handlers are at work: long enough for a
+// quick handler's reply, short enough that a slow one costs little.
+const int EVENT_SPIN_MICROS = 100;
+
+// Requests taken and replies sent by the event thread so far (read and
+// written on it alone): a round of the loop that changed it did work.
+uint64_t eventActivity = 0;
+
+// Set before StopHTTPServer breaks the loop, so that ThreadHTTP stops
+// between two rounds of the loop too.
+std::atomic<bool> fLoopBreakRequested{false};
+
+// Replies handed to the event thread (WriteReply without delay), sent in
+// the order they came. While the event thread watches for events without
+// sleeping (fEventThreadWatching) it looks at the list after every round;
+// otherwise the handing thread activates eventReplies to wake it. A worker
+// checks the flag after putting its reply on the list, and the event thread
+// looks at the list after clearing the flag, so no reply is left behind.
+struct PendingReply {
+    struct evhttp_request* req;
+    int status;
+};
+std::mutex csReplies;
+std::vector<PendingReply> pendingReplies; // guarded by csReplies
+std::atomic<bool> fEventThreadWatching{false};
+struct event* eventReplies = nullptr;
+
+// Event thread: sends every reply handed over so far.
+void SendPendingReplies()
+{
+    std::vector<PendingReply> replies;
+    {
+        std::lock_guard<std::mutex> lock(csReplies);
+        if (pendingReplies.empty()) return;
+        replies.swap(pendingReplies);
+    }
+    for (const PendingReply& reply : replies) evhttp_send_reply(reply.req, reply.status, nullptr, nullptr);
+    ++eventActivity;
+}
+
+void RepliesReady(evutil_socket_t, short, void*)
+{
+    SendPendingReplies();
+}
 
 // A request with its handler, queued for a worker.
 class HTTPWorkItem final : public HTTPClosure
@@ -44,6 +97,12 @@ public:
     HTTPWorkItem(std::unique_ptr<HTTPRequest> reqIn, const std::string& pathIn, const HTTPRequestHandler& funcIn)
         : req(std::move(reqIn)), path(pathIn), func(funcIn)
     {
+        ++workItemsAlive;
+    }
+    ~HTTPWorkItem() override
+    {
+        req.reset(); // answers a request left without a reply
+        --workItemsAlive;
     }
     void operator()() override { func(req.get(), path); }
 
@@ -94,6 +153,7 @@ struct HTTPConnection {
     // IDLE: no byte of the next request yet; HEAD and BODY: receiving, under
     // a deadline; BUSY: complete, with a handler or being answered.
     enum Phase { IDLE, HEAD, BODY, BUSY } phase = IDLE;
+    bool noDelay = false; // Nagle's algorithm is off on the socket
     // Line ends seen at the end of the head so far: 1 after "\n", 2 after
     // "\n\r" (a line is ended by "\n" or "\r\n"; the head by an empty line).
     int lineEnd = 0;
@@ -391,9 +451,14 @@ void KeepLoop(evutil_socket_t, short, void*) {}
 
 void http_request_cb(struct evhttp_request* req, void* /* arg */)
 {
-    DisableNagle(req);
+    ++eventActivity;
     struct evhttp_connection* evcon = evhttp_request_get_connection(req);
-    if (HTTPConnection* conn = evcon ? FindConnection(evcon) : nullptr) {
+    HTTPConnection* conn = evcon ? FindConnection(evcon) : nullptr;
+    if (!conn || !conn->noDelay) {
+        DisableNagle(req);
+        if (conn) conn->noDelay = true;
+    }
+    if (conn) {
         // Complete: no deadline while a handler works on it.
         conn->phase = HTTPConnection::BUSY;
         evtimer_del(conn->deadline);
@@ -449,13 +514,47 @@ void http_reject_request_cb(struct evhttp_request* req, void*)
     evhttp_send_error(req, HTTP_SERVUNAVAIL, nullptr);
 }
 
+// The event loop. While handlers are at work, rounds only look for events
+// (EVLOOP_NONBLOCK) until EVENT_SPIN_MICROS have passed without a request
+// taken or a reply sent: a quick handler's reply is then sent without the
+// event thread going to sleep and being woken for it, and under steady load
+// the workers never need to wake it. Otherwise each round sleeps until
+// there is something to do, as event_base_dispatch would.
 bool ThreadHTTP(struct event_base* base, struct evhttp* /* http */)
 {
     RenameThread("korvane-http");
     LogPrint("http", "Entering http event loop\n");
-    event_base_dispatch(base);
+    bool fBroken = false;
+    std::chrono::steady_clock::time_point spinUntil;
+    while (true) {
+        if (fLoopBreakRequested) {
+            fBroken = true;
+            break;
+        }
+        const bool fSpin = workItemsAlive.load() > 0 && std::chrono::steady_clock::now() < spinUntil;
+        if (fSpin) {
+            fEventThreadWatching = true;
+        } else if (fEventThreadWatching) {
+            // About to sleep: from now on replies wake the loop; those
+            // handed over while it watched are sent first.
+            fEventThreadWatching = false;
+            SendPendingReplies();
+        }
+        const uint64_t activityBefore = eventActivity;
+        const int rc = event_base_loop(base, fSpin ? EVLOOP_NONBLOCK : EVLOOP_ONCE);
+        if (fSpin) SendPendingReplies();
+        if (event_base_got_break(base)) {
+            fBroken = true;
+            break;
+        }
+        if (rc != 0) break; // no events left (or a failure): the loop has ended
+        if (!fSpin || eventActivity != activityBefore) {
+            spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(EVENT_SPIN_MICROS);
+        }
+    }
+    fEventThreadWatching = false;
     LogPrint("http", "Exited http event loop\n");
-    return event_base_got_break(base) == 0;
+    return !fBroken;
 }
 
 bool HTTPBindAddresses(struct evhttp* http)
@@ -579,6 +678,8 @@ bool InitHTTPServer()
     }
     eventResumeAccept = evtimer_new(base, ResumeAccept, nullptr);
     assert(eventResumeAccept);
+    eventReplies = event_new(base, -1, 0, RepliesReady, nullptr);
+    assert(eventReplies);
     for (struct evhttp_bound_socket* bound : boundSockets) {
         evconnlistener_set_error_cb(evhttp_bound_socket_get_listener(bound), AcceptFailed);
     }
@@ -605,6 +706,7 @@ bool StartHTTPServer()
     day.tv_sec = 86400;
     day.tv_usec = 0;
     event_add(eventKeepLoop, &day);
+    fLoopBreakRequested = false;
     std::packaged_task<bool(event_base*, evhttp*)> task(ThreadHTTP);
     threadResult = task.get_future();
     threadHTTP = std::thread(std::move(task), eventBase, eventHTTP);
@@ -666,7 +768,12 @@ void StopHTTPServer()
         if (threadResult.valid() &&
             threadResult.wait_for(std::chrono::milliseconds(2000)) == std::future_status::timeout) {
             LogPrintf("HTTP event loop did not exit within allotted time, sending loopbreak\n");
-            event_base_loopbreak(eventBase);
+            // The flag stops the loop between two rounds, the break within
+            // one; a break that lands between rounds is repeated.
+            fLoopBreakRequested = true;
+            do {
+                event_base_loopbreak(eventBase);
+            } while (threadResult.wait_for(std::chrono::milliseconds(10)) == std::future_status::timeout);
         }
         if (threadHTTP.joinable()) threadHTTP.join();
     }
@@ -682,6 +789,16 @@ void StopHTTPServer()
     if (eventResumeAccept) {
         event_free(eventResumeAccept);
         eventResumeAccept = nullptr;
+    }
+    if (eventReplies) {
+        event_free(eventReplies);
+        eventReplies = nullptr;
+    }
+    {
+        // Handed over after the loop had ended: never sent, and their
+        // requests were freed with the HTTP server.
+        std::lock_guard<std::mutex> lock(csReplies);
+        pendingReplies.clear();
     }
     pausedListeners.clear();
     acceptBackoff = false;
@@ -793,16 +910,21 @@ void HTTPRequest::WriteReply(int nStatus, const std::string& strReply, int64_t n
     assert(evb);
     evbuffer_add(evb, strReply.data(), strReply.size());
     struct evhttp_request* req_copy = req;
-    HTTPEvent* ev = new HTTPEvent(eventBase, true, [req_copy, nStatus] {
-        evhttp_send_reply(req_copy, nStatus, nullptr, nullptr);
-    });
     if (nDelayMillis > 0) {
+        HTTPEvent* ev = new HTTPEvent(eventBase, true, [req_copy, nStatus] {
+            evhttp_send_reply(req_copy, nStatus, nullptr, nullptr);
+        });
         struct timeval tv;
         tv.tv_sec = nDelayMillis / 1000;
         tv.tv_usec = (nDelayMillis % 1000) * 1000;
         ev->trigger(&tv);
     } else {
-        ev->trigger(nullptr);
+        assert(eventReplies);
+        {
+            std::lock_guard<std::mutex> lock(csReplies);
+            pendingReplies.push_back(PendingReply{req_copy, nStatus});
+        }
+        if (!fEventThreadWatching.load()) event_active(eventReplies, 0, 0);
     }
     replySent = true;
     req = nullptr; // transferred back to the event thread

@@ -29,6 +29,8 @@
 // StartHTTPServer, or after InterruptHTTPServer has switched every request
 // to the 503 reply).
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 struct evhttp_request;
@@ -170,6 +173,13 @@ public:
 // A bounded first-in first-out queue of owned work items served by worker
 // threads. One mutex guards everything; one condition variable serves the
 // workers (new item, interrupt) and WaitForWorkers (a worker left).
+//
+// A worker that finds the queue empty first watches it for up to
+// WORKER_SPIN_MICROS (MAX_WATCHERS workers at a time, yielding the processor
+// between looks) before it sleeps: requests of a busy client follow each other
+// closely, and taking the next one without being woken saves the enqueuing
+// thread (the HTTP event thread, which every request passes) a wake-up call
+// and the request the time a sleeping thread takes to be scheduled again.
 template <typename WorkItem>
 class WorkQueue
 {
@@ -180,8 +190,26 @@ private:
     bool running;
     size_t maxDepth;
     int numThreads;
+    std::atomic<size_t> queued{0}; // queue.size(), written under cs, read without it while watching
+    std::atomic<int> watching{0};  // workers watching the queue instead of sleeping (up to MAX_WATCHERS)
+
+    // Watches the queue until it holds an item or the time is up; returns at
+    // once when MAX_WATCHERS workers are watching already.
+    void Watch()
+    {
+        int n = watching.load();
+        do {
+            if (n >= MAX_WATCHERS) return;
+        } while (!watching.compare_exchange_weak(n, n + 1));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(WORKER_SPIN_MICROS);
+        while (queued.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        --watching;
+    }
 
 public:
+    static const int WORKER_SPIN_MICROS = 250;
+    static const int MAX_WATCHERS = 4;
+
     explicit WorkQueue(size_t maxDepthIn) : running(true), maxDepth(maxDepthIn), numThreads(0) {}
     // Destroys the items still queued. Every worker must have left Run.
     ~WorkQueue() {}
@@ -190,14 +218,21 @@ public:
     // queue already holds maxDepth items (the caller keeps the item).
     bool Enqueue(WorkItem* item)
     {
+        bool fWake;
         {
             std::unique_lock<std::mutex> lock(cs);
             if (queue.size() >= maxDepth) return false;
             queue.emplace_back(std::unique_ptr<WorkItem>(item));
+            queued = queue.size();
+            // Each watching worker takes an item itself: it looks at the
+            // queue under the mutex once it stops watching, whether it saw
+            // the item or its time ran out. Only items beyond the watchers'
+            // need a sleeping worker woken.
+            fWake = queue.size() > size_t(watching.load());
         }
         // Woken after the unlock, the worker does not block on the mutex
         // the event thread still holds.
-        cond.notify_one();
+        if (fWake) cond.notify_one();
         return true;
     }
 
@@ -213,10 +248,16 @@ public:
             std::unique_ptr<WorkItem> i;
             {
                 std::unique_lock<std::mutex> lock(cs);
+                if (running && queue.empty()) {
+                    lock.unlock();
+                    Watch();
+                    lock.lock();
+                }
                 while (running && queue.empty()) cond.wait(lock);
                 if (!running) break;
                 i = std::move(queue.front());
                 queue.pop_front();
+                queued = queue.size();
             }
             (*i)();
         }

@@ -178,7 +178,7 @@ bool rest_headers(HTTPRequest* req, const std::string& strURIPart)
 
     std::vector<const CBlockIndex*> headers;
     headers.reserve(count);
-    UniValue jsonHeaders(UniValue::VARR);
+    std::vector<BlockChainFacts> facts;
     {
         LOCK(cs_main);
         BlockMap::const_iterator it = mapBlockIndex.find(hash);
@@ -188,11 +188,15 @@ bool rest_headers(HTTPRequest* req, const std::string& strURIPart)
             if (headers.size() == (size_t)count) break;
             pindex = chainActive.Next(pindex);
         }
-        // The JSON reads the active chain (confirmations, next block).
+        // What the JSON reads of the active chain (confirmations, next
+        // block), at the moment of the walk; the objects are built outside.
         if (rf == RF_JSON) {
-            for (const CBlockIndex* header : headers) jsonHeaders.push_back(blockheaderToJSON(header));
+            facts.reserve(headers.size());
+            for (const CBlockIndex* header : headers) facts.push_back(GetBlockChainFacts(header));
         }
     }
+    UniValue jsonHeaders(UniValue::VARR);
+    for (size_t i = 0; i < facts.size(); i++) jsonHeaders.push_back(blockheaderToJSON(headers[i], facts[i]));
 
     switch (rf) {
     case RF_BINARY:
@@ -216,11 +220,13 @@ bool rest_block(HTTPRequest* req, const std::string& strURIPart, bool showTxDeta
     if (!ParseHashRequest(req, strURIPart, hashStr, rf, hash)) return false;
 
     const CBlockIndex* pblockindex;
+    BlockChainFacts facts; // the active chain as the JSON reports it, at the lookup
     {
         LOCK(cs_main);
         BlockMap::const_iterator it = mapBlockIndex.find(hash);
         if (it == mapBlockIndex.end()) return RESTERR(req, HTTP_NOT_FOUND, hashStr + " not found");
         pblockindex = it->second;
+        if (rf == RF_JSON) facts = GetBlockChainFacts(pblockindex);
     }
     // Read, parsed and checked without cs_main (as getblock does).
     CBlock block;
@@ -233,11 +239,7 @@ bool rest_block(HTTPRequest* req, const std::string& strURIPart, bool showTxDeta
         return RESTERR(req, HTTP_NOT_FOUND, hashStr + " not found");
     }
     UniValue objBlock;
-    if (rf == RF_JSON) {
-        // The object reads the active chain.
-        LOCK(cs_main);
-        objBlock = blockToJSON(block, pblockindex, showTxDetails);
-    }
+    if (rf == RF_JSON) objBlock = blockToJSON(block, pblockindex, facts, showTxDetails);
 
     switch (rf) {
     case RF_BINARY:

@@ -150,12 +150,14 @@ UniValue getblockheader(const JSONRPCRequest& request)
 
     bool fVerbose;
     const CBlockIndex* pblockindex;
+    BlockChainFacts facts;
     {
         LOCK(cs_main);
         pblockindex = BlockArguments(request, fVerbose);
-        if (fVerbose) return blockheaderToJSON(pblockindex);
+        if (fVerbose) facts = GetBlockChainFacts(pblockindex);
     }
     // The header fields of an entry never change: no lock needed.
+    if (fVerbose) return blockheaderToJSON(pblockindex, facts);
     CDataStream ssBlock(SERTYPE_NETWORK, PROTOCOL_VERSION);
     ssBlock << pblockindex->GetBlockHeader();
     return HexStr(ssBlock.begin(), ssBlock.end());
@@ -203,9 +205,13 @@ UniValue getblock(const JSONRPCRequest& request)
 
     bool fVerbose;
     const CBlockIndex* pblockindex;
+    // The object's view of the active chain, as it is at the lookup; the
+    // block's own contents do not depend on it.
+    BlockChainFacts facts;
     {
         LOCK(cs_main);
         pblockindex = BlockArguments(request, fVerbose);
+        if (fVerbose) facts = GetBlockChainFacts(pblockindex);
     }
 
     // The file is read, parsed and checked without cs_main, so that other
@@ -225,9 +231,7 @@ UniValue getblock(const JSONRPCRequest& request)
         ssBlock << block;
         return HexStr(ssBlock.begin(), ssBlock.end());
     }
-    // The object reads the active chain (confirmations, next block).
-    LOCK(cs_main);
-    return blockToJSON(block, pblockindex);
+    return blockToJSON(block, pblockindex, facts);
 }
 
 // One height-activated rule of "softforks": enforced from its height on.

@@ -55,8 +55,17 @@ int64_t MedianTimeOf(const CBlockIndex* blockindex)
     return times[times.size() / 2];
 }
 
+BlockChainFacts GetBlockChainFacts(const CBlockIndex* blockindex)
+{
+    BlockChainFacts facts;
+    facts.confirmations = ComputeConfirmations(blockindex);
+    const CBlockIndex* pnext = chainActive.Next(blockindex);
+    if (pnext) facts.hashNext = pnext->GetBlockHash();
+    return facts;
+}
+
 // The keys both object forms share after their own leading keys.
-static void PushHeaderTail(UniValue& result, const CBlockIndex* blockindex)
+static void PushHeaderTail(UniValue& result, const CBlockIndex* blockindex, const BlockChainFacts& facts)
 {
     result.pushKV("mediantime", MedianTimeOf(blockindex));
     result.pushKV("nonce", uint64_t(blockindex->nNonce));
@@ -64,29 +73,38 @@ static void PushHeaderTail(UniValue& result, const CBlockIndex* blockindex)
     result.pushKV("difficulty", GetDifficulty(blockindex));
     result.pushKV("chainwork", blockindex->nChainWork.GetHex());
     if (blockindex->pprev) result.pushKV("previousblockhash", blockindex->pprev->GetBlockHash().GetHex());
-    const CBlockIndex* pnext = chainActive.Next(blockindex);
-    if (pnext) result.pushKV("nextblockhash", pnext->GetBlockHash().GetHex());
+    if (!facts.hashNext.IsNull()) result.pushKV("nextblockhash", facts.hashNext.GetHex());
 }
 
 UniValue blockheaderToJSON(const CBlockIndex* blockindex)
 {
+    return blockheaderToJSON(blockindex, GetBlockChainFacts(blockindex));
+}
+
+UniValue blockheaderToJSON(const CBlockIndex* blockindex, const BlockChainFacts& facts)
+{
     UniValue result(UniValue::VOBJ);
     result.pushKV("hash", blockindex->GetBlockHash().GetHex());
-    result.pushKV("confirmations", ComputeConfirmations(blockindex));
+    result.pushKV("confirmations", facts.confirmations);
     result.pushKV("height", blockindex->nHeight);
     result.pushKV("version", blockindex->nVersion);
     result.pushKV("versionHex", strprintf("%08x", blockindex->nVersion));
     result.pushKV("merkleroot", blockindex->hashMerkleRoot.GetHex());
     result.pushKV("time", int64_t(blockindex->nTime));
-    PushHeaderTail(result, blockindex);
+    PushHeaderTail(result, blockindex, facts);
     return result;
 }
 
 UniValue blockToJSON(const CBlock& block, const CBlockIndex* blockindex, bool txDetails)
 {
+    return blockToJSON(block, blockindex, GetBlockChainFacts(blockindex), txDetails);
+}
+
+UniValue blockToJSON(const CBlock& block, const CBlockIndex* blockindex, const BlockChainFacts& facts, bool txDetails)
+{
     UniValue result(UniValue::VOBJ);
     result.pushKV("hash", blockindex->GetBlockHash().GetHex());
-    result.pushKV("confirmations", ComputeConfirmations(blockindex));
+    result.pushKV("confirmations", facts.confirmations);
     result.pushKV("strippedsize",
                   int64_t(::GetSerializeSize(block, SERTYPE_NETWORK, PROTOCOL_VERSION | SERFLAG_NO_WITNESS)));
     result.pushKV("size", int64_t(::GetSerializeSize(block, SERTYPE_NETWORK, PROTOCOL_VERSION)));
@@ -109,7 +127,7 @@ UniValue blockToJSON(const CBlock& block, const CBlockIndex* blockindex, bool tx
     result.pushKV("time", block.GetBlockTime());
     // The entry's header fields are the block's own: the block was read for
     // it and checked against its hash.
-    PushHeaderTail(result, blockindex);
+    PushHeaderTail(result, blockindex, facts);
     return result;
 }
 

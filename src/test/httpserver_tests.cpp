@@ -24,6 +24,7 @@
 #include <univalue.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
@@ -468,6 +469,39 @@ TEST(WorkQueueTest, BoundedFifoAndInterruptLeavesQueuedItems)
         EXPECT_EQ(destroyed, 3);
     }
     EXPECT_EQ(destroyed, 5); // the queued item and the refused one
+}
+
+// Items that arrive alone and in bursts, after pauses within, around and
+// beyond the time a worker watches the queue (so that the workers watch,
+// stop watching or sleep): each round runs completely. A wake-up lost
+// between watching and sleeping leaves an item queued while every worker
+// sleeps, and its round never completes.
+struct TallyItem : public HTTPClosure {
+    explicit TallyItem(std::atomic<int>& ranIn) : ran(ranIn) {}
+    void operator()() override { ran++; }
+    std::atomic<int>& ran;
+};
+
+TEST(WorkQueueTest, EveryItemRunsWhetherWorkersWatchOrSleep)
+{
+    WorkQueue<HTTPClosure> queue(100);
+    std::atomic<int> ran{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; i++) workers.emplace_back([&queue] { queue.Run(); });
+    const int pauses[] = {0, 20, 240, 600, 2000};
+    int expected = 0;
+    for (int round = 0; round < 200; round++) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pauses[round % 5]));
+        const int nBurst = round % 3 == 0 ? 1 : (round % 3 == 1 ? 2 : 9);
+        for (int k = 0; k < nBurst; k++) EXPECT_TRUE(queue.Enqueue(new TallyItem(ran)));
+        expected += nBurst;
+        for (int i = 0; i < 2000 && ran < expected; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(ran.load(), expected) << "round " << round;
+        if (ran != expected) break;
+    }
+    queue.Interrupt();
+    queue.WaitForWorkers();
+    for (std::thread& t : workers) t.join();
 }
 
 // The allow list, seen from addresses other than loopback: a client in a

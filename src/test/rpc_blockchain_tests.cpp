@@ -412,9 +412,18 @@ protected:
                         std::vector<std::string> txids;
                         for (size_t i = 0; i < r["tx"].size(); i++) txids.push_back(r["tx"][i].get_str());
                         const int nConf = r["confirmations"].get_int();
+                        // Confirmations and the next block come from one
+                        // view of the chain: a next block exactly when the
+                        // block is on the active chain below its tip.
+                        const bool fNext = r.exists("nextblockhash");
                         if (r["hash"].get_str() != e.hash || r["height"].get_int() != e.height || txids != e.txids ||
-                            nConf == 0 || nConf < -1)
+                            nConf == 0 || nConf < -1 || fNext != (nConf > 1))
                             Wrong("object of " + e.hash + ": " + r.write());
+                        const UniValue h = Call("getblockheader", Args({e.hash}));
+                        const int nHeaderConf = h["confirmations"].get_int();
+                        if (h["height"].get_int() != e.height || nHeaderConf == 0 || nHeaderConf < -1 ||
+                            h.exists("nextblockhash") != (nHeaderConf > 1))
+                            Wrong("header of " + e.hash + ": " + h.write());
                     } catch (const UniValue& err) {
                         if (find_value(err, "message").get_str() == "Block not available (pruned data)" &&
                             find_value(err, "code").get_int() == -32603) {
