@@ -136,9 +136,9 @@ constexpr int kPerm[16] = {0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3}
 // one after the other rather than joined first: the first exclusive-or then
 // waits only for the left shift, and the right shift may finish a cycle
 // later without lengthening the step. Every step of the core is on one long
-// dependency chain, so this is worth a tenth of the hash on common x86-64
-// processors. The build keeps GCC from joining the halves again or from
-// reordering the two shifts (see CMakeLists.txt).
+// dependency chain, so this was worth a tenth of the hash on the x86-64
+// processors measured. The build keeps GCC from joining the halves again or
+// from reordering the two shifts (see CMakeLists.txt).
 template <int n>
 inline void XorRotl(Row& x, Row s)
 {
