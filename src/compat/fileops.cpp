@@ -55,6 +55,19 @@ int64_t FileLength(int fd)
     return static_cast<int64_t>(st.st_size);
 }
 
+int64_t FileReadAt(int fd, uint64_t offset, void* data, size_t length)
+{
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+        errno = EINVAL;
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = pread(fd, data, length, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 bool FileAllocate(int fd, uint64_t offset, uint64_t length)
 {
     const uint64_t max_off = static_cast<uint64_t>(std::numeric_limits<off_t>::max());

@@ -34,6 +34,11 @@ bool FileAllocate(int fd, uint64_t offset, uint64_t length);
 // The file's current length in bytes, or -1 on failure.
 int64_t FileLength(int fd);
 
+// Reads up to length bytes at offset without moving the descriptor's file
+// position (pread), so another thread may read the same file meanwhile.
+// Returns the bytes read (0 at the end of the file) or -1 on failure.
+int64_t FileReadAt(int fd, uint64_t offset, void* data, size_t length);
+
 // Renames `from` to `to` in one step, atomically replacing an existing `to`
 // (rename(2)). Both must lie on the same file system. Returns false on
 // failure; `to` is then untouched.

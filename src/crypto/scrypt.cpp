@@ -1,6 +1,11 @@
 // Copyright (c) 2026 The Vestralon developers
 // Distributed under the MIT software license.
 
+// SHA256_Init, _Update and _Final are marked deprecated by OpenSSL 3 in
+// favour of EVP digests, whose contexts cannot be copied without allocating;
+// PBKDF2 copies a keyed state for every block.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include <crypto/scrypt.h>
 
 #include <crypto/common.h>
@@ -15,20 +20,24 @@ void HMAC_SHA256_Init(HMAC_SHA256Context* ctx, const void* key, size_t keylen)
     const unsigned char* K = static_cast<const unsigned char*>(key);
 
     if (keylen > 64) {
-        CSHA256().Write(K, keylen).Finalize(khash);
+        SHA256_CTX kctx;
+        SHA256_Init(&kctx);
+        SHA256_Update(&kctx, K, keylen);
+        SHA256_Final(khash, &kctx);
+        memory_cleanse(&kctx, sizeof(kctx));
         K = khash;
         keylen = 32;
     }
 
-    ctx->ictx.Reset();
+    SHA256_Init(&ctx->ictx);
     std::memset(pad, 0x36, 64);
     for (size_t i = 0; i < keylen; i++) pad[i] ^= K[i];
-    ctx->ictx.Write(pad, 64);
+    SHA256_Update(&ctx->ictx, pad, 64);
 
-    ctx->octx.Reset();
+    SHA256_Init(&ctx->octx);
     std::memset(pad, 0x5c, 64);
     for (size_t i = 0; i < keylen; i++) pad[i] ^= K[i];
-    ctx->octx.Write(pad, 64);
+    SHA256_Update(&ctx->octx, pad, 64);
 
     memory_cleanse(khash, sizeof(khash));
     memory_cleanse(pad, sizeof(pad));
@@ -36,27 +45,32 @@ void HMAC_SHA256_Init(HMAC_SHA256Context* ctx, const void* key, size_t keylen)
 
 void HMAC_SHA256_Update(HMAC_SHA256Context* ctx, const void* data, size_t len)
 {
-    ctx->ictx.Write(static_cast<const unsigned char*>(data), len);
+    SHA256_Update(&ctx->ictx, data, len);
 }
 
 void HMAC_SHA256_Final(unsigned char digest[32], HMAC_SHA256Context* ctx)
 {
     unsigned char ihash[32];
-    ctx->ictx.Finalize(ihash);
-    ctx->octx.Write(ihash, 32).Finalize(digest);
+    SHA256_Final(ihash, &ctx->ictx);
+    SHA256_Update(&ctx->octx, ihash, 32);
+    SHA256_Final(digest, &ctx->octx);
     memory_cleanse(ihash, sizeof(ihash));
 }
 
-void PBKDF2_SHA256(const uint8_t* passwd, size_t passwdlen, const uint8_t* salt, size_t saltlen,
-                   uint64_t c, uint8_t* buf, size_t dkLen)
+namespace {
+
+// PBKDF2 with HMAC-SHA256 under a key already set up by HMAC_SHA256_Init:
+// every HMAC of the derivation starts from a copy of that keyed state, so
+// the key is hashed once, however many blocks and iterations there are.
+void PBKDF2_SHA256_Keyed(const HMAC_SHA256Context& keyed, const uint8_t* salt, size_t saltlen,
+                         uint64_t c, uint8_t* buf, size_t dkLen)
 {
-    HMAC_SHA256Context PShctx, hctx;
+    HMAC_SHA256Context PShctx = keyed, hctx;
     unsigned char ivec[4];
     unsigned char U[32];
     unsigned char T[32];
 
     // The keyed state after the salt is the common prefix of every block.
-    HMAC_SHA256_Init(&PShctx, passwd, passwdlen);
     HMAC_SHA256_Update(&PShctx, salt, saltlen);
 
     for (size_t i = 0; i * 32 < dkLen; i++) {
@@ -68,7 +82,7 @@ void PBKDF2_SHA256(const uint8_t* passwd, size_t passwdlen, const uint8_t* salt,
         std::memcpy(T, U, 32);
 
         for (uint64_t j = 2; j <= c; j++) {
-            HMAC_SHA256_Init(&hctx, passwd, passwdlen);
+            hctx = keyed;
             HMAC_SHA256_Update(&hctx, U, 32);
             HMAC_SHA256_Final(U, &hctx);
             for (int k = 0; k < 32; k++) T[k] ^= U[k];
@@ -83,6 +97,17 @@ void PBKDF2_SHA256(const uint8_t* passwd, size_t passwdlen, const uint8_t* salt,
     memory_cleanse(&hctx, sizeof(hctx));
     memory_cleanse(U, sizeof(U));
     memory_cleanse(T, sizeof(T));
+}
+
+} // namespace
+
+void PBKDF2_SHA256(const uint8_t* passwd, size_t passwdlen, const uint8_t* salt, size_t saltlen,
+                   uint64_t c, uint8_t* buf, size_t dkLen)
+{
+    HMAC_SHA256Context keyed;
+    HMAC_SHA256_Init(&keyed, passwd, passwdlen);
+    PBKDF2_SHA256_Keyed(keyed, salt, saltlen, c, buf, dkLen);
+    memory_cleanse(&keyed, sizeof(keyed));
 }
 
 namespace {
@@ -107,10 +132,18 @@ namespace {
 typedef uint32_t Row __attribute__((vector_size(16)));
 constexpr int kPerm[16] = {0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3};
 
+// x ^= s rotated left by n. The two halves of the rotation are folded in
+// one after the other rather than joined first: the first exclusive-or then
+// waits only for the left shift, and the right shift may finish a cycle
+// later without lengthening the step. Every step of the core is on one long
+// dependency chain, so this was worth a tenth of the hash on the x86-64
+// processors measured. The build keeps GCC from joining the halves again or
+// from reordering the two shifts (see CMakeLists.txt).
 template <int n>
-inline Row Rotl(Row x)
+inline void XorRotl(Row& x, Row s)
 {
-    return (x << n) | (x >> (32 - n));
+    x ^= s << n;
+    x ^= s >> (32 - n);
 }
 
 // Lane i of the result is lane (i + n) mod 4 of a.
@@ -120,35 +153,37 @@ inline Row Turn(Row a)
     return __builtin_shufflevector(a, a, n & 3, (n + 1) & 3, (n + 2) & 3, (n + 3) & 3);
 }
 
-// B = B xor Bx, then B = B + Salsa20/8(B), on blocks in diagonal order.
-inline void XorSalsa8(Row B[4], const Row Bx[4])
+// B = B xor Bx, then B = B + Salsa20/8(B), on blocks in diagonal order. The
+// rows are passed as values so that the whole scrypt state stays in
+// registers across the mixing loops.
+__attribute__((always_inline)) inline void XorSalsa8(Row& b0, Row& b1, Row& b2, Row& b3, Row x0, Row x1, Row x2, Row x3)
 {
-    Row a = B[0] ^= Bx[0];
-    Row b = B[1] ^= Bx[1];
-    Row c = B[2] ^= Bx[2];
-    Row d = B[3] ^= Bx[3];
+    Row a = b0 ^= x0;
+    Row b = b1 ^= x1;
+    Row c = b2 ^= x2;
+    Row d = b3 ^= x3;
     for (int i = 0; i < 8; i += 2) {
         // Columns.
-        b ^= Rotl<7>(a + d);
-        c ^= Rotl<9>(b + a);
-        d ^= Rotl<13>(c + b);
-        a ^= Rotl<18>(d + c);
+        XorRotl<7>(b, a + d);
+        XorRotl<9>(c, b + a);
+        XorRotl<13>(d, c + b);
+        XorRotl<18>(a, d + c);
         // Rows: turn the words of each row into the lanes of row 0's.
         b = Turn<3>(b);
         c = Turn<2>(c);
         d = Turn<1>(d);
-        d ^= Rotl<7>(a + b);
-        c ^= Rotl<9>(d + a);
-        b ^= Rotl<13>(c + d);
-        a ^= Rotl<18>(b + c);
+        XorRotl<7>(d, a + b);
+        XorRotl<9>(c, d + a);
+        XorRotl<13>(b, c + d);
+        XorRotl<18>(a, b + c);
         b = Turn<1>(b);
         c = Turn<2>(c);
         d = Turn<3>(d);
     }
-    B[0] += a;
-    B[1] += b;
-    B[2] += c;
-    B[3] += d;
+    b0 += a;
+    b1 += b;
+    b2 += c;
+    b3 += d;
 }
 
 // 64 bytes in little-endian words, in diagonal order.
@@ -171,7 +206,7 @@ void xor_salsa8(uint32_t B[16], const uint32_t Bx[16])
         P[kPerm[k] / 4][kPerm[k] % 4] = B[k];
         Px[kPerm[k] / 4][kPerm[k] % 4] = Bx[k];
     }
-    XorSalsa8(P, Px);
+    XorSalsa8(P[0], P[1], P[2], P[3], Px[0], Px[1], Px[2], Px[3]);
     for (int k = 0; k < 16; k++) B[k] = P[kPerm[k] / 4][kPerm[k] % 4];
 }
 
@@ -185,27 +220,56 @@ void scrypt_1024_1_1_256_sp_generic(const char* input, char* output, char* scrat
     Row X[8];
     Row* V = reinterpret_cast<Row*>(((uintptr_t)scratchpad + 63) & ~(uintptr_t)63);
 
-    PBKDF2_SHA256(in, 80, in, 80, 1, B, 128);
+    // Both derivations are keyed by the header; the key is set up once.
+    HMAC_SHA256Context keyed;
+    HMAC_SHA256_Init(&keyed, in, 80);
+    PBKDF2_SHA256_Keyed(keyed, in, 80, 1, B, 128);
     LoadBlock(&X[0], B);
     LoadBlock(&X[4], B + 64);
 
     // scryptROMix with r = 1: fill the table, then read it back in an order
     // that depends on the state (Integerify is word 0 of the second half).
+    // BlockMix with r = 1 leaves its two outputs in place, so the state is
+    // eight rows in registers and nothing is copied but the table entries.
+    Row x0 = X[0], x1 = X[1], x2 = X[2], x3 = X[3], x4 = X[4], x5 = X[5], x6 = X[6], x7 = X[7];
     for (int i = 0; i < 1024; i++) {
-        for (int r = 0; r < 8; r++) V[i * 8 + r] = X[r];
-        XorSalsa8(&X[0], &X[4]);
-        XorSalsa8(&X[4], &X[0]);
+        Row* Vi = &V[i * 8];
+        Vi[0] = x0;
+        Vi[1] = x1;
+        Vi[2] = x2;
+        Vi[3] = x3;
+        Vi[4] = x4;
+        Vi[5] = x5;
+        Vi[6] = x6;
+        Vi[7] = x7;
+        XorSalsa8(x0, x1, x2, x3, x4, x5, x6, x7);
+        XorSalsa8(x4, x5, x6, x7, x0, x1, x2, x3);
     }
     for (int i = 0; i < 1024; i++) {
-        const Row* Vj = &V[(X[4][0] & 1023) * 8];
-        for (int r = 0; r < 8; r++) X[r] ^= Vj[r];
-        XorSalsa8(&X[0], &X[4]);
-        XorSalsa8(&X[4], &X[0]);
+        const Row* Vj = &V[(x4[0] & 1023) * 8];
+        x0 ^= Vj[0];
+        x1 ^= Vj[1];
+        x2 ^= Vj[2];
+        x3 ^= Vj[3];
+        x4 ^= Vj[4];
+        x5 ^= Vj[5];
+        x6 ^= Vj[6];
+        x7 ^= Vj[7];
+        XorSalsa8(x0, x1, x2, x3, x4, x5, x6, x7);
+        XorSalsa8(x4, x5, x6, x7, x0, x1, x2, x3);
     }
+    X[0] = x0;
+    X[1] = x1;
+    X[2] = x2;
+    X[3] = x3;
+    X[4] = x4;
+    X[5] = x5;
+    X[6] = x6;
+    X[7] = x7;
 
     StoreBlock(B, &X[0]);
     StoreBlock(B + 64, &X[4]);
-    PBKDF2_SHA256(in, 80, B, 128, 1, reinterpret_cast<uint8_t*>(output), 32);
+    PBKDF2_SHA256_Keyed(keyed, B, 128, 1, reinterpret_cast<uint8_t*>(output), 32);
 }
 
 void scrypt_1024_1_1_256(const char* input, char* output)

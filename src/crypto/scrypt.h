@@ -7,8 +7,9 @@
 // The proof-of-work hash: scrypt (RFC 7914) with N = 1024, r = 1, p = 1 and a
 // 32-byte result over an 80-byte block header used as both password and
 // salt. It is pure and thread-safe; each call uses its own 128 KiB scratchpad.
+// Its SHA-256 is OpenSSL's.
 
-#include <crypto/sha256.h>
+#include <openssl/sha.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,8 @@ void scrypt_1024_1_1_256_sp_generic(const char* input, char* output, char* scrat
 /** HMAC-SHA256 state as scrypt's PBKDF2 uses it: the inner and the outer
  * SHA-256, each already fed with its padded key block after Init. */
 struct HMAC_SHA256Context {
-    CSHA256 ictx;
-    CSHA256 octx;
+    SHA256_CTX ictx;
+    SHA256_CTX octx;
 };
 
 /** Starts HMAC-SHA256 under the key; a key longer than 64 bytes is replaced

@@ -7,9 +7,13 @@
 #include <primitives/block.h>
 #include <util/uint256.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -113,6 +117,31 @@ bool CheckHeaderProofOfWork(const CBlockHeader& header, const Consensus::Params&
     if (!CheckProofOfWork(header.GetPoWHash(), header.nBits, params)) return false;
     Record().Add(id, params.powLimit);
     return true;
+}
+
+void CheckHeadersProofOfWorkAhead(const std::vector<const CBlockHeader*>& headers, const Consensus::Params& params,
+                                  int nThreads)
+{
+    if (nThreads < 2 || headers.size() < 2) return;
+    std::atomic<size_t> nNext(0);
+    std::atomic<bool> fFailed(false);
+    auto work = [&]() {
+        while (!fFailed.load(std::memory_order_relaxed)) {
+            const size_t i = nNext.fetch_add(1);
+            if (i >= headers.size()) return;
+            if (!CheckHeaderProofOfWork(*headers[i], params)) fFailed = true;
+        }
+    };
+    const size_t nHelpers = std::min(size_t(nThreads), headers.size()) - 1;
+    std::vector<std::thread> helpers;
+    helpers.reserve(nHelpers);
+    try {
+        for (size_t i = 0; i < nHelpers; i++) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller's own thread does it all.
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
 }
 
 void ClearProofOfWorkRecord()

@@ -25,6 +25,7 @@
 #include <consensus/params.h>
 
 #include <cstddef>
+#include <vector>
 
 class CBlockHeader;
 
@@ -33,6 +34,16 @@ class CBlockHeader;
  * only when the header is not already in the record. A passing header is
  * added to it. */
 bool CheckHeaderProofOfWork(const CBlockHeader& header, const Consensus::Params& params);
+
+/** Checks the headers' proof of work on nThreads threads (the caller's one
+ * of them) and adds those that pass to the record, so that the one-by-one
+ * checks a caller makes next find them there. The threads take the headers
+ * in order and all stop at the first that fails, so a batch that is bad
+ * from its start costs about nThreads hashes, not one per header. Nothing
+ * is answered here: the answers stay those of CheckHeaderProofOfWork. With
+ * nThreads below 2 it does nothing. */
+void CheckHeadersProofOfWorkAhead(const std::vector<const CBlockHeader*>& headers, const Consensus::Params& params,
+                                  int nThreads);
 
 /** Empties the record (benchmarks that measure cold checks, tests). */
 void ClearProofOfWorkRecord();

@@ -11,6 +11,7 @@
 #include <node/abortnode.h>
 #include <node/blockstorage.h>
 #include <node/coins.h>
+#include <node/powrecord.h>
 #include <node/validationinterface.h>
 #include <primitives/block.h>
 #include <util/clientversion.h>
@@ -225,6 +226,26 @@ void NotifyHeaderTip()
 bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, CValidationState& state,
                             const CChainParams& chainparams, const CBlockIndex** ppindex)
 {
+    // The proof of work of the new headers is checked ahead on the
+    // script-check thread budget and outside cs_main; the checks below then
+    // find the passing ones in the record. Only a run that hangs off a known
+    // block and links up header by header is checked ahead, as the loop
+    // below stops at the first header that does not.
+    if (nScriptCheckThreads > 1 && headers.size() > 1) {
+        std::vector<const CBlockHeader*> ahead;
+        {
+            LOCK(cs_main);
+            uint256 prev = headers[0].hashPrevBlock;
+            if (mapBlockIndex.count(prev)) {
+                for (const CBlockHeader& header : headers) {
+                    if (header.hashPrevBlock != prev) break;
+                    prev = header.GetHash();
+                    if (!mapBlockIndex.count(prev)) ahead.push_back(&header);
+                }
+            }
+        }
+        CheckHeadersProofOfWorkAhead(ahead, chainparams.GetConsensus(), nScriptCheckThreads);
+    }
     {
         LOCK(cs_main);
         for (const CBlockHeader& header : headers) {

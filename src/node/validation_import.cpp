@@ -12,6 +12,7 @@
 #include <consensus/validationstate.h>
 #include <node/abortnode.h>
 #include <node/blockstorage.h>
+#include <node/powprefetch.h>
 #include <primitives/block.h>
 #include <util/clientversion.h>
 #include <util/logging.h>
@@ -82,6 +83,9 @@ bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskB
                              CLIENT_VERSION);
         uint64_t nRewind = blkdat.GetPos();
         const unsigned char* pchMessageStart = chainparams.MessageStart();
+        // Helpers on the script-check thread budget check the proof of work
+        // of the headers ahead, so that acceptance finds them in the record.
+        CProofOfWorkPrefetch prefetch(fileIn, chainparams, nScriptCheckThreads - 1);
         while (!blkdat.eof()) {
             boost::this_thread::interruption_point();
 
@@ -110,6 +114,7 @@ bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskB
                 CBlock& block = *pblock;
                 blkdat >> block;
                 nRewind = blkdat.GetPos();
+                prefetch.BlockRead();
 
                 const uint256 hash = block.GetHash();
                 const bool fGenesis = hash == chainparams.GetConsensus().hashGenesisBlock;

@@ -227,10 +227,21 @@ void UpdateTip(CBlockIndex* pindexNew, const CChainParams& chainParams)
             }
         }
 
-        // Blocks signalling bits this node would not set itself.
+        // Blocks signalling bits this node would not set itself. The version
+        // expected after a block depends only on the last block of the
+        // version-bits window before its successor's, so it is computed once
+        // per window, not once per block.
+        const int nPeriod = chainParams.GetConsensus().nMinerConfirmationWindow;
+        int nWindow = -2;
+        int32_t nExpectedVersion = 0;
         int nUpgraded = 0;
         for (int i = 0; i < 100 && pindex != nullptr; i++) {
-            const int32_t nExpectedVersion = ComputeBlockVersion(pindex->pprev, chainParams.GetConsensus());
+            const CBlockIndex* pprev = pindex->pprev;
+            const int nPrevWindow = pprev && nPeriod > 0 ? pprev->nHeight - ((pprev->nHeight + 1) % nPeriod) : -1;
+            if (nPeriod <= 0 || nPrevWindow != nWindow) {
+                nExpectedVersion = ComputeBlockVersion(pprev, chainParams.GetConsensus());
+                nWindow = nPrevWindow;
+            }
             if (pindex->nVersion > LAST_OLD_BLOCK_VERSION && (pindex->nVersion & ~nExpectedVersion) != 0)
                 ++nUpgraded;
             pindex = pindex->pprev;

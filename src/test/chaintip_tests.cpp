@@ -14,6 +14,7 @@
 #include <node/chain.h>
 #include <node/coins.h>
 #include <node/validation.h>
+#include <node/versionbits.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/logcapture.h>
@@ -384,4 +385,40 @@ TEST(ChainTip, Queries)
     ahead.vHashes = {chainActive.Tip()->GetBlockHash()};
     EXPECT_EQ(FindForkInGlobalIndex(shorter, ahead), chainActive[2]);
     EXPECT_EQ(FindForkInGlobalIndex(CChain(), ahead), nullptr);
+}
+
+// The count of unexpected versions in the tip line, over several
+// version-bits windows, equals a count made block by block.
+TEST(ChainTip, UnexpectedVersionCountAcrossWindows)
+{
+    ChainBuilder chain;
+    MockTimeScope mock(GENESIS_TIME + 3600);
+    const Consensus::Params& params = Params().GetConsensus();
+    const int window = int(params.nMinerConfirmationWindow);
+    const int32_t version = VERSIONBITS_TOP_BITS |
+                            int32_t(VersionBitsMask(params, Consensus::DEPLOYMENT_TESTDUMMY)) | (int32_t(1) << 21);
+    int nChecked = 0;
+    while (chain.Tip()->nHeight < 4 * window + 20) {
+        BlockOptions opts;
+        opts.nVersion = version;
+        const std::string log = CaptureLog([&] { chain.Mine({}, opts); });
+        const std::vector<std::string> lines = LinesStartingWith(log, "UpdateTip: ");
+        ASSERT_EQ(lines.size(), 1u);
+        if (IsInitialBlockDownload()) continue;
+        int nUnexpected = 0;
+        const CBlockIndex* pindex = chainActive.Tip();
+        for (int i = 0; i < 100 && pindex != nullptr; i++, pindex = pindex->pprev) {
+            const int32_t nExpected = ComputeBlockVersion(pindex->pprev, params);
+            if (pindex->nVersion > 4 && (pindex->nVersion & ~nExpected) != 0) nUnexpected++;
+        }
+        const std::string text = strprintf("%d of last 100 blocks have unexpected version", nUnexpected);
+        if (nUnexpected > 0) {
+            EXPECT_NE(lines[0].find(" warning='"), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(text), std::string::npos) << lines[0];
+        } else {
+            EXPECT_EQ(lines[0].find("of last 100 blocks"), std::string::npos) << lines[0];
+        }
+        nChecked++;
+    }
+    EXPECT_GT(nChecked, 3 * window);
 }

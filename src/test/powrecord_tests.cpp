@@ -160,6 +160,42 @@ TEST_F(PowRecordTest, SameAnswersAsTheDirectCheck)
     EXPECT_GE(ProofOfWorkRecordCapacity(), 100000u);
 }
 
+// Headers checked ahead on several threads: the record then holds passing
+// headers only, and every later check answers as the direct one.
+TEST_F(PowRecordTest, CheckedAheadSameAnswers)
+{
+    const std::vector<CBlockHeader> headers = SampleHeaders();
+    const Consensus::Params& regtest = Params().GetConsensus();
+    std::vector<const CBlockHeader*> all, good;
+    for (const CBlockHeader& h : headers) {
+        all.push_back(&h);
+        if (DirectCheck(h, regtest)) good.push_back(&h);
+    }
+    ASSERT_GE(good.size(), 4u);
+
+    // One thread is the caller's own loop: nothing ahead.
+    CheckHeadersProofOfWorkAhead(good, regtest, 1);
+    EXPECT_EQ(ProofOfWorkRecordSize(), 0u);
+
+    // All passing: all in the record.
+    CheckHeadersProofOfWorkAhead(good, regtest, 3);
+    EXPECT_EQ(ProofOfWorkRecordSize(), good.size());
+
+    // Mixed, cold: whatever was taken in passes, and the answers stay.
+    for (int nThreads : {2, 4, 8}) {
+        ClearProofOfWorkRecord();
+        CheckHeadersProofOfWorkAhead(all, regtest, nThreads);
+        EXPECT_LE(ProofOfWorkRecordSize(), good.size());
+        size_t nPass = 0;
+        for (const CBlockHeader& h : headers) {
+            const bool fExpected = DirectCheck(h, regtest);
+            EXPECT_EQ(CheckHeaderProofOfWork(h, regtest), fExpected) << nThreads;
+            nPass += fExpected;
+        }
+        EXPECT_EQ(ProofOfWorkRecordSize(), nPass);
+    }
+}
+
 // One stored block, its header damaged on disk in ways that keep and that
 // break its proof of work; both read forms, with the record cold and warm,
 // give the results and log lines of a reader without it.
