@@ -178,8 +178,8 @@ TEST(RPCHostileTest, StopAnswersWaitingCalls)
 // they took is given back once they are gone.
 TEST(RPCHostileTest, MemoryOfUnfinishedMessagesIsGivenBack)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine: the resident size measures it, not the C library's allocator";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory (quarantine, caches): the resident size measures it, not the C library's allocator";
 #endif
     TempDir dir;
     const int rounds = 3;
