@@ -17,9 +17,12 @@
 #include <string>
 #include <vector>
 
-// The program's own global allocation functions, so that a test can look
-// at a block at the moment it is given back: while a watched block is
-// released, its first bytes are checked for zeros.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The program's own global allocation functions (and munmap), so that a
+// test can look at a block at the moment it is given back: while a watched
+// block is released, its first bytes are checked for zeros.
 namespace {
 const void* g_watched_block = nullptr;
 size_t g_watched_bytes = 0;
@@ -88,6 +91,12 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     Free(p);
+}
+// Large stream blocks are pages of their own, given back with munmap.
+extern "C" int munmap(void* addr, size_t len) noexcept
+{
+    NoteRelease(addr);
+    return static_cast<int>(syscall(SYS_munmap, addr, len));
 }
 
 namespace {
@@ -387,7 +396,8 @@ TEST(Streams, DataStreamBufferIsWipedBeforeRelease)
         g_watched_release = Release::PENDING;
     };
 
-    // Growing the buffer gives the old block back.
+    // Growing the buffer gives the old block back; the grown one (a
+    // megabyte) is mapped for itself, and wiped before it is unmapped.
     auto ss = std::make_unique<CDataStream>(SERTYPE_DISK, 0);
     ss->write(reinterpret_cast<const char*>(secret.data()), secret.size());
     watch(*ss);
