@@ -6,6 +6,7 @@
 #include <common/base58.h>
 #include <common/chainparams.h>
 #include <common/core_io.h>
+#include <compat/platform.h>
 #include <script/standard.h>
 #include <test/helpers/tempdir.h>
 #include <util/chainparamsbase.h>
@@ -94,6 +95,9 @@ BenchNode::BenchNode(const std::string& options, const std::string& blockFile)
                       " -rpcpassword=bench -rpcport=" +
                       std::to_string(m_rpcPort);
     if (options.find("-connect") == std::string::npos) cmd += " -connect=0";
+    // The node's own default counts every core of the machine; a benchmark
+    // pinned to some of them gives its node as many threads as it may use.
+    if (options.find("-par=") == std::string::npos) cmd += " -par=" + std::to_string(GetAvailableCores());
     cmd += " " + options + " 2>&1";
     int fds[2];
     if (pipe(fds) != 0) return;
