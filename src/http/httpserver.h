@@ -207,8 +207,8 @@ private:
     }
 
 public:
-    static const int WORKER_SPIN_MICROS = 250;
-    static const int MAX_WATCHERS = 4;
+    static constexpr int WORKER_SPIN_MICROS = 250;
+    static constexpr int MAX_WATCHERS = 4;
 
     explicit WorkQueue(size_t maxDepthIn) : running(true), maxDepth(maxDepthIn), numThreads(0) {}
     // Destroys the items still queued. Every worker must have left Run.
