@@ -363,6 +363,10 @@ TEST_F(NetTest, SendOverSocketReleasesThePause)
 TEST_F(NetTest, PeerResetDuringSendKillsNothing)
 {
     // SIGPIPE at its default: a send without MSG_NOSIGNAL would end the child.
+    // The manager's threads stop first: a child forked while one of them held
+    // the log's lock (or any other) would wait for it for ever.
+    connman->Interrupt();
+    connman->Stop();
     EXPECT_EQ(RunInChild([this]() {
         std::signal(SIGPIPE, SIG_DFL);
         SOCKET a, b;
