@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -32,12 +34,20 @@ std::string HarnessNodeCommand(const std::string& datadir, int port, const std::
 bool WaitForOutput(ChildProcess& child, const std::string& text, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::deque<std::string> seen; // the last lines read past, shown when the text never comes
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string line = child.ReadLine(1000);
         if (line.find(text) != std::string::npos) return true;
         // An empty result is a blank line, a quiet second or the end of the
         // output; only the deadline tells them apart.
-        if (line.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (line.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        seen.push_back(line);
+        if (seen.size() > 40) seen.pop_front();
     }
+    std::cerr << "no line with \"" << text << "\" within " << timeoutMs << " ms; the last lines before it:\n";
+    for (const std::string& line : seen) std::cerr << "  " << line << "\n";
     return false;
 }
