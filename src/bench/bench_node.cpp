@@ -8,6 +8,7 @@
 #include <common/core_io.h>
 #include <compat/platform.h>
 #include <script/standard.h>
+#include <test/helpers/netutil.h>
 #include <test/helpers/tempdir.h>
 #include <util/chainparamsbase.h>
 #include <util/strencodings.h>
@@ -39,23 +40,7 @@
 // that ports other programs on the machine hold are skipped too.
 int FreePort()
 {
-    static std::mutex mutex;
-    static int next = 20000 + int(getpid() % 6000) * 2;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (int tries = 0; tries < 12000; tries++) {
-        const int port = next;
-        next = next >= 32000 ? 20000 : next + 1;
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0) return port;
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool fFree = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-        close(fd);
-        if (fFree) return port;
-    }
-    return next;
+    return FreeLoopbackPort();
 }
 
 std::string HarnessProgram()

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
@@ -52,20 +53,27 @@ bool MakeLoopbackPair(SOCKET& client, SOCKET& server)
 
 int FreeLoopbackPort()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof(addr);
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        port = ntohs(addr.sin_port);
+    // Below the system's ephemeral range (32768 and up), where the client
+    // sockets of every program running beside this one take their ports:
+    // a port picked there can be gone to one of them before the listener
+    // binds it. Each process starts at its own place and goes round.
+    static std::mutex mutex;
+    static int next = 20000 + int(getpid() % 6000) * 2;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int tries = 0; tries < 12000; tries++) {
+        const int port = next;
+        next = next >= 32000 ? 20000 : next + 1;
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return 0;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(uint16_t(port));
+        const bool fFree = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        close(fd);
+        if (fFree) return port;
     }
-    close(fd);
-    return port;
+    return 0;
 }
 
 void ResetAndClose(SOCKET s)

@@ -17,10 +17,10 @@
 // close-on-exec. False (nothing left open) when the system refused.
 bool MakeLoopbackPair(SOCKET& client, SOCKET& server);
 
-// A TCP port on 127.0.0.1 that nothing listened on a moment ago (the
-// system's pick for a socket bound to port 0), for a listener the test
-// starts next; 0 when no socket could be bound. Random ports collide with
-// the other test programs that run at the same time.
+// A TCP port on 127.0.0.1 that nothing was bound to a moment ago, below the
+// system's ephemeral range (so no client socket of another program takes it
+// meanwhile), for a listener the test or benchmark starts next; 0 when no
+// socket could be bound.
 int FreeLoopbackPort();
 
 // Closes the connection abortively (SO_LINGER 0): the other end gets a
