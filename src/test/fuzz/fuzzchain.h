@@ -14,6 +14,7 @@
 #include <consensus/consensus.h>
 #include <consensus/validationstate.h>
 #include <key/key.h>
+#include <key/pubkey.h>
 #include <node/chain.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
@@ -21,6 +22,7 @@
 #include <test/fuzz/leaks.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/amount.h>
+#include <util/logging.h>
 #include <util/time.h>
 
 #include <memory>
@@ -61,6 +63,19 @@ inline FuzzChain MakeFuzzChain(ChainBuilder& chain)
             throw std::runtime_error("the pooled spend was refused");
     }
     return out;
+}
+
+// What every node-level harness starts with, once per process: no log file
+// (the handlers log unconditionally and held lines would pile up), the
+// elliptic-curve context, and the chain above on a regtest builder in a
+// temporary data directory, kept for the process's life.
+inline void StartFuzzNode()
+{
+    fPrintToDebugLog = false;
+    ECC_Start();
+    static ECCVerifyHandle handle;
+    static ChainBuilder chain;
+    MakeFuzzChain(chain);
 }
 
 #endif // VESTRALON_TEST_FUZZ_FUZZCHAIN_H

@@ -18,8 +18,6 @@
 #include <http/httprpc.h>
 #include <http/httpserver.h>
 #include <http/rest.h>
-#include <key/key.h>
-#include <key/pubkey.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <rpc/register.h>
@@ -27,7 +25,6 @@
 #include <test/fuzz/fuzzchain.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/args.h>
-#include <util/logging.h>
 #include <util/shutdown.h>
 
 #include <arpa/inet.h>
@@ -62,9 +59,6 @@ static int FreePort()
 
 static void Setup()
 {
-    fPrintToDebugLog = false;
-    ECC_Start();
-    static ECCVerifyHandle handle;
     g_port = FreePort();
     const std::string port = "-rpcport=" + std::to_string(g_port);
     // User "u" with password "p"; user "fz" with password "pw" by -rpcauth.
@@ -73,8 +67,7 @@ static void Setup()
                           "-rpcbind=127.0.0.1", "-rpcthreads=2", "-rpcservertimeout=5", port.c_str()};
     ParseParameters(sizeof(argv) / sizeof(argv[0]), argv);
 
-    static ChainBuilder chain; // regtest, in a temporary data directory
-    MakeFuzzChain(chain);
+    StartFuzzNode();
 
     static CRPCTable all;
     RegisterBlockchainRPCCommands(all);

@@ -11,14 +11,11 @@
 // message.
 
 #include <common/chainparams.h>
-#include <key/key.h>
-#include <key/pubkey.h>
 #include <rpc/jsonrpc.h>
 #include <rpc/register.h>
 #include <rpc/server.h>
 #include <test/fuzz/fuzzchain.h>
 #include <test/helpers/chainbuilder.h>
-#include <util/logging.h>
 #include <util/shutdown.h>
 #include <util/time.h>
 
@@ -40,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool init = false;
     if (!init) {
-        fPrintToDebugLog = false;
-        ECC_Start();
-        static ECCVerifyHandle handle;
-        static ChainBuilder chain; // regtest, in a temporary data directory
-        MakeFuzzChain(chain);
+        StartFuzzNode();
         static CRPCTable all;
         RegisterBlockchainRPCCommands(all);
         RegisterMiscRPCCommands(all);

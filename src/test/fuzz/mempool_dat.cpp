@@ -10,14 +10,11 @@
 
 #include <common/chainparams.h>
 #include <consensus/consensus.h>
-#include <key/key.h>
-#include <key/pubkey.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <test/fuzz/fuzzchain.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/config.h>
-#include <util/logging.h>
 
 #include <cassert>
 #include <cstddef>
@@ -38,11 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool init = false;
     if (!init) {
-        fPrintToDebugLog = false;
-        ECC_Start();
-        static ECCVerifyHandle handle;
-        static ChainBuilder chain; // regtest, in a temporary data directory
-        MakeFuzzChain(chain);
+        StartFuzzNode();
         mempool.SetCheckRate(1.0);
         init = true;
     }

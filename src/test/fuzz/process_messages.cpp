@@ -15,15 +15,12 @@
 
 #include <common/chainparams.h>
 #include <common/protocol.h>
-#include <key/key.h>
-#include <key/pubkey.h>
 #include <net/net.h>
 #include <net/net_processing.h>
 #include <net/netbase.h>
 #include <test/fuzz/fuzzchain.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/netframe.h>
-#include <util/logging.h>
 
 #include <cassert>
 #include <cstddef>
@@ -54,12 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool init = false;
     static CConnman* connman = nullptr;
     if (!init) {
-        // The handlers log unconditionally; held log lines would pile up.
-        fPrintToDebugLog = false;
-        ECC_Start();
-        static ECCVerifyHandle handle;
-        static ChainBuilder chain; // regtest, in a temporary data directory
-        MakeFuzzChain(chain);
+        StartFuzzNode();
         connman = new CConnman(1, 2);
         static PeerLogicValidation logic(connman);
         init = true;
