@@ -12,6 +12,7 @@
 #include <net/netbase.h>
 #include <net/netmessagemaker.h>
 #include <test/helpers/netframe.h>
+#include <test/helpers/netutil.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
 #include <util/config.h>
@@ -88,17 +89,6 @@ static bool ReadUntil(int s, const std::string& command, std::vector<unsigned ch
     }
 }
 
-static int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in sin = LoopbackAddress(0);
-    socklen_t len = sizeof(sin);
-    bind(s, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
-    getsockname(s, reinterpret_cast<sockaddr*>(&sin), &len);
-    close(s);
-    return ntohs(sin.sin_port);
-}
-
 // A plain blocking listener on 127.0.0.1:port.
 static int PlainListener(int port)
 {
@@ -130,7 +120,7 @@ struct BenchNode {
         ClearDatadirCache();
         SelectParams("regtest");
         RegisterNodeSignals(GetNodeSignals());
-        port = FreePort();
+        port = FreeLoopbackPort();
         std::string err;
         connman.BindListenPort(LookupNumeric("127.0.0.1", port), err, false);
         CConnman::Options options;
@@ -199,7 +189,7 @@ BENCHMARK(BM_Handshakes100Clients)->Unit(benchmark::kMillisecond)->UseRealTime()
 // Reference: 100 plain connections accepted and closed by a plain listener.
 static void BM_Handshakes100Clients_PlainConnect(benchmark::State& state)
 {
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     const int l = PlainListener(port);
     std::thread acceptor([l] {
         for (;;) {
@@ -255,7 +245,7 @@ BENCHMARK(BM_PingRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Reference: the same 32 bytes through a blocking C echo server thread.
 static void BM_PingRoundTrip_PlainEcho(benchmark::State& state)
 {
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     const int l = PlainListener(port);
     std::thread echo([l] {
         const int s = accept(l, nullptr, nullptr);
