@@ -21,6 +21,8 @@ contrib/build.sh build-asan -DVESTRALON_SANITIZE=ON -DVESTRALON_BUILD_BENCH=OFF
 contrib/build.sh build-fuzz -DVESTRALON_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
 status=0
+echo "== a second configure leaves the built tree up to date"
+contrib/check_rebuild.sh build || status=1
 echo "== unit tests"
 (cd build && ctest -j"$jobs" --timeout "$timeout" --output-on-failure) || status=1
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -6,7 +6,11 @@
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void InitVestralonQrc() { Q_INIT_RESOURCE(vestralon); }
+static void InitVestralonQrc()
+{
+    Q_INIT_RESOURCE(vestralon);
+    Q_INIT_RESOURCE(translations);
+}
 
 void InitGuiResources()
 {

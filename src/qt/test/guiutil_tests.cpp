@@ -103,14 +103,6 @@ private Q_SLOTS:
         QCOMPARE(GUIUtil::formatDurationStr(90061), QString("1 d 1 h 1 m 1 s"));
         QCOMPARE(GUIUtil::formatServicesStr(0), QString("None"));
         QCoreApplication::removeTranslator(&en);
-
-        // Another language of the set has no translated text yet: English
-        // source forms.
-        QTranslator de;
-        QVERIFY(de.load("de", ":/translations/"));
-        QCoreApplication::installTranslator(&de);
-        QCOMPARE(GUIUtil::formatNiceTimeOffset(1), QString("1 second(s)"));
-        QCoreApplication::removeTranslator(&de);
     }
 
     void servicesAndPingTexts()

@@ -6,7 +6,8 @@
 // is gone); Cancel writes nothing; the proxy checks (host names, ports 0,
 // 65536 and empty) disable OK with their text; Reset clears the store but
 // keeps the data directory, flags the reset and quits; the URL field takes
-// the Display tab's width.
+// the Display tab's width; the language list offers only the languages
+// that have a translation.
 
 #include <qt/optionsdialog.h>
 #include <qt/optionsmodel.h>
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -63,6 +66,25 @@ private Q_SLOTS:
             QCOMPARE(QSettings().value("nDatabaseCache").toInt(), 512);
             model.setData(model.index(OptionsModel::DatabaseCache), 450);
         }
+    }
+
+    void languageListOffersTheTranslatedLanguages()
+    {
+        // "(default)" and then the languages that have a catalogue in the
+        // tree (English alone today): none that would show only English.
+        OptionsModel model;
+        OptionsDialog dlg(nullptr, true);
+        dlg.setModel(&model);
+        const QComboBox* lang = Find<QComboBox>(dlg, "lang");
+        QStringList codes;
+        for (int i = 0; i < lang->count(); ++i) codes << lang->itemData(i).toString();
+        QStringList want{QString()};
+        for (const QString& f : QDir(QStringLiteral(VESTRALON_QT_SOURCE_DIR "/locale"))
+                                    .entryList({"vestralon_*.ts"}, QDir::Files, QDir::Name))
+            want << f.mid(10, f.size() - 13);
+        QCOMPARE(codes, want);
+        QVERIFY(codes.contains("en"));
+        QCOMPARE(lang->itemText(0), QString("(default)"));
     }
 
     void urlFieldTakesTheTabsWidth()

@@ -9,7 +9,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -30,17 +34,15 @@ const char* const ICONS[] = {
     "tx_input", "tx_mined", "tx_output", "verify", "warning",
 };
 
-// The translation set, by language code.
-const char* const LANGUAGES[] = {
-    "af", "ar", "bg", "ca", "da", "cs", "de", "cy", "el", "en", "eo", "fa", "es", "et", "fi",
-    "fr", "gl", "he", "hr", "hu", "ja", "it", "ka", "la", "ky", "lt", "mn", "nb", "ne", "nl",
-    "pl", "ro", "ru", "sk", "sq", "ta", "sr", "sv", "tr", "uk", "vi", "zh", "pam", "af_ZA",
-    "be_BY", "bg_BG", "ca_ES", "el_GR", "en_GB", "fa_IR", "es_AR", "es_CL", "es_CO", "es_DO",
-    "es_ES", "es_MX", "es_VE", "es_UY", "et_EE", "eu_ES", "fr_CA", "fr_FR", "hi_IN", "id_ID",
-    "it_IT", "kk_KZ", "ko_KR", "ku_IQ", "lv_LV", "mk_MK", "ms_MY", "pt_BR", "pt_PT", "ro_RO",
-    "ru_RU", "sl_SI", "th_TH", "tr_TR", "ur_PK", "vi_VN", "zh_CN", "zh_HK", "zh_TW",
-    "sr@latin", "ca@valencia", "uz@Cyrl",
-};
+// The languages compiled in: one for each catalogue in the tree
+// (locale/vestralon_<lang>.ts), and no other.
+QStringList TreeLanguages(const QString& dir = QStringLiteral(VESTRALON_QT_SOURCE_DIR "/locale"))
+{
+    QStringList langs;
+    for (const QString& f : QDir(dir).entryList({"vestralon_*.ts"}, QDir::Files, QDir::Name))
+        langs << f.mid(int(qstrlen("vestralon_")), f.size() - int(qstrlen("vestralon_")) - 3);
+    return langs;
+}
 
 QStringList ListedPictures()
 {
@@ -162,38 +164,76 @@ private Q_SLOTS:
 
     void everyTranslationLoads()
     {
+        // Exactly the catalogues of the tree are compiled in: a language
+        // without translated text is not offered.
+        const QStringList langs = TreeLanguages();
+        QVERIFY(langs.contains("en"));
         QStringList missing;
         QSet<QString> found = Present(":/translations");
-        for (const char* lang : LANGUAGES) {
-            const QString path = QStringLiteral(":/translations/") + lang;
-            found.remove(path);
+        for (const QString& lang : langs) {
+            found.remove(QStringLiteral(":/translations/") + lang);
             QTranslator tr;
             if (!tr.load(lang, ":/translations/")) missing << lang;
         }
         QVERIFY2(missing.isEmpty(), qPrintable("missing: " + missing.join(", ")));
-        QVERIFY2(found.isEmpty(), qPrintable("unlisted: " + QStringList(found.values()).join(", ")));
+        QVERIFY2(found.isEmpty(), qPrintable("not in the tree: " + QStringList(found.values()).join(", ")));
     }
 
     void catalogues()
     {
-        // English is complete. A language whose catalogue is in the tree
-        // carries the same messages; one without gets an empty catalogue
-        // at build time, so it loads and translates nothing.
+        // English is complete; every other catalogue in the tree carries the
+        // same messages.
         const QString dir = QStringLiteral(VESTRALON_QT_SOURCE_DIR "/locale/");
         const QList<CatalogueEntry> en = ReadCatalogue(dir + "vestralon_en.ts");
         QVERIFY(en.size() > 10);
         for (const CatalogueEntry& e : en) QVERIFY2(e.finished, qPrintable("English lacks: " + e.source));
-        for (const char* lang : LANGUAGES) {
-            if (QString(lang) == "en") continue;
-            const QString path = dir + "vestralon_" + lang + ".ts";
-            if (QFile::exists(path)) {
-                QVERIFY2(Keys(ReadCatalogue(path)) == Keys(en), lang);
-                continue;
-            }
-            QTranslator tr;
-            QVERIFY2(tr.load(lang, ":/translations/"), lang);
-            QVERIFY2(tr.isEmpty(), qPrintable(QString(lang) + " has no catalogue in the tree but translates text"));
+        for (const QString& lang : TreeLanguages()) {
+            if (lang == "en") continue;
+            QVERIFY2(Keys(ReadCatalogue(dir + "vestralon_" + lang + ".ts")) == Keys(en), qPrintable(lang));
         }
+    }
+
+    void addedCatalogueIsListed()
+    {
+        // The build's resource list follows the folder: a catalogue a
+        // translator adds is compiled in at the next configure.
+        QTemporaryDir tmp;
+        for (const char* name : {"vestralon_en.ts", "vestralon_de.ts", "vestralon_pt_BR.ts", "README.md"}) {
+            QFile f(tmp.path() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString out = tmp.path() + "/translations.qrc";
+        QProcess cmake;
+        cmake.start(QStringLiteral(VESTRALON_CMAKE),
+                    {"-DTS_DIR=" + tmp.path(), "-DOUT=" + out, "-P", QStringLiteral(VESTRALON_TRANSLATIONS_QRC_SCRIPT)});
+        QVERIFY(cmake.waitForFinished(60000));
+        QCOMPARE(cmake.exitCode(), 0);
+        QFile qrc(out);
+        QVERIFY(qrc.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(qrc.readAll());
+        QStringList aliases;
+        QRegularExpression entry(QStringLiteral("<file alias=\"([^\"]+)\">locale/vestralon_([^<]+)\\.qm</file>"));
+        for (auto it = entry.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QCOMPARE(m.captured(1), m.captured(2));
+            aliases << m.captured(1);
+        }
+        QCOMPARE(aliases, (QStringList{"de", "en", "pt_BR"}));
+        QVERIFY(text.contains("<qresource prefix=\"/translations\">"));
+
+        // Written only when it changes: a configure with nothing new leaves
+        // the file (and what is built from it) alone.
+        const QDateTime before = QFileInfo(out).lastModified().addSecs(-100);
+        {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(before, QFileDevice::FileModificationTime));
+        }
+        cmake.start(QStringLiteral(VESTRALON_CMAKE),
+                    {"-DTS_DIR=" + tmp.path(), "-DOUT=" + out, "-P", QStringLiteral(VESTRALON_TRANSLATIONS_QRC_SCRIPT)});
+        QVERIFY(cmake.waitForFinished(60000));
+        QCOMPARE(cmake.exitCode(), 0);
+        QCOMPARE(QFileInfo(out).lastModified(), before);
     }
 
     void catalogueIsCurrent()
