@@ -23,6 +23,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -97,9 +100,52 @@ void CheckRequests(const std::string& sent, bool credentials, const std::string&
     assert(prefixOf(p, request) && sent.size() - p <= request.size());
 }
 
+// The proxy's side, on a thread of its own for the whole run (a thread per
+// input would grow the sanitizer's thread records without end).
 struct Proxy {
     int listener = -1;
     int port = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    const std::vector<uint8_t>* reply = nullptr; // set: serve one connection
+    std::string received;
+    bool served = false;
+    std::thread thread;
+
+    // Serves one connection with `bytes` while `connect` runs; returns what
+    // the node sent.
+    std::string Run(const std::vector<uint8_t>& bytes, const std::function<void()>& connect)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            reply = &bytes;
+            received.clear();
+            served = false;
+        }
+        cv.notify_all();
+        connect();
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return served; });
+        return received;
+    }
+
+    void Loop()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return reply != nullptr; });
+            const std::vector<uint8_t>& bytes = *reply;
+            lock.unlock();
+            std::string got;
+            Serve(bytes, got);
+            lock.lock();
+            received = got;
+            reply = nullptr;
+            served = true;
+            lock.unlock();
+            cv.notify_all();
+        }
+    }
 
     Proxy()
     {
@@ -114,6 +160,8 @@ struct Proxy {
         assert(listen(listener, 4) == 0);
         assert(getsockname(listener, reinterpret_cast<sockaddr*>(&sin), &len) == 0);
         port = ntohs(sin.sin_port);
+        thread = std::thread([this] { Loop(); });
+        thread.detach();
     }
 
     // One connection: writes `reply`, ends the sending side and collects
@@ -161,20 +209,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     SetProxy(NET_TOR, proxyType(LookupNumeric("127.0.0.1", proxy->port), credentials));
 
-    std::string received;
-    std::thread server([&] { proxy->Serve(reply, received); });
-    CService resolved;
     SOCKET s = INVALID_SOCKET;
     bool proxyFailed = true;
-    const bool ok = ConnectSocketByName(resolved, s, (dest + ":" + std::to_string(port)).c_str(), 45156, 5000,
-                                        &proxyFailed);
+    bool ok = false;
     size_t used = 0;
-    const bool expected = dest.size() <= 255 && WellFormed(reply, credentials, used);
-    assert(ok == expected);
-    assert(!proxyFailed);
-    if (ok) {
-        assert(s != INVALID_SOCKET);
-        // What the reply did not announce is still in the tunnel, unread.
+    const std::string received = proxy->Run(reply, [&] {
+        CService resolved;
+        ok = ConnectSocketByName(resolved, s, (dest + ":" + std::to_string(port)).c_str(), 45156, 5000,
+                                 &proxyFailed);
+        if (!ok) return;
+        // What the reply did not announce is still in the tunnel, unread;
+        // the proxy has ended its side, so reading stops at the end.
         std::vector<uint8_t> rest;
         for (;;) {
             uint8_t buf[512];
@@ -187,12 +232,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 SocketWait(s, SocketEvent::READABLE, 1000);
             }
         }
+        WellFormed(reply, credentials, used);
         assert(rest == std::vector<uint8_t>(reply.begin() + used, reply.end()));
         CloseSocket(s);
-    } else {
-        assert(s == INVALID_SOCKET);
-    }
-    server.join();
+    });
+    const bool expected = dest.size() <= 255 && WellFormed(reply, credentials, used);
+    assert(ok == expected);
+    assert(!proxyFailed);
+    if (!ok) assert(s == INVALID_SOCKET);
     if (dest.size() > 255) {
         assert(received.empty());
     } else {

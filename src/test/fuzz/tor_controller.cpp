@@ -46,6 +46,9 @@ namespace {
 const std::string RSA_KEY = "RSA1024:c2VjcmV0IGtleSBibG9iIG9mIHRoZSBmYWtlIHNlcnZpY2U=";
 const std::string ED_KEY = "ED25519-V3:ZmFrZSBleHBhbmRlZCBzZWNyZXQga2V5IG9mIHNpeHR5LWZvdXIgYnl0ZXMhIQ==";
 
+struct World;
+World* world = nullptr;
+
 struct World {
     std::string dir;
     std::string cookie;
@@ -60,6 +63,10 @@ struct World {
         std::string tmpl = (boost::filesystem::temp_directory_path() / "fuzz_tor_controller_XXXXXX").string();
         assert(mkdtemp(&tmpl[0]));
         dir = tmpl;
+        std::atexit([] {
+            boost::system::error_code ec;
+            boost::filesystem::remove_all(world->dir, ec);
+        });
         ForceSetArg("-datadir", dir);
         fListen = true;
         cookie = dir + "/control_auth_cookie";
@@ -116,7 +123,7 @@ void Pump(struct event_base* base)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World* world = new World;
+    if (!world) world = new World;
     if (size < 1) return 0;
     const uint8_t flags = data[0];
 
