@@ -103,6 +103,21 @@ bool FileRenameReplace(const char* from, const char* to)
     return std::rename(from, to) == 0;
 }
 
+bool FileRenameNoReplace(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: the link fails when `to` exists.
+    if (link(from, to) != 0) return false;
+    if (unlink(from) != 0) {
+        const int err = errno;
+        unlink(to);
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
 bool FileCopyPermissions(const char* from_path, int to_fd)
 {
     struct stat st;

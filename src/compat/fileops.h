@@ -44,6 +44,13 @@ int64_t FileReadAt(int fd, uint64_t offset, void* data, size_t length);
 // failure; `to` is then untouched.
 bool FileRenameReplace(const char* from, const char* to);
 
+// Renames `from` to `to` in one step only when no `to` exists yet
+// (renameat2 with RENAME_NOREPLACE; where the file system lacks that, a
+// hard link to the new name and the removal of the old one). Both must lie
+// on the same file system. Returns false with errno set (EEXIST when `to`
+// exists); an existing `to` is never touched.
+bool FileRenameNoReplace(const char* from, const char* to);
+
 // Gives the open file `to_fd` the permission bits of the file at `from_path`,
 // so that a file written to replace another is no more readable than the
 // one it replaces. Returns false on failure.

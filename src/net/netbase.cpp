@@ -76,16 +76,21 @@ void SplitHostPort(std::string in, int& portOut, std::string& hostOut)
     }
 }
 
-// Whether the host is an onion-service name (letter case does not matter in
-// a name), whatever the length of its service id.
-static bool IsOnionName(const std::string& host)
+// Whether the host is an onion-service name, whatever the length of its
+// service id and the letter case; a trailing dot (the fully qualified form
+// of the same name) does not change that. `name` receives the host without
+// that dot. Such names only Tor can reach: a DNS query would fail and tell
+// the resolver which service we want.
+static bool IsOnionName(const std::string& host, std::string& name)
 {
     static const char suffix[] = ".onion";
     const size_t n = sizeof(suffix) - 1;
-    if (host.size() <= n) return false;
+    const size_t len = !host.empty() && host.back() == '.' ? host.size() - 1 : host.size();
+    if (len < n) return false;
     for (size_t i = 0; i < n; i++) {
-        if (std::tolower(static_cast<unsigned char>(host[host.size() - n + i])) != suffix[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(host[len - n + i])) != suffix[i]) return false;
     }
+    name = host.substr(0, len);
     return true;
 }
 
@@ -93,16 +98,16 @@ static bool LookupIntern(const char* pszName, std::vector<CNetAddr>& vIP, unsign
 {
     vIP.clear();
 
-    {
+    // An onion name maps to its address when it has one (the 16-letter
+    // ids); the others (the 56-letter ones among them) do not resolve here.
+    // Neither ever reaches the resolver.
+    std::string onion;
+    if (IsOnionName(pszName, onion)) {
         CNetAddr addr;
-        if (addr.SetSpecial(std::string(pszName))) {
-            vIP.push_back(addr);
-            return true;
-        }
+        if (!addr.SetSpecial(onion)) return false;
+        vIP.push_back(addr);
+        return true;
     }
-    // Other onion names (the 56-letter ones among them) only Tor can reach:
-    // a DNS query would fail and tell the resolver which service we want.
-    if (IsOnionName(pszName)) return false;
 
     std::vector<ResolvedAddress> found;
     if (!ResolveHostAddresses(pszName, fAllowLookup, nMaxSolutions, found)) return false;
@@ -579,14 +584,16 @@ bool ConnectSocketByName(CService& addr, SOCKET& hSocketRet, const char* pszDest
     addr = CService();
 
     // An onion name no address here can hold goes to the onion proxy as the
-    // name it is, as the shorter ones do by their address text.
-    if (IsOnionName(strDest)) {
+    // name it is (without a trailing dot), as the shorter ones do by their
+    // address text; never to the name proxy or the resolver.
+    std::string onion;
+    if (IsOnionName(strDest, onion)) {
         proxyType onionProxy;
         if (!GetProxy(NET_TOR, onionProxy)) {
-            LogPrintf("Cannot connect to %s:%d: unsupported network\n", strDest, port);
+            LogPrintf("Cannot connect to %s:%d: unsupported network\n", onion, port);
             return false;
         }
-        return ConnectThroughProxy(onionProxy, strDest, port, hSocketRet, nTimeout, outProxyConnectionFailed);
+        return ConnectThroughProxy(onionProxy, onion, port, hSocketRet, nTimeout, outProxyConnectionFailed);
     }
     if (!HaveNameProxy()) return false;
     return ConnectThroughProxy(proxy, strDest, port, hSocketRet, nTimeout, outProxyConnectionFailed);

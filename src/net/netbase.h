@@ -60,10 +60,10 @@ std::string GetNetworkName(enum Network net);
 void SplitHostPort(std::string in, int& portOut, std::string& hostOut);
 
 // Resolves a host name or address text (brackets allowed) into at most
-// nMaxSolutions addresses (0: all). ".onion" names map to their address
-// without the resolver; onion names no address can hold (the 56-letter
-// ones) never resolve and are never given to DNS. Without fAllowLookup only
-// numeric texts resolve.
+// nMaxSolutions addresses (0: all). Onion names (any letter case, with or
+// without a trailing dot) never reach the resolver: the ".onion" ones with
+// a 16-letter id map to their address, the others (the 56-letter ones, or
+// ".ONION") never resolve. Without fAllowLookup only numeric texts resolve.
 bool LookupHost(const char* pszName, std::vector<CNetAddr>& vIP, unsigned int nMaxSolutions, bool fAllowLookup);
 bool LookupHost(const char* pszName, CNetAddr& addr, bool fAllowLookup);
 // As LookupHost for "host[:port]" texts; each result carries the text's port
@@ -99,8 +99,8 @@ bool ConnectSocket(const CService& addrDest, SOCKET& hSocketRet, int nTimeout, b
 // name proxy) and tries one of its addresses chosen at random, which `addr`
 // receives; when it does not resolve here and a name proxy is set, lets the
 // name proxy resolve it (`addr` is then the default CService). An onion
-// name that does not resolve here goes by name to the onion (NET_TOR) proxy
-// instead, and fails without one.
+// name that does not resolve here goes by name (without a trailing dot) to
+// the onion (NET_TOR) proxy instead, and fails without one.
 bool ConnectSocketByName(CService& addr, SOCKET& hSocketRet, const char* pszDest, int portDefault, int nTimeout, bool* outProxyConnectionFailed = nullptr);
 
 // Closes the socket and sets it to INVALID_SOCKET whatever the outcome.

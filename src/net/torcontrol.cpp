@@ -27,6 +27,7 @@
 #include <event2/util.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +224,39 @@ std::string TorOnionKeyType(const std::string& key)
     return colon == std::string::npos ? std::string() : key.substr(0, colon);
 }
 
+bool TorOnionKeyIsSendable(const std::string& key)
+{
+    if (key.empty()) return false;
+    for (const char c : key) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7f) return false;
+    }
+    return true;
+}
+
+std::string TorOnionKeyFromFile(const std::string& content)
+{
+    static const char* const blanks = " \t\r\n\v\f";
+    const size_t first = content.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    const size_t last = content.find_last_not_of(blanks);
+    return content.substr(first, last - first + 1);
+}
+
+std::string KeepRefusedTorKeyFile(const std::string& path)
+{
+    // A kept key is a private key: a name already taken is never reused.
+    for (int n = 0; n < 1000; n++) {
+        const std::string kept = path + ".rsa1024" + (n == 0 ? std::string() : strprintf(".%d", n));
+        if (FileRenameNoReplace(path.c_str(), kept.c_str())) {
+            FileSetOwnerOnly(kept.c_str());
+            return kept;
+        }
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
+}
+
 int64_t NextTorReconnectDelay(int64_t delay)
 {
     if (delay >= TOR_RECONNECT_DELAY_MAX / 3 * 2) return TOR_RECONNECT_DELAY_MAX;
@@ -278,6 +312,7 @@ TorController::TorController(struct event_base* baseIn, const std::string& targe
     : eventBase(baseIn),
       controlTarget(target),
       connection(baseIn),
+      onionKeyRefused(false),
       reconnectTimer(nullptr),
       reconnectDelay(TOR_RECONNECT_DELAY_INITIAL)
 {
@@ -291,7 +326,17 @@ TorController::TorController(struct event_base* baseIn, const std::string& targe
     std::pair<bool, std::string> pkf = ReadBinaryFile(keyFile);
     if (pkf.first) {
         LogPrint("tor", "tor: Reading cached private key from %s\n", keyFile);
-        onionKey = pkf.second;
+        onionKey = TorOnionKeyFromFile(pkf.second);
+        if (!onionKey.empty() && !TorOnionKeyIsSendable(onionKey)) {
+            // Sent, a line end would split the command in two; the content
+            // is a secret and is not logged.
+            LogPrintf("tor: The private key in %s holds a line end, a space or another character that cannot be sent "
+                      "to Tor; no onion service is published until the file is corrected\n",
+                      keyFile);
+            memory_cleanse(&onionKey[0], onionKey.size());
+            onionKey.clear();
+            onionKeyRefused = true;
+        }
         // An older file may have been written readable by others.
         if (!FileSetOwnerOnly(keyFile.c_str())) {
             LogPrintf("tor: Unable to make %s readable by its owner only\n", keyFile);
@@ -356,12 +401,13 @@ void TorController::add_onion_cb(TorControlConnection& conn, const TorControlRep
         // Tor 0.4.6 and later no longer make the old 16-letter services.
         LogPrintf("tor: Tor refuses RSA1024 onion services; asking for an ED25519-V3 service instead\n");
         if (onionKey != "NEW:RSA1024") {
-            // A stored key of the old type is kept beside the new one.
+            // A stored key of the old type is kept beside the new one, under
+            // a name of its own: a key kept before is never replaced.
             const std::string keyFile = GetPrivateKeyFile();
-            const std::string keptFile = keyFile + ".rsa1024";
             if (boost::filesystem::exists(keyFile)) {
-                if (!RenameOver(keyFile, keptFile)) {
-                    LogPrintf("tor: Error moving %s to %s; no new key is made\n", keyFile, keptFile);
+                const std::string keptFile = KeepRefusedTorKeyFile(keyFile);
+                if (keptFile.empty()) {
+                    LogPrintf("tor: Error moving %s to a free name beside it; no new key is made\n", keyFile);
                     return;
                 }
                 LogPrintf("tor: Kept the refused RSA1024 key as %s\n", keptFile);
@@ -379,6 +425,11 @@ void TorController::add_onion_cb(TorControlConnection& conn, const TorControlRep
 
 void TorController::SendAddOnion(TorControlConnection& conn)
 {
+    if (!TorOnionKeyIsSendable(onionKey)) {
+        LogPrintf("tor: The onion service key Tor returned holds characters that cannot be sent back; ADD_ONION is "
+                  "not sent\n");
+        return;
+    }
     // The command carries the private key: it is never logged.
     std::string command = strprintf("ADD_ONION %s Port=%i,127.0.0.1:%i", onionKey, GetListenPort(), GetListenPort());
     conn.Command(command, std::bind(&TorController::add_onion_cb, this, std::placeholders::_1, std::placeholders::_2));
@@ -400,6 +451,10 @@ void TorController::auth_cb(TorControlConnection& conn, const TorControlReply& r
         SetLimited(NET_TOR, false);
     }
 
+    if (onionKeyRefused) {
+        LogPrintf("tor: No onion service is asked for: the private key in %s cannot be sent\n", GetPrivateKeyFile());
+        return;
+    }
     // A new key of the old type while Tor makes them: its address can be
     // announced. Tor refusing the type is answered in add_onion_cb.
     if (onionKey.empty()) onionKey = "NEW:RSA1024";

@@ -137,6 +137,21 @@ std::pair<bool, std::string> ReadBinaryFile(const std::string& filename,
 // empty for a text of neither form.
 std::string TorOnionKeyType(const std::string& key);
 
+// Whether `key` can stand as the key argument of ADD_ONION: not empty, and
+// printable ASCII without spaces (as every key type and base-64 blob is). A
+// line end would end the command early and a space would add arguments.
+bool TorOnionKeyIsSendable(const std::string& key);
+
+// The key in the content of a key file: the content without the white
+// space around it (a file written with "echo" ends in a line end).
+std::string TorOnionKeyFromFile(const std::string& content);
+
+// Moves a key file Tor refused to the first free name of
+// `<path>.rsa1024`, `<path>.rsa1024.1`, `<path>.rsa1024.2`, ..., never over
+// an existing file, and makes it readable and writable by the owner only.
+// Returns the name it was given; empty (nothing moved) on failure.
+std::string KeepRefusedTorKeyFile(const std::string& path);
+
 // The wait after `delay` microseconds: half as long again, never above
 // TOR_RECONNECT_DELAY_MAX.
 int64_t NextTorReconnectDelay(int64_t delay);
@@ -178,6 +193,9 @@ private:
     // the key Tor returned.
     std::string onionKey;
     std::string onionServiceId;
+    // The key file holds a key that cannot be sent: no service is asked for
+    // (a new key would replace the file).
+    bool onionKeyRefused;
     // The service id whose address was last reported as not announced, so
     // that reconnections do not repeat it in the log.
     std::string onionServiceReported;

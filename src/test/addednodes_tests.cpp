@@ -15,6 +15,7 @@
 #include <test/helpers/connmanfixture.h>
 #include <test/helpers/logcapture.h>
 #include <test/helpers/netutil.h>
+#include <test/helpers/resolvercount.h>
 #include <util/args.h>
 #include <util/config.h>
 #include <util/scheduler.h>
@@ -192,6 +193,45 @@ TEST(AddedNodes, NeverMorePeersThanSlots)
     EXPECT_EQ(rig.Count(C), 0u);
     EXPECT_TRUE(rig.Connected(a.Name()) && rig.Connected(b.Name()));
     EXPECT_FALSE(rig.Connected(c.Name()));
+}
+
+// Every way a peer is named (-addnode, -seednode as a one-shot, -connect and
+// "addnode onetry" through the connection gate) takes an onion name with a
+// trailing dot or in capitals to the onion proxy by name, and never to the
+// resolver, also with DNS allowed.
+TEST(AddedNodes, OnionNamesNeverReachTheResolver)
+{
+    SelectParams("regtest");
+    const std::string v3 = "wtdpa4n3qaea537z2dokf52j22wcygtnfkhan3blwxudkowmhux6ixad";
+    const int rc = RunInChild([&] {
+        ChildProcess stub;
+        if (!stub.Start(PythonCommand("socks5_stub.py") + " --mode refuse --count 4")) return 1;
+        const std::string port = stub.ReadLine();
+        if (port.rfind("port ", 0) != 0) return 2;
+        if (!SetProxy(NET_TOR, proxyType(LookupNumeric(("127.0.0.1:" + port.substr(5)).c_str())))) return 3;
+        fNameLookup = true;
+        ClearResolverCalls();
+        std::set<std::string> requests;
+        {
+            Rig rig(MAX_ADDNODE_CONNECTIONS, NODE_NETWORK, {v3 + ".onion.:8333", "5WYQRZBVRDSUMNOK.ONION.:8334"});
+            rig.connman->AddOneShot(v3 + ".ONION.");
+            rig.connman->ProcessOneShot();
+            rig.connman->OpenNetworkConnection(CAddress(), false, nullptr, "5wyqrzbvrdsumnok.onion.:8335");
+            for (int i = 0; i < 4; i++) {
+                std::string line = stub.ReadLine();
+                if (line.rfind("greeting ", 0) == 0) line = stub.ReadLine();
+                requests.insert(line);
+            }
+        }
+        const std::set<std::string> want = {
+            "request " + v3 + ".onion 8333", "request 5WYQRZBVRDSUMNOK.ONION 8334",
+            "request " + v3 + ".ONION " + std::to_string(Params().GetDefaultPort()), "request 5wyqrzbvrdsumnok.onion 8335"};
+        const std::vector<ResolverCall> calls = ResolverCalls();
+        for (const ResolverCall& call : calls) std::fprintf(stderr, "resolver asked for %s\n", call.name.c_str());
+        for (const std::string& r : requests) std::fprintf(stderr, "stub: %s\n", r.c_str());
+        return requests == want && calls.empty() ? 0 : 4;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 namespace {

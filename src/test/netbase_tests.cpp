@@ -5,6 +5,7 @@
 
 #include <test/helpers/logcapture.h>
 #include <test/helpers/netutil.h>
+#include <test/helpers/resolvercount.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
 #include <util/logging.h>
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -358,56 +360,89 @@ TEST(NetbaseTests, Socks5AgainstStub)
     }), 0);
 }
 
-// Onion names of both lengths reach the onion proxy as names, also when DNS
-// is allowed and no name proxy is set; the long ones never resolve here.
+// Onion names of both lengths, with a trailing dot and in capitals, reach
+// the onion proxy as names (type 3) whichever proxies are set, also when DNS
+// is allowed, or fail as an unsupported network without one; none of them
+// is ever given to the resolver.
 TEST(NetbaseTests, OnionNamesGoToTheOnionProxyByName)
 {
-    const std::string v3 = "wtdpa4n3qaea537z2dokf52j22wcygtnfkhan3blwxudkowmhux6ixad";
+    const std::string v2 = "5wyqrzbvrdsumnok", v3 = "wtdpa4n3qaea537z2dokf52j22wcygtnfkhan3blwxudkowmhux6ixad";
+    const std::string V2 = "5WYQRZBVRDSUMNOK", V3 = "WTDPA4N3QAEA537Z2DOKF52J22WCYGTNFKHAN3BLWXUDKOWMHUX6IXAD";
     const struct {
         std::string dest;
-        std::string request; // as the stub prints it
-        bool resolved;       // `addr` holds the onion address afterwards
-    } cases[] = {
-        {"5wyqrzbvrdsumnok.onion:8333", "request 5wyqrzbvrdsumnok.onion 8333", true},
-        {v3 + ".onion:8333", "request " + v3 + ".onion 8333", false},
-        {v3 + ".onion", "request " + v3 + ".onion 45154", false},
-        {"5WYQRZBVRDSUMNOK.ONION:1", "request 5WYQRZBVRDSUMNOK.ONION 1", false},
+        std::string request; // "<name> <port>" as the stub prints it
+        bool resolved;       // the node itself maps it to an onion address
+    } names[] = {
+        {v2 + ".onion:8333", v2 + ".onion 8333", true},
+        {v2 + ".onion.:8333", v2 + ".onion 8333", true},
+        {V2 + ".onion.", v2 + ".onion 45154", true}, // the id in either case
+        {V2 + ".ONION:1", V2 + ".ONION 1", false},
+        {V2 + ".ONION.:1", V2 + ".ONION 1", false},
+        {v3 + ".onion:8333", v3 + ".onion 8333", false},
+        {v3 + ".onion.:8333", v3 + ".onion 8333", false},
+        {v3 + ".onion", v3 + ".onion 45154", false},
+        {V3 + ".Onion.:2", V3 + ".Onion 2", false},
     };
-    EXPECT_EQ(RunInChild([&cases, &v3]() {
-        fNameLookup = true;
-        // Without an onion proxy the long name fails at once, unresolved.
-        CService addr = LookupNumeric("1.2.3.4", 5);
-        SOCKET s = INVALID_SOCKET;
-        const std::string log = CaptureLog([&]() {
-            if (ConnectSocketByName(addr, s, (v3 + ".onion:80").c_str(), 45154, 2000)) s = 0;
-        });
-        if (s != INVALID_SOCKET || addr.IsValid()) return 1;
-        if (log.find("Cannot connect to " + v3 + ".onion:80: unsupported network\n") == std::string::npos) {
-            std::fprintf(stderr, "log: %s\n", log.c_str());
-            return 2;
-        }
-        CNetAddr ignored;
-        if (LookupHost((v3 + ".onion").c_str(), ignored, true)) return 3;
-
-        int n = 10;
-        for (const auto& c : cases) {
-            ++n;
+    enum Proxies { NONE, ONION, PROXY };
+    for (const Proxies proxies : {NONE, ONION, PROXY}) {
+        SCOPED_TRACE(proxies == NONE ? "no proxy" : proxies == ONION ? "-onion" : "-proxy");
+        EXPECT_EQ(RunInChild([&]() {
+            fNameLookup = true;
             ChildProcess stub;
-            if (!stub.Start(PythonCommand("socks5_stub.py"))) return 100 + n;
-            if (!SetProxy(NET_TOR, proxyType(LookupNumeric("127.0.0.1", PortFromStub(stub))))) return 100 + n;
-            bool proxyFailed = true;
-            if (!ConnectSocketByName(addr, s, c.dest.c_str(), 45154, 2000, &proxyFailed) || proxyFailed) return n;
-            const bool echoed = EchoRoundTrip(s, "onion");
-            CloseSocket(s);
-            const std::string greeting = stub.ReadLine(), request = stub.ReadLine();
-            if (!echoed || greeting != "greeting 050100" || request != c.request || addr.IsTor() != c.resolved) {
-                std::fprintf(stderr, "case %s: echoed=%d %s / %s\n", c.dest.c_str(), echoed, greeting.c_str(),
-                             request.c_str());
-                return n;
+            if (proxies != NONE) {
+                if (!stub.Start(PythonCommand("socks5_stub.py") + " --mode refuse --count " +
+                                std::to_string(std::size(names)))) {
+                    return 1;
+                }
+                // As start-up sets them for -onion, and for -proxy.
+                const proxyType p(LookupNumeric("127.0.0.1", PortFromStub(stub)));
+                if (!SetProxy(NET_TOR, p)) return 2;
+                if (proxies == PROXY && !(SetProxy(NET_IPV4, p) && SetProxy(NET_IPV6, p) && SetNameProxy(p))) return 3;
             }
-        }
-        return 0;
-    }), 0);
+            int n = 10;
+            for (const auto& c : names) {
+                ++n;
+                CService addr = LookupNumeric("1.2.3.4", 5);
+                ClearResolverCalls();
+                std::string hostPart;
+                int port = 0;
+                SplitHostPort(c.dest, port, hostPart);
+                CNetAddr host;
+                const bool resolved = LookupHost(hostPart.c_str(), host, true);
+                SOCKET s = INVALID_SOCKET;
+                bool proxyFailed = true;
+                const std::string log = CaptureLog([&]() {
+                    if (ConnectSocketByName(addr, s, c.dest.c_str(), 45154, 2000, &proxyFailed)) s = 0;
+                });
+                const std::vector<ResolverCall> calls = ResolverCalls();
+                std::string greeting, request;
+                if (proxies != NONE) {
+                    greeting = stub.ReadLine();
+                    request = stub.ReadLine();
+                }
+                const bool failedRight = proxies == NONE
+                    ? log.find(": unsupported network\n") != std::string::npos
+                    : greeting == "greeting 050100" && request == "request " + c.request &&
+                          log.find("failed: connection refused") != std::string::npos;
+                if (s != INVALID_SOCKET || proxyFailed || !calls.empty() || resolved != c.resolved ||
+                    addr.IsTor() != c.resolved || !failedRight) {
+                    std::fprintf(stderr, "%s: %zu resolver calls (%s), resolved=%d, stub: %s / %s, log: %s\n",
+                                 c.dest.c_str(), calls.size(), calls.empty() ? "" : calls[0].name.c_str(), resolved,
+                                 greeting.c_str(), request.c_str(), log.c_str());
+                    return n;
+                }
+            }
+            return 0;
+        }), 0);
+    }
+    // The record does see what does go to the resolver.
+    ClearResolverCalls();
+    CNetAddr addr;
+    EXPECT_TRUE(LookupHost("127.0.0.1", addr, false));
+    const std::vector<ResolverCall> calls = ResolverCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, "127.0.0.1");
+    EXPECT_TRUE(calls[0].numericOnly);
 }
 
 TEST(NetbaseTests, Socks5HostnameTooLong)

@@ -498,6 +498,113 @@ TEST_F(TorNode, KeyTypesTorRefuses)
     }
 }
 
+// Keys refused one after the other are all kept, each under a name of its
+// own, byte for byte and owner-only.
+TEST_F(TorNode, RefusedKeysAreNeverKeptOverEachOther)
+{
+    const std::string other = "RSA1024:YW5vdGhlciByZWZ1c2VkIGtleSBvZiB0aGUgb2xkIHR5cGU=";
+    ChildProcess fake;
+    ASSERT_TRUE(fake.Start(PythonCommand("tor_control.py") + " fake --key-types ED25519-V3"));
+    const int port = StartPortOf(fake);
+    ASSERT_GT(port, 0);
+    boost::filesystem::create_directories(datadir.Path() + "/regtest");
+    const struct {
+        std::string key;  // stored before the start
+        std::string kept; // the name it is kept under
+    } runs[] = {{FAKE_KEY, KeyFile() + ".rsa1024"}, {other, KeyFile() + ".rsa1024.1"}};
+    int k = 0;
+    for (const auto& run : runs) {
+        ++k;
+        ASSERT_TRUE(WriteTorPrivateKeyFile(KeyFile(), run.key));
+        const std::string log = RunController(port, [&] {
+            EXPECT_EQ(Expect(fake, strprintf("recv %d ADD_ONION", k)), strprintf("recv %d ADD_ONION ", k) + run.key + " Port=45156,127.0.0.1:45156");
+            EXPECT_NE(Expect(fake, strprintf("recv %d ADD_ONION NEW:ED25519-V3", k)), "");
+            MilliSleep(200);
+        });
+        EXPECT_NE(log.find("tor: Kept the refused RSA1024 key as " + run.kept + "\n"), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(KeyFile()), FAKE_ED_KEY);
+    }
+    for (const auto& run : runs) {
+        EXPECT_EQ(ReadFile(run.kept), run.key) << run.kept;
+        EXPECT_EQ(FileMode(run.kept), 0600u) << run.kept;
+    }
+    // The next free name after those.
+    ASSERT_TRUE(WriteTorPrivateKeyFile(KeyFile(), "RSA1024:dGhpcmQ="));
+    EXPECT_EQ(KeepRefusedTorKeyFile(KeyFile()), KeyFile() + ".rsa1024.2");
+    EXPECT_EQ(ReadFile(KeyFile() + ".rsa1024.2"), "RSA1024:dGhpcmQ=");
+    EXPECT_EQ(ReadFile(runs[0].kept), FAKE_KEY);
+    EXPECT_EQ(KeepRefusedTorKeyFile(KeyFile()), ""); // nothing left to move
+}
+
+// A key file is read without the white space around it; a key that still
+// holds a line end or a space is never sent, so it cannot add a command or
+// an argument on the control connection.
+TEST_F(TorNode, KeyFilesWithLineEndsAndBlanks)
+{
+    const std::string edName = FAKE_ED_ID + ".onion:45156";
+    const struct {
+        std::string content;
+        bool sent; // ADD_ONION with FAKE_ED_KEY, else nothing
+    } cases[] = {
+        {FAKE_ED_KEY + "\n", true},
+        {FAKE_ED_KEY + "\r\n", true},
+        {" \t" + FAKE_ED_KEY + " \r\n\n", true},
+        {FAKE_ED_KEY.substr(0, 20) + "\n" + FAKE_ED_KEY.substr(20), false},
+        {FAKE_ED_KEY.substr(0, 20) + "\r" + FAKE_ED_KEY.substr(20), false},
+        {FAKE_ED_KEY + "\nADD_ONION NEW:ED25519-V3 Port=1,127.0.0.1:1\n", false},
+        {FAKE_ED_KEY + " Port=1,127.0.0.1:1", false},
+    };
+    boost::filesystem::create_directories(datadir.Path() + "/regtest");
+    ChildProcess fake;
+    ASSERT_TRUE(fake.Start(PythonCommand("tor_control.py") + " fake --key-types ED25519-V3"));
+    const int port = StartPortOf(fake);
+    ASSERT_GT(port, 0);
+    int k = 0;
+    for (const auto& c : cases) {
+        ++k;
+        SCOPED_TRACE(k);
+        {
+            std::ofstream f(KeyFile(), std::ios::binary | std::ios::trunc);
+            f << c.content;
+        }
+        const std::string log = RunController(port, [&] {
+            EXPECT_EQ(Expect(fake, strprintf("recv %d AUTHENTICATE", k)), strprintf("recv %d AUTHENTICATE", k));
+            std::string skipped;
+            const std::string next = Expect(fake, strprintf("recv %d ", k), c.sent ? 10000 : 500, &skipped);
+            if (c.sent) {
+                EXPECT_EQ(next, strprintf("recv %d ADD_ONION ", k) + FAKE_ED_KEY + " Port=45156,127.0.0.1:45156");
+                MilliSleep(200);
+            } else {
+                EXPECT_EQ(next, "") << skipped;
+            }
+        });
+        if (c.sent) {
+            // The same service as from the key without blanks, and the file
+            // holds just the key now.
+            EXPECT_NE(log.find("tor: Got service ID " + FAKE_ED_ID + ", onion service " + edName), std::string::npos)
+                << log;
+            EXPECT_EQ(ReadFile(KeyFile()), FAKE_ED_KEY);
+        } else {
+            EXPECT_NE(log.find("tor: The private key in " + KeyFile() + " holds a line end"), std::string::npos)
+                << log;
+            EXPECT_NE(log.find("tor: No onion service is asked for: the private key in " + KeyFile() +
+                               " cannot be sent\n"),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(ReadFile(KeyFile()), c.content); // left for the user to correct
+        }
+        EXPECT_EQ(log.find("ZmFrZSBl"), std::string::npos) << "the private key was logged";
+    }
+
+    EXPECT_EQ(TorOnionKeyFromFile(" \t\r\n"), "");
+    EXPECT_EQ(TorOnionKeyFromFile("\vK:v\f"), "K:v");
+    EXPECT_TRUE(TorOnionKeyIsSendable("NEW:ED25519-V3"));
+    for (const std::string& bad : {std::string(""), std::string("K:a b"), std::string("K:\x7f"),
+                                   std::string("K:caf\xc3\xa9"), std::string("K:a\0b", 5)}) {
+        EXPECT_FALSE(TorOnionKeyIsSendable(bad)) << bad;
+    }
+}
+
 // A service whose address cannot be announced is reported once, however
 // often a reconnection publishes it again.
 TEST_F(TorNode, AnUnannouncedServiceIsReportedOnce)
@@ -831,4 +938,15 @@ TEST_F(RealTor, PublishesAnEd25519ServiceAndReusesItsKey)
     EXPECT_EQ(again, "S 250-ServiceID=" + serviceId);
     EXPECT_EQ(ReadFile(KeyFile()), privateKey);
     EXPECT_NE(log2.find("tor: Got service ID " + serviceId), std::string::npos) << log2;
+
+    // The key file as "echo KEY > onion_private_key" writes it: Tor gets
+    // just the key and gives the same service.
+    {
+        std::ofstream f(KeyFile(), std::ios::binary | std::ios::trunc);
+        f << privateKey << "\n";
+    }
+    RunController(port, [&] {
+        EXPECT_EQ(Expect(relay, "C ADD_ONION"), "C ADD_ONION " + privateKey + addOnion);
+        EXPECT_EQ(Expect(relay, "S 250"), "S 250-ServiceID=" + serviceId);
+    });
 }

@@ -467,6 +467,91 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     (void)chain;
 }
 
+// ---- the proxy and Tor control port replies ----
+
+// socks5_reply: a flags byte (credentials, destination), then what the
+// proxy answers.
+void ProxySeeds()
+{
+    const Bytes v4 = {0x05, 0x00, 0x00, 0x01, 127, 0, 0, 1, 0x1f, 0x90};
+    Bytes v6 = {0x05, 0x00, 0x00, 0x04};
+    v6.resize(v6.size() + 16, 0xfe);
+    v6.insert(v6.end(), {0x00, 0x50});
+    Bytes name = {0x05, 0x00, 0x00, 0x03, 200};
+    name.resize(name.size() + 200, 'b');
+    name.insert(name.end(), {0x1f, 0x90});
+    auto Seq = [](uint8_t flags, std::initializer_list<Bytes> parts) {
+        Bytes out(1, flags);
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Bytes none = {0x05, 0x00}, userpass = {0x05, 0x02}, authOk = {0x01, 0x00};
+    const std::string tunnel = "bytes through the tunnel";
+    Seed("socks5_reply", Seq(0, {none, v4}));
+    Seed("socks5_reply", Seq(1, {userpass, authOk, v4}));
+    Seed("socks5_reply", Seq(3, {userpass, authOk, name, Bytes(tunnel.begin(), tunnel.end())}));
+    Seed("socks5_reply", Seq(2, {none, v6}));
+    Seed("socks5_reply", Seq(4, {none, v6}));
+    Seed("socks5_reply", Seq(5, {none, name}));
+    Seed("socks5_reply", Seq(6, {none, v4}));                                   // name too long
+    Seed("socks5_reply", Seq(0, {userpass}));                                   // method 02 not offered
+    Seed("socks5_reply", Seq(1, {userpass, {0x01, 0x01}}));                     // authentication refused
+    Seed("socks5_reply", Seq(0, {none, {0x05, 0x05, 0x00, 0x01, 0, 0, 0, 0, 0, 0}})); // connection refused
+    Seed("socks5_reply", Seq(0, {none, {0x05, 0x00, 0x01, 0x01, 0, 0, 0, 0, 0, 0}})); // reserved byte set
+    Seed("socks5_reply", Seq(0, {none, {0x05, 0x00, 0x00, 0x07}}));                   // unknown address type
+    Seed("socks5_reply", Seq(0, {none, {0x05, 0x00, 0x00, 0x03, 0x00, 0x00, 0x50}})); // empty bound name
+    Seed("socks5_reply", Seq(0, {none, {0x05, 0x00, 0x00, 0x01, 127, 0}}));           // cut short
+    Seed("socks5_reply", Seq(0, {{0x04, 0x00}}));                                     // not SOCKS5
+}
+
+// tor_controller: a flags byte (-torpassword, key file), then the replies
+// to the node's commands in order, separated by NUL bytes.
+void TorSeeds()
+{
+    const std::string rsaKey = "RSA1024:c2VjcmV0IGtleSBibG9iIG9mIHRoZSBmYWtlIHNlcnZpY2U=";
+    const std::string edKey = "ED25519-V3:ZmFrZSBleHBhbmRlZCBzZWNyZXQga2V5IG9mIHNpeHR5LWZvdXIgYnl0ZXMhIQ==";
+    const std::string edId = "wtdpa4n3qaea537z2dokf52j22wcygtnfkhan3blwxudkowmhux6ixad";
+    const std::string info = "250-PROTOCOLINFO 1\r\n250-AUTH METHODS=NULL\r\n250-VERSION Tor=\"0.4.8.9\"\r\n250 OK\r\n";
+    const std::string ok = "250 OK\r\n";
+    const std::string addV2 = "250-ServiceID=vestralonfakeabc\r\n250-PrivateKey=" + rsaKey + "\r\n250 OK\r\n";
+    const std::string addV3 = "250-ServiceID=" + edId + "\r\n250-PrivateKey=" + edKey + "\r\n250 OK\r\n";
+    const std::string refused = "513 Invalid key type\r\n";
+    auto Conversation = [](char flags, std::initializer_list<std::string> replies) {
+        std::string out(1, flags);
+        bool first = true;
+        for (const std::string& r : replies) {
+            if (!first) out.push_back('\0');
+            out += r;
+            first = false;
+        }
+        return out;
+    };
+    Seed("tor_controller", Conversation(0, {info, ok, addV2}));
+    Seed("tor_controller", Conversation(0, {info, ok, refused, addV3}));
+    Seed("tor_controller", Conversation(2, {info, ok, refused, addV3}));
+    Seed("tor_controller", Conversation(4, {info, ok, "250-ServiceID=" + edId + "\r\n250 OK\r\n"}));
+    Seed("tor_controller", Conversation(1, {"250-PROTOCOLINFO 1\r\n250-AUTH METHODS=NULL,HASHEDPASSWORD\r\n250 OK\r\n", ok, addV3}));
+    Seed("tor_controller", Conversation(0, {"250-PROTOCOLINFO 1\r\n250-AUTH METHODS=COOKIE,SAFECOOKIE "
+                                            "COOKIEFILE=\"@COOKIE@\"\r\n250 OK\r\n",
+                                            "250 AUTHCHALLENGE SERVERHASH=" + std::string(64, 'a') +
+                                                " SERVERNONCE=" + std::string(64, '0') + "\r\n"}));
+    Seed("tor_controller", Conversation(0, {"250-AUTH METHODS=SAFECOOKIE COOKIEFILE=\"/nonexistent/cookie\"\r\n250 OK\r\n"}));
+    Seed("tor_controller", Conversation(0, {"250-AUTH METHODS=COOKIE\r\n250 OK\r\n"}));
+    // The key file's content comes first.
+    Seed("tor_controller", Conversation(6, {edKey + "\n", info, ok, "250-ServiceID=" + edId + "\r\n250 OK\r\n"}));
+    Seed("tor_controller", Conversation(6, {edKey.substr(0, 20) + "\n Port=1" + edKey.substr(20), info, ok, addV3}));
+    // Framing: an event first, bare LF line ends, a data block, a stray
+    // reply, and the failure replies.
+    Seed("tor_controller", Conversation(0, {"650 STATUS_CLIENT NOTICE CIRCUIT_ESTABLISHED\r\n250-PROTOCOLINFO 1\n"
+                                            "250-AUTH METHODS=NULL\r\n250 OK\n",
+                                            "251 stray\r\n250 OK\r\n", "510 Unrecognized command\r\n"}));
+    Seed("tor_controller", Conversation(0, {"250+PROTOCOLINFO\r\nAUTH METHODS=NULL\r\n.\r\n250 OK\r\n", ok,
+                                            "250-ServiceID=vestralonfakeabc\r\n250 OK\r\n"}));
+    Seed("tor_controller", Conversation(0, {info, "515 Authentication failed\r\n"}));
+    Seed("tor_controller", Conversation(0, {info, ok, "550 Unspecified Tor error\r\n"}));
+    Seed("tor_controller", Conversation(0, {"552 Unrecognized\r\n"}));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -488,6 +573,8 @@ int main(int argc, char* argv[])
         RegisterMiscRPCCommands(tableRPC);
         RequestSeeds(chain, fc);
         WalletSeeds(fc);
+        ProxySeeds();
+        TorSeeds();
         mempool.clear();
     }
     ECC_Stop();
