@@ -370,6 +370,11 @@ void RPCConsole::setupPeerTables()
 
     BanTableModel* bans = clientModel->getBanTableModel();
     setupTable(ui->banlistWidget, bans, QAbstractItemView::SingleSelection, {{0, 200}, {1, 250}});
+    // A long date and time in the locale's words outgrows any fixed width,
+    // and a stretched last column is cut at the view's edge instead of
+    // scrolling: "Banned Until" takes the width of its longest text.
+    ui->banlistWidget->horizontalHeader()->setStretchLastSection(false);
+    ui->banlistWidget->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
 
     banTableContextMenu = new QMenu(this);
     QAction* unbanAction = banTableContextMenu->addAction(tr("&Unban"));
