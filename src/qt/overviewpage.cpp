@@ -27,10 +27,9 @@
 
 namespace {
 
-// The recent list: newest first, and rows of the same second in the order
-// the chain and the wallet took them in (block height, time received,
-// output: the status column's sort key, chronological as text), newest
-// first as well, instead of in the source's transaction-id order.
+// The recent list: newest first, and transactions of the same second in
+// the order the wallet took them in, newest first as well (rather than in
+// the source's transaction-id order).
 class RecentTransactionsProxy : public TransactionFilterProxy
 {
 protected:
@@ -38,10 +37,8 @@ protected:
     {
         const qint64 l = left.data(Qt::EditRole).toLongLong(), r = right.data(Qt::EditRole).toLongLong();
         if (l != r) return l < r;
-        const auto key = [](const QModelIndex& index) {
-            return index.sibling(index.row(), TransactionTableModel::Status).data(Qt::EditRole).toString();
-        };
-        return key(left) < key(right);
+        return left.data(TransactionTableModel::OrderRole).toLongLong() <
+               right.data(TransactionTableModel::OrderRole).toLongLong();
     }
 };
 
