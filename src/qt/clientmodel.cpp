@@ -23,11 +23,19 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
+
 namespace {
 
 std::atomic<int64_t> nLastHeaderTipUpdateNotification{0};
 std::atomic<int64_t> nLastBlockTipUpdateNotification{0};
 std::atomic<ClientModel::MillisClock> g_throttle_clock{nullptr};
+
+// Tip notifications during initial download: at most one per this many
+// milliseconds per kind (a gap of exactly this much is dropped).
+constexpr int64_t TIP_THROTTLE_MS = 250;
+// A header tip younger than this many target spacings is current.
+constexpr int64_t HEADERS_CURRENT_SPACINGS = 24;
 
 const int64_t nClientStartupTime = GetTime();
 
@@ -62,38 +70,88 @@ void BannedListChanged(ClientModel* model)
 
 void BlockTipChanged(ClientModel* model, bool initialSync, const CBlockIndex* pIndex, bool fHeader)
 {
-    int64_t now = 0;
-    if (initialSync) {
-        const ClientModel::MillisClock clock = g_throttle_clock.load(std::memory_order_relaxed);
-        now = clock ? clock() : GetTimeMillis();
-    }
+    model->tipChanged(initialSync, pIndex, fHeader);
+}
+
+int64_t ThrottleNow()
+{
+    const ClientModel::MillisClock clock = g_throttle_clock.load(std::memory_order_relaxed);
+    return clock ? clock() : GetTimeMillis();
+}
+
+} // namespace
+
+void ClientModel::tipChanged(bool initialSync, const CBlockIndex* pIndex, bool fHeader)
+{
+    const int64_t now = initialSync ? ThrottleNow() : 0;
     std::atomic<int64_t>& nLastUpdateNotification =
         fHeader ? nLastHeaderTipUpdateNotification : nLastBlockTipUpdateNotification;
 
     if (fHeader) {
         // Cached for every header, also the ones the throttle drops.
-        model->cachedHeaderTipHeight = pIndex->nHeight;
-        model->cachedHeaderTipTime = pIndex->GetBlockTime();
+        cachedHeaderTipHeight = pIndex->nHeight;
+        cachedHeaderTipTime = pIndex->GetBlockTime();
     }
-    if (!initialSync || now - nLastUpdateNotification.load(std::memory_order_relaxed) > 250) {
-        QMetaObject::invokeMethod(model, "numBlocksChanged", Qt::QueuedConnection, Q_ARG(int, pIndex->nHeight),
-                                  Q_ARG(QDateTime, QDateTime::fromSecsSinceEpoch(pIndex->GetBlockTime())),
-                                  Q_ARG(double, model->getVerificationProgress(pIndex)), Q_ARG(bool, fHeader));
+    const int height = pIndex->nHeight;
+    const QDateTime blockDate = QDateTime::fromSecsSinceEpoch(pIndex->GetBlockTime());
+    const double progress = getVerificationProgress(pIndex);
+    const int64_t sinceLast = now - nLastUpdateNotification.load(std::memory_order_relaxed);
+
+    std::lock_guard<std::mutex> lock(pendingTipMutex);
+    PendingTip& pending = pendingTip[fHeader];
+    if (!initialSync || sinceLast > TIP_THROTTLE_MS) {
+        // This emission is newer than anything held back.
+        pending.set = false;
+        QMetaObject::invokeMethod(this, "numBlocksChanged", Qt::QueuedConnection, Q_ARG(int, height),
+                                  Q_ARG(QDateTime, blockDate), Q_ARG(double, progress), Q_ARG(bool, fHeader));
         nLastUpdateNotification.store(now, std::memory_order_relaxed);
+        return;
+    }
+    // Dropped: hold it as the newest of its kind, to go out when this
+    // interval ends unless a later tip gets through first.
+    const bool armed = pending.set;
+    pending = PendingTip{true, height, blockDate, progress};
+    if (!armed) {
+        const int delayMs = int(std::clamp<int64_t>(TIP_THROTTLE_MS + 1 - sinceLast, 1, TIP_THROTTLE_MS + 1));
+        QMetaObject::invokeMethod(this, "armPendingTip", Qt::QueuedConnection, Q_ARG(bool, fHeader),
+                                  Q_ARG(int, delayMs));
     }
 }
 
-} // namespace
+void ClientModel::armPendingTip(bool header, int delayMs)
+{
+    if (!pendingTipTimer[header]->isActive()) pendingTipTimer[header]->start(delayMs);
+}
+
+void ClientModel::sendPendingTip(bool header)
+{
+    std::lock_guard<std::mutex> lock(pendingTipMutex);
+    PendingTip& pending = pendingTip[header];
+    if (!pending.set) return;
+    pending.set = false;
+    // Queued like every other emission, so it cannot overtake one posted
+    // before it; and it opens a new interval of the throttle.
+    QMetaObject::invokeMethod(this, "numBlocksChanged", Qt::QueuedConnection, Q_ARG(int, pending.height),
+                              Q_ARG(QDateTime, pending.blockDate), Q_ARG(double, pending.progress),
+                              Q_ARG(bool, header));
+    (header ? nLastHeaderTipUpdateNotification : nLastBlockTipUpdateNotification)
+        .store(ThrottleNow(), std::memory_order_relaxed);
+}
 
 ClientModel::ClientModel(OptionsModel* optionsModelIn, QObject* parent)
     : QObject(parent), cachedHeaderTipHeight(-1), cachedHeaderTipTime(-1), optionsModel(optionsModelIn),
-      peerTableModel(nullptr), banTableModel(nullptr), pollTimer(nullptr)
+      peerTableModel(nullptr), banTableModel(nullptr), pollTimer(nullptr), pendingTipTimer{nullptr, nullptr}
 {
     peerTableModel = new PeerTableModel(this);
     banTableModel = new BanTableModel(this);
     pollTimer = new QTimer(this);
     connect(pollTimer, &QTimer::timeout, this, &ClientModel::updateTimer);
     pollTimer->start(250);
+    for (bool header : {false, true}) {
+        pendingTipTimer[header] = new QTimer(this);
+        pendingTipTimer[header]->setSingleShot(true);
+        connect(pendingTipTimer[header], &QTimer::timeout, this, [this, header] { sendPendingTip(header); });
+    }
     subscribeToCoreSignals();
 }
 
@@ -162,7 +220,36 @@ double ClientModel::getVerificationProgress(const CBlockIndex* tipIn) const
         tip = chainActive.Tip();
     }
     if (!tip) return 0.0;
-    return GuessVerificationProgress(Params().TxData(), tip);
+    if (!tipIn) return progressFor(tip, getHeaderTipHeight(), getHeaderTipTime());
+    // From a node thread (the tip handler): the caches only, no lock.
+    return progressFor(tip, cachedHeaderTipHeight, cachedHeaderTipTime);
+}
+
+double ClientModel::progressFor(const CBlockIndex* tip, int headerHeight, int64_t headerTime) const
+{
+    const ChainTxData& data = Params().TxData();
+    if (data.nTxCount != 0 || data.dTxRate != 0.0) return GuessVerificationProgress(data, tip);
+    // Without transaction statistics the estimate above is 1.0 for any tip;
+    // heights tell how far the chain is instead.
+    return HeightProgress(tip->nHeight, tip->GetBlockTime(), headerHeight, headerTime, GetTime(),
+                          Params().GetConsensus().nPowTargetSpacing);
+}
+
+double ClientModel::HeightProgress(int tipHeight, int64_t tipTime, int headerHeight, int64_t headerTime, int64_t now,
+                                   int64_t spacing)
+{
+    if (tipHeight < 0) return 0.0;
+    if (headerHeight < tipHeight) {
+        headerHeight = tipHeight;
+        headerTime = tipTime;
+    }
+    // The header label and the overlay count a header tip as current below
+    // 24 spacings of age; beyond that its age stands for missing blocks.
+    int64_t missing = spacing > 0 ? (now - headerTime) / spacing : 0;
+    if (missing < HEADERS_CURRENT_SPACINGS) missing = 0;
+    const double total = double(headerHeight) + double(missing);
+    if (total <= 0) return 1.0; // the genesis block, and it is current
+    return std::min(1.0, double(tipHeight) / total);
 }
 
 void ClientModel::updateTimer()

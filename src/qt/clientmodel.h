@@ -10,7 +10,9 @@
 // call and touches nothing else but the atomics below), caches the best
 // header's height and time (-1 until known) so views need not take cs_main,
 // forwards tip notifications at most once per 250 ms per kind during initial
-// download, and polls the pool and the traffic totals every 250 ms.
+// download (a dropped one is sent when its interval ends, so the views always
+// end on the latest tip), and polls the pool and the traffic totals every
+// 250 ms.
 //
 // Create after node initialisation succeeded; delete before the node shuts
 // down. Everything but the handlers runs on the GUI thread. Getters that
@@ -25,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class BanTableModel;
@@ -63,8 +66,19 @@ public:
     size_t getMempoolDynamicUsage() const;
     quint64 getTotalBytesRecv() const;
     quint64 getTotalBytesSent() const;
-    // A null tip means the active chain's tip (read under cs_main).
+    // A null tip means the active chain's tip (read under cs_main). Where
+    // the chain parameters carry no transaction statistics, the share comes
+    // from heights (HeightProgress against the cached header tip).
     double getVerificationProgress(const CBlockIndex* tip) const;
+
+    // The share of the chain a tip at `tipHeight` holds when the header
+    // tip is at `headerHeight` with block time `headerTime`: a header tip
+    // 24 or more target spacings old counts the blocks that age stands for
+    // as still to come. A header tip below the tip (or unknown, -1) is taken
+    // to be the tip itself. 1.0 only at the header tip of a current header
+    // chain; within 0..1.
+    static double HeightProgress(int tipHeight, int64_t tipTime, int headerHeight, int64_t headerTime, int64_t now,
+                                 int64_t spacing);
     QDateTime getLastBlockDate() const;
     bool inInitialBlockDownload() const;
     enum BlockSource getBlockSource() const;
@@ -87,12 +101,34 @@ public:
     mutable std::atomic<int> cachedHeaderTipHeight;
     mutable std::atomic<int64_t> cachedHeaderTipTime;
 
+    // The throttle of the block-tip (header false) and header-tip handlers;
+    // runs on the raising node thread and only posts.
+    void tipChanged(bool initialSync, const CBlockIndex* index, bool header);
+
 private:
     OptionsModel* optionsModel;
     PeerTableModel* peerTableModel;
     BanTableModel* banTableModel;
     QTimer* pollTimer;
     std::vector<boost::signals2::connection> coreConnections;
+
+    // The newest tip of each kind (index 1: headers) that the throttle
+    // dropped and that no later emission has overtaken; guarded by
+    // pendingTipMutex, which is held only to read or replace it and to post.
+    struct PendingTip {
+        bool set = false;
+        int height = 0;
+        QDateTime blockDate;
+        double progress = 0.0;
+    };
+    mutable std::mutex pendingTipMutex;
+    PendingTip pendingTip[2];
+    // Single-shot, GUI thread: each sends its kind's pending tip when the
+    // throttle interval that dropped it ends.
+    QTimer* pendingTipTimer[2];
+
+    double progressFor(const CBlockIndex* tip, int headerHeight, int64_t headerTime) const;
+    void sendPendingTip(bool header);
 
     // Fills both header caches from pindexBestHeader under cs_main.
     void loadHeaderTipCache() const;
@@ -115,6 +151,10 @@ public Q_SLOTS:
     void updateNetworkActive(bool networkActive);
     void updateAlert();
     void updateBanlist();
+
+private Q_SLOTS:
+    // Queued from the tip handler after it stored a dropped tip.
+    void armPendingTip(bool header, int delayMs);
 };
 
 #endif // VESTRALON_QT_CLIENTMODEL_H

@@ -74,7 +74,8 @@ KorvaneGUI::KorvaneGUI(const PlatformStyle* _platformStyle, const NetworkStyle* 
 
     QString windowTitle = tr("Vestralon Core") + " - ";
     windowTitle += walletEnabled ? tr("Wallet") : tr("Node");
-    windowTitle += " " + networkStyle->getTitleAddText();
+    // The main network adds nothing, and then no blank either.
+    if (!networkStyle->getTitleAddText().isEmpty()) windowTitle += " " + networkStyle->getTitleAddText();
     QApplication::setWindowIcon(networkStyle->getTrayAndWindowIcon());
     setWindowIcon(networkStyle->getTrayAndWindowIcon());
     setWindowTitle(windowTitle);
@@ -286,7 +287,8 @@ void KorvaneGUI::createToolBars()
 void KorvaneGUI::createTrayIcon(const NetworkStyle* networkStyle)
 {
     trayIconPtr = new QSystemTrayIcon(this);
-    const QString toolTip = tr("%1 client").arg(tr("Vestralon Core")) + " " + networkStyle->getTitleAddText();
+    QString toolTip = tr("%1 client").arg(tr("Vestralon Core"));
+    if (!networkStyle->getTitleAddText().isEmpty()) toolTip += " " + networkStyle->getTitleAddText();
     trayIconPtr->setToolTip(toolTip);
     trayIconPtr->setIcon(networkStyle->getTrayAndWindowIcon());
     trayIconPtr->hide();

@@ -22,6 +22,27 @@
 #define NUM_ITEMS 5
 // The least room between a row's date and its amount.
 #define DATE_AMOUNT_GAP 16
+// The gap and the watch-only icon after a row's address or label.
+#define WATCHONLY_ICON_ROOM (5 + 16)
+
+namespace {
+
+// The recent list: newest first, and transactions of the same second in
+// the order the wallet took them in, newest first as well (rather than in
+// the source's transaction-id order).
+class RecentTransactionsProxy : public TransactionFilterProxy
+{
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        const qint64 l = left.data(Qt::EditRole).toLongLong(), r = right.data(Qt::EditRole).toLongLong();
+        if (l != r) return l < r;
+        return left.data(TransactionTableModel::OrderRole).toLongLong() <
+               right.data(TransactionTableModel::OrderRole).toLongLong();
+    }
+};
+
+} // namespace
 
 /** Draws one recent transaction: its icon on the left, then the date and
  * the amount on the first line and the address or label on the second. */
@@ -62,10 +83,15 @@ public:
         }
 
         painter->setPen(foreground);
+        // A label longer than the row ends in an ellipsis, leaving room for
+        // the watch-only icon after it.
+        const bool watchOnly = index.data(TransactionTableModel::WatchonlyRole).toBool();
+        const int addressWidth = std::max(0, addressRect.width() - (watchOnly ? WATCHONLY_ICON_ROOM : 0));
+        address = painter->fontMetrics().elidedText(address, Qt::ElideRight, addressWidth);
         QRect boundingRect;
         painter->drawText(addressRect, Qt::AlignLeft | Qt::AlignVCenter, address, &boundingRect);
 
-        if (index.data(TransactionTableModel::WatchonlyRole).toBool()) {
+        if (watchOnly) {
             QIcon iconWatchonly = qvariant_cast<QIcon>(index.data(TransactionTableModel::WatchonlyDecorationRole));
             QRect watchonlyRect(boundingRect.right() + 5, mainRect.top() + ypad + halfheight, 16, halfheight);
             iconWatchonly.paint(painter, watchonlyRect);
@@ -213,7 +239,7 @@ void OverviewPage::setWalletModel(WalletModel* model)
     this->walletModel = model;
     if (model && model->getOptionsModel()) {
         // The five newest transactions, conflicted ones left out.
-        filter.reset(new TransactionFilterProxy());
+        filter.reset(new RecentTransactionsProxy());
         filter->setSourceModel(model->getTransactionTableModel());
         filter->setLimit(NUM_ITEMS);
         filter->setDynamicSortFilter(true);

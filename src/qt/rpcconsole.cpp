@@ -34,12 +34,15 @@
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
 
 const char fontSizeSettingsKey[] = "consoleFontSize";
 const char geometrySettingsKey[] = "nRPCConsoleWindow";
+const int BAN_UNTIL_COLUMN_WIDTH = 250;
+const int PEER_PING_COLUMN_WIDTH = 80;
 
 const struct {
     const char* url;
@@ -341,7 +344,13 @@ void RPCConsole::setupPeerTables()
 
     PeerTableModel* peers = clientModel->getPeerTableModel();
     setupTable(ui->peerWidget, peers, QAbstractItemView::ExtendedSelection,
-               {{PeerTableModel::Address, 200}, {PeerTableModel::Subversion, 150}, {PeerTableModel::Ping, 80}});
+               {{PeerTableModel::Address, 200}, {PeerTableModel::Subversion, 150}, {PeerTableModel::Ping, PEER_PING_COLUMN_WIDTH}});
+    // The id column needs no more than its heading (ids stay short), which
+    // leaves the user agent in sight beside the details at the window's
+    // first size.
+    ui->peerWidget->setColumnWidth(PeerTableModel::NetNodeId,
+                                   std::max(ui->peerWidget->horizontalHeader()->sectionSizeHint(PeerTableModel::NetNodeId),
+                                            GUIUtil::itemTextWidth(ui->peerWidget, "000000")));
 
     peersTableContextMenu = new QMenu(this);
     QAction* disconnectAction = peersTableContextMenu->addAction(tr("&Disconnect"));
@@ -369,7 +378,11 @@ void RPCConsole::setupPeerTables()
     connect(peers, &QAbstractItemModel::layoutAboutToBeChanged, this, &RPCConsole::peerLayoutAboutToChange);
 
     BanTableModel* bans = clientModel->getBanTableModel();
-    setupTable(ui->banlistWidget, bans, QAbstractItemView::SingleSelection, {{0, 200}, {1, 250}});
+    setupTable(ui->banlistWidget, bans, QAbstractItemView::SingleSelection, {{0, 200}, {1, BAN_UNTIL_COLUMN_WIDTH}});
+    // A long date and time in the locale's words outgrows any fixed width,
+    // and a stretched last column is cut at the view's edge instead of
+    // scrolling: "Banned Until" takes the width of its longest text.
+    ui->banlistWidget->horizontalHeader()->setStretchLastSection(false);
 
     banTableContextMenu = new QMenu(this);
     QAction* unbanAction = banTableContextMenu->addAction(tr("&Unban"));
@@ -377,7 +390,33 @@ void RPCConsole::setupPeerTables()
     connect(ui->banlistWidget, &QWidget::customContextMenuRequested, this, &RPCConsole::showBanTableContextMenu);
     connect(ui->banlistWidget, &QAbstractItemView::clicked, this, &RPCConsole::clearSelectedNode);
     connect(bans, &QAbstractItemModel::layoutChanged, this, &RPCConsole::showOrHideBanTableIfRequired);
+    connect(bans, &QAbstractItemModel::layoutChanged, this, &RPCConsole::fitBanTableColumns);
     showOrHideBanTableIfRequired();
+    fitBanTableColumns();
+
+    // A first window (no size remembered yet) as wide as every peer column
+    // beside the details needs; a size the user chose is kept.
+    if (isWindow() && !isVisible() && !QSettings().contains(QString(geometrySettingsKey) + "Size")) {
+        int columns = 2 * ui->peerWidget->frameWidth() + PEER_PING_COLUMN_WIDTH;
+        for (int c = 0; c < PeerTableModel::Ping; ++c) columns += ui->peerWidget->columnWidth(c);
+        ui->peerWidget->setMinimumWidth(columns);
+        const int needed = minimumSizeHint().width();
+        ui->peerWidget->setMinimumWidth(0);
+        if (needed > width()) {
+            move(x() - (needed - width()) / 2, y());
+            resize(needed, height());
+        }
+    }
+}
+
+void RPCConsole::fitBanTableColumns()
+{
+    const QAbstractItemModel* bans = ui->banlistWidget->model();
+    if (!bans) return;
+    int width = BAN_UNTIL_COLUMN_WIDTH;
+    for (int row = 0; row < bans->rowCount(); ++row)
+        width = std::max(width, GUIUtil::itemTextWidth(ui->banlistWidget, bans->index(row, 1).data().toString()));
+    ui->banlistWidget->setColumnWidth(1, width);
 }
 
 QString RPCConsole::FormatBytes(quint64 bytes)

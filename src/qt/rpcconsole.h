@@ -136,6 +136,8 @@ Q_SIGNALS:
 private:
     void startExecutor();
     void setupPeerTables();
+    // "Banned Until" as wide as its longest text (at least its 250 pixels).
+    void fitBanTableColumns();
 
     Ui::RPCConsole* ui;
     ClientModel* clientModel = nullptr;

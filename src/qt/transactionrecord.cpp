@@ -89,6 +89,7 @@ QList<TransactionRecord> TransactionRecord::decomposeTransaction(const CWallet* 
             if (wtx.IsCoinBase()) sub.type = Mined;
             parts.append(sub);
         }
+        for (TransactionRecord& part : parts) part.orderPos = wtx.nOrderPosition;
         return parts;
     }
 
@@ -141,6 +142,7 @@ QList<TransactionRecord> TransactionRecord::decomposeTransaction(const CWallet* 
         sub.involvesWatchOnly = fInvolvesWatchOnly;
         parts.append(sub);
     }
+    for (TransactionRecord& part : parts) part.orderPos = wtx.nOrderPosition;
     return parts;
 }
 

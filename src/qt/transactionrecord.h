@@ -92,6 +92,9 @@ public:
     int outputIndex;
     TransactionRecordStatus status;
     bool involvesWatchOnly;
+    // The wallet's insertion counter of the transaction (nOrderPosition,
+    // -1 when none was assigned); orders transactions of the same time.
+    int64_t orderPos = -1;
 
     QString getTxID() const;
     int getOutputIndex() const;

@@ -560,6 +560,8 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
         return formatTxAmount(rec, false, KorvaneUnits::GroupNever);
     case StatusRole:
         return rec->status.code;
+    case OrderRole:
+        return (qint64)rec->orderPos;
     }
     return QVariant();
 }

@@ -73,7 +73,8 @@ public:
         ConfirmedRole,              // counts for the balance (bool)
         FormattedAmountRole,        // amount text without brackets or separators
         StatusRole,                 // TransactionRecordStatus::Code (int)
-        RawDecorationRole           // QIcon or QColor before recolouring
+        RawDecorationRole,          // QIcon or QColor before recolouring
+        OrderRole                   // the wallet's insertion counter (qint64)
     };
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

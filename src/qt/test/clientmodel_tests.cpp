@@ -17,9 +17,14 @@
 #include <net/netbase.h>
 #include <node/chain.h>
 #include <node/validation.h>
+#include <util/time.h>
 #include <util/ui_interface.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -50,6 +55,7 @@ private Q_SLOTS:
         ClientModel model(nullptr);
         QSignalSpy spy(&model, &ClientModel::numBlocksChanged);
         CBlockIndex a = MakeIndex(5, 1500000000), b = MakeIndex(6, 1500000600);
+        // A dropped tip is not lost: it follows when the interval ends.
         const struct {
             int64_t gap;
             int forwarded;
@@ -65,7 +71,23 @@ private Q_SLOTS:
             QCOMPARE(spy[0][0].toInt(), 5);
             QCOMPARE(spy[0][1].toDateTime(), QDateTime::fromSecsSinceEpoch(1500000000));
             QCOMPARE(spy[0][3].toBool(), false);
+            QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+            QCOMPARE(spy[1][0].toInt(), 6);
+            QCOMPARE(spy[1][1].toDateTime(), QDateTime::fromSecsSinceEpoch(1500000600));
+            QCOMPARE(spy[1][3].toBool(), false);
         }
+
+        // Of several dropped tips only the newest follows.
+        spy.clear();
+        g_fake_now += 1000000;
+        CBlockIndex c = MakeIndex(7, 1500001200);
+        for (CBlockIndex* index : {&a, &b, &c, &b, &c}) {
+            uiInterface.BlockTipUpdated(true, index);
+            g_fake_now += 10;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+        QCOMPARE(spy[0][0].toInt(), 5);
+        QCOMPARE(spy[1][0].toInt(), 7);
 
         // Headers and blocks keep separate stamps.
         spy.clear();
@@ -78,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(spy[0][3].toBool(), true);
         QCOMPARE(spy[1][3].toBool(), false);
 
-        // A dropped header still updates the cache.
+        // A dropped header updates the cache at once and follows later.
         spy.clear();
         g_fake_now += 10;
         uiInterface.HeaderTipUpdated(true, &b);
@@ -86,8 +108,25 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 0);
         QCOMPARE(model.getHeaderTipHeight(), 6);
         QCOMPARE(model.getHeaderTipTime(), int64_t(1500000600));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+        QCOMPARE(spy[0][0].toInt(), 6);
+        QCOMPARE(spy[0][3].toBool(), true);
+
+        // A tip that gets through replaces the one held back: the views
+        // never step back to the older one.
+        spy.clear();
+        g_fake_now += 1000000;
+        uiInterface.BlockTipUpdated(true, &a);
+        g_fake_now += 10;
+        uiInterface.BlockTipUpdated(true, &b); // dropped, held
+        uiInterface.BlockTipUpdated(false, &c); // out of initial download
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+        QTest::qWait(400); // past the interval: the held tip stays dropped
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy[1][0].toInt(), 7);
 
         // Outside initial download everything is forwarded, flag as raised.
+        spy.clear();
         for (int i = 0; i < 3; ++i) {
             uiInterface.HeaderTipUpdated(false, &a);
             uiInterface.BlockTipUpdated(false, &b);
@@ -95,6 +134,91 @@ private Q_SLOTS:
         Deliver();
         QCOMPARE(spy.count(), 6);
         for (int i = 0; i < 6; ++i) QCOMPARE(spy[i][3].toBool(), i % 2 == 0);
+    }
+
+    // A burst as a peer's 6,000 blocks bring it, raised on a node thread on
+    // the real clock, then nothing more: both kinds end on the last tip.
+    void finalTipFollowsABurst()
+    {
+        ClientModel::SetThrottleClock(nullptr);
+        ClientModel model(nullptr);
+        QSignalSpy spy(&model, &ClientModel::numBlocksChanged);
+        const int64_t start = GetTime() - 6000 * 60;
+        std::vector<CBlockIndex> chain;
+        for (int h = 0; h <= 6001; ++h) chain.push_back(MakeIndex(h, uint32_t(start + h * 60)));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::thread node([&] {
+            for (const CBlockIndex& index : chain) {
+                uiInterface.HeaderTipUpdated(true, &index);
+                uiInterface.BlockTipUpdated(true, &index);
+            }
+        });
+        node.join();
+        const auto last = [&](bool header) {
+            for (int i = spy.count() - 1; i >= 0; --i)
+                if (spy[i][3].toBool() == header) return spy[i][0].toInt();
+            return -1;
+        };
+        // The interval plus a generous margin for a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(last(false) == 6001 && last(true) == 6001, 10000);
+        // Throttled all the same: per kind one emission per interval, an
+        // early timer at most doubling that, plus the first and the last.
+        const int bound = 2 * (2 * int(elapsed.elapsed() / 250) + 2);
+        QVERIFY2(spy.count() <= bound, qPrintable(QString("%1 > %2").arg(spy.count()).arg(bound)));
+        ClientModel::SetThrottleClock(FakeClock);
+    }
+
+    void heightProgressWithoutTransactionStatistics()
+    {
+        const int64_t now = 1800000000, spacing = 60, twoYears = 2 * 365 * 86400;
+        const struct {
+            int tip;
+            int64_t tipAge;
+            int header;
+            int64_t headerAge;
+            int64_t spacing;
+            double expected;
+        } rows[] = {
+            {5000, 60000, 6000, 0, spacing, 5000.0 / 6000},
+            {5999, 60, 6000, 0, spacing, 5999.0 / 6000},
+            {6000, 0, 6000, 0, spacing, 1.0},
+            {6000, 23 * 60, 6000, 23 * 60, spacing, 1.0},             // a current header chain
+            {6000, 24 * 60, 6000, 24 * 60, spacing, 6000.0 / 6024},  // 24 blocks to come
+            {6000, twoYears, 6000, twoYears, spacing, 6000.0 / (6000 + twoYears / 60)},
+            {100, twoYears, -1, -1, spacing, 100.0 / (100 + twoYears / 60)}, // no header: the tip's own age
+            {6002, 0, 6000, 120, spacing, 1.0},                       // header cache behind the tip
+            {0, 0, 0, 0, spacing, 1.0},                               // a fresh genesis block
+            {0, twoYears, 0, twoYears, spacing, 0.0},
+            {-1, 0, -1, -1, spacing, 0.0},
+            {10, twoYears, 20, twoYears, 0, 0.5},                     // no spacing to count by
+        };
+        for (const auto& row : rows) {
+            const double got = ClientModel::HeightProgress(row.tip, now - row.tipAge, row.header,
+                                                           row.header < 0 ? -1 : now - row.headerAge, now, row.spacing);
+            QVERIFY2(qFuzzyCompare(1.0 + got, 1.0 + row.expected),
+                     qPrintable(QString("tip %1 header %2: %3").arg(row.tip).arg(row.header).arg(got)));
+        }
+
+        // Through the model on regtest, whose parameters carry no
+        // statistics: 1,000 blocks behind is not done, the header tip is.
+        QCOMPARE(Params().TxData().nTxCount, int64_t(0));
+        ClientModel model(nullptr);
+        const int64_t t = GetTime();
+        model.cachedHeaderTipHeight = 6000;
+        model.cachedHeaderTipTime = t;
+        QSignalSpy spy(&model, &ClientModel::numBlocksChanged);
+        double previous = -1;
+        for (int h : {5000, 5500, 5999, 6000}) {
+            CBlockIndex tip = MakeIndex(h, uint32_t(t - (6000 - h) * 60));
+            const double p = model.getVerificationProgress(&tip);
+            QVERIFY2(h == 6000 ? p == 1.0 : p < 1.0, qPrintable(QString("%1: %2").arg(h).arg(p)));
+            QVERIFY(p > previous);
+            previous = p;
+            uiInterface.BlockTipUpdated(false, &tip);
+            Deliver();
+            QCOMPARE(spy.last()[2].toDouble(), p);
+        }
     }
 
     void otherNotificationsArriveQueued()

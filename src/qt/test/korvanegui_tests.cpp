@@ -209,18 +209,18 @@ private Q_SLOTS:
     {
         const struct {
             const char* network;
-            const char* title;
+            const char* suffix; // the main network's titles end without a blank
         } rows[] = {
             {"main", ""},
-            {"test", "[testnet]"},
-            {"regtest", "[regtest]"},
+            {"test", " [testnet]"},
+            {"regtest", " [regtest]"},
         };
         for (const auto& row : rows) {
             std::unique_ptr<const NetworkStyle> style(NetworkStyle::instantiate(row.network));
             KorvaneGUI gui(platformStyle.get(), style.get());
             const QString layout = gui.isWalletEnabled() ? "Wallet" : "Node";
-            QCOMPARE(gui.windowTitle(), "Vestralon Core - " + layout + " " + row.title);
-            QCOMPARE(gui.trayIcon()->toolTip(), QString("Vestralon Core client ") + style->getTitleAddText());
+            QCOMPARE(gui.windowTitle(), "Vestralon Core - " + layout + row.suffix);
+            QCOMPARE(gui.trayIcon()->toolTip(), QString("Vestralon Core client") + row.suffix);
             QVERIFY(!gui.trayIcon()->isVisible());
         }
     }

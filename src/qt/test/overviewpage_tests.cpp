@@ -263,6 +263,52 @@ TEST_F(OverviewPageTest, RecentRowsShowDateAndAmountWhole)
     }
 }
 
+// Transactions of the same second go newest first by the wallet's order;
+// a label wider than its row ends in an ellipsis.
+TEST_F(OverviewPageTest, RecentRowsOfOneSecondAndLongLabels)
+{
+    FollowChain();
+    const int64_t now = 4000000000;
+    std::vector<uint256> receipts;
+    for (int n = 0; n < 5; n++) receipts.push_back(Receipt((n + 1) * DORNIELS_PER_COIN, now));
+    const std::string label = std::string(60, 'W') + " the end";
+    CTxDestination dest;
+    ASSERT_TRUE(ExtractDestination(chain->Script(), dest));
+    wallet->SetAddressBook(dest, label, "receive");
+    SetWallet();
+    QCoreApplication::processEvents();
+    QListView* list = W<QListView>("listTransactions");
+    const QAbstractItemModel* proxy = list->model();
+    ASSERT_EQ(proxy->rowCount(), 5);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(proxy->index(i, 0).data(TransactionTableModel::TxHashRole).toString().toStdString(),
+                  receipts[4 - i].GetHex())
+            << "row " << i;
+
+    // The row drawn with the long label looks as the row drawn with the
+    // label already cut to the room beside the icon and ending in "…".
+    const QModelIndex row = proxy->index(0, TransactionTableModel::ToAddress);
+    ASSERT_EQ(row.data(Qt::DisplayRole).toString(), QString::fromStdString(label));
+    QString elided;
+    auto painted = [&] {
+        QImage img(400, 54, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        elided = p.fontMetrics().elidedText(QString::fromStdString(label), Qt::ElideRight, 400 - 54 - 8);
+        QStyleOptionViewItem opt;
+        opt.rect = QRect(0, 0, 400, 54);
+        opt.palette = list->palette();
+        list->itemDelegate()->paint(&p, opt, row);
+        return img;
+    };
+    const QImage cut = painted();
+    ASSERT_TRUE(elided.endsWith(QChar(0x2026)));
+    ASSERT_NE(elided, QString::fromStdString(label));
+    wallet->SetAddressBook(dest, elided.toStdString(), "receive");
+    ASSERT_EQ(row.data(Qt::DisplayRole).toString(), elided);
+    EXPECT_EQ(painted(), cut);
+}
+
 TEST_F(OverviewPageTest, RecentTransactionsAndScreenshot)
 {
     FollowChain();

@@ -21,6 +21,7 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QSettings>
 #include <QSlider>
 #include <QTableView>
 
@@ -170,6 +171,61 @@ private Q_SLOTS:
             g_connman->GetBanned(banned);
             QVERIFY(banned.empty());
             QVERIFY(bans->isHidden());
+            console.setClientModel(nullptr);
+        }
+        g_connman.reset();
+    }
+
+    // The first window shows every peer column beside the details, the
+    // tables take the tab's spare width, and "Banned Until" is as wide as
+    // its longest text, also where the view is too narrow for it (the rest
+    // is scrolled to, not cut).
+    void peersTabLayout()
+    {
+        g_connman.reset(new CConnman(1, 2));
+        g_peers = {Peer(1, "10.1.0.1", 0.3)};
+        {
+            ClientModel model(nullptr);
+            model.getPeerTableModel()->setStatsSource([](std::vector<CNodeStats>& out) { out = g_peers; });
+            // Long words in the date: Wednesday, 29 September 2100, 23:59:59.
+            for (const char* net : {"10.9.0.0/16", "2001:db8:aaaa:bbbb::/64"}) {
+                CSubNet subnet;
+                QVERIFY(LookupSubNet(net, subnet));
+                g_connman->Ban(subnet, BanReasonManuallyAdded, 4125945599, true);
+            }
+            QSettings().remove("nRPCConsoleWindowSize");
+            RPCConsole console(style.get());
+            console.setClientModel(&model);
+            console.setTabFocus(RPCConsole::TAB_PEERS);
+            model.getBanTableModel()->refresh();
+            auto* view = console.findChild<QTableView*>("peerWidget");
+            console.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&console));
+            QCoreApplication::processEvents();
+            const int last = PeerTableModel::Ping;
+            QVERIFY2(view->columnViewportPosition(last) + 80 <= view->viewport()->width(),
+                     qPrintable(QString("%1 + 80 > %2").arg(view->columnViewportPosition(last)).arg(view->viewport()->width())));
+            auto* bans = console.findChild<QTableView*>("banlistWidget");
+            auto* heading = console.findChild<QLabel*>("peerHeading");
+            model.getPeerTableModel()->refresh();
+            view->selectRow(0); // the details shown beside the tables
+            QVERIFY(console.findChild<QWidget*>("detailWidget")->isVisibleTo(&console));
+            // The form's own size too, where the date cannot be in sight.
+            for (const QSize size : {QSize(740, 430), QSize(1200, 500)}) {
+                console.resize(size);
+                QTRY_COMPARE(console.size(), size);
+                QCoreApplication::processEvents();
+                int widest = 0;
+                for (int r = 0; r < bans->model()->rowCount(); ++r)
+                    widest = std::max(widest, GUIUtil::itemTextWidth(bans, bans->model()->index(r, 1).data().toString()));
+                QVERIFY2(bans->columnWidth(1) >= widest,
+                         qPrintable(QString("%1 < %2 at width %3").arg(bans->columnWidth(1)).arg(widest).arg(size.width())));
+            }
+            // Wide enough: every column in sight, and the details keep
+            // only their own width.
+            QVERIFY(bans->columnViewportPosition(1) + bans->columnWidth(1) <= bans->viewport()->width());
+            QVERIFY2(view->width() > 2 * heading->width(),
+                     qPrintable(QString("%1 beside %2").arg(view->width()).arg(heading->width())));
             console.setClientModel(nullptr);
         }
         g_connman.reset();
