@@ -28,9 +28,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegExp>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QSettings>
 #include <QStandardPaths>
@@ -364,6 +367,33 @@ bool ToolTipToRichTextFilter::eventFilter(QObject* obj, QEvent* evt)
         }
     }
     return QObject::eventFilter(obj, evt);
+}
+
+FocusRingStyle::FocusRingStyle(const QString& key) : QProxyStyle(key) {}
+
+void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton) return;
+    // As the styles' own focus marks: only while the keyboard moves the
+    // focus, not after a click.
+    const State focused = State_HasFocus | State_KeyboardFocusChange;
+    if ((option->state & focused) != focused) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    QPen pen(option->palette.color(QPalette::Active, QPalette::Highlight), 2);
+    painter->setPen(pen);
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(3, 3, -3, -3), 2, 2);
+    painter->restore();
+}
+
+void installFocusRingStyle()
+{
+    const QString key = QApplication::style()->objectName();
+    if (dynamic_cast<FocusRingStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new FocusRingStyle(key));
 }
 
 TableViewLastColumnResizingFixer::TableViewLastColumnResizingFixer(QTableView* table, int lastColMinimumWidth,

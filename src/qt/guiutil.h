@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QString>
 #include <QTableView>
 
@@ -162,6 +163,22 @@ protected:
 private:
     int size_threshold;
 };
+
+// The application's style with one addition: a push button that has the
+// keyboard focus gets a ring inside its frame. Styles such as Fusion draw a
+// default button the same with and without the focus, so Space would press
+// a button the user cannot see selected.
+class FocusRingStyle : public QProxyStyle
+{
+public:
+    // `key` names the base style as QStyleFactory knows it ("fusion").
+    explicit FocusRingStyle(const QString& key);
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+// Makes the application's style a FocusRingStyle over the style in use.
+void installFocusRingStyle();
 
 // Keeps the last column of a table view stretched to the view's width while
 // letting the user resize the others; the view calls stretchColumnWidth
