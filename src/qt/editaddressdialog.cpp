@@ -8,12 +8,15 @@
 #include <qt/guiutil.h>
 
 #include <QDataWidgetMapper>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMessageBox>
 
 EditAddressDialog::EditAddressDialog(Mode _mode, QWidget* parent)
     : QDialog(parent), ui(new Ui::EditAddressDialog), mapper(nullptr), mode(_mode), model(nullptr)
 {
     ui->setupUi(this);
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
 
     GUIUtil::setupAddressWidget(ui->addressEdit, this);
 

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QRegExp>
 #include <QScreen>
@@ -387,6 +388,15 @@ void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* opt
     painter->setPen(pen);
     painter->drawRoundedRect(QRectF(option->rect).adjusted(3, 3, -3, -3), 2, 2);
     painter->restore();
+}
+
+QMessageBox::StandardButton askYesCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.button(QMessageBox::Cancel)->setText(QObject::tr("&Cancel"));
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Cancel;
 }
 
 void installFocusRingStyle()

@@ -180,6 +180,11 @@ public:
 // Makes the application's style a FocusRingStyle over the style in use.
 void installFocusRingStyle();
 
+// A modal question with Yes and Cancel (the default, labelled "&Cancel" so
+// that it has a key as well as Escape); returns the button chosen, Cancel
+// when the box was closed otherwise.
+QMessageBox::StandardButton askYesCancel(QWidget* parent, const QString& title, const QString& text);
+
 // Keeps the last column of a table view stretched to the view's width while
 // letting the user resize the others; the view calls stretchColumnWidth
 // from its resize event. The header's signals are connected on the first

@@ -126,6 +126,7 @@ Intro::Intro(QWidget* parent) : QDialog(parent), ui(new Form), thread(nullptr), 
 
     ui->buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ui->buttonBox->setObjectName("buttonBox");
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
     layout->addWidget(ui->buttonBox);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -211,6 +212,7 @@ void Intro::setStatus(int status, const QString& message, quint64 bytesAvailable
     if (status == StatusError) {
         ui->freeSpace->setText("");
         ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
+        fitHeightToText();
         return;
     }
     const quint64 GB = 1000000000ULL;
@@ -223,6 +225,27 @@ void Intro::setStatus(int status, const QString& message, quint64 bytesAvailable
     }
     ui->freeSpace->setText(freeString + ".");
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
+    fitHeightToText();
+}
+
+void Intro::fitHeightToText()
+{
+    QLayout* l = layout();
+    if (!l || !l->hasHeightForWidth()) return;
+    const int needed = l->totalHeightForWidth(width());
+    if (needed > 0 && minimumHeight() != needed) setMinimumHeight(needed);
+}
+
+void Intro::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitHeightToText();
+}
+
+void Intro::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitHeightToText();
 }
 
 void Intro::on_dataDirectory_textChanged(const QString& dataDirStr)

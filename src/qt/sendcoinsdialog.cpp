@@ -416,11 +416,10 @@ void SendCoinsDialog::coinControlChangeEdited(const QString& text)
         if (!model->havePrivKey(keyid)) {
             ui->labelCoinControlChangeLabel->setText(tr("Warning: Unknown change address"));
 
-            QMessageBox::StandardButton btnRetVal = QMessageBox::question(
+            QMessageBox::StandardButton btnRetVal = GUIUtil::askYesCancel(
                 this, tr("Confirm custom change address"),
                 tr("The address you selected for change is not part of this wallet. Any or all funds in your "
-                   "wallet may be sent to this address. Are you sure?"),
-                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+                   "wallet may be sent to this address. Are you sure?"));
 
             if (btnRetVal == QMessageBox::Yes) {
                 CoinControlDialog::coinControl->destChangeTo = addr.Get();
