@@ -231,7 +231,9 @@ void Intro::setStatus(int status, const QString& message, quint64 bytesAvailable
 void Intro::fitHeightToText()
 {
     QLayout* l = layout();
-    if (!l || !l->hasHeightForWidth()) return;
+    if (!l) return;
+    l->activate(); // the nested layouts' heights for the new texts
+    if (!l->hasHeightForWidth()) return;
     const int needed = l->totalHeightForWidth(width());
     if (needed > 0 && minimumHeight() != needed) setMinimumHeight(needed);
 }
