@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QScrollBar>
 
 SendCoinsDialog::SendCoinsDialog(const PlatformStyle* _platformStyle, QWidget* parent)
     : QDialog(parent),
@@ -173,10 +172,10 @@ SendCoinsEntry* SendCoinsDialog::addEntry()
     setCurrentEntry(entry);
     ui->scrollAreaWidgetContents->resize(ui->scrollAreaWidgetContents->sizeHint());
     QCoreApplication::processEvents(); // let the layout settle before scrolling
-    QScrollBar* bar = ui->scrollArea->verticalScrollBar();
-    if (bar) bar->setSliderPosition(bar->maximum());
-    // The fee section lies below the entries: the whole entry in view.
-    ui->scrollArea->ensureWidgetVisible(entry, 0, 0);
+    // The whole new entry in view. (Not the end of the list: the fee
+    // section lies below the entries, the coin-control panel above.)
+    // While the page is not shown its sizes mean nothing: it opens at the top.
+    if (isVisible()) ui->scrollArea->ensureWidgetVisible(entry, 0, 0);
 
     updateTabsAndLabels();
     return entry;
