@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs = boost::filesystem;
@@ -139,6 +140,8 @@ Intro::Intro(QWidget* parent) : QDialog(parent), ui(new Form), thread(nullptr), 
     ui->sizeWarningLabel->setText(tr("%1 will download and store a copy of the Vestralon block chain. At least %2GB of data will be stored in this directory, and it will grow over time. The wallet will also be stored in this directory.")
                                       .arg(appName)
                                       .arg(requiredSpace));
+    // Wide enough that the paragraphs read as such; the height follows.
+    resize(std::max(sizeHint().width(), fontMetrics().averageCharWidth() * 70), sizeHint().height());
     startThread();
 }
 
