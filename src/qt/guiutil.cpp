@@ -15,7 +15,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDataWidgetMapper>
 #include <QDateTime>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleValidator>
@@ -397,6 +400,35 @@ QMessageBox::StandardButton askYesCancel(QWidget* parent, const QString& title, 
     box.button(QMessageBox::Cancel)->setText(QObject::tr("&Cancel"));
     box.exec();
     return box.clickedButton() == box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Cancel;
+}
+
+namespace {
+class EscapeRejects : public QObject
+{
+public:
+    explicit EscapeRejects(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            m_dialog->reject();
+            return true;
+        }
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    QDialog* m_dialog;
+};
+} // namespace
+
+void rejectOnEscape(QDialog* dialog, QDataWidgetMapper* mapper)
+{
+    // Filters installed last see the events first: before the delegate's.
+    auto* filter = new EscapeRejects(dialog);
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (mapper->mappedSection(w) != -1) w->installEventFilter(filter);
 }
 
 void installFocusRingStyle()

@@ -32,6 +32,8 @@ class QValidatedLineEdit;
 
 QT_BEGIN_NAMESPACE
 class QAbstractItemView;
+class QDataWidgetMapper;
+class QDialog;
 class QDateTime;
 class QFont;
 class QLineEdit;
@@ -179,6 +181,11 @@ public:
 
 // Makes the application's style a FocusRingStyle over the style in use.
 void installFocusRingStyle();
+
+// A QDataWidgetMapper's item delegate takes Escape in every mapped field
+// (to revert the field), so the dialog never sees it. Call after the last
+// addMapping: Escape in a mapped field of `dialog` then cancels the dialog.
+void rejectOnEscape(QDialog* dialog, QDataWidgetMapper* mapper);
 
 // A modal question with Yes and Cancel (the default, labelled "&Cancel" so
 // that it has a key as well as Escape); returns the button chosen, Cancel

@@ -113,6 +113,7 @@ void OptionsDialog::setModel(OptionsModel* _model)
         mapper->addMapping(ui->lang, OptionsModel::Language);
         mapper->addMapping(ui->unit, OptionsModel::DisplayUnit);
         mapper->addMapping(ui->thirdPartyTxUrls, OptionsModel::ThirdPartyTxUrls);
+        GUIUtil::rejectOnEscape(this, mapper);
         mapper->toFirst();
         updateDefaultProxyNets();
     }

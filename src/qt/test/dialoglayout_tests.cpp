@@ -18,6 +18,7 @@
 #include <qt/korvaneamountfield.h>
 #include <qt/openuridialog.h>
 #include <qt/optionsdialog.h>
+#include <qt/optionsmodel.h>
 #include <qt/platformstyle.h>
 #include <qt/receiverequestdialog.h>
 #include <qt/sendcoinsdialog.h>
@@ -325,8 +326,11 @@ private Q_SLOTS:
             escapeCloses([&] { return dlg.exec(); }, QDialog::Rejected);
         }
         {
+            // Its fields go through a mapper, whose delegate takes Escape.
+            OptionsModel model;
             OptionsDialog dlg(nullptr, true);
-            escapeCloses([&] { return dlg.exec(); }, QDialog::Rejected);
+            dlg.setModel(&model);
+            escapeCloses([&] { dlg.findChild<QWidget*>("databaseCache")->setFocus(); return dlg.exec(); }, QDialog::Rejected);
         }
         // (The address book closes only once it has its model: its own
         // test covers it.)
