@@ -114,15 +114,17 @@ class DialogLayoutTests : public QObject
         QTest::newRow("1280x800") << QSize(1280, 800);
     }
 
-    // Runs `open` (which opens a modal dialog); the dialog gets Escape at
-    // its focus widget, and exec() must return `expected`.
-    static void escapeCloses(const std::function<int()>& open, int expected)
+    // Runs `open` (which opens a modal dialog); once it is shown the dialog
+    // gets Escape at `focus` (given the focus first), else at its focus
+    // widget, and exec() must return `expected`.
+    static void escapeCloses(const std::function<int()>& open, int expected, QWidget* focus = nullptr)
     {
         bool answered = false;
         GuiTest::OnNextModal([&](QWidget* w) {
             qInfo() << "Escape to" << w->metaObject()->className() << w->windowTitle();
             answered = true;
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+            if (focus) focus->setFocus();
+            QWidget* target = focus ? focus : QApplication::focusWidget() ? QApplication::focusWidget() : w;
             QTest::keyClick(target, Qt::Key_Escape);
         });
         // Should Escape fail, the dialog is closed after a while, so that
@@ -330,7 +332,7 @@ private Q_SLOTS:
             OptionsModel model;
             OptionsDialog dlg(nullptr, true);
             dlg.setModel(&model);
-            escapeCloses([&] { dlg.findChild<QWidget*>("databaseCache")->setFocus(); return dlg.exec(); }, QDialog::Rejected);
+            escapeCloses([&] { return dlg.exec(); }, QDialog::Rejected, dlg.findChild<QWidget*>("databaseCache"));
         }
         // (The address book closes only once it has its model: its own
         // test covers it.)
@@ -338,8 +340,8 @@ private Q_SLOTS:
             // No cancel there: every choice has taken effect already, and
             // Escape closes it as OK from its list, else as cancelled.
             CoinControlDialog dlg(style.get(), nullptr);
-            escapeCloses([&] { dlg.findChild<QWidget*>("treeWidget")->setFocus(); return dlg.exec(); }, QDialog::Accepted);
-            escapeCloses([&] { dlg.findChild<QWidget*>("radioTreeMode")->setFocus(); return dlg.exec(); }, QDialog::Rejected);
+            escapeCloses([&] { return dlg.exec(); }, QDialog::Accepted, dlg.findChild<QWidget*>("treeWidget"));
+            escapeCloses([&] { return dlg.exec(); }, QDialog::Rejected, dlg.findChild<QWidget*>("radioTreeMode"));
         }
         {
             Intro dlg;
