@@ -47,7 +47,8 @@ SendCoinsDialog::SendCoinsDialog(const PlatformStyle* _platformStyle, QWidget* p
 
     GUIUtil::setupAddressWidget(ui->lineEditCoinControlChange, this);
 
-    // Only the selectable value labels' mouse selection: Tab passes them by.
+    // The value labels stay selectable (a click, then the keyboard), but
+    // Tab passes them by: they show no mark of having the focus.
     for (QLabel* label : {ui->labelCoinControlQuantity, ui->labelCoinControlBytes, ui->labelCoinControlAmount,
                           ui->labelCoinControlLowOutput, ui->labelCoinControlFee, ui->labelCoinControlAfterFee,
                           ui->labelCoinControlChange, ui->labelBalance})
