@@ -4,6 +4,7 @@
 #include <qt/askpassphrasedialog.h>
 #include "ui_askpassphrasedialog.h"
 
+#include <qt/guiutil.h>
 #include <qt/walletmodel.h>
 #include <support/cleanse.h>
 #include <util/secure_allocator.h>
@@ -43,6 +44,7 @@ AskPassphraseDialog::AskPassphraseDialog(Mode _mode, QWidget* parent)
     : QDialog(parent), ui(new Ui::AskPassphraseDialog), mode(_mode)
 {
     ui->setupUi(this);
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
 
     for (QLineEdit* edit : {ui->passEdit1, ui->passEdit2, ui->passEdit3}) {
         edit->setMinimumSize(edit->sizeHint());
@@ -107,12 +109,11 @@ void AskPassphraseDialog::accept()
     switch (mode) {
     case Encrypt: {
         if (newpass1.empty() || newpass2.empty()) break;
-        const QMessageBox::StandardButton retval = QMessageBox::question(
+        const QMessageBox::StandardButton retval = GUIUtil::askYesCancel(
             this, tr("Confirm wallet encryption"),
             tr("Warning: If you encrypt your wallet and lose your passphrase, you will <b>LOSE ALL OF YOUR "
                "VESTRALONS</b>!") +
-                "<br><br>" + tr("Are you sure you wish to encrypt your wallet?"),
-            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+                "<br><br>" + tr("Are you sure you wish to encrypt your wallet?"));
         if (retval != QMessageBox::Yes) {
             QDialog::reject();
             break;

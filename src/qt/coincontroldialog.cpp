@@ -46,6 +46,15 @@ bool CCoinControlWidgetItem::operator<(const QTreeWidgetItem& other) const
     return QTreeWidgetItem::operator<(other);
 }
 
+namespace {
+// One column, one look: every amount grouped in threes, so that digits of
+// the same place line up under the right-aligned column.
+QString FormatColumnAmount(int unit, CAmount amount)
+{
+    return KorvaneUnits::format(unit, amount, false, KorvaneUnits::GroupAlways);
+}
+} // namespace
+
 CoinControlDialog::CoinControlDialog(const PlatformStyle* _platformStyle, QWidget* parent)
     : QDialog(parent), ui(new Ui::CoinControlDialog), model(nullptr), sortColumn(COLUMN_AMOUNT),
       sortOrder(Qt::DescendingOrder), contextMenuItem(nullptr), platformStyle(_platformStyle)
@@ -121,6 +130,7 @@ CoinControlDialog::CoinControlDialog(const PlatformStyle* _platformStyle, QWidge
     ui->treeWidget->setColumnHidden(COLUMN_TXHASH, true);
     ui->treeWidget->setColumnHidden(COLUMN_VOUT_INDEX, true);
 
+    ui->treeWidget->headerItem()->setTextAlignment(COLUMN_AMOUNT, Qt::AlignRight | Qt::AlignVCenter);
     sortView(COLUMN_AMOUNT, Qt::DescendingOrder);
 
     QSettings settings;
@@ -627,7 +637,8 @@ void CoinControlDialog::updateView()
                 itemOutput->setText(COLUMN_LABEL, sLabel);
             }
 
-            itemOutput->setText(COLUMN_AMOUNT, KorvaneUnits::format(nDisplayUnit, txout.nValue));
+            itemOutput->setText(COLUMN_AMOUNT, FormatColumnAmount(nDisplayUnit, txout.nValue));
+            itemOutput->setTextAlignment(COLUMN_AMOUNT, Qt::AlignRight | Qt::AlignVCenter);
             itemOutput->setData(COLUMN_AMOUNT, Qt::UserRole, QVariant(static_cast<qlonglong>(txout.nValue)));
 
             const qint64 nTime = out.ptxWallet->GetTxTime();
@@ -654,7 +665,8 @@ void CoinControlDialog::updateView()
 
         if (treeMode) {
             itemWalletAddress->setText(COLUMN_CHECKBOX, "(" + QString::number(nChildren) + ")");
-            itemWalletAddress->setText(COLUMN_AMOUNT, KorvaneUnits::format(nDisplayUnit, nSum));
+            itemWalletAddress->setText(COLUMN_AMOUNT, FormatColumnAmount(nDisplayUnit, nSum));
+            itemWalletAddress->setTextAlignment(COLUMN_AMOUNT, Qt::AlignRight | Qt::AlignVCenter);
             itemWalletAddress->setData(COLUMN_AMOUNT, Qt::UserRole, QVariant(static_cast<qlonglong>(nSum)));
         }
     }

@@ -8,12 +8,15 @@
 #include <qt/guiutil.h>
 
 #include <QDataWidgetMapper>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMessageBox>
 
 EditAddressDialog::EditAddressDialog(Mode _mode, QWidget* parent)
     : QDialog(parent), ui(new Ui::EditAddressDialog), mapper(nullptr), mode(_mode), model(nullptr)
 {
     ui->setupUi(this);
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
 
     GUIUtil::setupAddressWidget(ui->addressEdit, this);
 
@@ -48,6 +51,7 @@ void EditAddressDialog::setModel(AddressTableModel* _model)
     mapper->setModel(_model);
     mapper->addMapping(ui->labelEdit, AddressTableModel::LabelColumn);
     mapper->addMapping(ui->addressEdit, AddressTableModel::AddressColumn);
+    GUIUtil::rejectOnEscape(this, mapper);
 }
 
 void EditAddressDialog::loadRow(int row) { mapper->setCurrentIndex(row); }

@@ -15,7 +15,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDataWidgetMapper>
 #include <QDateTime>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleValidator>
@@ -28,9 +31,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QPainter>
 #include <QRegExp>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QSettings>
 #include <QStandardPaths>
@@ -364,6 +371,71 @@ bool ToolTipToRichTextFilter::eventFilter(QObject* obj, QEvent* evt)
         }
     }
     return QObject::eventFilter(obj, evt);
+}
+
+FocusRingStyle::FocusRingStyle(const QString& key) : QProxyStyle(key) {}
+
+void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton) return;
+    // As the styles' own focus marks: only while the keyboard moves the
+    // focus, not after a click.
+    const State focused = State_HasFocus | State_KeyboardFocusChange;
+    if ((option->state & focused) != focused) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    QPen pen(option->palette.color(QPalette::Active, QPalette::Highlight), 2);
+    painter->setPen(pen);
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(3, 3, -3, -3), 2, 2);
+    painter->restore();
+}
+
+QMessageBox::StandardButton askYesCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.button(QMessageBox::Cancel)->setText(QObject::tr("&Cancel"));
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Cancel;
+}
+
+namespace {
+class EscapeRejects : public QObject
+{
+public:
+    explicit EscapeRejects(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            m_dialog->reject();
+            return true;
+        }
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    QDialog* m_dialog;
+};
+} // namespace
+
+void rejectOnEscape(QDialog* dialog, QDataWidgetMapper* mapper)
+{
+    // Filters installed last see the events first: before the delegate's.
+    auto* filter = new EscapeRejects(dialog);
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (mapper->mappedSection(w) != -1) w->installEventFilter(filter);
+}
+
+void installFocusRingStyle()
+{
+    const QString key = QApplication::style()->objectName();
+    if (dynamic_cast<FocusRingStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new FocusRingStyle(key));
 }
 
 TableViewLastColumnResizingFixer::TableViewLastColumnResizingFixer(QTableView* table, int lastColMinimumWidth,

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QString>
 #include <QTableView>
 
@@ -31,6 +32,8 @@ class QValidatedLineEdit;
 
 QT_BEGIN_NAMESPACE
 class QAbstractItemView;
+class QDataWidgetMapper;
+class QDialog;
 class QDateTime;
 class QFont;
 class QLineEdit;
@@ -162,6 +165,32 @@ protected:
 private:
     int size_threshold;
 };
+
+// The application's style with one addition: a push button that has the
+// keyboard focus gets a ring inside its frame. Styles such as Fusion draw a
+// default button the same with and without the focus, so Space would press
+// a button the user cannot see selected.
+class FocusRingStyle : public QProxyStyle
+{
+public:
+    // `key` names the base style as QStyleFactory knows it ("fusion").
+    explicit FocusRingStyle(const QString& key);
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+// Makes the application's style a FocusRingStyle over the style in use.
+void installFocusRingStyle();
+
+// A QDataWidgetMapper's item delegate takes Escape in every mapped field
+// (to revert the field), so the dialog never sees it. Call after the last
+// addMapping: Escape in a mapped field of `dialog` then cancels the dialog.
+void rejectOnEscape(QDialog* dialog, QDataWidgetMapper* mapper);
+
+// A modal question with Yes and Cancel (the default, labelled "&Cancel" so
+// that it has a key as well as Escape); returns the button chosen, Cancel
+// when the box was closed otherwise.
+QMessageBox::StandardButton askYesCancel(QWidget* parent, const QString& title, const QString& text);
 
 // Keeps the last column of a table view stretched to the view's width while
 // letting the user resize the others; the view calls stretchColumnWidth

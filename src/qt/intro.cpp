@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs = boost::filesystem;
@@ -126,6 +127,7 @@ Intro::Intro(QWidget* parent) : QDialog(parent), ui(new Form), thread(nullptr), 
 
     ui->buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ui->buttonBox->setObjectName("buttonBox");
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
     layout->addWidget(ui->buttonBox);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -138,6 +140,8 @@ Intro::Intro(QWidget* parent) : QDialog(parent), ui(new Form), thread(nullptr), 
     ui->sizeWarningLabel->setText(tr("%1 will download and store a copy of the Vestralon block chain. At least %2GB of data will be stored in this directory, and it will grow over time. The wallet will also be stored in this directory.")
                                       .arg(appName)
                                       .arg(requiredSpace));
+    // Wide enough that the paragraphs read as such; the height follows.
+    resize(std::max(sizeHint().width(), fontMetrics().averageCharWidth() * 70), sizeHint().height());
     startThread();
 }
 
@@ -211,6 +215,7 @@ void Intro::setStatus(int status, const QString& message, quint64 bytesAvailable
     if (status == StatusError) {
         ui->freeSpace->setText("");
         ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
+        fitHeightToText();
         return;
     }
     const quint64 GB = 1000000000ULL;
@@ -223,6 +228,29 @@ void Intro::setStatus(int status, const QString& message, quint64 bytesAvailable
     }
     ui->freeSpace->setText(freeString + ".");
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
+    fitHeightToText();
+}
+
+void Intro::fitHeightToText()
+{
+    QLayout* l = layout();
+    if (!l) return;
+    l->activate(); // the nested layouts' heights for the new texts
+    if (!l->hasHeightForWidth()) return;
+    const int needed = l->totalHeightForWidth(width());
+    if (needed > 0 && minimumHeight() != needed) setMinimumHeight(needed);
+}
+
+void Intro::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitHeightToText();
+}
+
+void Intro::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitHeightToText();
 }
 
 void Intro::on_dataDirectory_textChanged(const QString& dataDirStr)

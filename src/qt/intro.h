@@ -92,6 +92,10 @@ private Q_SLOTS:
     void on_dataDirDefault_clicked();
     void on_dataDirCustom_clicked();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     Form* ui;
     QThread* thread;
@@ -100,6 +104,10 @@ private:
     QString pathToCheck;
 
     void startThread();
+    // Keeps the window tall enough for every line of its word-wrapped
+    // labels at its width: a window's layout does not grow it by itself
+    // when a text gets longer or the window narrower.
+    void fitHeightToText();
 };
 
 // Checks the path the dialog hands over and replies with a status, a text

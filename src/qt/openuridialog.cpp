@@ -8,11 +8,14 @@
 #include <qt/paymenturi.h>
 #include <qt/sendcoinsrecipient.h>
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QUrl>
 
 OpenURIDialog::OpenURIDialog(QWidget* parent) : QDialog(parent), ui(new Ui::OpenURIDialog)
 {
     ui->setupUi(this);
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
 }
 
 OpenURIDialog::~OpenURIDialog() { delete ui; }

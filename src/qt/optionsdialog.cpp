@@ -4,6 +4,7 @@
 #include <qt/optionsdialog.h>
 #include "ui_optionsdialog.h"
 
+#include <qt/guiutil.h>
 #include <qt/korvaneunits.h>
 #include <qt/optionsmodel.h>
 
@@ -112,6 +113,7 @@ void OptionsDialog::setModel(OptionsModel* _model)
         mapper->addMapping(ui->lang, OptionsModel::Language);
         mapper->addMapping(ui->unit, OptionsModel::DisplayUnit);
         mapper->addMapping(ui->thirdPartyTxUrls, OptionsModel::ThirdPartyTxUrls);
+        GUIUtil::rejectOnEscape(this, mapper);
         mapper->toFirst();
         updateDefaultProxyNets();
     }
@@ -133,11 +135,10 @@ void OptionsDialog::setOkButtonState(bool fState) { ui->okButton->setEnabled(fSt
 void OptionsDialog::on_resetButton_clicked()
 {
     if (!model) return;
-    const QMessageBox::StandardButton btnRetVal = QMessageBox::question(
+    const QMessageBox::StandardButton btnRetVal = GUIUtil::askYesCancel(
         this, tr("Confirm options reset"),
         tr("Client restart required to activate changes.") + "<br><br>" +
-            tr("Client will be shut down. Do you want to proceed?"),
-        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+            tr("Client will be shut down. Do you want to proceed?"));
     if (btnRetVal == QMessageBox::Cancel) return;
     model->Reset();
     QApplication::quit();

@@ -20,9 +20,9 @@
 #include <wallet/coincontrol.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QScrollBar>
 
 SendCoinsDialog::SendCoinsDialog(const PlatformStyle* _platformStyle, QWidget* parent)
     : QDialog(parent),
@@ -47,7 +47,17 @@ SendCoinsDialog::SendCoinsDialog(const PlatformStyle* _platformStyle, QWidget* p
 
     GUIUtil::setupAddressWidget(ui->lineEditCoinControlChange, this);
 
+    // The value labels stay selectable (a click, then the keyboard), but
+    // Tab passes them by: they show no mark of having the focus.
+    for (QLabel* label : {ui->labelCoinControlQuantity, ui->labelCoinControlBytes, ui->labelCoinControlAmount,
+                          ui->labelCoinControlLowOutput, ui->labelCoinControlFee, ui->labelCoinControlAfterFee,
+                          ui->labelCoinControlChange, ui->labelBalance})
+        label->setFocusPolicy(Qt::ClickFocus);
+
     addEntry();
+
+    // The entry holding the focus answers the entry keys (Alt+A and the rest).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 
     connect(ui->addButton, SIGNAL(clicked()), this, SLOT(addEntry()));
     connect(ui->clearButton, SIGNAL(clicked()), this, SLOT(clear()));
@@ -117,6 +127,8 @@ void SendCoinsDialog::setModel(WalletModel* _model)
 
 SendCoinsDialog::~SendCoinsDialog()
 {
+    // The children lose the focus as they go; the form is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     saveFeeSection();
     delete ui;
 }
@@ -126,7 +138,10 @@ void SendCoinsDialog::clear()
     // Take every entry out; the widgets are deleted by the event loop, the
     // layout's items for them at once.
     while (QLayoutItem* item = ui->entries->takeAt(0)) {
-        if (QWidget* entry = item->widget()) entry->deleteLater();
+        if (QWidget* entry = item->widget()) {
+            entry->hide(); // its shortcuts end with it, before the deletion
+            entry->deleteLater();
+        }
         delete item;
     }
     addEntry();
@@ -155,10 +170,13 @@ SendCoinsEntry* SendCoinsDialog::addEntry()
     // Focus the new entry's address field.
     entry->clear();
     entry->setFocus();
+    setCurrentEntry(entry);
     ui->scrollAreaWidgetContents->resize(ui->scrollAreaWidgetContents->sizeHint());
     QCoreApplication::processEvents(); // let the layout settle before scrolling
-    QScrollBar* bar = ui->scrollArea->verticalScrollBar();
-    if (bar) bar->setSliderPosition(bar->maximum());
+    // The whole new entry in view. (Not the end of the list: the fee
+    // section lies below the entries, the coin-control panel above.)
+    // While the page is not shown its sizes mean nothing: it opens at the top.
+    if (isVisible()) ui->scrollArea->ensureWidgetVisible(entry, 0, 0);
 
     updateTabsAndLabels();
     return entry;
@@ -176,6 +194,14 @@ void SendCoinsDialog::removeEntry(SendCoinsEntry* entry)
     // The page never stays without an entry.
     if (ui->entries->count() == 1) addEntry();
     entry->deleteLater();
+    // The keys go to the first entry left.
+    for (int i = 0; i < ui->entries->count(); ++i) {
+        SendCoinsEntry* e = qobject_cast<SendCoinsEntry*>(ui->entries->itemAt(i)->widget());
+        if (e && e != entry && !e->isHidden()) {
+            setCurrentEntry(e);
+            break;
+        }
+    }
     updateTabsAndLabels();
 }
 
@@ -185,10 +211,61 @@ QWidget* SendCoinsDialog::setupTabChain(QWidget* prev)
         SendCoinsEntry* entry = qobject_cast<SendCoinsEntry*>(ui->entries->itemAt(i)->widget());
         if (entry) prev = entry->setupTabChain(prev);
     }
-    QWidget::setTabOrder(prev, ui->sendButton);
+    // Then the coin-control panel and the fee section, so that every
+    // control of the page lies on one chain and Tab from the last button
+    // comes back to the first entry. Hidden or disabled ones are skipped.
+    QWidget* const rest[] = {
+        ui->pushButtonCoinControl, ui->checkBoxCoinControlChange, ui->lineEditCoinControlChange,
+        ui->buttonChooseFee, ui->buttonMinimizeFee, ui->radioSmartFee, ui->sliderSmartFee,
+        ui->radioCustomFee, ui->radioCustomPerKilobyte, ui->radioCustomAtLeast};
+    for (QWidget* w : rest) {
+        QWidget::setTabOrder(prev, w);
+        prev = w;
+    }
+    prev = ui->customFee->setupTabChain(prev);
+    QWidget::setTabOrder(prev, ui->checkBoxMinimumFee);
+    QWidget::setTabOrder(ui->checkBoxMinimumFee, ui->sendButton);
     QWidget::setTabOrder(ui->sendButton, ui->clearButton);
     QWidget::setTabOrder(ui->clearButton, ui->addButton);
     return ui->addButton;
+}
+
+bool SendCoinsDialog::focusNextPrevChild(bool next)
+{
+    QWidget* first = nullptr;
+    for (int i = 0; i < ui->entries->count() && !first; ++i) {
+        SendCoinsEntry* entry = qobject_cast<SendCoinsEntry*>(ui->entries->itemAt(i)->widget());
+        if (entry && !entry->isHidden()) first = entry->firstTabStop();
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (first && next && focus == ui->addButton) {
+        first->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (first && !next && focus == first) {
+        ui->addButton->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QDialog::focusNextPrevChild(next);
+}
+
+void SendCoinsDialog::setCurrentEntry(SendCoinsEntry* current)
+{
+    for (int i = 0; i < ui->entries->count(); ++i) {
+        SendCoinsEntry* entry = qobject_cast<SendCoinsEntry*>(ui->entries->itemAt(i)->widget());
+        if (entry) entry->setShortcutsEnabled(entry == current);
+    }
+}
+
+void SendCoinsDialog::focusChanged(QWidget* now)
+{
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        SendCoinsEntry* entry = qobject_cast<SendCoinsEntry*>(w);
+        if (entry && ui->entries->indexOf(entry) >= 0) {
+            setCurrentEntry(entry);
+            return;
+        }
+    }
 }
 
 SendCoinsEntry* SendCoinsDialog::entryForNewRecipient()
@@ -339,11 +416,10 @@ void SendCoinsDialog::coinControlChangeEdited(const QString& text)
         if (!model->havePrivKey(keyid)) {
             ui->labelCoinControlChangeLabel->setText(tr("Warning: Unknown change address"));
 
-            QMessageBox::StandardButton btnRetVal = QMessageBox::question(
+            QMessageBox::StandardButton btnRetVal = GUIUtil::askYesCancel(
                 this, tr("Confirm custom change address"),
                 tr("The address you selected for change is not part of this wallet. Any or all funds in your "
-                   "wallet may be sent to this address. Are you sure?"),
-                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+                   "wallet may be sent to this address. Are you sure?"));
 
             if (btnRetVal == QMessageBox::Yes) {
                 CoinControlDialog::coinControl->destChangeTo = addr.Get();

@@ -108,6 +108,13 @@ private:
     int confirmationTarget() const;
     // The single entry when it is clear, else a new one.
     SendCoinsEntry* entryForNewRecipient();
+    // The entry whose buttons answer their keys (one at a time, so that
+    // Alt+A presses one button of the window); the one last focused.
+    void setCurrentEntry(SendCoinsEntry* entry);
+    void focusChanged(QWidget* now);
+    // Tab from the last button goes back to the first entry, Shift+Tab
+    // from there to the last button: the page is one ring of its own.
+    bool focusNextPrevChild(bool next) override;
     // Copies text to the clipboard, cut before the first space when asked,
     // with every approximation sign removed when asked.
     void copyLabelText(const QString& text, bool fFirstWord, bool fNoApprox);

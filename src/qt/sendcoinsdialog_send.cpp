@@ -191,6 +191,7 @@ SendConfirmationDialog::SendConfirmationDialog(const QString& title, const QStri
       secDelay(_secDelay)
 {
     setDefaultButton(QMessageBox::Cancel);
+    button(QMessageBox::Cancel)->setText(tr("&Cancel"));
     yesButton = button(QMessageBox::Yes);
     updateYesButton();
     connect(&countDownTimer, SIGNAL(timeout()), this, SLOT(countDown()));

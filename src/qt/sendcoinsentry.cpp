@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <utility>
+
 SendCoinsEntry::SendCoinsEntry(const PlatformStyle* _platformStyle, QWidget* parent)
     : QStackedWidget(parent), ui(new Ui::SendCoinsEntry), model(nullptr), platformStyle(_platformStyle)
 {
@@ -39,6 +41,18 @@ SendCoinsEntry::SendCoinsEntry(const PlatformStyle* _platformStyle, QWidget* par
     connect(ui->deleteButton, SIGNAL(clicked()), this, SLOT(deleteClicked()));
     connect(ui->deleteButton_is, SIGNAL(clicked()), this, SLOT(deleteClicked()));
     connect(ui->deleteButton_s, SIGNAL(clicked()), this, SLOT(deleteClicked()));
+    setShortcutsEnabled(true);
+}
+
+void SendCoinsEntry::setShortcutsEnabled(bool enabled)
+{
+    const auto key = [enabled](int k) { return enabled ? QKeySequence(Qt::ALT + k) : QKeySequence(); };
+    ui->addressBookButton->setShortcut(key(Qt::Key_A));
+    ui->pasteButton->setShortcut(key(Qt::Key_P));
+    // Only the page shown answers: shortcuts of hidden buttons never fire.
+    ui->deleteButton->setShortcut(key(Qt::Key_X));
+    ui->deleteButton_is->setShortcut(key(Qt::Key_X));
+    ui->deleteButton_s->setShortcut(key(Qt::Key_X));
 }
 
 SendCoinsEntry::~SendCoinsEntry()
@@ -139,9 +153,18 @@ SendCoinsRecipient SendCoinsEntry::getValue()
 
 QWidget* SendCoinsEntry::setupTabChain(QWidget* prev)
 {
-    if (prev) QWidget::setTabOrder(prev, ui->payTo);
+    // The payment-request pages' widgets first: only the page shown takes
+    // the focus, and the plain page ends the entry's chain.
+    QWidget* w = prev;
+    for (auto [amount, remove] : {std::pair{ui->payAmount_is, ui->deleteButton_is},
+                                  std::pair{ui->payAmount_s, ui->deleteButton_s}}) {
+        w = amount->setupTabChain(w); // a null w leaves the first link unset
+        QWidget::setTabOrder(w, remove);
+        w = remove;
+    }
+    QWidget::setTabOrder(w, ui->payTo);
     QWidget::setTabOrder(ui->payTo, ui->addAsLabel);
-    QWidget* w = ui->payAmount->setupTabChain(ui->addAsLabel);
+    w = ui->payAmount->setupTabChain(ui->addAsLabel);
     QWidget::setTabOrder(w, ui->checkboxSubtractFeeFromAmount);
     QWidget::setTabOrder(ui->checkboxSubtractFeeFromAmount, ui->addressBookButton);
     QWidget::setTabOrder(ui->addressBookButton, ui->pasteButton);
@@ -195,6 +218,13 @@ bool SendCoinsEntry::isClear()
 void SendCoinsEntry::setFocus()
 {
     ui->payTo->setFocus();
+}
+
+QWidget* SendCoinsEntry::firstTabStop() const
+{
+    if (currentWidget() == ui->SendCoins_UnauthenticatedPaymentRequest) return ui->payAmount_is->focusProxy();
+    if (currentWidget() == ui->SendCoins_AuthenticatedPaymentRequest) return ui->payAmount_s->focusProxy();
+    return ui->payTo;
 }
 
 void SendCoinsEntry::updateDisplayUnit()

@@ -52,6 +52,13 @@ public:
     // last of them (the delete button).
     QWidget* setupTabChain(QWidget* prev);
 
+    // Alt+A (address book), Alt+P (paste) and Alt+X (remove) press this
+    // entry's buttons while enabled. The send page enables them on one
+    // entry at a time, so that each key presses one button of the window.
+    void setShortcutsEnabled(bool enabled);
+    // The first widget of the page shown that Tab stops at.
+    QWidget* firstTabStop() const;
+
     void setFocus();
 
 public Q_SLOTS:

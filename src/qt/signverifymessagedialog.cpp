@@ -51,6 +51,7 @@ SignVerifyMessageDialog::SignVerifyMessageDialog(const PlatformStyle* _platformS
     ui->clearButton_VM->setIcon(platformStyle->SingleColorIcon(":/icons/remove"));
 
     ui->signatureOut_SM->setPlaceholderText(tr("Click \"Sign Message\" to generate signature"));
+    ui->signatureIn_VM->setPlaceholderText(tr("Paste the signature (Base64 text) to verify here"));
 
     GUIUtil::setupAddressWidget(ui->addressIn_SM, this);
     GUIUtil::setupAddressWidget(ui->addressIn_VM, this);

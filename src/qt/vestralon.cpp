@@ -499,6 +499,7 @@ int main(int argc, char* argv[])
     app.createPaymentServer();
 
     app.installEventFilter(new GUIUtil::ToolTipToRichTextFilter(80, &app));
+    GUIUtil::installFocusRingStyle();
 
     // The session manager asks running programs to save their data before
     // the session ends: that starts the node's shutdown.

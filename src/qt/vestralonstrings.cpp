@@ -212,6 +212,7 @@ static const char* korvane_strings[] = {
     QT_TRANSLATE_NOOP("korvane-core", "Wallet needed to be rewritten: restart %s to complete"),
     QT_TRANSLATE_NOOP("korvane-core", "Wallet options:"),
     QT_TRANSLATE_NOOP("korvane-core", "Wallet will not create transactions that violate mempool chain limits (default: %u)"),
+    QT_TRANSLATE_NOOP("korvane-core", "Warning: %s could not be rewritten. Copies of its keys from before its encryption or its last passphrase change may remain in %s."),
     QT_TRANSLATE_NOOP("korvane-core", "Warning: The network does not appear to fully agree! Some miners appear to be experiencing issues."),
     QT_TRANSLATE_NOOP("korvane-core", "Warning: Unknown block versions being mined! It's possible unknown rules are in effect"),
     QT_TRANSLATE_NOOP("korvane-core", "Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s in %s. If your balance or transactions are incorrect you should restore from a backup."),

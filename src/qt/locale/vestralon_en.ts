@@ -225,6 +225,10 @@
             <source>Warning: The Caps Lock key is on!</source>
             <translation>Warning: The Caps Lock key is on!</translation>
         </message>
+        <message>
+            <source>&amp;Cancel</source>
+            <translation>&amp;Cancel</translation>
+        </message>
     </context>
     <context>
         <name>BanTableModel</name>
@@ -454,6 +458,10 @@
             <source>New key generation failed.</source>
             <translation>New key generation failed.</translation>
         </message>
+        <message>
+            <source>&amp;Cancel</source>
+            <translation>&amp;Cancel</translation>
+        </message>
     </context>
     <context>
         <name>FreespaceChecker</name>
@@ -588,6 +596,10 @@
                 <numerusform>(of %n GB needed)</numerusform>
                 <numerusform>(of %n GB needed)</numerusform>
             </translation>
+        </message>
+        <message>
+            <source>&amp;Cancel</source>
+            <translation>&amp;Cancel</translation>
         </message>
     </context>
     <context>
@@ -993,6 +1005,10 @@
         <message>
             <source>Select payment request file to open</source>
             <translation>Select payment request file to open</translation>
+        </message>
+        <message>
+            <source>&amp;Cancel</source>
+            <translation>&amp;Cancel</translation>
         </message>
     </context>
     <context>
@@ -1531,6 +1547,10 @@
             <source>Error: %1</source>
             <translation>Error: %1</translation>
         </message>
+        <message>
+            <source>&amp;Cancel</source>
+            <translation>&amp;Cancel</translation>
+        </message>
     </context>
     <context>
         <name>QRImageWidget</name>
@@ -2058,10 +2078,6 @@
             <translation>Coin Control Features</translation>
         </message>
         <message>
-            <source>Inputs...</source>
-            <translation>Inputs...</translation>
-        </message>
-        <message>
             <source>automatically selected</source>
             <translation>automatically selected</translation>
         </message>
@@ -2114,24 +2130,12 @@
             <translation>If this is activated, but the change address is empty or invalid, change will be sent to a newly generated address.</translation>
         </message>
         <message>
-            <source>Custom change address</source>
-            <translation>Custom change address</translation>
-        </message>
-        <message>
             <source>Transaction Fee:</source>
             <translation>Transaction Fee:</translation>
         </message>
         <message>
-            <source>Choose...</source>
-            <translation>Choose...</translation>
-        </message>
-        <message>
             <source>collapse fee-settings</source>
             <translation>collapse fee-settings</translation>
-        </message>
-        <message>
-            <source>Hide</source>
-            <translation>Hide</translation>
         </message>
         <message>
             <source>Recommended:</source>
@@ -2192,10 +2196,6 @@
         <message>
             <source>Clear all fields of the form.</source>
             <translation>Clear all fields of the form.</translation>
-        </message>
-        <message>
-            <source>Clear &amp;All</source>
-            <translation>Clear &amp;All</translation>
         </message>
         <message>
             <source>Send to multiple recipients at once</source>
@@ -2343,6 +2343,26 @@
             <source>Payment request expired.</source>
             <translation>Payment request expired.</translation>
         </message>
+        <message>
+            <source>&amp;Inputs...</source>
+            <translation>&amp;Inputs...</translation>
+        </message>
+        <message>
+            <source>Custom chan&amp;ge address</source>
+            <translation>Custom chan&amp;ge address</translation>
+        </message>
+        <message>
+            <source>Ch&amp;oose...</source>
+            <translation>Ch&amp;oose...</translation>
+        </message>
+        <message>
+            <source>Hi&amp;de</source>
+            <translation>Hi&amp;de</translation>
+        </message>
+        <message>
+            <source>&amp;Clear All</source>
+            <translation>&amp;Clear All</translation>
+        </message>
     </context>
     <context>
         <name>SendCoinsEntry</name>
@@ -2433,6 +2453,10 @@
             <source>Yes</source>
             <translation>Yes</translation>
         </message>
+        <message>
+            <source>&amp;Cancel</source>
+            <translation>&amp;Cancel</translation>
+        </message>
     </context>
     <context>
         <name>ShutdownWindow</name>
@@ -2506,10 +2530,6 @@
         <message>
             <source>Reset all sign message fields</source>
             <translation>Reset all sign message fields</translation>
-        </message>
-        <message>
-            <source>Clear &amp;All</source>
-            <translation>Clear &amp;All</translation>
         </message>
         <message>
             <source>&amp;Verify Message</source>
@@ -2586,6 +2606,14 @@
         <message>
             <source>Message verified.</source>
             <translation>Message verified.</translation>
+        </message>
+        <message>
+            <source>&amp;Clear All</source>
+            <translation>&amp;Clear All</translation>
+        </message>
+        <message>
+            <source>Paste the signature (Base64 text) to verify here</source>
+            <translation>Paste the signature (Base64 text) to verify here</translation>
         </message>
     </context>
     <context>
@@ -4023,6 +4051,10 @@
         <message>
             <source>This product includes software developed by the OpenSSL Project for use in the OpenSSL Toolkit %s and cryptographic software written by Eric Young and UPnP software written by Thomas Bernard.</source>
             <translation>This product includes software developed by the OpenSSL Project for use in the OpenSSL Toolkit %s and cryptographic software written by Eric Young and UPnP software written by Thomas Bernard.</translation>
+        </message>
+        <message>
+            <source>Warning: %s could not be rewritten. Copies of its keys from before its encryption or its last passphrase change may remain in %s.</source>
+            <translation>Warning: %s could not be rewritten. Copies of its keys from before its encryption or its last passphrase change may remain in %s.</translation>
         </message>
     </context>
 </TS>

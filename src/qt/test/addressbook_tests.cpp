@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -605,6 +606,22 @@ private Q_SLOTS:
             dlg.accept();
             QCOMPARE(text, QString("The entered address \"\" is not a valid Vestralon address."));
             QVERIFY(dlg.isVisible());
+        }
+        // Escape in a field cancels (the mapper's delegate would take the
+        // key to revert the field) and writes nothing.
+        for (auto mode : {EditAddressDialog::NewSending, EditAddressDialog::EditSending}) {
+            EditAddressDialog dlg(mode);
+            dlg.setModel(&model);
+            if (mode == EditAddressDialog::EditSending) dlg.loadRow(model.lookupAddress(AddressOf(a)));
+            QLineEdit* label = dlg.findChild<QLineEdit*>("labelEdit");
+            GuiTest::OnNextModal([&](QWidget*) {
+                label->setFocus();
+                QTest::keyClicks(label, "never saved");
+                QTest::keyClick(label, Qt::Key_Escape);
+                // Still open: closed as -1, so that the case fails instead of hanging.
+                QTimer::singleShot(2000, &dlg, [&dlg] { dlg.done(-1); });
+            });
+            QCOMPARE(dlg.exec(), int(QDialog::Rejected));
         }
         Deliver();
         QCOMPARE(model.labelForAddress(AddressOf(own.GetID())), QString("mine, renamed"));

@@ -453,7 +453,10 @@ TEST_F(CoinListTest, AmountsAndDatesShowWhole)
             for (QTreeWidgetItemIterator it(t); *it; ++it, ++rows) {
                 const qlonglong value = (*it)->data(CoinControlDialog::COLUMN_AMOUNT, Qt::UserRole).toLongLong();
                 widest = std::max<CAmount>(widest, value);
-                EXPECT_EQ((*it)->text(CoinControlDialog::COLUMN_AMOUNT), KorvaneUnits::format(unit, value));
+                // One grouping and right alignment for the whole column.
+                EXPECT_EQ((*it)->text(CoinControlDialog::COLUMN_AMOUNT),
+                          KorvaneUnits::format(unit, value, false, KorvaneUnits::GroupAlways));
+                EXPECT_EQ((*it)->textAlignment(CoinControlDialog::COLUMN_AMOUNT), int(Qt::AlignRight | Qt::AlignVCenter));
                 for (const int column : {(int)CoinControlDialog::COLUMN_AMOUNT, (int)CoinControlDialog::COLUMN_DATE}) {
                     const QString text = (*it)->text(column);
                     const QString shown =
@@ -487,7 +490,8 @@ TEST_F(CoinListTest, TreeModeGroupsByOrigin)
     ASSERT_NE(minerGroup, nullptr);
     EXPECT_EQ(bobGroup->text(CoinControlDialog::COLUMN_CHECKBOX), "(2)");
     EXPECT_EQ(bobGroup->text(CoinControlDialog::COLUMN_LABEL), "Bob");
-    EXPECT_EQ(bobGroup->text(CoinControlDialog::COLUMN_AMOUNT), KorvaneUnits::format(KorvaneUnits::VT, 1090000000));
+    EXPECT_EQ(bobGroup->text(CoinControlDialog::COLUMN_AMOUNT),
+              KorvaneUnits::format(KorvaneUnits::VT, 1090000000, false, KorvaneUnits::GroupAlways));
     EXPECT_EQ(bobGroup->data(CoinControlDialog::COLUMN_AMOUNT, Qt::UserRole).toLongLong(), 1090000000);
     // Coins at the group's own address show neither address nor label.
     EXPECT_TRUE(RowOf(t, small)->text(CoinControlDialog::COLUMN_ADDRESS).isEmpty());

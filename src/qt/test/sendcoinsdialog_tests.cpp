@@ -55,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -64,6 +65,19 @@ struct Message {
     QString title;
     QString text;
     unsigned int style;
+};
+
+// Counts the unambiguous shortcut events its widgets get (a key that two
+// widgets of the window answer reaches them as ambiguous) and swallows all.
+struct ShortcutCounter : QObject {
+    std::map<QObject*, int> hits;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Shortcut) return false;
+        if (!static_cast<QShortcutEvent*>(e)->isAmbiguous()) ++hits[o];
+        else hits[o] += 100;
+        return true;
+    }
 };
 
 std::string NewAddress()
@@ -610,35 +624,92 @@ TEST_F(SendCoinsDialogTest, ExplicitPayTxFeeHoldsOverTheStoredSetting)
     MakePage();
 }
 
-TEST_F(SendCoinsDialogTest, TabOrderRunsThroughTheEntriesToTheButtons)
+// Tab as the user presses it, with coin control on and the fee section
+// collapsed and open: both entries' fields in order, the coin-control
+// panel, the fee section, then Send, Clear All and Add Recipient, and back
+// to the first Pay To. Shift+Tab walks the same ring backwards.
+TEST_F(SendCoinsDialogTest, TabWalksTheEntriesTheFeeSectionAndTheButtons)
 {
+    SetCoinControl(true);
     page->addEntry();
-    QWidget* last = page->setupTabChain(nullptr);
-    EXPECT_EQ(last, Child<QPushButton>(page.get(), "addButton"));
-    std::vector<QWidget*> expected;
-    for (int i = 0; i < 2; ++i) {
-        SendCoinsEntry* e = Entry(i);
-        expected.push_back(Child<QWidget>(e, "payTo"));
-        expected.push_back(Child<QWidget>(e, "addAsLabel"));
-        expected.push_back(AmountBox(e));
-        expected.push_back(Child<KorvaneAmountField>(e, "payAmount")->findChild<QComboBox*>());
-        expected.push_back(Child<QWidget>(e, "checkboxSubtractFeeFromAmount"));
-        expected.push_back(Child<QWidget>(e, "addressBookButton"));
-        expected.push_back(Child<QWidget>(e, "pasteButton"));
-        expected.push_back(Child<QWidget>(e, "deleteButton"));
-    }
-    for (const char* n : {"sendButton", "clearButton", "addButton"}) expected.push_back(Child<QWidget>(page.get(), n));
-    // Each follows the one before in the focus chain, with at most the
-    // widgets' own inner parts (a spin box's line edit) between them.
-    for (size_t i = 0; i + 1 < expected.size(); ++i) {
-        QWidget* w = expected[i]->nextInFocusChain();
-        int steps = 1;
-        while (w != expected[i + 1] && steps < 3 && expected[i]->isAncestorOf(w)) {
-            w = w->nextInFocusChain();
-            ++steps;
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "fee section open" : "fee section collapsed");
+        Child<QPushButton>(page.get(), open ? "buttonChooseFee" : "buttonMinimizeFee")->click();
+        std::vector<QWidget*> expected;
+        for (int i = 0; i < 2; ++i) {
+            SendCoinsEntry* e = Entry(i);
+            expected.push_back(Child<QWidget>(e, "payTo"));
+            expected.push_back(Child<QWidget>(e, "addAsLabel"));
+            expected.push_back(AmountBox(e));
+            expected.push_back(Child<KorvaneAmountField>(e, "payAmount")->findChild<QComboBox*>());
+            for (const char* n : {"checkboxSubtractFeeFromAmount", "addressBookButton", "pasteButton", "deleteButton"})
+                expected.push_back(Child<QWidget>(e, n));
         }
-        EXPECT_EQ(w, expected[i + 1]) << "after " << expected[i]->objectName().toStdString() << " #" << i;
+        expected.push_back(Child<QWidget>(page.get(), "pushButtonCoinControl"));
+        expected.push_back(Child<QWidget>(page.get(), "checkBoxCoinControlChange"));
+        if (open) {
+            // Recommended fee mode: the custom fee's controls are disabled,
+            // and Tab stops at the checked button of a group only (the
+            // arrow keys move within it).
+            for (const char* n : {"buttonMinimizeFee", "radioSmartFee", "sliderSmartFee"})
+                expected.push_back(Child<QWidget>(page.get(), n));
+        } else {
+            expected.push_back(Child<QWidget>(page.get(), "buttonChooseFee"));
+        }
+        for (const char* n : {"sendButton", "clearButton", "addButton"}) expected.push_back(Child<QWidget>(page.get(), n));
+
+        expected.front()->setFocus(Qt::OtherFocusReason);
+        for (size_t i = 1; i <= expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* want = expected[i % expected.size()];
+            ASSERT_EQ(QApplication::focusWidget(), want)
+                << "Tab #" << i << " should reach " << want->objectName().toStdString() << ", reached "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing")
+                << (Entry(1)->isAncestorOf(QApplication::focusWidget()) ? " of the second entry" : "");
+        }
+        for (size_t i = expected.size(); i-- > 0;) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_EQ(QApplication::focusWidget(), expected[i]) << "Shift+Tab #" << i;
+        }
     }
+    EXPECT_EQ(page->setupTabChain(nullptr), Child<QPushButton>(page.get(), "addButton"));
+}
+
+// Every button of the page answers its Alt key, and only that button: the
+// entry keys go to the entry that had the focus last. The shortcut events
+// are counted and swallowed, so no dialog opens and no entry goes.
+TEST_F(SendCoinsDialogTest, AltKeysPressTheirButtons)
+{
+    SetCoinControl(true);
+    page->addEntry();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    ShortcutCounter counter;
+    for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) b->installEventFilter(&counter);
+    const auto press = [&](char key, QAbstractButton* want) {
+        counter.hits.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        EXPECT_EQ(counter.hits, (std::map<QObject*, int>{{want, 1}}))
+            << "Alt+" << key << " for " << want->objectName().toStdString();
+    };
+    for (int i : {0, 1}) {
+        SendCoinsEntry* e = Entry(i);
+        Child<QWidget>(e, "addAsLabel")->setFocus();
+        press('A', Child<QAbstractButton>(e, "addressBookButton"));
+        press('P', Child<QAbstractButton>(e, "pasteButton"));
+        press('X', Child<QAbstractButton>(e, "deleteButton"));
+    }
+    // From outside the entries the keys go to the entry focused last.
+    Child<QWidget>(page.get(), "sendButton")->setFocus();
+    press('A', Child<QAbstractButton>(Entry(1), "addressBookButton"));
+    const std::pair<char, const char*> pageKeys[] = {
+        {'E', "sendButton"}, {'C', "clearButton"}, {'R', "addButton"}, {'I', "pushButtonCoinControl"},
+        {'O', "buttonChooseFee"}, {'G', "checkBoxCoinControlChange"}};
+    for (const auto& [key, name] : pageKeys) press(key, Child<QAbstractButton>(page.get(), name));
+    Child<QPushButton>(page.get(), "buttonChooseFee")->click();
+    press('D', Child<QAbstractButton>(page.get(), "buttonMinimizeFee"));
 }
 
 TEST_F(SendCoinsDialogTest, EscapeClearsAndRemovingTheLastEntryKeepsOne)
