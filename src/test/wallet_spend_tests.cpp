@@ -192,8 +192,20 @@ TEST_F(WalletSpend, FeeFromAmountSharesAndDust)
     const CAmount F = InputSum(tx3) - OutputSum(tx3);
     EXPECT_EQ(F, three.nFee);
     const unsigned int nSize3 = GetVirtualTransactionSize(tx3);
+    // The fee is reckoned on signatures of the largest size (72 bytes of DER
+    // and the hash type); a real one is a byte shorter half the time and
+    // shorter still now and then, when a number of it has a leading zero.
+    unsigned int nShortfall = 0;
+    for (const CTxIn& in : tx3.vin) {
+        CScript::const_iterator pc = in.scriptSig.begin();
+        opcodetype op;
+        std::vector<unsigned char> sig;
+        ASSERT_TRUE(in.scriptSig.GetOp(pc, op, sig));
+        ASSERT_LE(sig.size(), 73u);
+        nShortfall += 73 - sig.size();
+    }
     EXPECT_GE(F, cc.feeRateFixed.GetFee(nSize3));
-    EXPECT_LE(F, cc.feeRateFixed.GetFee(nSize3 + tx3.vin.size()));
+    EXPECT_LE(F, cc.feeRateFixed.GetFee(nSize3 + nShortfall));
     EXPECT_EQ(tx3.vout[0].nValue, DORNIELS_PER_COIN - F / 3 - F % 3);
     EXPECT_EQ(tx3.vout[1].nValue, DORNIELS_PER_COIN - F / 3);
     EXPECT_EQ(tx3.vout[2].nValue, DORNIELS_PER_COIN - F / 3);
