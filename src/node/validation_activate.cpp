@@ -430,6 +430,11 @@ bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, boo
 
 bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams, std::shared_ptr<const CBlock> pblock)
 {
+    // One activation at a time: a second one would otherwise step towards a
+    // target chosen before the first moved the tip, back off a better tip
+    // or onto a block invalidated meanwhile.
+    LOCK(cs_chainActivation);
+
     CBlockIndex* pindexMostWork = nullptr;
     CBlockIndex* pindexNewTip = nullptr;
     CBlockReadAhead readAhead;
@@ -446,7 +451,11 @@ bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
             {
                 MemPoolConflictRemovalTracker tracker(mempool);
                 CBlockIndex* pindexOldTip = chainActive.Tip();
-                if (pindexMostWork == nullptr) pindexMostWork = FindMostWorkChain();
+                // Chosen again at every step, under the same hold of cs_main
+                // as the step itself: between steps other threads accept
+                // blocks that may be better, and the check of every entry on
+                // the way to the target must see the flags the step sees.
+                pindexMostWork = FindMostWorkChain();
 
                 // Nothing better to do.
                 if (pindexMostWork == nullptr || pindexMostWork == pindexOldTip) return true;
@@ -464,6 +473,7 @@ bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
                     if (connected.empty() && chainActive.Tip() == pindexOldTip) return false;
                 }
 
+                // After an invalid block the loop goes on to another target.
                 if (fInvalidFound) pindexMostWork = nullptr;
                 pindexNewTip = chainActive.Tip();
                 pindexFork = chainActive.FindFork(pindexOldTip);
