@@ -283,26 +283,47 @@ TEST_F(ChainActivationRace, TargetExtendedByAnotherCaller)
 
 // With both branches invalidated the tip is back on the base; the rival is
 // reconsidered and connected block by block. Part way, another caller
-// invalidates a rival block not yet connected: the first activation must
-// stop below it.
+// invalidates a rival block not yet connected: through the command, which
+// waits for the activation, and directly under cs_main alone, which does
+// not. Either way the activation must stop below that block.
 TEST_F(ChainActivationRace, TargetInvalidatedByAnotherCaller)
 {
     const Blocks& b = TheBlocks();
-    RivalActiveLongStored();
-    CallRpc("invalidateblock", HashArg(b.longBranch.front()));
-    CallRpc("invalidateblock", HashArg(b.rival.front()));
-    ASSERT_EQ(TipHash(), b.base.back().GetHash());
-
     const CBlock& late = b.rival[RIVAL - 2];
-    ActionBetweenSteps invalidate(BASE + 3, [&] { CallRpc("invalidateblock", HashArg(late)); });
-    CallRpc("reconsiderblock", HashArg(b.rival.front()));
-    invalidate.Join();
-    ASSERT_TRUE(invalidate.Started());
-    EXPECT_TRUE(Index(late)->nStatus & BLOCK_FAILED_VALID);
-    ExpectSettledOn(b.rival[RIVAL - 3], s_rivalShortCoins);
+    const struct {
+        const char* name;
+        std::function<void()> invalidate;
+    } cases[] = {
+        {"invalidateblock", [&] { CallRpc("invalidateblock", HashArg(late)); }},
+        {"InvalidateBlock under cs_main",
+         [&] {
+             LOCK(cs_main);
+             CValidationState state;
+             EXPECT_TRUE(InvalidateBlock(state, Params(), Index(late)));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            m_node.reset();
+            m_node.reset(new ChainBuilder());
+            for (const CBlock& block : b.base) SubmitBlock(block);
+        }
+        RivalActiveLongStored();
+        CallRpc("invalidateblock", HashArg(b.longBranch.front()));
+        CallRpc("invalidateblock", HashArg(b.rival.front()));
+        ASSERT_EQ(TipHash(), b.base.back().GetHash());
 
-    CallRpc("reconsiderblock", HashArg(late));
-    ExpectSettledOn(b.rival.back(), s_rivalCoins);
+        ActionBetweenSteps invalidate(BASE + 3, c.invalidate);
+        CallRpc("reconsiderblock", HashArg(b.rival.front()));
+        invalidate.Join();
+        ASSERT_TRUE(invalidate.Started());
+        EXPECT_TRUE(Index(late)->nStatus & BLOCK_FAILED_VALID);
+        ExpectSettledOn(b.rival[RIVAL - 3], s_rivalShortCoins);
+
+        CallRpc("reconsiderblock", HashArg(late));
+        ExpectSettledOn(b.rival.back(), s_rivalCoins);
+    }
 }
 
 int Rounds()
