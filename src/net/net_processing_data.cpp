@@ -37,7 +37,6 @@ bool MayServeBlock(const CBlockIndex* pindex, const Consensus::Params& consensus
                OLD_BLOCK_LIMIT;
 }
 
-// Serves one block type item (cs_main held).
 // A block accepted a moment ago may still wait for its connection: the
 // first block this call will serve is connected first, so that ServeBlock's
 // checks see the chain it makes. Chain activation cannot run under cs_main
@@ -65,6 +64,7 @@ void ConnectBlockToServe(const CNode* pfrom)
     ActivateBestChain(dummy, Params(), a_recent_block);
 }
 
+// Serves one block type item (cs_main held).
 void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensusParams, CConnman& connman,
                 const CNetMsgMaker& msgMaker)
 {

@@ -12,9 +12,8 @@
 // candidate set, mapBlocksUnlinked, the dirty sets, the version-bits caches
 // and nLastPreciousChainwork. Lock order: cs_chainActivation before cs_main,
 // before cs_LastBlockFile, before cs_nBlockSequenceId, before the memory
-// pool's own lock. The option
-// values are written by start-up before the node's threads run and only read
-// afterwards, without a lock.
+// pool's own lock. The option values are written by start-up before the
+// node's threads run and only read afterwards, without a lock.
 
 #include <consensus/arith_uint256.h>
 #include <consensus/consensus.h>
