@@ -10,8 +10,9 @@
 // consistency check is on throughout. After every case the tip must be the
 // most-work valid block, no block marked failed may ever have been the tip,
 // and the coin set must equal that of a single-threaded sync of the same
-// blocks. VESTRALON_TEST_SHORT=1 (as CI runs it) shortens the rounds; the
-// full run is 100 rounds at each script-check thread count.
+// blocks. The full run is 100 rounds at each script-check thread count (1
+// and 4); VESTRALON_TEST_SHORT=1 (as CI runs it) makes it 4, and
+// VESTRALON_RACE_ROUNDS=<n> makes it n.
 
 #include <common/chainparams.h>
 #include <consensus/validationstate.h>
