@@ -325,7 +325,9 @@ static const int COMPACT_SERVE_DEPTH = 5;
 // pool (the rest is answered with "notfound"). Stops early, leaving the rest
 // queued, while the peer's send queue is full; returns at once, touching
 // nothing, when interrupted. A stored block that cannot be read is logged,
-// goes unanswered and shuts the node down through AbortNode. Takes cs_main.
+// goes unanswered and shuts the node down through AbortNode. A block not yet
+// connected that could be is connected first (ActivateBestChain), so the
+// caller must not hold cs_main. Takes cs_main.
 void ProcessGetData(CNode* pfrom, const Consensus::Params& consensusParams, CConnman& connman,
                     const std::atomic<bool>& interruptMsgProc);
 

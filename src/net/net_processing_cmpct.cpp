@@ -375,6 +375,7 @@ bool ProcessGetBlockTxnMessage(CNode* pfrom, CDataStream& vRecv, const CChainPar
     }
 
     CBlock block;
+    bool fDeep = false;
     {
         LOCK(cs_main);
         auto it = mapBlockIndex.find(req.blockHash);
@@ -389,15 +390,18 @@ bool ProcessGetBlockTxnMessage(CNode* pfrom, CDataStream& vRecv, const CChainPar
             CNodeState* state = State(pfrom->GetId());
             CInv inv(state && state->fWantsWitnessCompact ? MSG_WITNESS_BLOCK : MSG_BLOCK, req.blockHash);
             pfrom->vRecvGetData.push_back(inv);
-            ProcessGetData(pfrom, chainparams.GetConsensus(), connman, interruptMsgProc);
-            return true;
-        }
-        if (!ReadBlockFromDisk(block, it->second, chainparams.GetConsensus())) {
+            fDeep = true;
+        } else if (!ReadBlockFromDisk(block, it->second, chainparams.GetConsensus())) {
             // The index says the data is there: damaged storage.
             LogPrintf("ProcessGetBlockTxnMessage: cannot load block %s from disk\n", req.blockHash.ToString());
             AbortNode("cannot load block from disk");
             return true;
         }
+    }
+    if (fDeep) {
+        // Outside cs_main: serving a block may activate the chain first.
+        ProcessGetData(pfrom, chainparams.GetConsensus(), connman, interruptMsgProc);
+        return true;
     }
     SendBlockTransactions(block, req, pfrom, connman);
     return true;

@@ -19,6 +19,7 @@
 #include <util/args.h>
 #include <util/logging.h>
 
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -36,6 +37,33 @@ bool MayServeBlock(const CBlockIndex* pindex, const Consensus::Params& consensus
                OLD_BLOCK_LIMIT;
 }
 
+// A block accepted a moment ago may still wait for its connection: the
+// first block this call will serve is connected first, so that ServeBlock's
+// checks see the chain it makes. Chain activation cannot run under cs_main
+// (its own lock comes first), so this runs before ProcessGetData takes it.
+void ConnectBlockToServe(const CNode* pfrom)
+{
+    const auto it = std::find_if(pfrom->vRecvGetData.begin(), pfrom->vRecvGetData.end(), [](const CInv& inv) {
+        return inv.type == MSG_BLOCK || inv.type == MSG_FILTERED_BLOCK || inv.type == MSG_CMPCT_BLOCK ||
+               inv.type == MSG_WITNESS_BLOCK;
+    });
+    if (it == pfrom->vRecvGetData.end()) return;
+    {
+        LOCK(cs_main);
+        const BlockMap::iterator mi = mapBlockIndex.find(it->hash);
+        if (mi == mapBlockIndex.end()) return;
+        const CBlockIndex* pindex = mi->second;
+        if (!(pindex->nChainTx && !pindex->IsValid(BLOCK_VALID_SCRIPTS) && pindex->IsValid(BLOCK_VALID_TREE))) return;
+    }
+    std::shared_ptr<const CBlock> a_recent_block;
+    {
+        LOCK(cs_most_recent_block);
+        a_recent_block = most_recent_block;
+    }
+    CValidationState dummy;
+    ActivateBestChain(dummy, Params(), a_recent_block);
+}
+
 // Serves one block type item (cs_main held).
 void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensusParams, CConnman& connman,
                 const CNetMsgMaker& msgMaker)
@@ -43,18 +71,6 @@ void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensu
     auto mi = mapBlockIndex.find(inv.hash);
     if (mi == mapBlockIndex.end()) return; // unknown blocks get no answer
     CBlockIndex* pindex = mi->second;
-
-    // A block accepted a moment ago may still wait for its connection:
-    // connect it first, so that the checks below see the chain it makes.
-    if (pindex->nChainTx && !pindex->IsValid(BLOCK_VALID_SCRIPTS) && pindex->IsValid(BLOCK_VALID_TREE)) {
-        std::shared_ptr<const CBlock> a_recent_block;
-        {
-            LOCK(cs_most_recent_block);
-            a_recent_block = most_recent_block;
-        }
-        CValidationState dummy;
-        ActivateBestChain(dummy, Params(), a_recent_block);
-    }
 
     if (!MayServeBlock(pindex, consensusParams)) {
         LogPrintf("%s: ignoring request from peer=%i for old block that isn't in the main chain\n",
@@ -165,6 +181,8 @@ bool ReadInventory(CNode* pfrom, CDataStream& vRecv, const char* pszCommand, std
 void ProcessGetData(CNode* pfrom, const Consensus::Params& consensusParams, CConnman& connman,
                     const std::atomic<bool>& interruptMsgProc)
 {
+    ConnectBlockToServe(pfrom);
+
     const CNetMsgMaker msgMaker(pfrom->GetSendVersion());
     std::vector<CInv> vNotFound;
     LOCK(cs_main);

@@ -16,6 +16,7 @@
 const std::string strMessageMagic = "Vestralon Signed Message:\n";
 
 CCriticalSection cs_main;
+CCriticalSection cs_chainActivation;
 BlockMap mapBlockIndex;
 CChain chainActive;
 std::mutex csBestBlock;

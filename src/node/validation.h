@@ -10,10 +10,10 @@
 // cs_main (recursive) guards mapBlockIndex, every CBlockIndex field that
 // changes, chainActive, the best-header and best-invalid pointers, the
 // candidate set, mapBlocksUnlinked, the dirty sets, the version-bits caches
-// and nLastPreciousChainwork. Lock order: cs_main before cs_LastBlockFile,
-// before cs_nBlockSequenceId, before the memory pool's own lock. The option
-// values are written by start-up before the node's threads run and only read
-// afterwards, without a lock.
+// and nLastPreciousChainwork. Lock order: cs_chainActivation before cs_main,
+// before cs_LastBlockFile, before cs_nBlockSequenceId, before the memory
+// pool's own lock. The option values are written by start-up before the
+// node's threads run and only read afterwards, without a lock.
 
 #include <consensus/arith_uint256.h>
 #include <consensus/consensus.h>
@@ -120,6 +120,12 @@ extern const std::string strMessageMagic;
 
 /** The main validation lock. */
 extern CCriticalSection cs_main;
+/** One chain activation at a time (recursive): held by ActivateBestChain for
+ * its whole run, across the steps between which it releases cs_main, and by
+ * PreciousBlock and the invalidate and reconsider commands around their
+ * change and the activation that follows it. Taken before cs_main, never by
+ * a thread that holds cs_main without already holding this. */
+extern CCriticalSection cs_chainActivation;
 /** Every known header. */
 extern BlockMap mapBlockIndex;
 /** The active chain. */
@@ -596,7 +602,10 @@ bool LoadMempool();
 //
 // Every function here needs cs_main held by the caller, except
 // IsInitialBlockDownload and PreciousBlock (which take it themselves),
-// AlertNotify (no lock) and ActivateBestChain (see there).
+// AlertNotify (no lock) and ActivateBestChain (see there). A caller of
+// InvalidateBlock or ResetBlockFailureFlags that activates the chain
+// afterwards takes cs_chainActivation first and holds it across both, so
+// that no other activation runs in between.
 
 struct ChainTxData;
 
@@ -643,11 +652,14 @@ double GuessVerificationProgress(const ChainTxData& data, const CBlockIndex* pin
 CBlockIndex* FindForkInGlobalIndex(const CChain& chain, const CBlockLocator& locator);
 
 /** Moves chainActive to the valid chain with the most work among the blocks
- * whose data are held, in steps: each step takes cs_main, disconnects back
- * to the fork point and connects blocks until the chain has gained work,
- * keeps `mempool` in line, announces the transactions (SyncTransaction),
- * and after releasing cs_main raises UpdatedBlockTip and the UI tip signal.
- * A caller that holds cs_main keeps it across all of it. pblock is the block
+ * whose data are held, in steps: each step takes cs_main, chooses the best
+ * candidate afresh, disconnects back to the fork point and connects blocks
+ * towards it until the chain has gained work, keeps `mempool` in line,
+ * announces the transactions (SyncTransaction), and after releasing cs_main
+ * raises UpdatedBlockTip and the UI tip signal. Holds cs_chainActivation
+ * throughout, so a second caller waits until the first has returned; the
+ * caller must therefore not hold cs_main unless it holds cs_chainActivation
+ * already (cs_main is then held across all of it). pblock is the block
  * just received (may be null); it spares a disk read when it is the block
  * being aimed at. Invalid blocks met on the way are marked failed and
  * skipped; their verdict reaches listeners only through BlockChecked, and
@@ -680,7 +692,7 @@ bool ResetBlockFailureFlags(CBlockIndex* pindex);
 /** Makes pindex win the tie against the other tips of equal work (a
  * negative sequence id, smaller at every call while the tip's work stays),
  * then ActivateBestChain. True at once when pindex has less work than the
- * tip. Takes cs_main itself. */
+ * tip. Takes cs_chainActivation, then cs_main, itself. */
 bool PreciousBlock(CValidationState& state, const CChainParams& params, CBlockIndex* pindex);
 
 // ---------------------------------------------------------------------------

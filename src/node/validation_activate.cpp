@@ -317,6 +317,13 @@ bool ActivateBestChainStep(CValidationState& state, const CChainParams& chainpar
 
         for (auto it = vpindexToConnect.rbegin(); it != vpindexToConnect.rend(); ++it) {
             CBlockIndex* pindexConnect = *it;
+            if (pindexConnect->nStatus & BLOCK_FAILED_MASK) {
+                // Known to be invalid (the walk that chose the target saw
+                // otherwise): never connected; the next step chooses again.
+                fInvalidFound = true;
+                fContinue = false;
+                break;
+            }
             const std::shared_ptr<const CBlock> pconnect =
                 pindexConnect == pindexMostWork ? pblock : std::shared_ptr<const CBlock>();
             // The block after this one is read while this one connects;
@@ -430,6 +437,11 @@ bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, boo
 
 bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams, std::shared_ptr<const CBlock> pblock)
 {
+    // One activation at a time: a second one would otherwise step towards a
+    // target chosen before the first moved the tip, back off a better tip
+    // or onto a block invalidated meanwhile.
+    LOCK(cs_chainActivation);
+
     CBlockIndex* pindexMostWork = nullptr;
     CBlockIndex* pindexNewTip = nullptr;
     CBlockReadAhead readAhead;
@@ -446,7 +458,22 @@ bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
             {
                 MemPoolConflictRemovalTracker tracker(mempool);
                 CBlockIndex* pindexOldTip = chainActive.Tip();
-                if (pindexMostWork == nullptr) pindexMostWork = FindMostWorkChain();
+                // The target follows the best candidate at every step: other
+                // threads accept blocks between the steps, and a better one
+                // is aimed at from the next step on. The walk that checks
+                // every entry on the way to it is repeated whenever the best
+                // candidate is another than last step's target (or that step
+                // met an invalid block). For the same target it is not: no
+                // other activation, invalidation or reconsideration runs
+                // between the steps of this call (cs_chainActivation), and
+                // what other threads do under cs_main meanwhile never marks
+                // failed, nor takes the data of, an entry above the tip whose
+                // data are held (acceptance marks only blocks it stores anew,
+                // pruning takes only files below the tip). The step checks
+                // each block's flags again before connecting it.
+                CBlockIndex* pindexBest =
+                    setBlockIndexCandidates.empty() ? nullptr : *setBlockIndexCandidates.rbegin();
+                if (pindexMostWork == nullptr || pindexBest != pindexMostWork) pindexMostWork = FindMostWorkChain();
 
                 // Nothing better to do.
                 if (pindexMostWork == nullptr || pindexMostWork == pindexOldTip) return true;
@@ -464,6 +491,7 @@ bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
                     if (connected.empty() && chainActive.Tip() == pindexOldTip) return false;
                 }
 
+                // After an invalid block the loop goes on to another target.
                 if (fInvalidFound) pindexMostWork = nullptr;
                 pindexNewTip = chainActive.Tip();
                 pindexFork = chainActive.FindFork(pindexOldTip);

@@ -21,12 +21,13 @@ void CheckBlockIndex(const Consensus::Params& consensusParams)
 
     LOCK(cs_main);
 
-    // During a reindex only the genesis entry may exist before the active
-    // chain is set, and the walk below would find nothing to check.
-    if (chainActive.Height() < 0) {
-        assert(mapBlockIndex.size() <= 1);
-        return;
-    }
+    // Without an active chain there is nothing to walk from, or only the
+    // genesis entry (a reindex before it connects). Blocks imported on a
+    // fresh data directory meet a stored genesis block that the first
+    // activation after the import connects: the walk below checks such an
+    // index too, with every tip-related rule reading "no tip".
+    const CBlockIndex* const pindexTip = chainActive.Tip();
+    if (pindexTip == nullptr && mapBlockIndex.size() <= 1) return;
 
     // Parent -> children, to walk the tree from genesis.
     std::multimap<CBlockIndex*, CBlockIndex*> forward;
@@ -75,7 +76,7 @@ void CheckBlockIndex(const Consensus::Params& consensusParams)
         if (pindex->pprev == nullptr) {
             // The genesis block.
             assert(pindex->GetBlockHash() == consensusParams.hashGenesisBlock);
-            assert(pindex == chainActive.Genesis());
+            if (pindexTip != nullptr) assert(pindex == chainActive.Genesis());
         }
         // nSequenceId is only given to entries whose data and ancestors'
         // data are all there (or negative for preferred blocks).
@@ -105,12 +106,12 @@ void CheckBlockIndex(const Consensus::Params& consensusParams)
             assert((pindex->nStatus & BLOCK_FAILED_MASK) == 0);
         }
 
-        const bool fSortsBeforeTip = CBlockIndexWorkComparator()(pindex, chainActive.Tip());
+        const bool fSortsBeforeTip = pindexTip != nullptr && CBlockIndexWorkComparator()(pindex, pindexTip);
         if (!fSortsBeforeTip && pindexFirstNeverProcessed == nullptr) {
             if (pindexFirstInvalid == nullptr) {
                 // With all data on the path it must be a candidate; with
                 // pruned data only the tip must be.
-                if (pindexFirstMissing == nullptr || pindex == chainActive.Tip()) {
+                if (pindexFirstMissing == nullptr || pindex == pindexTip) {
                     assert(setBlockIndexCandidates.count(pindex));
                 }
             }

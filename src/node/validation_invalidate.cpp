@@ -101,6 +101,8 @@ bool ResetBlockFailureFlags(CBlockIndex* pindex)
 
 bool PreciousBlock(CValidationState& state, const CChainParams& params, CBlockIndex* pindex)
 {
+    // No other activation may run between the new order and the one below.
+    LOCK(cs_chainActivation);
     {
         LOCK(cs_main);
         if (pindex->nChainWork < chainActive.Tip()->nChainWork) return true;

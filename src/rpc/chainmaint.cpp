@@ -126,6 +126,9 @@ UniValue invalidateblock(const JSONRPCRequest& request)
             HelpExampleCli("invalidateblock", "\"blockhash\"") + HelpExampleRpc("invalidateblock", "\"blockhash\""));
 
     CValidationState state;
+    // No other activation runs between the change and the one that follows
+    // it (which could otherwise connect the block again).
+    LOCK(cs_chainActivation);
     {
         LOCK(cs_main);
         CBlockIndex* pblockindex = LookupBlockArg(request.params[0]);
@@ -151,6 +154,7 @@ UniValue reconsiderblock(const JSONRPCRequest& request)
             "\nExamples:\n" +
             HelpExampleCli("reconsiderblock", "\"blockhash\"") + HelpExampleRpc("reconsiderblock", "\"blockhash\""));
 
+    LOCK(cs_chainActivation); // as in invalidateblock
     {
         LOCK(cs_main);
         CBlockIndex* pblockindex = LookupBlockArg(request.params[0]);

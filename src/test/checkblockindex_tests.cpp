@@ -123,11 +123,19 @@ TEST_F(IndexFixture, BrokenIndexStopsTheProcess)
     }
 }
 
-TEST_F(IndexFixture, EmptyActiveChainAllowsOnlyGenesis)
+// Blocks imported on a fresh data directory sit on a genesis block that is
+// stored but not yet connected: the index is checked without a tip, so
+// every entry whose chain has all its data must be a candidate.
+TEST_F(IndexFixture, EmptyActiveChainIsCheckedWithoutATip)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     chainActive.SetTip(nullptr);
-    EXPECT_DEATH(CheckBlockIndex(Consensus()), "mapBlockIndex.size\\(\\) <= 1");
+    EXPECT_DEATH(CheckBlockIndex(Consensus()), "setBlockIndexCandidates.count\\(pindex\\)");
+    for (CBlockIndex* p : main) setBlockIndexCandidates.insert(p);
+    CheckBlockIndex(Consensus());
+    // A header-only side entry is no candidate, with or without a tip.
+    setBlockIndexCandidates.insert(side.back());
+    EXPECT_DEATH(CheckBlockIndex(Consensus()), "setBlockIndexCandidates.count\\(pindex\\) == 0");
 }
 
 TEST(ValidationGlobalsTests, DefaultsAndCandidateOrder)

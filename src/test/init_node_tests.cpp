@@ -17,6 +17,7 @@
 #include <test/helpers/ecc.h>
 #include <test/helpers/python.h>
 #include <test/helpers/tempdir.h>
+#include <util/clientversion.h>
 #include <util/streams.h>
 #include <util/strencodings.h>
 #include <util/time.h>
@@ -540,6 +541,33 @@ TEST(init_node_tests, corrupt_index_and_future_tip)
     facts = Facts(RunPython("init_node.py", "", {"submit", VESTRALON_INITTEST, dir.Path(), "/dev/null", "--wait=5", mock}));
     EXPECT_EQ(facts["height1"], "5");
     EXPECT_EQ(facts["tip1"], tip);
+}
+
+// -loadblock on a fresh data directory with the consistency check on: the
+// file holds blocks 1 to 3 but not the genesis block, which start-up stores
+// and the activation after the import connects; all three are loaded.
+TEST(init_node_tests, loadblock_without_genesis_on_fresh_directory)
+{
+    TempDir dir;
+    const std::string file = dir.Path() + "/three.dat";
+    std::string tip;
+    {
+        ChainBuilder chain;
+        chain.MineEmpty(3);
+        tip = chain.Tip()->GetBlockHash().GetHex();
+        CDataStream ss(SERTYPE_DISK, CLIENT_VERSION);
+        for (const CBlock& block : chain.ActiveBlocks()) {
+            ss.write(reinterpret_cast<const char*>(Params().MessageStart()), 4);
+            ss << uint32_t(GetSerializeSize(block, SERTYPE_DISK, CLIENT_VERSION)) << block;
+        }
+        std::ofstream(file, std::ios::binary).write(&ss[0], ss.size());
+    }
+    const auto facts = Facts(RunPython("init_node.py", "", {"submit", VESTRALON_INITTEST, dir.Path(), "/dev/null",
+                                                            "-checkblockindex=1", "-loadblock=" + file, "--wait=3"}));
+    EXPECT_EQ(facts.count("ready") ? facts.at("ready") : "", "1");
+    EXPECT_EQ(facts.count("height1") ? facts.at("height1") : "", "3");
+    EXPECT_EQ(facts.count("tip1") ? facts.at("tip1") : "", tip);
+    EXPECT_EQ(facts.count("exit") ? facts.at("exit") : "", "0");
 }
 
 } // namespace
