@@ -613,7 +613,11 @@ TEST(LoadIndex, DerivedFieldsFromStoredRecords)
         entries[i].nBlockDataPos = (shape[i].status & BLOCK_HAVE_DATA) ? 8 : 0;
         list.push_back(&entries[i]);
     }
-    ASSERT_TRUE(blocktree.WriteBatchSync({}, 0, list));
+    // The file's record covers the three entries with data.
+    CBlockFileInfo info;
+    for (int h : {0, 2, 1}) info.AddBlock(h, 1500000000);
+    info.nSize = 1000;
+    ASSERT_TRUE(blocktree.WriteBatchSync({{0, &info}}, 0, list));
 
     ASSERT_TRUE(LoadBlockIndex(Params()));
     {
