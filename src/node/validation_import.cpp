@@ -24,6 +24,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -170,6 +171,30 @@ int ImportBlockRecords(const CChainParams& chainparams, FILE* fileIn, CDiskBlock
     return nLoaded;
 }
 
+/** Whether the blk file of pos holds the network's message start anywhere
+ * from pos.nPos on: a tail of pre-allocated zeros holds none. */
+bool TailHoldsRecords(const CDiskBlockPos& pos, const unsigned char* pchMessageStart)
+{
+    FILE* file = std::fopen(GetBlockPosFilename(pos, "blk").string().c_str(), "rb");
+    if (file == nullptr) return false;
+    bool fFound = false;
+    if (std::fseek(file, static_cast<long>(pos.nPos), SEEK_SET) == 0) {
+        std::vector<unsigned char> buf(3 + (1 << 20));
+        size_t nKept = 0; // the last bytes of the previous chunk
+        while (!fFound) {
+            const size_t nRead = std::fread(buf.data() + nKept, 1, buf.size() - nKept, file);
+            if (nRead == 0) break;
+            const size_t nHave = nKept + nRead;
+            fFound = std::search(buf.begin(), buf.begin() + nHave, pchMessageStart, pchMessageStart + 4) !=
+                     buf.begin() + nHave;
+            nKept = std::min<size_t>(3, nHave);
+            std::memmove(buf.data(), buf.data() + nHave - nKept, nKept);
+        }
+    }
+    std::fclose(file);
+    return fFound;
+}
+
 } // namespace
 
 bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp)
@@ -201,6 +226,9 @@ int RecoverUnrecordedBlocks(const CChainParams& chainparams)
             static_cast<size_t>(nFile) < vinfoBlockFile.size() ? vinfoBlockFile[nFile].nSize : 0;
         if (nLength > nRecorded) vTails.push_back(CDiskBlockPos(nFile, nRecorded));
     }
+    vTails.erase(std::remove_if(vTails.begin(), vTails.end(),
+                                [&](const CDiskBlockPos& tail) { return !TailHoldsRecords(tail, chainparams.MessageStart()); }),
+                 vTails.end());
     if (vTails.empty()) return 0;
 
     // New blocks are accepted on a chain with a tip, as when re-indexing:
