@@ -8,6 +8,7 @@
 #include <node/validation.h>
 
 #include <common/chainparams.h>
+#include <consensus/consensus.h>
 #include <consensus/validationstate.h>
 #include <node/bestblock.h>
 #include <node/blockstorage.h>
@@ -46,6 +47,10 @@ CBlockIndex* InsertBlockIndex(const uint256& hash)
 
 namespace {
 
+/** The smallest serialised transaction: version, no input, no output, lock
+ * time. */
+const unsigned int MIN_TRANSACTION_SIZE = 10;
+
 // The stored fields of every entry, each against itself and its parent:
 // what no index this node wrote can hold. Run before anything is derived
 // from them (the skip pointers assume consistent heights). False, after
@@ -82,6 +87,8 @@ bool CheckStoredEntries(const Consensus::Params& params)
         const char* strFault = nullptr;
         if (nLevel > BLOCK_VALID_SCRIPTS) {
             strFault = "an unknown validity level";
+        } else if (pindex->nTx > MAX_BLOCK_SERIALIZED_SIZE / MIN_TRANSACTION_SIZE) {
+            strFault = "more transactions than a block can hold";
         } else if (pprev != nullptr && nLevel < BLOCK_VALID_TREE) {
             strFault = "a validity level below that of a stored header";
         } else if ((pindex->nStatus & BLOCK_HAVE_UNDO) && !(pindex->nStatus & BLOCK_HAVE_DATA)) {
