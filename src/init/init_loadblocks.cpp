@@ -117,15 +117,12 @@ LoadResult LoadAttempt(const CChainParams& chainparams, const CacheSizes& sizes,
             pblocktree->WriteReindexing(true);
             if (fPruneMode) CleanupBlockRevFiles();
         }
-        const bool fLoaded = LoadBlockIndex(chainparams);
-        // Another network's index fails the checks of this one's as well:
-        // the wrong genesis block is the reason to give.
-        if (!mapBlockIndex.empty() && mapBlockIndex.count(chainparams.GetConsensus().hashGenesisBlock) == 0)
-            return LoadResult::WRONG_GENESIS;
-        if (!fLoaded) {
+        if (!LoadBlockIndex(chainparams)) {
             strLoadError = _("Error loading block database");
             return LoadResult::FAILED;
         }
+        if (!mapBlockIndex.empty() && mapBlockIndex.count(chainparams.GetConsensus().hashGenesisBlock) == 0)
+            return LoadResult::WRONG_GENESIS;
         if (!InitBlockIndex(chainparams)) {
             strLoadError = _("Error initializing block database");
             return LoadResult::FAILED;

@@ -802,7 +802,10 @@ int RecoverUnrecordedBlocks(const CChainParams& chainparams);
  * levels or targets that cannot be, a last block file without record or
  * file, positions outside what their file's record says was written, a
  * best block of the chain state that the index lacks (an index behind the
- * chain state), or a blk file holding the data of an entry is missing.
+ * chain state), or a blk file holding the data of an entry is missing. An
+ * index whose records all read but hold no genesis block of this network
+ * (another network's) is left as read, with nothing derived: true, for
+ * start-up to refuse for its genesis block.
  * Takes no lock: runs before any other thread uses the index. */
 bool LoadBlockIndex(const CChainParams& chainparams);
 

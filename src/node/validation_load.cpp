@@ -290,6 +290,10 @@ bool LoadBlockIndexDB(const CChainParams& chainparams)
 
     boost::this_thread::interruption_point();
 
+    // Another network's index: left as read for start-up to refuse for its
+    // genesis block, rather than judged by this network's rules.
+    if (!mapBlockIndex.empty() && mapBlockIndex.count(chainparams.GetConsensus().hashGenesisBlock) == 0) return true;
+
     if (!CheckStoredEntries(chainparams.GetConsensus())) return false;
 
     ComputeDerivedFields();

@@ -697,12 +697,16 @@ TEST(LoadIndex, DerivedFieldsFromStoredRecords)
     std::vector<CBlockIndex> entries(4);
     std::vector<const CBlockIndex*> list;
     for (size_t i = 0; i < 4; ++i) {
-        CBlockHeader header;
-        header.nVersion = 0x20000000;
-        header.hashPrevBlock = shape[i].parent < 0 ? uint256() : hashes[shape[i].parent];
-        header.nTime = uint32_t(1500000000 + i);
-        header.nBits = 0x207fffff;
-        header.nNonce = uint32_t(i);
+        // a0 is this network's genesis block: an index without it is
+        // another network's and left to start-up to refuse.
+        CBlockHeader header = Params().GenesisBlock().GetBlockHeader();
+        if (i > 0) {
+            header.nVersion = 0x20000000;
+            header.hashPrevBlock = hashes[shape[i].parent];
+            header.nTime = uint32_t(Params().GenesisBlock().nTime + i);
+            header.nBits = 0x207fffff;
+            header.nNonce = uint32_t(i);
+        }
         hashes[i] = header.GetHash();
         entries[i] = CBlockIndex(header);
         entries[i].pprev = shape[i].parent < 0 ? nullptr : &entries[shape[i].parent];
@@ -716,7 +720,7 @@ TEST(LoadIndex, DerivedFieldsFromStoredRecords)
     }
     // The file's record covers the three entries with data.
     CBlockFileInfo info;
-    for (int h : {0, 2, 1}) info.AddBlock(h, 1500000000);
+    for (int h : {0, 2, 1}) info.AddBlock(h, Params().GenesisBlock().nTime);
     info.nSize = 1000;
     ASSERT_TRUE(blocktree.WriteBatchSync({{0, &info}}, 0, list));
 

@@ -4,7 +4,8 @@
 // Loading the block index from arbitrary sets of block-tree records, as a
 // damaged or foreign database holds them: block entries whose parents,
 // heights, status bits, counts, files and positions come from the input
-// (most with consistent keys, some under another key), block-file records,
+// (most with consistent keys, some under another key or cut short),
+// block-file records,
 // the last file's number, the prune flag and the chain state's best block.
 // Loading must report what it cannot use and never stop the process; when
 // it succeeds with a tip (and nothing was pruned), the index passes the
@@ -19,10 +20,17 @@
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
 #include <util/config.h>
+#include <util/clientversion.h>
 #include <util/logging.h>
+#include <util/serialize.h>
+#include <util/streams.h>
 
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -55,6 +63,16 @@ private:
     size_t m_pos = 0;
 };
 
+// A database value written as the bytes given.
+struct RawValue {
+    std::vector<unsigned char> bytes;
+    template <typename Stream>
+    void Serialize(Stream& s) const
+    {
+        if (!bytes.empty()) s.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+};
+
 const char DB_BLOCK_INDEX = 'b';
 const char DB_BLOCK_FILES = 'f';
 const char DB_LAST_BLOCK = 'l';
@@ -72,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dir.reset(new TempDir());
         ForceSetArg("-datadir", dir->Path());
         ClearDatadirCache();
+        // Empty block files 0 to 2: an entry's data may name them.
+        boost::filesystem::create_directories(GetDataDir() / "blocks");
+        for (int n = 0; n < 3; n++) std::fclose(std::fopen(GetBlockPosFilename(CDiskBlockPos(n, 0), "blk").string().c_str(), "wb"));
         fCheckBlockIndex = true;
     }
     Input in(data, size);
@@ -115,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t j = 0; j < hashes.size(); j++) {
             if (hashes[j] == rec.hashPrev) nParentHeight = heights[j];
         }
-        rec.nHeight = (shape & 4) ? static_cast<int>(in.U32()) : nParentHeight + 1;
+        rec.nHeight = (shape & 4) ? static_cast<int>(in.U32()) : static_cast<int>(uint32_t(int64_t(nParentHeight) + 1));
         // Status: what a node writes (a validity level with or without data
         // and undo), or any bits.
         static const unsigned int statuses[] = {BLOCK_VALID_TREE, BLOCK_VALID_TRANSACTIONS | BLOCK_HAVE_DATA,
@@ -128,8 +149,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rec.nBlockDataPos = in.Small() * 97;
         rec.nUndoDataPos = in.Small() * 89;
         const uint256 hash = header.GetHash();
-        const uint256 key = (shape & 0x40) && (in.Byte() & 1) ? ArithToUint256(arith_uint256(i + 7)) : hash;
-        blocktree.Write(std::make_pair(DB_BLOCK_INDEX, key), rec);
+        // The stored form byte by byte: a damaged record may hold what the
+        // node's writer never writes (negative numbers, a cut value).
+        CDataStream value(SERTYPE_DISK, CLIENT_VERSION);
+        WriteVarInt<CDataStream, uint32_t>(value, CLIENT_VERSION);
+        for (const uint32_t field : {uint32_t(rec.nHeight), uint32_t(rec.nStatus), uint32_t(rec.nTx)})
+            WriteVarInt<CDataStream, uint32_t>(value, field);
+        if (rec.nStatus & (BLOCK_HAVE_DATA | BLOCK_HAVE_UNDO)) WriteVarInt<CDataStream, uint32_t>(value, uint32_t(rec.nFile));
+        if (rec.nStatus & BLOCK_HAVE_DATA) WriteVarInt<CDataStream, uint32_t>(value, rec.nBlockDataPos);
+        if (rec.nStatus & BLOCK_HAVE_UNDO) WriteVarInt<CDataStream, uint32_t>(value, rec.nUndoDataPos);
+        value << header;
+        uint256 key = hash;
+        if (shape & 0x40) {
+            const uint8_t damage = in.Byte();
+            if (damage & 1) key = ArithToUint256(arith_uint256(i + 7));
+            value.resize(value.size() - std::min<size_t>(value.size(), damage >> 2));
+        }
+        blocktree.Write(std::make_pair(DB_BLOCK_INDEX, key), RawValue{std::vector<unsigned char>(value.begin(), value.end())});
         hashes.push_back(hash);
         heights.push_back(rec.nHeight);
     }

@@ -10,6 +10,7 @@
 // with false; nothing escapes, and nothing is read beyond the file.
 
 #include <common/chainparams.h>
+#include <key/pubkey.h>
 #include <node/blockstorage.h>
 #include <node/chain.h>
 #include <node/undo.h>
@@ -30,6 +31,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+// Undo records hold compressed keys, which are decompressed as they are
+// read: the node holds this handle while it runs.
+static const ECCVerifyHandle* const verifyHandle = new ECCVerifyHandle();
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
