@@ -8,9 +8,11 @@
 
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
-#include <set>
+#include <vector>
 
 namespace {
 
@@ -235,7 +237,7 @@ bool CBlockTreeDB::LoadBlockIndexGuts(const std::function<CBlockIndex*(const uin
 
     // The entries filled from a record; a parent that is not among them was
     // only named by its child (its record is missing).
-    std::set<const CBlockIndex*> setLoaded;
+    std::vector<const CBlockIndex*> vLoaded;
     while (pcursor->Valid()) {
         boost::this_thread::interruption_point();
         char tag;
@@ -263,12 +265,14 @@ bool CBlockTreeDB::LoadBlockIndexGuts(const std::function<CBlockIndex*(const uin
         pindexNew->nNonce = diskindex.nNonce;
         pindexNew->nStatus = diskindex.nStatus;
         pindexNew->nTx = diskindex.nTx;
-        setLoaded.insert(pindexNew);
+        vLoaded.push_back(pindexNew);
 
         pcursor->Next();
     }
-    for (const CBlockIndex* pindex : setLoaded) {
-        if (pindex->pprev != nullptr && setLoaded.count(pindex->pprev) == 0) {
+    const std::less<const CBlockIndex*> order;
+    std::sort(vLoaded.begin(), vLoaded.end(), order);
+    for (const CBlockIndex* pindex : vLoaded) {
+        if (pindex->pprev != nullptr && !std::binary_search(vLoaded.begin(), vLoaded.end(), pindex->pprev, order)) {
             return error("LoadBlockIndex() : the parent %s of block %s (height %d) has no record",
                          pindex->pprev->GetBlockHash().ToString(), pindex->GetBlockHash().ToString(), pindex->nHeight);
         }

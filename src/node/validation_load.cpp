@@ -51,6 +51,12 @@ namespace {
  * time. */
 const unsigned int MIN_TRANSACTION_SIZE = 10;
 
+// An entry as the load errors name it.
+std::string Describe(const CBlockIndex* pindex)
+{
+    return strprintf("block %s (height %d)", pindex->GetBlockHash().ToString(), pindex->nHeight);
+}
+
 // The stored fields of every entry, each against itself and its parent:
 // what no index this node wrote can hold. Run before anything is derived
 // from them (the skip pointers assume consistent heights). False, after
@@ -64,17 +70,16 @@ bool CheckStoredEntries(const Consensus::Params& params)
     for (const BlockMap::value_type& item : mapBlockIndex) {
         const CBlockIndex* pindex = item.second;
         const CBlockIndex* pprev = pindex->pprev;
-        const std::string strBlock = strprintf("block %s (height %d)", item.first.ToString(), pindex->nHeight);
         const unsigned int nLevel = pindex->nStatus & BLOCK_VALID_MASK;
         if (pprev == nullptr) {
-            if (pindex->nHeight != 0) return error("%s: %s has no parent", "LoadBlockIndexDB", strBlock);
+            if (pindex->nHeight != 0) return error("%s: %s has no parent", "LoadBlockIndexDB", Describe(pindex));
             if (pindexRoot != nullptr) {
-                return error("%s: %s and block %s both have no parent", "LoadBlockIndexDB", strBlock,
+                return error("%s: %s and block %s both have no parent", "LoadBlockIndexDB", Describe(pindex),
                              pindexRoot->GetBlockHash().ToString());
             }
             pindexRoot = pindex;
         } else if (pindex->nHeight < 1 || pprev->nHeight != pindex->nHeight - 1) {
-            return error("%s: %s does not follow its parent %s (height %d)", "LoadBlockIndexDB", strBlock,
+            return error("%s: %s does not follow its parent %s (height %d)", "LoadBlockIndexDB", Describe(pindex),
                          pprev->GetBlockHash().ToString(), pprev->nHeight);
         }
         bool fNegative = false;
@@ -82,7 +87,7 @@ bool CheckStoredEntries(const Consensus::Params& params)
         arith_uint256 bnTarget;
         bnTarget.SetCompact(pindex->nBits, &fNegative, &fOverflow);
         if (fNegative || fOverflow || bnTarget == 0 || bnTarget > bnPowLimit) {
-            return error("%s: %s has an impossible target %08x", "LoadBlockIndexDB", strBlock, pindex->nBits);
+            return error("%s: %s has an impossible target %08x", "LoadBlockIndexDB", Describe(pindex), pindex->nBits);
         }
         const char* strFault = nullptr;
         if (nLevel > BLOCK_VALID_SCRIPTS) {
@@ -106,7 +111,7 @@ bool CheckStoredEntries(const Consensus::Params& params)
                    !(pprev != nullptr && (pprev->nStatus & BLOCK_FAILED_MASK))) {
             strFault = "a failed ancestor that is not marked failed";
         }
-        if (strFault != nullptr) return error("%s: %s has %s", "LoadBlockIndexDB", strBlock, strFault);
+        if (strFault != nullptr) return error("%s: %s has %s", "LoadBlockIndexDB", Describe(pindex), strFault);
     }
     return true;
 }
@@ -209,9 +214,8 @@ bool CheckStoredPositions()
     for (const BlockMap::value_type& item : mapBlockIndex) {
         const CBlockIndex* pindex = item.second;
         if (!(pindex->nStatus & BLOCK_HAVE_MASK)) continue;
-        const std::string strBlock = strprintf("block %s (height %d)", item.first.ToString(), pindex->nHeight);
         if (pindex->nFile < 0 || static_cast<size_t>(pindex->nFile) >= vinfoBlockFile.size()) {
-            return error("%s: %s lies in block file %d, which has no record", "LoadBlockIndexDB", strBlock,
+            return error("%s: %s lies in block file %d, which has no record", "LoadBlockIndexDB", Describe(pindex),
                          pindex->nFile);
         }
         const CBlockFileInfo& info = vinfoBlockFile[pindex->nFile];
@@ -231,7 +235,8 @@ bool CheckStoredPositions()
         }
         if (strFault != nullptr) {
             return error("%s: the %s of %s (file %d, positions %u and %u) lie outside what %s records", "LoadBlockIndexDB",
-                         strFault, strBlock, pindex->nFile, pindex->nBlockDataPos, pindex->nUndoDataPos, info.ToString());
+                         strFault, Describe(pindex), pindex->nFile, pindex->nBlockDataPos, pindex->nUndoDataPos,
+                         info.ToString());
         }
     }
     return true;
