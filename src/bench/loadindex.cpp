@@ -48,12 +48,16 @@ public:
         std::vector<uint256> hashes(n);
         std::vector<CBlockIndex> entries(n);
         for (size_t i = 0; i < n; ++i) {
-            CBlockHeader header;
-            header.nVersion = 0x20000000;
-            header.hashPrevBlock = i ? hashes[i - 1] : uint256();
-            header.nTime = uint32_t(1500000000 + i);
-            header.nBits = 0x207fffff;
-            header.nNonce = uint32_t(i);
+            // On this network's genesis block: loading leaves another
+            // network's index unjudged.
+            CBlockHeader header = Params().GenesisBlock().GetBlockHeader();
+            if (i > 0) {
+                header.nVersion = 0x20000000;
+                header.hashPrevBlock = hashes[i - 1];
+                header.nTime = uint32_t(Params().GenesisBlock().nTime + i);
+                header.nBits = 0x207fffff;
+                header.nNonce = uint32_t(i);
+            }
             hashes[i] = header.GetHash();
             entries[i] = CBlockIndex(header);
             entries[i].nHeight = int(i);

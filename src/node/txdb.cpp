@@ -8,8 +8,11 @@
 
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -232,14 +235,24 @@ bool CBlockTreeDB::LoadBlockIndexGuts(const std::function<CBlockIndex*(const uin
     std::unique_ptr<CDBIterator> pcursor(NewIterator());
     pcursor->Seek(std::make_pair(DB_BLOCK_INDEX, uint256()));
 
+    // The entries filled from a record; a parent that is not among them was
+    // only named by its child (its record is missing).
+    std::vector<const CBlockIndex*> vLoaded;
     while (pcursor->Valid()) {
         boost::this_thread::interruption_point();
+        char tag;
+        if (!pcursor->GetKey(tag) || tag != DB_BLOCK_INDEX) break;
         std::pair<char, uint256> key;
-        if (!pcursor->GetKey(key) || key.first != DB_BLOCK_INDEX) break;
+        if (!pcursor->GetKey(key)) return error("LoadBlockIndex() : unreadable block index key");
         CBlockIndexRecord diskindex;
         if (!pcursor->GetValue(diskindex)) return error("LoadBlockIndex() : failed to read value");
 
-        CBlockIndex* pindexNew = insertBlockIndex(diskindex.ComputeBlockHash());
+        const uint256 hash = diskindex.ComputeBlockHash();
+        if (hash != key.second) {
+            return error("LoadBlockIndex() : the record under %s holds the header of %s", key.second.ToString(),
+                         hash.ToString());
+        }
+        CBlockIndex* pindexNew = insertBlockIndex(hash);
         pindexNew->pprev = insertBlockIndex(diskindex.hashPrev);
         pindexNew->nHeight = diskindex.nHeight;
         pindexNew->nFile = diskindex.nFile;
@@ -252,8 +265,17 @@ bool CBlockTreeDB::LoadBlockIndexGuts(const std::function<CBlockIndex*(const uin
         pindexNew->nNonce = diskindex.nNonce;
         pindexNew->nStatus = diskindex.nStatus;
         pindexNew->nTx = diskindex.nTx;
+        vLoaded.push_back(pindexNew);
 
         pcursor->Next();
+    }
+    const std::less<const CBlockIndex*> order;
+    std::sort(vLoaded.begin(), vLoaded.end(), order);
+    for (const CBlockIndex* pindex : vLoaded) {
+        if (pindex->pprev != nullptr && !std::binary_search(vLoaded.begin(), vLoaded.end(), pindex->pprev, order)) {
+            return error("LoadBlockIndex() : the parent %s of block %s (height %d) has no record",
+                         pindex->pprev->GetBlockHash().ToString(), pindex->GetBlockHash().ToString(), pindex->nHeight);
+        }
     }
     return true;
 }

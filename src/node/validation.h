@@ -780,6 +780,20 @@ extern std::multimap<uint256, CDiskBlockPos> mapBlocksUnknownParent;
  * import thread. */
 bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp = nullptr);
 
+/** Takes back the blocks that lie in the block files beyond the sizes the
+ * loaded file records give (stored after the last flush, so the index does
+ * not know them): from the last recorded file on, each file that is longer
+ * than its record is read from the recorded end like a reindexed file, and
+ * every block found is accepted where it lies (checked as any block is).
+ * The records grow over the blocks taken back, so new blocks are appended
+ * after them. Garbage and torn records are skipped. Called by loading,
+ * after the index is in memory and before anything is written. Blocks are
+ * accepted on a chain with a tip: when the chain state is empty (never
+ * flushed) and there is a tail to read, the chain the index holds is
+ * connected first. Returns the number of blocks taken back, or -1 (logged)
+ * when that chain cannot be connected. Caller must not hold cs_main. */
+int RecoverUnrecordedBlocks(const CChainParams& chainparams);
+
 // ---------------------------------------------------------------------------
 // Loading the block index at start-up, and start-up chain verification.
 //
@@ -792,9 +806,18 @@ bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskB
  * fields (chain work, transaction counts, skip pointers), the candidates,
  * the best header and best invalid entry, the block-file records, the
  * pruned, reindex and txindex flags, and makes the coins database's best
- * block the active tip (an unknown best block leaves the chain empty, which
- * is no error). With fReindex set it loads nothing. False when the database
- * cannot be read or a blk file holding the data of an entry is missing.
+ * block the active tip (an empty chain state leaves the chain empty). Then
+ * takes back the blocks stored after the last flush
+ * (RecoverUnrecordedBlocks). With fReindex set it loads nothing. False
+ * (logged) when the database cannot be read or holds what no consistent
+ * index holds: an entry whose parent has no record, heights, validity
+ * levels or targets that cannot be, a last block file without record or
+ * file, positions outside what their file's record says was written, a
+ * best block of the chain state that the index lacks (an index behind the
+ * chain state), or a blk file holding the data of an entry is missing. An
+ * index whose records all read but hold no genesis block of this network
+ * (another network's) is left as read, with nothing derived: true, for
+ * start-up to refuse for its genesis block.
  * Takes no lock: runs before any other thread uses the index. */
 bool LoadBlockIndex(const CChainParams& chainparams);
 

@@ -21,13 +21,17 @@
 #include <util/strformat.h>
 #include <util/time.h>
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 std::multimap<uint256, CDiskBlockPos> mapBlocksUnknownParent;
 
@@ -69,12 +73,13 @@ int ProcessWaitingChildren(const CChainParams& chainparams, const uint256& hash)
     return nLoaded;
 }
 
-} // namespace
-
-bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp)
+/** The reading loop of LoadExternalBlockFile: the number of blocks
+ * accepted. Positions count from where fileIn stands when handed over. */
+int ImportBlockRecords(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp)
 {
-    const int64_t nStart = GetTimeMillis();
     int nLoaded = 0;
+    const long nStartPos = fileIn ? std::ftell(fileIn) : -1;
+    const uint64_t nBase = nStartPos > 0 ? static_cast<uint64_t>(nStartPos) : 0;
     try {
         // Two largest blocks fit the buffer; the rewind window holds a whole
         // largest record with its header, so a failed candidate is searched
@@ -108,7 +113,7 @@ bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskB
             }
             try {
                 const uint64_t nBlockPos = blkdat.GetPos();
-                if (dbp) dbp->nPos = static_cast<unsigned int>(nBlockPos);
+                if (dbp) dbp->nPos = static_cast<unsigned int>(nBase + nBlockPos);
                 blkdat.SetLimit(nBlockPos + nSize);
                 std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
                 CBlock& block = *pblock;
@@ -163,6 +168,105 @@ bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskB
     } catch (const std::runtime_error& e) {
         AbortNode(std::string("System error: ") + e.what());
     }
+    return nLoaded;
+}
+
+/** Whether the blk file of pos holds the network's message start anywhere
+ * from pos.nPos on: a tail of pre-allocated zeros holds none. */
+bool TailHoldsRecords(const CDiskBlockPos& pos, const unsigned char* pchMessageStart)
+{
+    FILE* file = std::fopen(GetBlockPosFilename(pos, "blk").string().c_str(), "rb");
+    if (file == nullptr) return false;
+    bool fFound = false;
+    if (std::fseek(file, static_cast<long>(pos.nPos), SEEK_SET) == 0) {
+        std::vector<unsigned char> buf(3 + (1 << 20));
+        size_t nKept = 0; // the last bytes of the previous chunk
+        while (!fFound) {
+            const size_t nRead = std::fread(buf.data() + nKept, 1, buf.size() - nKept, file);
+            if (nRead == 0) break;
+            const size_t nHave = nKept + nRead;
+            fFound = std::search(buf.begin(), buf.begin() + nHave, pchMessageStart, pchMessageStart + 4) !=
+                     buf.begin() + nHave;
+            nKept = std::min<size_t>(3, nHave);
+            std::memmove(buf.data(), buf.data() + nHave - nKept, nKept);
+        }
+    }
+    std::fclose(file);
+    return fFound;
+}
+
+} // namespace
+
+bool LoadExternalBlockFile(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp)
+{
+    const int64_t nStart = GetTimeMillis();
+    const int nLoaded = ImportBlockRecords(chainparams, fileIn, dbp);
     if (nLoaded > 0) LogPrintf("Loaded %i blocks from external file in %dms\n", nLoaded, GetTimeMillis() - nStart);
     return nLoaded > 0;
+}
+
+int RecoverUnrecordedBlocks(const CChainParams& chainparams)
+{
+    // Blocks are appended to the last recorded file and, after a roll-over
+    // the index never heard of, to the files after it; older files were
+    // finished before the last flush. Each file longer than its record, from
+    // where the record ends.
+    int nFirst;
+    {
+        LOCK(cs_LastBlockFile);
+        nFirst = nLastBlockFile;
+    }
+    std::vector<CDiskBlockPos> vTails;
+    for (int nFile = nFirst; nFile < std::numeric_limits<int>::max(); nFile++) {
+        boost::system::error_code ec;
+        const uintmax_t nLength = boost::filesystem::file_size(GetBlockPosFilename(CDiskBlockPos(nFile, 0), "blk"), ec);
+        if (ec) break;
+        LOCK(cs_LastBlockFile);
+        const unsigned int nRecorded =
+            static_cast<size_t>(nFile) < vinfoBlockFile.size() ? vinfoBlockFile[nFile].nSize : 0;
+        if (nLength > nRecorded) vTails.push_back(CDiskBlockPos(nFile, nRecorded));
+    }
+    vTails.erase(std::remove_if(vTails.begin(), vTails.end(),
+                                [&](const CDiskBlockPos& tail) { return !TailHoldsRecords(tail, chainparams.MessageStart()); }),
+                 vTails.end());
+    if (vTails.empty()) return 0;
+
+    // New blocks are accepted on a chain with a tip, as when re-indexing:
+    // an index whose chain state was never flushed connects what it holds
+    // first (the genesis block at least).
+    bool fEmpty;
+    {
+        LOCK(cs_main);
+        fEmpty = chainActive.Tip() == nullptr;
+    }
+    if (fEmpty) {
+        CValidationState state;
+        if (!ActivateBestChain(state, chainparams)) {
+            LogPrintf("%s: cannot connect the stored chain: %s\n", "RecoverUnrecordedBlocks", FormatStateMessage(state));
+            return -1;
+        }
+    }
+
+    int nRecovered = 0;
+    for (const CDiskBlockPos& tail : vTails) {
+        FILE* file = std::fopen(GetBlockPosFilename(tail, "blk").string().c_str(), "rb");
+        if (file == nullptr) break;
+        if (std::fseek(file, static_cast<long>(tail.nPos), SEEK_SET) != 0) {
+            std::fclose(file);
+            break;
+        }
+        LogPrintf("Looking for blocks stored after the last flush in blk%05u.dat from position %u\n",
+                  static_cast<unsigned int>(tail.nFile), tail.nPos);
+        // Accepted where they lie, as by a reindex: the record of the file
+        // grows over them, so that the next block is appended after the
+        // last good one. A torn or zeroed tail is skipped and later
+        // overwritten.
+        CDiskBlockPos pos = tail;
+        nRecovered += ImportBlockRecords(chainparams, file, &pos);
+    }
+    // Blocks whose parent never turned up stay where they are, unrecorded;
+    // the import thread starts with an empty list.
+    mapBlocksUnknownParent.clear();
+    if (nRecovered > 0) LogPrintf("Took back %d blocks stored after the last flush\n", nRecovered);
+    return nRecovered;
 }

@@ -8,6 +8,7 @@
 #include <node/validation.h>
 
 #include <common/chainparams.h>
+#include <consensus/consensus.h>
 #include <consensus/validationstate.h>
 #include <node/bestblock.h>
 #include <node/blockstorage.h>
@@ -17,12 +18,15 @@
 #include <util/args.h>
 #include <util/clientversion.h>
 #include <util/logging.h>
+#include <util/strformat.h>
 #include <util/time.h>
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/thread/thread.hpp>
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -42,6 +46,75 @@ CBlockIndex* InsertBlockIndex(const uint256& hash)
 }
 
 namespace {
+
+/** The smallest serialised transaction: version, no input, no output, lock
+ * time. */
+const unsigned int MIN_TRANSACTION_SIZE = 10;
+
+// An entry as the load errors name it.
+std::string Describe(const CBlockIndex* pindex)
+{
+    return strprintf("block %s (height %d)", pindex->GetBlockHash().ToString(), pindex->nHeight);
+}
+
+// The stored fields of every entry, each against itself and its parent:
+// what no index this node wrote can hold. Run before anything is derived
+// from them (the skip pointers assume consistent heights). False, after
+// logging the first such entry, when the index is damaged.
+bool CheckStoredEntries(const Consensus::Params& params)
+{
+    bool fPruned = false;
+    pblocktree->ReadFlag("prunedblockfiles", fPruned);
+    const arith_uint256 bnPowLimit = UintToArith256(params.powLimit);
+    const CBlockIndex* pindexRoot = nullptr;
+    for (const BlockMap::value_type& item : mapBlockIndex) {
+        const CBlockIndex* pindex = item.second;
+        const CBlockIndex* pprev = pindex->pprev;
+        const unsigned int nLevel = pindex->nStatus & BLOCK_VALID_MASK;
+        if (pprev == nullptr) {
+            if (pindex->nHeight != 0) return error("%s: %s has no parent", "LoadBlockIndexDB", Describe(pindex));
+            if (pindexRoot != nullptr) {
+                return error("%s: %s and block %s both have no parent", "LoadBlockIndexDB", Describe(pindex),
+                             pindexRoot->GetBlockHash().ToString());
+            }
+            pindexRoot = pindex;
+        } else if (pindex->nHeight < 1 || pprev->nHeight != pindex->nHeight - 1) {
+            return error("%s: %s does not follow its parent %s (height %d)", "LoadBlockIndexDB", Describe(pindex),
+                         pprev->GetBlockHash().ToString(), pprev->nHeight);
+        }
+        bool fNegative = false;
+        bool fOverflow = false;
+        arith_uint256 bnTarget;
+        bnTarget.SetCompact(pindex->nBits, &fNegative, &fOverflow);
+        if (fNegative || fOverflow || bnTarget == 0 || bnTarget > bnPowLimit) {
+            return error("%s: %s has an impossible target %08x", "LoadBlockIndexDB", Describe(pindex), pindex->nBits);
+        }
+        const char* strFault = nullptr;
+        if (nLevel > BLOCK_VALID_SCRIPTS) {
+            strFault = "an unknown validity level";
+        } else if (pindex->nTx > MAX_BLOCK_SERIALIZED_SIZE / MIN_TRANSACTION_SIZE) {
+            strFault = "more transactions than a block can hold";
+        } else if (pprev != nullptr && nLevel < BLOCK_VALID_TREE) {
+            strFault = "a validity level below that of a stored header";
+        } else if ((pindex->nStatus & BLOCK_HAVE_UNDO) && !(pindex->nStatus & BLOCK_HAVE_DATA)) {
+            strFault = "undo data without block data";
+        } else if ((nLevel >= BLOCK_VALID_TRANSACTIONS) != (pindex->nTx > 0)) {
+            strFault = "a transaction count that does not match its validity level";
+        } else if ((pindex->nStatus & BLOCK_HAVE_DATA) && pindex->nTx == 0) {
+            strFault = "block data without transactions";
+        } else if (!fPruned && !(pindex->nStatus & BLOCK_HAVE_DATA) && pindex->nTx > 0) {
+            strFault = "transactions without block data, though nothing was pruned";
+        } else if (pprev != nullptr && pprev->pprev != nullptr && nLevel >= BLOCK_VALID_CHAIN &&
+                   (pprev->nStatus & BLOCK_VALID_MASK) < std::min<unsigned int>(nLevel, BLOCK_VALID_SCRIPTS)) {
+            strFault = "a validity level above its parent's";
+        } else if ((pindex->nStatus & BLOCK_FAILED_MASK) && !(pindex->nStatus & BLOCK_FAILED_VALID) &&
+                   !(pprev != nullptr && (pprev->nStatus & BLOCK_FAILED_MASK))) {
+            strFault = "a failed ancestor that is not marked failed";
+        }
+        if (strFault != nullptr) return error("%s: %s has %s", "LoadBlockIndexDB", Describe(pindex), strFault);
+    }
+    return true;
+}
 
 // Derives what the database does not store, parents before children.
 void ComputeDerivedFields()
@@ -85,22 +158,88 @@ void ComputeDerivedFields()
     }
 }
 
+/** Largest size a block or undo file's record may claim: far beyond any
+ * file this node writes, and low enough that no position computed from it
+ * wraps around. */
+const unsigned int MAX_RECORDED_FILE_SIZE = 0x7FFFFFFF;
+
 // Reads the records of the block files: 0 to the last file, then any
-// further ones a crash may have left recorded beyond it.
-void LoadBlockFileInfo()
+// further ones a crash may have left recorded beyond it. False (logged)
+// when the last file's number or a record cannot be right.
+bool LoadBlockFileInfo()
 {
     pblocktree->ReadLastBlockFile(nLastBlockFile);
-    vinfoBlockFile.resize(nLastBlockFile + 1);
     LogPrintf("%s: last block file = %i\n", "LoadBlockIndexDB", nLastBlockFile);
+    // The file being appended to has its record and exists: a number that
+    // fails either is damage, and would size the file table after it.
+    if (nLastBlockFile < 0) return error("%s: impossible last block file %i", "LoadBlockIndexDB", nLastBlockFile);
+    if (nLastBlockFile > 0) {
+        CBlockFileInfo info;
+        if (!pblocktree->ReadBlockFileInfo(nLastBlockFile, info) ||
+            !boost::filesystem::exists(GetBlockPosFilename(CDiskBlockPos(nLastBlockFile, 0), "blk"))) {
+            return error("%s: the last block file %i has no record or no file", "LoadBlockIndexDB", nLastBlockFile);
+        }
+    }
+    vinfoBlockFile.resize(nLastBlockFile + 1);
     for (int nFile = 0; nFile <= nLastBlockFile; nFile++) {
         pblocktree->ReadBlockFileInfo(nFile, vinfoBlockFile[nFile]);
     }
     LogPrintf("%s: last block file info: %s\n", "LoadBlockIndexDB", vinfoBlockFile[nLastBlockFile].ToString());
-    for (int nFile = nLastBlockFile + 1; true; nFile++) {
+    for (int nFile = nLastBlockFile + 1; nFile < std::numeric_limits<int>::max(); nFile++) {
         CBlockFileInfo info;
         if (!pblocktree->ReadBlockFileInfo(nFile, info)) break;
         vinfoBlockFile.push_back(info);
     }
+    for (size_t nFile = 0; nFile < vinfoBlockFile.size(); nFile++) {
+        const CBlockFileInfo& info = vinfoBlockFile[nFile];
+        if (info.nSize > MAX_RECORDED_FILE_SIZE || info.nUndoSize > MAX_RECORDED_FILE_SIZE ||
+            (info.nBlocks > 0 && info.nHeightFirst > info.nHeightLast)) {
+            return error("%s: impossible record of block file %u: %s", "LoadBlockIndexDB", (unsigned int)nFile,
+                         info.ToString());
+        }
+    }
+    return true;
+}
+
+// Whether the position of every entry with data lies in what its file's
+// record says was written, its height within the file's range, and no file
+// holds more entries than it recorded blocks. False (logged) at the first
+// entry that does not.
+bool CheckStoredPositions()
+{
+    // Smallest records: a block header; an undo count and the checksum.
+    const unsigned int MIN_BLOCK_RECORD = 80;
+    const unsigned int MIN_UNDO_RECORD = 1 + 32;
+    std::vector<unsigned int> vBlocks(vinfoBlockFile.size(), 0);
+    for (const BlockMap::value_type& item : mapBlockIndex) {
+        const CBlockIndex* pindex = item.second;
+        if (!(pindex->nStatus & BLOCK_HAVE_MASK)) continue;
+        if (pindex->nFile < 0 || static_cast<size_t>(pindex->nFile) >= vinfoBlockFile.size()) {
+            return error("%s: %s lies in block file %d, which has no record", "LoadBlockIndexDB", Describe(pindex),
+                         pindex->nFile);
+        }
+        const CBlockFileInfo& info = vinfoBlockFile[pindex->nFile];
+        const char* strFault = nullptr;
+        if ((pindex->nStatus & BLOCK_HAVE_DATA) &&
+            (pindex->nBlockDataPos < 8 || pindex->nBlockDataPos > info.nSize ||
+             info.nSize - pindex->nBlockDataPos < MIN_BLOCK_RECORD)) {
+            strFault = "block data";
+        } else if ((pindex->nStatus & BLOCK_HAVE_UNDO) &&
+                   (pindex->nUndoDataPos < 8 || pindex->nUndoDataPos > info.nUndoSize ||
+                    info.nUndoSize - pindex->nUndoDataPos < MIN_UNDO_RECORD)) {
+            strFault = "undo data";
+        } else if ((pindex->nStatus & BLOCK_HAVE_DATA) &&
+                   (++vBlocks[pindex->nFile] > info.nBlocks || static_cast<unsigned int>(pindex->nHeight) < info.nHeightFirst ||
+                    static_cast<unsigned int>(pindex->nHeight) > info.nHeightLast)) {
+            strFault = "block data";
+        }
+        if (strFault != nullptr) {
+            return error("%s: the %s of %s (file %d, positions %u and %u) lie outside what %s records", "LoadBlockIndexDB",
+                         strFault, Describe(pindex), pindex->nFile, pindex->nBlockDataPos, pindex->nUndoDataPos,
+                         info.ToString());
+        }
+    }
+    return true;
 }
 
 // Whether every blk file that holds the data of some entry can be opened.
@@ -121,12 +260,23 @@ bool CheckDiskFilesPresent()
     return true;
 }
 
-// Makes the coins database's best block the active tip. Its absence from
-// the index (an empty chain state) leaves the chain empty.
-void LoadChainTip(const CChainParams& chainparams)
+// Makes the coins database's best block the active tip. An empty chain
+// state (no best block) leaves the chain empty; a best block the index does
+// not hold, or holds without the data of its chain, means the index is
+// damaged or older than the chain state: false (logged).
+bool LoadChainTip(const CChainParams& chainparams)
 {
-    BlockMap::iterator it = mapBlockIndex.find(pcoinsTip->GetBestBlock());
-    if (it == mapBlockIndex.end()) return;
+    const uint256 hashBest = pcoinsTip->GetBestBlock();
+    if (hashBest.IsNull()) return true;
+    BlockMap::iterator it = mapBlockIndex.find(hashBest);
+    if (it == mapBlockIndex.end()) {
+        return error("%s: the chain state is at block %s, which the block index does not hold: the index is "
+                     "behind the chain state or damaged", "LoadBlockIndexDB", hashBest.ToString());
+    }
+    if (it->second->nChainTx == 0 || (it->second->nStatus & BLOCK_FAILED_MASK)) {
+        return error("%s: the chain state is at block %s (height %d), which the block index holds without the "
+                     "data of its chain or as failed", "LoadBlockIndexDB", hashBest.ToString(), it->second->nHeight);
+    }
     chainActive.SetTip(it->second);
     // The tip is set here without UpdateTip, which publishes it for readers
     // that may not take cs_main (the pool's JSON, long polls).
@@ -136,6 +286,7 @@ void LoadChainTip(const CChainParams& chainparams)
               chainActive.Tip()->GetBlockHash().ToString(), chainActive.Height(),
               DateTimeStrFormat("%Y-%m-%d %H:%M:%S", chainActive.Tip()->GetBlockTime()),
               GuessVerificationProgress(chainparams.TxData(), chainActive.Tip()));
+    return true;
 }
 
 bool LoadBlockIndexDB(const CChainParams& chainparams)
@@ -144,9 +295,16 @@ bool LoadBlockIndexDB(const CChainParams& chainparams)
 
     boost::this_thread::interruption_point();
 
+    // Another network's index: left as read for start-up to refuse for its
+    // genesis block, rather than judged by this network's rules.
+    if (!mapBlockIndex.empty() && mapBlockIndex.count(chainparams.GetConsensus().hashGenesisBlock) == 0) return true;
+
+    if (!CheckStoredEntries(chainparams.GetConsensus())) return false;
+
     ComputeDerivedFields();
 
-    LoadBlockFileInfo();
+    if (!LoadBlockFileInfo()) return false;
+    if (!CheckStoredPositions()) return false;
 
     if (!CheckDiskFilesPresent()) return false;
 
@@ -160,7 +318,12 @@ bool LoadBlockIndexDB(const CChainParams& chainparams)
     pblocktree->ReadFlag("txindex", fTxIndex);
     LogPrintf("%s: transaction index %s\n", "LoadBlockIndexDB", fTxIndex ? "enabled" : "disabled");
 
-    LoadChainTip(chainparams);
+    if (!LoadChainTip(chainparams)) return false;
+
+    // Blocks stored after the last flush lie beyond what the file records
+    // say; they are taken back before anything is written over them. An
+    // unfinished reindex reads every file anyway.
+    if (!fReindex && RecoverUnrecordedBlocks(chainparams) < 0) return false;
     return true;
 }
 

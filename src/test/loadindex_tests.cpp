@@ -86,6 +86,14 @@ public:
         UnloadBlockIndex();
     }
 
+    // A kill: the databases keep what the last flush wrote, the block
+    // files everything written since.
+    void Crash()
+    {
+        Close();
+        UnloadBlockIndex();
+    }
+
     CCoinsView* CoinsDB() const { return m_coinsdb.get(); }
 
     size_t CoinCount() const
@@ -542,6 +550,99 @@ TEST_F(StartupTest, MissingBlockFileFailsAndEmptyChainStateIsNoError)
     EXPECT_EQ(log.find("hashBestChain="), std::string::npos) << log;
 }
 
+// Blocks stored after the last flush lie past the recorded end of the
+// block file when the node is killed: the next start takes back every good
+// one where it lies and appends new blocks after the last of them (after
+// the recorded end when the tail holds none), so no good block is ever
+// overwritten; their undo data written anew reads back.
+TEST_F(StartupTest, BlocksStoredAfterTheLastFlushAreTakenBack)
+{
+    const unsigned int nRecordedEnd = s_reported.file0.nSize;
+    const int UNFLUSHED = 3;
+    struct Case {
+        const char* name;
+        int kept; // blocks of the tail taken back
+        void (*damage)(const fs::path& file, unsigned int nRecordedEnd, const std::vector<unsigned int>& ends);
+    };
+    const Case cases[] = {
+        {"whole tail", UNFLUSHED, [](const fs::path&, unsigned int, const std::vector<unsigned int>&) {}},
+        // The last record cut in its middle, as by a loss of power.
+        {"torn last record", UNFLUSHED - 1,
+         [](const fs::path& file, unsigned int, const std::vector<unsigned int>& ends) {
+             fs::resize_file(file, ends[UNFLUSHED - 2] + (ends[UNFLUSHED - 1] - ends[UNFLUSHED - 2]) / 2);
+         }},
+        // Garbage over the whole tail.
+        {"garbage", 0,
+         [](const fs::path& file, unsigned int nEnd, const std::vector<unsigned int>& ends) {
+             std::FILE* f = std::fopen(file.string().c_str(), "r+b");
+             ASSERT_NE(f, nullptr);
+             ASSERT_EQ(std::fseek(f, nEnd, SEEK_SET), 0);
+             for (unsigned int i = nEnd; i < ends.back(); ++i) std::fputc(int((i * 37) & 0xff), f);
+             std::fclose(f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_copy.reset(new TempDir());
+        CopyDir(s_dir->Path(), m_copy->Path());
+        UseDataDir(m_copy->Path());
+        const fs::path blk = BlocksDir() / "blk00000.dat";
+        ASSERT_TRUE(m_node.Start());
+        std::vector<uint256> hashes;
+        std::vector<unsigned int> ends; // end of each unflushed record
+        for (int i = 0; i < UNFLUSHED; ++i) {
+            hashes.push_back(MineOne().GetHash());
+            LOCK(cs_main);
+            CBlock block;
+            ASSERT_TRUE(ReadBlockFromDisk(block, chainActive.Tip(), Params().GetConsensus()));
+            ends.push_back(chainActive.Tip()->nBlockDataPos +
+                           static_cast<unsigned int>(::GetSerializeSize(block, SERTYPE_DISK, CLIENT_VERSION)));
+        }
+        m_node.Crash();
+        c.damage(blk, nRecordedEnd, ends);
+
+        std::string log;
+        bool ok = false;
+        log = CaptureLog([&] { ok = m_node.Start(); });
+        ASSERT_TRUE(ok) << log;
+        // A tail without a record start is not even read.
+        EXPECT_EQ(HasLine(log, "Looking for blocks stored after the last flush in blk00000.dat from position " +
+                                   std::to_string(nRecordedEnd)),
+                  c.kept > 0)
+            << log;
+        CValidationState state;
+        ASSERT_TRUE(ActivateBestChain(state, Params()));
+        {
+            LOCK(cs_main);
+            EXPECT_EQ(chainActive.Height(), CHAIN_HEIGHT + c.kept);
+            for (int i = 0; i < c.kept; ++i) {
+                ASSERT_TRUE(mapBlockIndex.count(hashes[i]));
+                EXPECT_TRUE(chainActive.Contains(mapBlockIndex[hashes[i]]));
+            }
+            // Accounted for as a reindex does, the record of a block taken
+            // back ends 8 bytes past its payload's end.
+            const unsigned int nLastGood = c.kept > 0 ? ends[c.kept - 1] + 8 : nRecordedEnd;
+            LOCK(cs_LastBlockFile);
+            EXPECT_EQ(vinfoBlockFile[0].nSize, nLastGood);
+        }
+        // The next block goes after the last good record, never over it.
+        const unsigned int nExpectedPos = (c.kept > 0 ? ends[c.kept - 1] + 8 : nRecordedEnd) + 8;
+        const uint256 next = MineOne().GetHash();
+        {
+            LOCK(cs_main);
+            ASSERT_EQ(chainActive.Tip()->GetBlockHash(), next);
+            EXPECT_EQ(chainActive.Tip()->nBlockDataPos, nExpectedPos);
+        }
+        // After a clean restart the undo data of the blocks connected anew
+        // takes every block back off a scratch view and on again.
+        m_node.Shutdown();
+        ASSERT_TRUE(m_node.Start());
+        const VerifyRun run = RunVerify(m_node, 4, CHECK_DEPTH);
+        EXPECT_TRUE(run.ok) << run.log;
+        m_node.Shutdown();
+    }
+}
+
 TEST_F(StartupTest, ReindexLoadsNothingAndWritesNoGenesis)
 {
     fReindex = true;
@@ -596,12 +697,16 @@ TEST(LoadIndex, DerivedFieldsFromStoredRecords)
     std::vector<CBlockIndex> entries(4);
     std::vector<const CBlockIndex*> list;
     for (size_t i = 0; i < 4; ++i) {
-        CBlockHeader header;
-        header.nVersion = 0x20000000;
-        header.hashPrevBlock = shape[i].parent < 0 ? uint256() : hashes[shape[i].parent];
-        header.nTime = uint32_t(1500000000 + i);
-        header.nBits = 0x207fffff;
-        header.nNonce = uint32_t(i);
+        // a0 is this network's genesis block: an index without it is
+        // another network's and left to start-up to refuse.
+        CBlockHeader header = Params().GenesisBlock().GetBlockHeader();
+        if (i > 0) {
+            header.nVersion = 0x20000000;
+            header.hashPrevBlock = hashes[shape[i].parent];
+            header.nTime = uint32_t(Params().GenesisBlock().nTime + i);
+            header.nBits = 0x207fffff;
+            header.nNonce = uint32_t(i);
+        }
         hashes[i] = header.GetHash();
         entries[i] = CBlockIndex(header);
         entries[i].pprev = shape[i].parent < 0 ? nullptr : &entries[shape[i].parent];
@@ -613,7 +718,11 @@ TEST(LoadIndex, DerivedFieldsFromStoredRecords)
         entries[i].nBlockDataPos = (shape[i].status & BLOCK_HAVE_DATA) ? 8 : 0;
         list.push_back(&entries[i]);
     }
-    ASSERT_TRUE(blocktree.WriteBatchSync({}, 0, list));
+    // The file's record covers the three entries with data.
+    CBlockFileInfo info;
+    for (int h : {0, 2, 1}) info.AddBlock(h, Params().GenesisBlock().nTime);
+    info.nSize = 1000;
+    ASSERT_TRUE(blocktree.WriteBatchSync({{0, &info}}, 0, list));
 
     ASSERT_TRUE(LoadBlockIndex(Params()));
     {

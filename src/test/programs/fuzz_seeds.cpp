@@ -5,7 +5,8 @@
 // makes on a regression-test chain (the chain of test/fuzz/fuzzchain.h):
 // blocks, transactions, peer messages after a handshake, the files the node
 // and the wallet write, wallet records, a wallet dump, JSON-RPC and REST
-// requests. Run by contrib/fuzz_seeds.sh:
+// requests, block and undo files, block-index records. Run by
+// contrib/fuzz_seeds.sh:
 //
 //   fuzz_seeds OUTDIR      one folder per harness, one file per seed
 //
@@ -276,6 +277,65 @@ void MessageSeeds(ChainBuilder& chain, const FuzzChain& fc)
     // Addresses and keys as text.
     Seed("decode_base58", CKorvaneAddress(CTxDestination(FuzzChainKey().GetPubKey().GetID())).ToString());
     Seed("decode_base58", CKorvaneSecret(FuzzChainKey()).ToString());
+}
+
+// ---- block and undo files, block-index records ----
+
+Bytes LE32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes BE32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+void BlockFileSeeds()
+{
+    // read_block_undo: a position, the parent-hash choice, then the file.
+    Bytes blk = ReadFile(GetDataDir() / "blocks" / "blk00000.dat");
+    Bytes rev = ReadFile(GetDataDir() / "blocks" / "rev00000.dat");
+    while (!blk.empty() && blk.back() == 0) blk.pop_back();
+    while (!rev.empty() && rev.back() == 0) rev.pop_back();
+    LOCK(cs_main);
+    for (int h : {0, 1, chainActive.Height()}) {
+        const CBlockIndex* pindex = chainActive[h];
+        Bytes seed = LE32(pindex->nBlockDataPos);
+        seed.push_back(0);
+        Append(seed, blk);
+        Seed("read_block_undo", seed);
+        if (!(pindex->nStatus & BLOCK_HAVE_UNDO)) continue;
+        // With the parent's hash after the file, for the checksum to hold.
+        seed = LE32(pindex->nUndoDataPos);
+        seed.push_back(1);
+        Append(seed, rev);
+        const uint256 parent = pindex->pprev->GetBlockHash();
+        seed.insert(seed.end(), parent.begin(), parent.end());
+        Seed("read_block_undo", seed);
+    }
+    // A record cut short.
+    Bytes torn = LE32(8);
+    torn.push_back(0);
+    torn.insert(torn.end(), blk.begin(), blk.begin() + std::min<size_t>(blk.size(), 150));
+    Seed("read_block_undo", torn);
+
+    // block_index_records: consistent chains of n entries in the harness's
+    // input form (genesis, then each entry on the one before), with data,
+    // data and undo, headers only or a failed block, one file record
+    // covering them, the last file 0 and the chain state at the last entry
+    // or nowhere.
+    for (const uint8_t status : {1, 2, 0, 3}) {
+        for (const uint8_t n : {uint8_t(2), uint8_t(6)}) {
+            Bytes seed{n, uint8_t(0x01 | (status << 4)), 0, 1, 1};
+            for (uint8_t i = 1; i < n; i++) {
+                seed.push_back(uint8_t(status << 4));
+                seed.push_back(uint8_t(i - 1));
+                Append(seed, BE32(i * 600));
+                for (const uint8_t b : {uint8_t(0), uint8_t(1 + i * 3), uint8_t(1)}) seed.push_back(b);
+            }
+            for (const uint8_t b : {uint8_t(1), n, uint8_t(200), uint8_t(200), uint8_t(0), n, uint8_t(0)}) seed.push_back(b);
+            seed.push_back(1);
+            Append(seed, BE32(0));
+            seed.push_back(status == 0 ? 0xf5 : uint8_t(n - 1));
+            Seed("block_index_records", seed);
+        }
+    }
+    Seed("block_index_records", Bytes{0});
 }
 
 // ---- the node's files ----
@@ -568,6 +628,7 @@ int main(int argc, char* argv[])
         ChainBuilder chain;
         const FuzzChain fc = MakeFuzzChain(chain);
         MessageSeeds(chain, fc);
+        BlockFileSeeds();
         FileSeeds();
         RegisterBlockchainRPCCommands(tableRPC);
         RegisterMiscRPCCommands(tableRPC);

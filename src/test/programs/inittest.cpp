@@ -9,6 +9,8 @@
 //
 // Every message box raised through uiInterface is printed as
 //   MSG style=0x<style> caption=<caption> text=<text>
+// (a question as "QUESTION ..." of the same form, followed by
+// "NONINTERACTIVE <the text shown where no one can answer>")
 // and answered from the comma-separated list in $INITTEST_ANSWERS (1 = OK,
 // 0 = cancel; 1 once the list is used up). A failing stage prints
 // "FAILED <stage>" and ends with exit code 1.
@@ -117,9 +119,11 @@ bool RecordMessage(const std::string& message, const std::string& caption, unsig
     return NextAnswer();
 }
 
-bool RecordQuestion(const std::string& message, const std::string&, const std::string& caption, unsigned int style)
+bool RecordQuestion(const std::string& message, const std::string& noninteractive, const std::string& caption,
+                    unsigned int style)
 {
     Out(strprintf("QUESTION style=0x%08x caption=%s text=%s", style, caption, message));
+    Out(strprintf("NONINTERACTIVE %s", noninteractive));
     return NextAnswer();
 }
 

@@ -1,0 +1,132 @@
+// Copyright (c) 2026 The Vestralon developers
+// Distributed under the MIT software license.
+
+// The start-up harness as a whole regression-test node over a block index
+// damaged from outside and after SIGKILL, driven by
+// src/test/py/index_damage.py: each damage is reported with the rebuild
+// question (never an abort), the rebuild reaches the undamaged tip and
+// coins, and no block that a returned call named is lost to a kill.
+
+#include <test/helpers/python.h>
+#include <test/helpers/tempdir.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+// "key value" lines of the driver; a key seen twice keeps its last value.
+std::map<std::string, std::string> Facts(const std::string& out)
+{
+    std::map<std::string, std::string> facts;
+    for (const std::string& line : SplitLines(out)) {
+        const size_t sp = line.rfind(' ');
+        if (sp == std::string::npos) continue;
+        facts[line.substr(0, sp)] = line.substr(sp + 1);
+    }
+    return facts;
+}
+
+// The facts of a case: "<case> <name> <value>", where the value of the
+// question lines holds blanks.
+std::string CaseFact(const std::string& out, const std::string& name, const std::string& fact)
+{
+    const std::string prefix = name + " " + fact + " ";
+    for (const std::string& line : SplitLines(out))
+        if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
+    return "<missing>";
+}
+
+bool Short() { return std::getenv("VESTRALON_TEST_SHORT") != nullptr && std::string(std::getenv("VESTRALON_TEST_SHORT")) == "1"; }
+
+} // namespace
+
+// Every damage that a start can meet in the block index: the load error and
+// the rebuild question (both forms), Abort ends the start with exit code 1,
+// OK rebuilds to the tip and coins hash of the undamaged directory. An index
+// ahead of the chain state is no damage: it rolls forward unasked.
+TEST(index_recovery_tests, damaged_index_asks_to_rebuild)
+{
+    struct Case {
+        const char* name;
+        bool question;
+        bool behind; // the log says the index is behind the chain state
+    };
+    const Case cases[] = {
+        {"middle", true, false},   {"end", true, true},     {"tip", true, true},
+        {"behind", true, true},    {"ahead", false, false}, {"orphan", true, false},
+        {"truncated", true, false}, {"last-1", true, false}, {"last-2", true, false},
+        {"last-max", true, false}, {"file", true, false},   {"position", true, false},
+    };
+    TempDir dir;
+    std::vector<std::string> args = {"damage", VESTRALON_INITTEST, dir.Path()};
+    for (const Case& c : cases) args.push_back(c.name);
+    const std::string out = RunPython("index_damage.py", "", args);
+    const std::string error = "Error loading block database.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.question) {
+            EXPECT_EQ(CaseFact(out, c.name, "question"), error + "||Do you want to rebuild the block database now?") << out;
+            EXPECT_EQ(CaseFact(out, c.name, "noninteractive"),
+                      error + "|Please restart with -reindex or -reindex-chainstate to recover.")
+                << out;
+            EXPECT_EQ(CaseFact(out, c.name, "aborted"), "1") << out;
+            EXPECT_EQ(CaseFact(out, c.name, "exit_abort"), "1") << out;
+            EXPECT_EQ(CaseFact(out, c.name, "said_behind"), c.behind ? "1" : "0") << out;
+        } else {
+            EXPECT_EQ(CaseFact(out, c.name, "question"), "none") << out;
+            EXPECT_EQ(CaseFact(out, c.name, "exit_abort"), "0") << out;
+        }
+        EXPECT_EQ(CaseFact(out, c.name, "tip_ok"), "1") << out;
+        EXPECT_EQ(CaseFact(out, c.name, "utxo_ok"), "1") << out;
+        EXPECT_EQ(CaseFact(out, c.name, "signal"), "0") << out;
+    }
+}
+
+// A lone node killed with SIGKILL a moment after generate returned: every
+// block the calls named is in the active chain after the restart, the
+// wallet's balances and confirmations are those before the kill, and a
+// reindex ends at the same tip. Three rounds at fixed moments in CI, 30 at
+// random ones otherwise (contrib/crash_full.sh).
+TEST(index_recovery_tests, killed_lone_miner_keeps_its_blocks)
+{
+    const int rounds = Short() ? 3 : 30;
+    const unsigned int seed = Short() ? 1 : std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TempDir dir;
+    const std::string out =
+        RunPython("index_damage.py", "", {"crash", VESTRALON_INITTEST, dir.Path(), std::to_string(rounds), std::to_string(seed)});
+    int seen = 0;
+    for (const std::string& line : SplitLines(out)) {
+        if (line.compare(0, 6, "round ") != 0) continue;
+        ++seen;
+        EXPECT_NE(line.find(" missing 0 wallet_same 1 "), std::string::npos) << line << "\n" << out;
+        const size_t h = line.find(" height ");
+        const size_t b = line.find(" before ");
+        ASSERT_NE(h, std::string::npos) << out;
+        ASSERT_NE(b, std::string::npos) << out;
+        EXPECT_EQ(line.substr(h + 8, b - h - 8), line.substr(b + 8)) << line;
+    }
+    EXPECT_EQ(seen, rounds) << out;
+    EXPECT_EQ(Facts(out)["reindex_same"], "1") << out;
+}
+
+// The blocks a node received over P2P outlive a SIGKILL as well: started
+// alone again it is at the same tip.
+TEST(index_recovery_tests, killed_after_sync_keeps_its_blocks)
+{
+    TempDir a, b;
+    const auto facts = Facts(RunPython("index_damage.py", "", {"synccrash", VESTRALON_INITTEST, a.Path(), b.Path(), "500"}));
+    EXPECT_EQ(facts.at("synced"), "500");
+    EXPECT_EQ(facts.at("after"), "500");
+    EXPECT_EQ(facts.at("same_tip"), "1");
+}
