@@ -5,6 +5,7 @@
 
 #include <node/pow.h>
 #include <primitives/block.h>
+#include <util/tracethread.h>
 #include <util/uint256.h>
 
 #include <algorithm>
@@ -200,6 +201,7 @@ void CProofOfWorkWarmer::WaitIdle()
 
 void CProofOfWorkWarmer::Run()
 {
+    RenameThread("korvane-powwarm");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_cvWork.wait(lock, [this] { return m_fStop || !m_queue.empty(); });
