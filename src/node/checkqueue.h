@@ -213,7 +213,11 @@ public:
     }
 
     /** Moves the checks of vChecks into the queue (each slot is left as a
-     * default check) and wakes one worker for one check, all for more. */
+     * default check) and wakes one waiting worker per check added, as far
+     * as there are waiting ones: a block adds its checks a few at a time,
+     * and waking every worker for each few would have most of them find
+     * nothing left to take. Threads that are not waiting come back for more
+     * before they wait. */
     void Add(std::vector<T>& vChecks)
     {
         boost::unique_lock<boost::mutex> lock(queueMutex);
@@ -222,11 +226,8 @@ public:
             check.swap(vQueue.back());
         }
         nTodo += vChecks.size();
-        if (vChecks.size() == 1) {
-            cvWorker.notify_one();
-        } else if (vChecks.size() > 1) {
-            cvWorker.notify_all();
-        }
+        const size_t nWake = std::min(vChecks.size(), size_t(std::max(nIdle, 1)));
+        for (size_t i = 0; i < nWake; i++) cvWorker.notify_one();
     }
 
     /** Nothing is queued, taken or running and no failure is pending: the
