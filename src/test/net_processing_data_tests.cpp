@@ -12,6 +12,7 @@
 #include <consensus/consensus.h>
 #include <node/blockstorage.h>
 #include <node/chain.h>
+#include <node/powrecord.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <test/helpers/ecc.h>
@@ -389,3 +390,28 @@ TEST_F(DataFixture, SendLoopRequestsAskedForItems)
 }
 
 } // namespace
+
+// A peer that walks up the chain block by block has the headers of the
+// blocks after the one it asks for checked ahead, up to 16 beyond it, each
+// once; a request elsewhere only moves the window there.
+TEST_F(DataFixture, SequentialRequestsWarmTheFollowingHeaders)
+{
+    chain->MineEmpty(40);
+    powWarmer.Start(2);
+    CNode* peer = NewPeer();
+    ClearProofOfWorkRecord();
+    struct Step {
+        int nHeight;
+        size_t nRecord; // headers in the record afterwards
+    };
+    // Each served block is checked on reading (one more entry); 6 warms 7 to
+    // 22, 7 adds 23, 30 starts over, 31 warms 32 to 40 (the tip).
+    const Step steps[] = {{5, 1}, {6, 18}, {7, 19}, {30, 20}, {31, 30}, {32, 30}};
+    for (const Step& step : steps) {
+        Request(peer, {BlockInv(step.nHeight)});
+        EXPECT_EQ(BlockIds(TakeSentMessages(peer)), std::vector<uint256>{BlockInv(step.nHeight).hash});
+        powWarmer.WaitIdle();
+        EXPECT_EQ(ProofOfWorkRecordSize(), step.nRecord) << "after block " << step.nHeight;
+    }
+    powWarmer.Stop();
+}
