@@ -218,8 +218,15 @@ void CProofOfWorkWarmer::Run()
         m_nQueued--;
         m_nRunning++;
         lock.unlock();
-        const bool fOk = CheckHeaderProofOfWork(header, batch->params);
+        // A header another helper is hashing right now (queued twice, say
+        // by two looks at the same request) is left to that one.
+        const uint256 id = header.GetHash();
         lock.lock();
+        const bool fMine = m_setRunning.insert(id).second;
+        lock.unlock();
+        const bool fOk = !fMine || CheckHeaderProofOfWork(header, batch->params);
+        lock.lock();
+        if (fMine) m_setRunning.erase(id);
         m_nRunning--;
         // A taken-up batch leaves the queue on the next round.
         if (!fOk) batch->fFailed = true;

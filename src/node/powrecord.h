@@ -24,12 +24,14 @@
 
 #include <consensus/params.h>
 #include <primitives/block.h>
+#include <util/uint256.h>
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -99,6 +101,7 @@ private:
     std::deque<std::shared_ptr<Batch>> m_queue;
     size_t m_nQueued = 0;  // headers of m_queue not yet taken
     size_t m_nRunning = 0; // headers being checked
+    std::set<uint256> m_setRunning; // ids of the headers being checked
     bool m_fStop = false;
     std::vector<std::thread> m_threads;
 };
