@@ -6,8 +6,14 @@
 #   reindex_small_scrypt_share     share of a small-block reindex spent in scrypt
 #   sync_vs_loadblock              P2P sync rate of 20,000 blocks / -loadblock's
 #   reindex_vs_loadblock           -reindex rate of the same blocks / -loadblock's
+#   sync_vs_reindex                P2P sync time of the 20,000 blocks / -reindex
+#                                  time of the same blocks (lower is better)
 #   connect_vs_raw_<n>             block connection signatures/s on n threads /
 #                                  bare libsecp256k1 verification on n threads
+#
+# The sync, import and reindex runs and the connection runs are repeated 5
+# times, interleaved in random order, and their medians taken; the rest run
+# once.
 #   getblockcount_vs_bare_<n>      getblockcount replies/s on n connections /
 #                                  a bare libevent server with the same auth check
 #   getblock_<n>conn_vs_1conn      getblock replies/s on n connections / on one
@@ -37,8 +43,15 @@ GROUPS_=(
     '^ConnectBlockSigHeavy/'
     '^BM_RPCGetBlockCount_VsBare|^BM_RPCGetBlock101_VsOneConnection'
 )
+# The groups run 5 times over (the P2P sync and its references, the
+# connection).
+REPEATED=(2 3)
 for i in "${!GROUPS_[@]}"; do
-    "$BENCH" --benchmark_filter="${GROUPS_[$i]}" --benchmark_format=json >"$OUT/$i.json" 2>/dev/null ||
+    extra=()
+    if [[ " ${REPEATED[*]} " == *" $i "* ]]; then
+        extra=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true)
+    fi
+    "$BENCH" --benchmark_filter="${GROUPS_[$i]}" --benchmark_format=json "${extra[@]}" >"$OUT/$i.json" 2>/dev/null ||
         echo "bench.sh: group ${GROUPS_[$i]} failed" >&2
 done
 
@@ -51,7 +64,27 @@ for path in sys.argv[1:]:
         runs += json.load(open(path))["benchmarks"]
     except (ValueError, KeyError):
         pass
-by_name = {r["name"]: r for r in runs if not r.get("error_occurred")}
+# Repeated benchmarks: every value of a run is the median over its
+# repetitions (the aggregate entries are left out).
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+reps = {}
+for r in runs:
+    if r.get("error_occurred") or r.get("run_type") == "aggregate":
+        continue
+    reps.setdefault(r.get("run_name", r["name"]), []).append(r)
+by_name = {}
+for name, rs in reps.items():
+    merged = dict(rs[0])
+    merged["name"] = name
+    for key, value in rs[0].items():
+        if isinstance(value, (int, float)) and not isinstance(value, bool):
+            values = [x[key] for x in rs if isinstance(x.get(key), (int, float))]
+            merged[key] = median(values)
+    by_name[name] = merged
 
 def find(prefix):
     return [r for n, r in by_name.items() if n.startswith(prefix)]
@@ -73,6 +106,9 @@ load = rate("BM_ImportFromFile20k")
 for name, prefix in (("sync_vs_loadblock", "BM_SyncFromPeer20k"), ("reindex_vs_loadblock", "BM_Reindex20k")):
     r = rate(prefix)
     line(name, r / load if r and load else None)
+
+sync, reindex = find("BM_SyncFromPeer20k"), find("BM_Reindex20k")
+line("sync_vs_reindex", sync[0]["real_time"] / reindex[0]["real_time"] if sync and reindex else None)
 
 for r in sorted(find("ConnectBlockSigHeavy/"), key=lambda r: int(r["name"].split("/")[1])):
     line("connect_vs_raw_%s" % r["name"].split("/")[1], r.get("vs_raw"))

@@ -255,6 +255,9 @@ public:
     CCriticalSection cs_vProcessMsg;
     std::list<CNetMessage> vProcessMsg; // cs_vProcessMsg: complete messages, oldest first
     size_t nProcessQueueSize;           // cs_vProcessMsg: sum of payload + 24 over vProcessMsg
+    // cs_vProcessMsg: how many leading messages of vProcessMsg peer
+    // processing has already looked ahead at (see ProcessMessages).
+    size_t nProcessMsgLookedAt = 0;
 
     CCriticalSection cs_sendProcessing; // held around the SendMessages hook
 

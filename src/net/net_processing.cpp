@@ -62,7 +62,8 @@ CNodeState::CNodeState(CService addrIn, std::string addrNameIn)
       fOffersCompactBlocks(false),
       fWitnessCapable(false),
       fWantsWitnessCompact(false),
-      fCompactVersionAgreed(false)
+      fCompactVersionAgreed(false),
+      nServeWarmedHeight(0)
 {
 }
 
@@ -551,6 +552,70 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     return true;
 }
 
+namespace {
+
+// Copies the payloads of the "headers" and "getdata" messages that arrived
+// in the peer's queue since the last look (cs_vProcessMsg held), oldest
+// first. Messages leave the queue at its front and arrive at its back, so
+// the ones not looked at yet are the last size - nProcessMsgLookedAt.
+void CollectAheadLocked(CNode* pfrom, std::vector<std::pair<bool, CDataStream>>& vPayloads)
+{
+    const size_t nNew = pfrom->vProcessMsg.size() - pfrom->nProcessMsgLookedAt;
+    pfrom->nProcessMsgLookedAt = pfrom->vProcessMsg.size();
+    auto it = pfrom->vProcessMsg.end();
+    for (size_t i = 0; i < nNew; i++) {
+        --it;
+        const std::string strCommand = it->hdr.GetCommand();
+        if (strCommand == NetMsgType::HEADERS || strCommand == NetMsgType::GETDATA) {
+            vPayloads.emplace_back(strCommand == NetMsgType::HEADERS, it->vRecv);
+        }
+    }
+    std::reverse(vPayloads.begin(), vPayloads.end());
+}
+
+// Hands the headers of a waiting "headers" payload that link up one after
+// the other to the warmer, so that the handler finds their proof of work
+// checked when it gets to the message. Last first: the handler's own checks
+// of the batch go first to last, so the two meet instead of doing the same
+// headers. Anything odd about the payload just ends the look; the handler
+// deals with it.
+void WarmHeadersAhead(CDataStream& stream, const Consensus::Params& consensusParams)
+{
+    const uint64_t nCount = ReadCompactSize(stream);
+    if (nCount < 2 || nCount > MAX_HEADERS_PER_MESSAGE) return;
+    std::vector<CBlockHeader> headers;
+    headers.reserve(nCount);
+    for (uint64_t n = 0; n < nCount; n++) {
+        CBlockHeader header;
+        stream >> header;
+        ReadCompactSize(stream);
+        if (!headers.empty() && header.hashPrevBlock != headers.back().GetHash()) break;
+        headers.push_back(header);
+    }
+    std::reverse(headers.begin(), headers.end());
+    powWarmer.Add(std::move(headers), consensusParams);
+}
+
+// Looks ahead at the peer's waiting messages: header batches and requested
+// blocks get their proof of work checked in the background (see powWarmer).
+void LookAhead(std::vector<std::pair<bool, CDataStream>>& vPayloads, const Consensus::Params& consensusParams)
+{
+    for (auto& payload : vPayloads) {
+        try {
+            if (payload.first) {
+                WarmHeadersAhead(payload.second, consensusParams);
+            } else {
+                std::vector<CInv> vInv;
+                payload.second >> vInv;
+                if (vInv.size() <= MAX_INV_SZ) WarmRequestedBlocks(vInv, false, consensusParams);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+} // namespace
+
 bool ProcessMessages(CNode* pfrom, CConnman& connman, std::atomic<bool>& interruptMsgProc)
 {
     const CChainParams& chainparams = Params();
@@ -563,6 +628,7 @@ bool ProcessMessages(CNode* pfrom, CConnman& connman, std::atomic<bool>& interru
     if (pfrom->fPauseSend) return false;
 
     std::list<CNetMessage> msgs;
+    std::vector<std::pair<bool, CDataStream>> vAhead;
     {
         LOCK(pfrom->cs_vProcessMsg);
         if (pfrom->vProcessMsg.empty()) return false;
@@ -570,7 +636,10 @@ bool ProcessMessages(CNode* pfrom, CConnman& connman, std::atomic<bool>& interru
         pfrom->nProcessQueueSize -= msgs.front().vRecv.size() + CMessageHeader::HEADER_SIZE;
         pfrom->fPauseRecv = pfrom->nProcessQueueSize > connman.GetReceiveFloodSize();
         fMoreWork = !pfrom->vProcessMsg.empty();
+        if (pfrom->nProcessMsgLookedAt > 0) pfrom->nProcessMsgLookedAt--;
+        if (pfrom->fSuccessfullyConnected && powWarmer.Running()) CollectAheadLocked(pfrom, vAhead);
     }
+    LookAhead(vAhead, chainparams.GetConsensus());
     CNetMessage& msg(msgs.front());
 
     msg.SetVersion(pfrom->GetRecvVersion());
@@ -737,7 +806,12 @@ void UnregisterNodeSignals(CNodeSignals& nodeSignals)
     nodeSignals.FinalizeNode.disconnect(&FinalizeNode);
 }
 
+CProofOfWorkWarmer powWarmer;
+
 PeerLogicValidation::PeerLogicValidation(CConnman* connmanIn) : connman(connmanIn)
 {
     recentRejects.reset(new CRollingBloomFilter(120000, 0.000001));
+    powWarmer.Start(nScriptCheckThreads - 1);
 }
+
+PeerLogicValidation::~PeerLogicValidation() { powWarmer.Stop(); }

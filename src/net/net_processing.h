@@ -17,6 +17,7 @@
 #include <consensus/validationstate.h>
 #include <net/blockencodings.h>
 #include <net/net.h>
+#include <node/powrecord.h>
 #include <node/validationinterface.h>
 #include <primitives/transaction.h>
 #include <util/uint256.h>
@@ -111,6 +112,9 @@ struct CNodeState {
     bool fWitnessCapable;
     bool fWantsWitnessCompact;
     bool fCompactVersionAgreed;
+    // Blocks of the active chain served to the peer: the highest height
+    // whose header was handed to powWarmer ahead of its request (0: none).
+    int nServeWarmedHeight;
 
     CNodeState(CService addrIn, std::string addrNameIn);
 };
@@ -139,6 +143,19 @@ extern std::atomic<int64_t> nTimeBestReceived;
 
 // Entries of one "getdata" the send loop builds at most.
 static const unsigned int MAX_GETDATA_SZ = 1000;
+
+// Background proof-of-work checks of headers the message handler is about
+// to check: a peer's header batches waiting behind other messages, the
+// blocks a peer asked for (ReadBlockFromDisk checks each one's header
+// again when it is served). Running while a PeerLogicValidation exists.
+extern CProofOfWorkWarmer powWarmer;
+// Block type items served to a peer beyond the one being served now have
+// their headers checked ahead, at most this many per "getdata".
+static const unsigned int MAX_GETDATA_WARM = 128;
+// Hands the headers of the known, stored blocks that vInv asks for to
+// powWarmer (the first item skipped when fFirstNow: it is served at once by
+// the calling thread). Takes cs_main.
+void WarmRequestedBlocks(const std::vector<CInv>& vInv, bool fFirstNow, const Consensus::Params& consensusParams);
 
 // The peer's record, or null. Caller holds cs_main.
 CNodeState* State(NodeId pnode);
@@ -560,7 +577,10 @@ void MaybeSetPeerAsAnnouncingHeaderAndIDs(NodeId nodeid, CConnman& connman);
 class PeerLogicValidation final : public CValidationInterface
 {
 public:
+    // Also starts powWarmer's helpers (nScriptCheckThreads - 1 of them);
+    // the destructor stops them.
     explicit PeerLogicValidation(CConnman* connmanIn);
+    ~PeerLogicValidation();
 
     // Tells the connection manager the new height and, outside initial
     // download, queues up to MAX_BLOCKS_TO_ANNOUNCE new block hashes for

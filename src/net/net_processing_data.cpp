@@ -64,6 +64,33 @@ void ConnectBlockToServe(const CNode* pfrom)
     ActivateBestChain(dummy, Params(), a_recent_block);
 }
 
+// A peer that walks up the active chain block by block (a node syncing from
+// us) asks next for the blocks right after this one: their headers go to
+// the warmer, MAX_BLOCKS_IN_FLIGHT_PER_PEER ahead, each once. A request
+// outside that window only moves the window there, so a peer asking here
+// and there costs no checks beyond its own blocks (cs_main held).
+void WarmFollowingBlocks(CNode* pfrom, const CBlockIndex* pindex, const Consensus::Params& consensusParams)
+{
+    if (!powWarmer.Running() || !chainActive.Contains(pindex)) return;
+    CNodeState* state = State(pfrom->GetId());
+    const int nHeight = pindex->nHeight;
+    if (state->nServeWarmedHeight == 0 || nHeight > state->nServeWarmedHeight + 1 ||
+        nHeight <= state->nServeWarmedHeight - MAX_BLOCKS_IN_FLIGHT_PER_PEER) {
+        // A new run: from the next request on, if it follows this one.
+        state->nServeWarmedHeight = nHeight;
+        return;
+    }
+    const int nEnd = std::min(nHeight + MAX_BLOCKS_IN_FLIGHT_PER_PEER, chainActive.Height());
+    std::vector<CBlockHeader> headers;
+    // This thread reads the block asked for itself right after.
+    for (int h = std::max(state->nServeWarmedHeight, nHeight) + 1; h <= nEnd; h++) {
+        const CBlockIndex* pnext = chainActive[h];
+        if (pnext->nStatus & BLOCK_HAVE_DATA) headers.push_back(pnext->GetBlockHeader());
+    }
+    if (nEnd > state->nServeWarmedHeight) state->nServeWarmedHeight = nEnd;
+    if (!headers.empty()) powWarmer.Add(std::move(headers), consensusParams);
+}
+
 // Serves one block type item (cs_main held).
 void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensusParams, CConnman& connman,
                 const CNetMsgMaker& msgMaker)
@@ -91,6 +118,8 @@ void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensu
     }
 
     if (!(pindex->nStatus & BLOCK_HAVE_DATA)) return; // pruned: no answer
+
+    WarmFollowingBlocks(pfrom, pindex, consensusParams);
 
     CBlock block;
     if (!ReadBlockFromDisk(block, pindex, consensusParams)) {
@@ -178,6 +207,32 @@ bool ReadInventory(CNode* pfrom, CDataStream& vRecv, const char* pszCommand, std
 
 } // namespace
 
+// The blocks of a "getdata" are served one per call, each read back from
+// disk with its header's proof of work checked again: the warmer checks the
+// headers of those after the first ahead, from their index entries, while
+// this thread serves the ones before. fFirstNow: the first item is served
+// right away (nothing queued before it), so that one is left to this
+// thread.
+void WarmRequestedBlocks(const std::vector<CInv>& vInv, bool fFirstNow, const Consensus::Params& consensusParams)
+{
+    std::vector<CBlockHeader> headers;
+    {
+        LOCK(cs_main);
+        for (size_t i = fFirstNow ? 1 : 0; i < vInv.size() && headers.size() < MAX_GETDATA_WARM; i++) {
+            const CInv& inv = vInv[i];
+            if (inv.type != MSG_BLOCK && inv.type != MSG_WITNESS_BLOCK && inv.type != MSG_FILTERED_BLOCK &&
+                inv.type != MSG_CMPCT_BLOCK) {
+                continue;
+            }
+            auto mi = mapBlockIndex.find(inv.hash);
+            if (mi != mapBlockIndex.end() && (mi->second->nStatus & BLOCK_HAVE_DATA)) {
+                headers.push_back(mi->second->GetBlockHeader());
+            }
+        }
+    }
+    if (!headers.empty()) powWarmer.Add(std::move(headers), consensusParams);
+}
+
 void ProcessGetData(CNode* pfrom, const Consensus::Params& consensusParams, CConnman& connman,
                     const std::atomic<bool>& interruptMsgProc)
 {
@@ -239,6 +294,7 @@ bool ProcessGetDataMessage(CNode* pfrom, CDataStream& vRecv, const Consensus::Pa
         LogPrint("net", "received getdata for: %s peer=%d\n", vInv[0].ToString(), pfrom->GetId());
     }
 
+    WarmRequestedBlocks(vInv, pfrom->vRecvGetData.empty(), consensusParams);
     pfrom->vRecvGetData.insert(pfrom->vRecvGetData.end(), vInv.begin(), vInv.end());
     ProcessGetData(pfrom, consensusParams, connman, interruptMsgProc);
     return true;

@@ -138,15 +138,21 @@ FILE* OpenDiskFile(const CDiskBlockPos& pos, const char* prefix, bool fReadOnly)
     boost::filesystem::path path;
     try {
         path = GetBlockPosFilename(pos, prefix);
-        // A new folder or file must keep its name through a loss of power
-        // before the index can point into it.
-        CreateDirectoriesAndCommit(path.parent_path());
     } catch (const boost::filesystem::filesystem_error& e) {
         LogPrintf("Unable to open file %s\n", e.what());
         return nullptr;
     }
     FILE* file = std::fopen(path.string().c_str(), "rb+");
     if (!file && !fReadOnly) {
+        // A new folder or file must keep its name through a loss of power
+        // before the index can point into it. An existing file has its
+        // folder already, so only the creation of a file looks for it.
+        try {
+            CreateDirectoriesAndCommit(path.parent_path());
+        } catch (const boost::filesystem::filesystem_error& e) {
+            LogPrintf("Unable to open file %s\n", e.what());
+            return nullptr;
+        }
         file = std::fopen(path.string().c_str(), "wb+");
         if (file && !DirectoryCommit(path.parent_path())) {
             std::fclose(file);

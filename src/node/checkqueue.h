@@ -36,6 +36,20 @@ template <typename T>
 class CCheckQueue
 {
 private:
+    /** The checks one thread has taken and not yet started: checks[next,
+     * end). The owner starts them front to back; a thread that runs out of
+     * work takes the back half of the largest such rest (stealing), so a
+     * thread that is slow or not scheduled holds back at most the check it
+     * is running. The vector is never resized while checks are taken from
+     * it, so the owner's running check stays where it is while others are
+     * swapped out behind it. */
+    struct Slot {
+        boost::mutex mutex; // after queueMutex
+        std::vector<T> checks;
+        size_t next = 0;
+        size_t end = 0;
+    };
+
     boost::mutex queueMutex;
     /** Workers wait here when there is nothing to take. */
     boost::condition_variable cvWorker;
@@ -43,6 +57,8 @@ private:
     boost::condition_variable cvMaster;
     /** Checks not yet taken; a stack, taken from the back. */
     std::vector<T> vQueue;
+    /** The slots of the threads now inside Loop. */
+    std::vector<Slot*> vSlots;
     /** Threads now waiting on one of the condition variables. */
     int nIdle;
     /** Threads now inside Loop, workers and master. */
@@ -53,6 +69,58 @@ private:
     unsigned int nTodo;
     /** The largest batch one thread takes at once. */
     const unsigned int nBatchSize;
+
+    /** Under queueMutex: fills slot (empty) with the back half of the
+     * largest rest another thread has not started, if any. */
+    bool StealLocked(Slot& slot)
+    {
+        Slot* pvictim = nullptr;
+        size_t nBest = 0;
+        for (Slot* other : vSlots) {
+            if (other == &slot) continue;
+            boost::lock_guard<boost::mutex> lock(other->mutex);
+            if (other->end - other->next > nBest) {
+                nBest = other->end - other->next;
+                pvictim = other;
+            }
+        }
+        if (pvictim == nullptr) return false;
+        boost::lock_guard<boost::mutex> lock(pvictim->mutex);
+        const size_t nRest = pvictim->end - pvictim->next;
+        if (nRest == 0) return false; // started meanwhile
+        const size_t nTake = (nRest + 1) / 2;
+        boost::lock_guard<boost::mutex> lockOwn(slot.mutex);
+        slot.checks.resize(nTake);
+        for (size_t i = 0; i < nTake; i++) slot.checks[i].swap(pvictim->checks[pvictim->end - nTake + i]);
+        pvictim->end -= nTake;
+        slot.next = 0;
+        slot.end = nTake;
+        return true;
+    }
+
+    /** Under queueMutex: fills slot (empty) from the back of vQueue with a
+     * batch that shrinks as the queue drains (waiting threads count in the
+     * divisor, so that the work spreads over everyone). */
+    void TakeBatchLocked(Slot& slot)
+    {
+        const unsigned int nNow = std::max(
+            1u, std::min(nBatchSize, (unsigned int)vQueue.size() / (unsigned int)(nThreads + nIdle + 1)));
+        boost::lock_guard<boost::mutex> lockOwn(slot.mutex);
+        slot.checks.resize(nNow);
+        for (unsigned int i = 0; i < nNow; i++) {
+            // Swapped, not copied: the queue's slot is popped empty.
+            vQueue.back().swap(slot.checks[i]);
+            vQueue.pop_back();
+        }
+        slot.next = 0;
+        slot.end = nNow;
+    }
+
+    void LeaveLocked(Slot& slot)
+    {
+        --nThreads;
+        vSlots.erase(std::find(vSlots.begin(), vSlots.end(), &slot));
+    }
 
 public:
     explicit CCheckQueue(unsigned int nBatchSizeIn)
@@ -72,24 +140,39 @@ public:
     bool Loop(bool fMaster)
     {
         boost::condition_variable& cond = fMaster ? cvMaster : cvWorker;
-        std::vector<T> vChecks;
-        vChecks.reserve(nBatchSize);
-        unsigned int nNow = 0;
+        Slot slot;
+        slot.checks.reserve(nBatchSize);
+        unsigned int nDone = 0; // checks finished since the last accounting
         bool fOk = true;
+        bool fEntered = false;
         while (true) {
             {
                 boost::unique_lock<boost::mutex> lock(queueMutex);
-                if (nNow) {
-                    // The previous batch has finished: account for it.
-                    fAllOk &= fOk;
-                    nTodo -= nNow;
-                    if (nTodo == 0 && !fMaster) cvMaster.notify_one();
+                if (fEntered) {
+                    // The checks run have finished: account for them. A
+                    // thread whose checks were all taken over by others ran
+                    // none and has nothing to account (by now the master
+                    // may have returned, and another block's checks be in
+                    // the queue).
+                    if (nDone > 0) {
+                        fAllOk &= fOk;
+                        nTodo -= nDone;
+                        nDone = 0;
+                        if (nTodo == 0 && !fMaster) cvMaster.notify_one();
+                    }
                 } else {
+                    fEntered = true;
                     ++nThreads;
+                    vSlots.push_back(&slot);
                 }
-                while (vQueue.empty()) {
+                while (true) {
+                    if (!vQueue.empty()) {
+                        TakeBatchLocked(slot);
+                        break;
+                    }
+                    if (StealLocked(slot)) break;
                     if (fMaster && nTodo == 0) {
-                        --nThreads;
+                        LeaveLocked(slot);
                         const bool fRet = fAllOk;
                         fAllOk = true; // the next master starts afresh
                         return fRet;
@@ -98,37 +181,43 @@ public:
                     try {
                         cond.wait(lock); // an interruption point
                     } catch (...) {
-                        // Interrupted: leave the counts as a thread that has
-                        // left, then let the interruption end the thread.
+                        // Interrupted (holding nothing): leave the counts as
+                        // a thread that has left, then let the interruption
+                        // end the thread.
                         --nIdle;
-                        --nThreads;
+                        LeaveLocked(slot);
                         throw;
                     }
                     --nIdle;
                 }
-                // Batches shrink as the queue drains; waiting threads count
-                // in the divisor so that the work spreads over everyone.
-                nNow = std::max(1u, std::min(nBatchSize, (unsigned int)vQueue.size() /
-                                                             (unsigned int)(nThreads + nIdle + 1)));
-                vChecks.resize(nNow);
-                for (unsigned int i = 0; i < nNow; i++) {
-                    // Swapped, not copied: the queue's slot is popped empty.
-                    vQueue.back().swap(vChecks[i]);
-                    vQueue.pop_back();
-                }
-                // Once a check has failed, later batches are counted down
+                // Once a check has failed, later checks are counted down
                 // without being run.
                 fOk = fAllOk;
             }
-            for (T& check : vChecks) {
-                if (fOk) fOk = check();
+            // Start the taken checks front to back while others may take the
+            // back ones away.
+            while (true) {
+                T* pcheck;
+                {
+                    boost::lock_guard<boost::mutex> lockOwn(slot.mutex);
+                    if (slot.next == slot.end) break;
+                    pcheck = &slot.checks[slot.next++];
+                }
+                if (fOk) fOk = (*pcheck)();
+                ++nDone;
             }
-            vChecks.clear();
+            boost::lock_guard<boost::mutex> lockOwn(slot.mutex);
+            slot.checks.clear();
+            slot.next = slot.end = 0;
         }
     }
 
     /** Moves the checks of vChecks into the queue (each slot is left as a
-     * default check) and wakes one worker for one check, all for more. */
+     * default check) and wakes one waiting worker per check added, as far
+     * as there are waiting ones: a block adds its checks a few at a time,
+     * and waking every worker for each few would have most of them find
+     * nothing left to take. Threads that are not waiting come back for more
+     * before they wait. */
     void Add(std::vector<T>& vChecks)
     {
         boost::unique_lock<boost::mutex> lock(queueMutex);
@@ -137,19 +226,18 @@ public:
             check.swap(vQueue.back());
         }
         nTodo += vChecks.size();
-        if (vChecks.size() == 1) {
-            cvWorker.notify_one();
-        } else if (vChecks.size() > 1) {
-            cvWorker.notify_all();
-        }
+        const size_t nWake = std::min(vChecks.size(), size_t(std::max(nIdle, 1)));
+        for (size_t i = 0; i < nWake; i++) cvWorker.notify_one();
     }
 
-    /** Every thread inside Loop is waiting, nothing is outstanding and no
-     * failure is pending: the state between two masters. */
+    /** Nothing is queued, taken or running and no failure is pending: the
+     * state between two masters. Every thread inside Loop is then waiting,
+     * or on its way back to the queue holding nothing (all it had taken was
+     * run by others). */
     bool IsIdle()
     {
         boost::unique_lock<boost::mutex> lock(queueMutex);
-        return nThreads == nIdle && nTodo == 0 && fAllOk;
+        return vQueue.empty() && nTodo == 0 && fAllOk;
     }
 
 };

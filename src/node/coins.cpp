@@ -5,6 +5,7 @@
 
 #include <util/random.h>
 
+#include <atomic>
 #include <limits>
 #include <stdexcept>
 
@@ -77,8 +78,28 @@ bool CCoins::Spend(uint32_t nPos)
     return true;
 }
 
+namespace {
+
+// Two secret salts drawn once per process (a view is made for every block
+// connected, and drawing random bytes each time costs more than the map);
+// each hasher then takes them with a count of its own folded into the
+// second, so that every map still hashes differently.
+struct HasherSalts {
+    const uint64_t k0 = GetRand(std::numeric_limits<uint64_t>::max());
+    const uint64_t k1 = GetRand(std::numeric_limits<uint64_t>::max());
+    std::atomic<uint64_t> nNext{0};
+};
+
+HasherSalts& Salts()
+{
+    static HasherSalts salts;
+    return salts;
+}
+
+} // namespace
+
 SaltedTxidHasher::SaltedTxidHasher()
-    : k0(GetRand(std::numeric_limits<uint64_t>::max())), k1(GetRand(std::numeric_limits<uint64_t>::max())) {}
+    : k0(Salts().k0), k1(Salts().k1 ^ Salts().nNext.fetch_add(1, std::memory_order_relaxed)) {}
 
 CCoinsViewCursor::~CCoinsViewCursor() {}
 

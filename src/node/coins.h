@@ -183,8 +183,9 @@ public:
 };
 
 /** Hash of a transaction id for the cache map and the pool's indexes:
- * SipHash-2-4 under two salts drawn when the hasher is made, so each map
- * hashes differently and no peer can aim ids at one bucket. */
+ * SipHash-2-4 under two secret salts drawn once per process, the second
+ * with a count of each hasher's own folded in, so each map hashes
+ * differently and no peer can aim ids at one bucket. */
 class SaltedTxidHasher
 {
 private:

@@ -5,6 +5,7 @@
 
 #include <node/pow.h>
 #include <primitives/block.h>
+#include <util/tracethread.h>
 #include <util/uint256.h>
 
 #include <algorithm>
@@ -142,6 +143,95 @@ void CheckHeadersProofOfWorkAhead(const std::vector<const CBlockHeader*>& header
     }
     work();
     for (std::thread& t : helpers) t.join();
+}
+
+void CProofOfWorkWarmer::Start(int nThreads)
+{
+    Stop();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fStop = false;
+    try {
+        for (int i = 0; i < nThreads; i++) m_threads.emplace_back(&CProofOfWorkWarmer::Run, this);
+    } catch (const std::system_error&) {
+        // Fewer helpers (or none): the checks are then made where needed.
+    }
+}
+
+void CProofOfWorkWarmer::Stop()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_fStop = true;
+        m_queue.clear();
+        m_nQueued = 0;
+        threads.swap(m_threads);
+    }
+    m_cvWork.notify_all();
+    for (std::thread& t : threads) t.join();
+    m_cvIdle.notify_all();
+}
+
+bool CProofOfWorkWarmer::Add(std::vector<CBlockHeader> headers, const Consensus::Params& params)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_threads.empty() || m_fStop || headers.empty() || m_nQueued + headers.size() > MAX_QUEUED) return false;
+        std::shared_ptr<Batch> batch = std::make_shared<Batch>();
+        batch->headers = std::move(headers);
+        batch->params = params;
+        m_nQueued += batch->headers.size();
+        m_queue.push_back(std::move(batch));
+    }
+    m_cvWork.notify_all();
+    return true;
+}
+
+bool CProofOfWorkWarmer::Running()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_threads.empty() && !m_fStop;
+}
+
+void CProofOfWorkWarmer::WaitIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cvIdle.wait(lock, [this] { return (m_queue.empty() || m_threads.empty()) && m_nRunning == 0; });
+}
+
+void CProofOfWorkWarmer::Run()
+{
+    RenameThread("korvane-powwarm");
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        m_cvWork.wait(lock, [this] { return m_fStop || !m_queue.empty(); });
+        if (m_fStop) return;
+        const std::shared_ptr<Batch> batch = m_queue.front();
+        if (batch->fFailed || batch->nNext == batch->headers.size()) {
+            // Ended (a failure drops the rest) or fully taken.
+            m_nQueued -= batch->headers.size() - batch->nNext;
+            m_queue.pop_front();
+            if (m_queue.empty() && m_nRunning == 0) m_cvIdle.notify_all();
+            continue;
+        }
+        const CBlockHeader& header = batch->headers[batch->nNext++];
+        m_nQueued--;
+        m_nRunning++;
+        lock.unlock();
+        // A header another helper is hashing right now (queued twice, say
+        // by two looks at the same request) is left to that one.
+        const uint256 id = header.GetHash();
+        lock.lock();
+        const bool fMine = m_setRunning.insert(id).second;
+        lock.unlock();
+        const bool fOk = !fMine || CheckHeaderProofOfWork(header, batch->params);
+        lock.lock();
+        if (fMine) m_setRunning.erase(id);
+        m_nRunning--;
+        // A taken-up batch leaves the queue on the next round.
+        if (!fOk) batch->fFailed = true;
+        if (m_queue.empty() && m_nRunning == 0) m_cvIdle.notify_all();
+    }
 }
 
 void ClearProofOfWorkRecord()

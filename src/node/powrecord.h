@@ -23,11 +23,17 @@
 // when it is asked under another one.
 
 #include <consensus/params.h>
+#include <primitives/block.h>
+#include <util/uint256.h>
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
-
-class CBlockHeader;
 
 /** Whether the header's scrypt hash meets its nBits under params: the answer
  * of CheckProofOfWork(header.GetPoWHash(), header.nBits, params), computed
@@ -44,6 +50,61 @@ bool CheckHeaderProofOfWork(const CBlockHeader& header, const Consensus::Params&
  * nThreads below 2 it does nothing. */
 void CheckHeadersProofOfWorkAhead(const std::vector<const CBlockHeader*>& headers, const Consensus::Params& params,
                                   int nThreads);
+
+/** Checks of headers' proof of work on long-lived background threads, for
+ * headers whose checks a caller is going to make a little later: a peer's
+ * header batches still waiting in its message queue, the blocks a peer has
+ * asked for and is served one by one. The helpers only fill the record, so
+ * nothing depends on them: a check made before its helper got to the header
+ * simply hashes it itself, and the answers stay those of
+ * CheckHeaderProofOfWork. The helpers take the headers of a batch in order
+ * and a batch ends at its first failing header. The work waiting is bounded
+ * (MAX_QUEUED headers); a batch beyond the bound is dropped. */
+class CProofOfWorkWarmer
+{
+public:
+    static const size_t MAX_QUEUED = 20000;
+
+    CProofOfWorkWarmer() = default;
+    ~CProofOfWorkWarmer() { Stop(); }
+    CProofOfWorkWarmer(const CProofOfWorkWarmer&) = delete;
+    CProofOfWorkWarmer& operator=(const CProofOfWorkWarmer&) = delete;
+
+    /** Starts nThreads helpers (none below 1); a running warmer is stopped
+     * first. */
+    void Start(int nThreads);
+    /** Drops the batches waiting, lets each helper finish its header and
+     * waits for the helpers. */
+    void Stop();
+    /** Queues the headers for checking under params; false (nothing queued)
+     * when no helper runs, the batch is empty or the bound would be
+     * passed. */
+    bool Add(std::vector<CBlockHeader> headers, const Consensus::Params& params);
+    /** Whether helpers run (Add may take work). */
+    bool Running();
+    /** Waits until nothing is queued or being checked. */
+    void WaitIdle();
+
+private:
+    struct Batch {
+        std::vector<CBlockHeader> headers;
+        Consensus::Params params;
+        size_t nNext = 0;
+        size_t nRunning = 0;
+        bool fFailed = false;
+    };
+    void Run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork;
+    std::condition_variable m_cvIdle;
+    std::deque<std::shared_ptr<Batch>> m_queue;
+    size_t m_nQueued = 0;  // headers of m_queue not yet taken
+    size_t m_nRunning = 0; // headers being checked
+    std::set<uint256> m_setRunning; // ids of the headers being checked
+    bool m_fStop = false;
+    std::vector<std::thread> m_threads;
+};
 
 /** Empties the record (benchmarks that measure cold checks, tests). */
 void ClearProofOfWorkRecord();

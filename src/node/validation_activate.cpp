@@ -21,6 +21,7 @@
 #include <util/shutdown.h>
 #include <util/strformat.h>
 #include <util/time.h>
+#include <util/tracethread.h>
 #include <util/ui_interface.h>
 
 #include <boost/signals2/connection.hpp>
@@ -28,9 +29,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,17 +97,84 @@ void TrimPoolAfterReorg()
                      (unsigned long)(GetArg("-mempoolexpiry", DEFAULT_MEMPOOL_EXPIRY) * 60 * 60));
 }
 
-// The next block of a catch-up, read from disk on a helper thread while the
-// connecting thread connects the one before it. Reading changes nothing, so
-// blocks are still connected one after the other exactly as before; a block
-// read ahead is used only when it is the one ConnectTip asks for, still at
-// the position it was read from, and it was read and checked without fault.
-// Anything else (a failure included, which the helper does not log) leaves
-// ConnectTip to read the block itself in the ordinary way. The helper also
-// runs the context-free CheckBlock, which ConnectBlock would otherwise run
-// first: a block that passes carries its fChecked mark, one that fails is
-// checked again by ConnectBlock, which reports it. Lives for one
-// ActivateBestChain call; its destructor waits for the helper.
+// The one thread every block read ahead runs on, started on first use and
+// kept for the life of the process (a catch-up reads one block ahead per
+// block connected, far too often for a thread of its own each time).
+class CBlockReadAheadThread
+{
+public:
+    static CBlockReadAheadThread& Get()
+    {
+        static CBlockReadAheadThread thread;
+        return thread;
+    }
+
+    // Runs task on the helper after the tasks posted before it; false when
+    // the helper could not be started.
+    bool Post(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_thread.joinable()) return false;
+            m_tasks.push_back(std::move(task));
+        }
+        m_cv.notify_one();
+        return true;
+    }
+
+    ~CBlockReadAheadThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_fStop = true;
+        }
+        m_cv.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    CBlockReadAheadThread()
+    {
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: blocks are read when they are connected.
+        }
+    }
+
+    void Run()
+    {
+        RenameThread("korvane-readahead");
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (true) {
+            m_cv.wait(lock, [this] { return m_fStop || !m_tasks.empty(); });
+            if (m_tasks.empty()) return; // stopping, nothing left to run
+            std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_fStop = false;
+    std::thread m_thread;
+};
+
+// The next block of a catch-up, read from disk on the read-ahead thread while
+// the connecting thread connects the one before it. Reading changes nothing,
+// so blocks are still connected one after the other exactly as before; a
+// block read ahead is used only when it is the one ConnectTip asks for,
+// still at the position it was read from, and it was read and checked
+// without fault. Anything else (a failure included, which the helper does
+// not log) leaves ConnectTip to read the block itself in the ordinary way.
+// The helper also runs the context-free CheckBlock, which ConnectBlock would
+// otherwise run first: a block that passes carries its fChecked mark, one
+// that fails is checked again by ConnectBlock, which reports it. Lives for
+// one ActivateBestChain call; its destructor waits for its read.
 class CBlockReadAhead
 {
 public:
@@ -121,15 +195,22 @@ public:
         const CDiskBlockPos pos = m_pos;
         const uint256 hash = pindex->GetBlockHash();
         try {
-            m_result = std::async(std::launch::async, [pos, hash, &consensus]() -> std::shared_ptr<const CBlock> {
-                std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
-                if (!TryReadBlockFromDisk(*pblock, pos, hash, consensus)) return nullptr;
-                CValidationState stateChecked;
-                CheckBlock(*pblock, stateChecked, consensus, true, true);
-                return pblock;
-            });
+            auto task = std::make_shared<std::packaged_task<std::shared_ptr<const CBlock>()>>(
+                [pos, hash, &consensus]() -> std::shared_ptr<const CBlock> {
+                    std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
+                    if (!TryReadBlockFromDisk(*pblock, pos, hash, consensus)) return nullptr;
+                    CValidationState stateChecked;
+                    CheckBlock(*pblock, stateChecked, consensus, true, true);
+                    return pblock;
+                });
+            m_result = task->get_future();
+            if (!CBlockReadAheadThread::Get().Post([task] { (*task)(); })) {
+                m_result = std::future<std::shared_ptr<const CBlock>>();
+                m_pindex = nullptr;
+            }
         } catch (const std::exception&) {
-            // No thread to be had: the block is read when it is connected.
+            // Out of memory: the block is read when it is connected.
+            m_result = std::future<std::shared_ptr<const CBlock>>();
             m_pindex = nullptr;
         }
     }

@@ -231,6 +231,31 @@ TEST_F(BlockStorageTest, FileNames)
     EXPECT_EQ(GetBlockPosFilename(CDiskBlockPos(12, 0), "rev").filename().string(), "rev00012.dat");
 }
 
+// Opening: a read-only open of a missing file finds nothing and makes
+// nothing; a writable one makes the missing folders and the file; after
+// that both kinds open the file at the position asked for.
+TEST_F(BlockStorageTest, OpenMakesFoldersOnlyForNewFiles)
+{
+    ASSERT_FALSE(fs::exists(m_blocks));
+    std::string log = CaptureLog([&] { EXPECT_EQ(OpenBlockFile(CDiskBlockPos(0, 0), true), nullptr); });
+    EXPECT_NE(log.find("Unable to open file " + (m_blocks / "blk00000.dat").string()), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(m_blocks));
+
+    FILE* file = OpenUndoFile(CDiskBlockPos(3, 0), false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fwrite("abcdef", 1, 6, file), 6u);
+    std::fclose(file);
+    EXPECT_TRUE(fs::is_regular_file(m_blocks / "rev00003.dat"));
+    for (bool fReadOnly : {true, false}) {
+        file = OpenUndoFile(CDiskBlockPos(3, 2), fReadOnly);
+        ASSERT_NE(file, nullptr);
+        char c = 0;
+        EXPECT_EQ(std::fread(&c, 1, 1, file), 1u);
+        EXPECT_EQ(c, 'c');
+        std::fclose(file);
+    }
+}
+
 // Two blocks with version -1, INT32_MIN and witness transactions go in one
 // after the other, come back identical, and the independent reader sees the
 // same records.

@@ -123,6 +123,130 @@ TEST(CheckQueue, OneFailureIsReportedOnceAndCleared)
     }
 }
 
+// A check with an identity: it counts its own runs, may take a while, may
+// fail, and may hold on until a number of checks have finished (a worker
+// that is slow or not scheduled while it holds taken checks).
+struct TimedCheck {
+    std::atomic<int>* pRuns = nullptr; // this check's own counter
+    std::atomic<int>* pFinished = nullptr;
+    int nSleepMicros = 0;
+    bool fResult = true;
+    int nHoldUntil = -1; // wait until *pFinished reaches it (-1: no wait)
+    std::atomic<bool>* pHoldTimedOut = nullptr;
+
+    bool operator()()
+    {
+        ++*pRuns;
+        if (nSleepMicros) std::this_thread::sleep_for(std::chrono::microseconds(nSleepMicros));
+        if (nHoldUntil >= 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (pFinished->load() < nHoldUntil) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    *pHoldTimedOut = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ++*pFinished;
+        return fResult;
+    }
+    void swap(TimedCheck& other)
+    {
+        std::swap(pRuns, other.pRuns);
+        std::swap(pFinished, other.pFinished);
+        std::swap(nSleepMicros, other.nSleepMicros);
+        std::swap(fResult, other.fResult);
+        std::swap(nHoldUntil, other.nHoldUntil);
+        std::swap(pHoldTimedOut, other.pHoldTimedOut);
+    }
+};
+
+// Checks of uneven length (so that threads run out of work at different
+// times and take work from each other): each one runs exactly once, or,
+// after a failure, at most once, whichever thread takes it; a failure on
+// any thread fails the master's result and the next master starts clean.
+TEST(CheckQueue, EachCheckRunsExactlyOnceWithUnevenWork)
+{
+    struct Case {
+        int nWorkers, nChecks, nChunk, nFailAt;
+    };
+    const Case cases[] = {{0, 300, 300, -1}, {1, 300, 17, -1}, {3, 1000, 1000, -1}, {7, 2000, 5, -1},
+                          {7, 2000, 2000, -1}, {3, 1000, 1000, 999}, {7, 2000, 5, 0}, {7, 2000, 2000, 1000}};
+    for (const Case& c : cases) {
+        CCheckQueue<TimedCheck> queue(128);
+        boost::thread_group group;
+        for (int i = 0; i < c.nWorkers; i++) group.create_thread([&queue] { queue.Loop(false); });
+        for (int round = 0; round < 2; round++) {
+            const int nFailAt = round == 0 ? c.nFailAt : -1;
+            std::unique_ptr<std::atomic<int>[]> runs(new std::atomic<int>[c.nChecks]);
+            for (int i = 0; i < c.nChecks; i++) runs[i] = 0;
+            std::atomic<int> finished(0);
+            bool fResult;
+            {
+                CCheckQueueGuard<TimedCheck> guard(&queue);
+                for (int done = 0; done < c.nChecks;) {
+                    std::vector<TimedCheck> v;
+                    for (int i = 0; i < c.nChunk && done < c.nChecks; i++, done++) {
+                        v.emplace_back();
+                        v.back().pRuns = &runs[done];
+                        v.back().pFinished = &finished;
+                        v.back().nSleepMicros = done % 7 == 0 ? 200 : 0;
+                        v.back().fResult = done != nFailAt;
+                    }
+                    guard.Add(v);
+                }
+                fResult = guard.Wait();
+            }
+            EXPECT_EQ(fResult, nFailAt < 0) << c.nWorkers << " " << c.nChecks << " " << nFailAt;
+            for (int i = 0; i < c.nChecks; i++) {
+                if (nFailAt < 0) {
+                    ASSERT_EQ(runs[i].load(), 1) << "check " << i << ", " << c.nWorkers << " workers";
+                } else {
+                    ASSERT_LE(runs[i].load(), 1) << "check " << i << ", " << c.nWorkers << " workers";
+                }
+            }
+            EXPECT_TRUE(queue.IsIdle());
+        }
+        group.interrupt_all();
+        group.join_all();
+    }
+}
+
+// The thread that takes the first batch is held up at its first check until
+// every other check has finished: the rest of its batch must be taken over
+// by the others, or the block would wait for it (here the hold gives up
+// after 30 seconds and the test fails).
+TEST(CheckQueue, HeldUpThreadsChecksAreTakenOver)
+{
+    for (int nWorkers : {1, 3}) {
+        CCheckQueue<TimedCheck> queue(128);
+        boost::thread_group group;
+        for (int i = 0; i < nWorkers; i++) group.create_thread([&queue] { queue.Loop(false); });
+        const int nChecks = 1000;
+        std::unique_ptr<std::atomic<int>[]> runs(new std::atomic<int>[nChecks]);
+        for (int i = 0; i < nChecks; i++) runs[i] = 0;
+        std::atomic<int> finished(0);
+        std::atomic<bool> fTimedOut(false);
+        std::vector<TimedCheck> v(nChecks);
+        for (int i = 0; i < nChecks; i++) {
+            v[i].pRuns = &runs[i];
+            v[i].pFinished = &finished;
+        }
+        // Taken from the back: the last one added is the first one run.
+        v.back().nHoldUntil = nChecks - 1;
+        v.back().pHoldTimedOut = &fTimedOut;
+        CCheckQueueGuard<TimedCheck> guard(&queue);
+        guard.Add(v);
+        EXPECT_TRUE(guard.Wait());
+        EXPECT_FALSE(fTimedOut.load()) << nWorkers << " workers";
+        for (int i = 0; i < nChecks; i++) ASSERT_EQ(runs[i].load(), 1) << "check " << i;
+        EXPECT_TRUE(queue.IsIdle());
+        group.interrupt_all();
+        group.join_all();
+    }
+}
+
 TEST(CheckQueue, MasterWithoutChecksReturnsTrueAtOnce)
 {
     CountingQueue queue(128);

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -530,4 +531,20 @@ TEST(Coins, RandomStackMatchesModel)
         EXPECT_EQ(base.map, model);
         EXPECT_GT(failedFlushes, 0u);
     }
+}
+
+// The cache map's hasher: the same id hashes alike through one hasher and
+// its copies (a map copies its hasher), and differently through hashers made
+// apart (each map its own salts), also when many are made.
+TEST(Coins, SaltedHasherPerMap)
+{
+    const uint256 id = uint256S("0badc0de");
+    SaltedTxidHasher a;
+    const SaltedTxidHasher copy = a;
+    EXPECT_EQ(a(id), copy(id));
+    EXPECT_EQ(a(id), a(id));
+    std::set<size_t> seen{a(id)};
+    for (int i = 0; i < 1000; i++) EXPECT_TRUE(seen.insert(SaltedTxidHasher()(id)).second) << i;
+    CoinsCacheMap m1, m2;
+    EXPECT_NE(m1.hash_function()(id), m2.hash_function()(id));
 }

@@ -12,10 +12,13 @@
 #include <consensus/consensus.h>
 #include <node/blockstorage.h>
 #include <node/chain.h>
+#include <node/pow.h>
+#include <node/powrecord.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/logcapture.h>
+#include <test/helpers/netframe.h>
 #include <test/helpers/peerlogic.h>
 #include <test/helpers/sentmessages.h>
 #include <util/shutdown.h>
@@ -389,3 +392,107 @@ TEST_F(DataFixture, SendLoopRequestsAskedForItems)
 }
 
 } // namespace
+
+// A peer that walks up the chain block by block has the headers of the
+// blocks after the one it asks for checked ahead, up to 16 beyond it, each
+// once; a request elsewhere only moves the window there.
+TEST_F(DataFixture, SequentialRequestsWarmTheFollowingHeaders)
+{
+    chain->MineEmpty(40);
+    powWarmer.Start(2);
+    CNode* peer = NewPeer();
+    ClearProofOfWorkRecord();
+    struct Step {
+        int nHeight;
+        size_t nRecord; // headers in the record afterwards
+    };
+    // Each served block is checked on reading (one more entry); 6 warms 7 to
+    // 22, 7 adds 23, 30 starts over, 31 warms 32 to 40 (the tip).
+    const Step steps[] = {{5, 1}, {6, 18}, {7, 19}, {30, 20}, {31, 30}, {32, 30}};
+    for (const Step& step : steps) {
+        Request(peer, {BlockInv(step.nHeight)});
+        EXPECT_EQ(BlockIds(TakeSentMessages(peer)), std::vector<uint256>{BlockInv(step.nHeight).hash});
+        powWarmer.WaitIdle();
+        EXPECT_EQ(ProofOfWorkRecordSize(), step.nRecord) << "after block " << step.nHeight;
+    }
+    powWarmer.Stop();
+}
+
+// Messages waiting in a peer's queue behind the one being handled: the
+// headers of a "headers" batch and of the stored blocks a "getdata" asks for
+// are checked ahead as soon as the message handler takes the message before
+// them, each queued message looked at once.
+TEST_F(DataFixture, QueuedHeadersAndRequestsAreCheckedAhead)
+{
+    chain->MineEmpty(6);
+    std::vector<CBlockHeader> headers;
+    {
+        LOCK(cs_main);
+        const CBlockIndex* tip = chainActive.Tip();
+        uint256 prev = tip->GetBlockHash();
+        for (int i = 0; i < 20; i++) {
+            CBlockHeader h;
+            h.nVersion = 0x20000000;
+            h.hashPrevBlock = prev;
+            h.hashMerkleRoot = uint256S("77");
+            h.nTime = tip->nTime + 1 + i;
+            h.nBits = tip->nBits;
+            while (!CheckProofOfWork(h.GetPoWHash(), h.nBits, Params().GetConsensus())) h.nNonce++;
+            headers.push_back(h);
+            prev = h.GetHash();
+        }
+    }
+    CNode* peer = NewPeer();
+    powWarmer.Start(2);
+    ClearProofOfWorkRecord();
+
+    CDataStream headersMsg = Stream();
+    WriteCompactSize(headersMsg, headers.size());
+    for (const CBlockHeader& h : headers) {
+        headersMsg << h;
+        WriteCompactSize(headersMsg, 0);
+    }
+    CDataStream getdataMsg = Stream();
+    getdataMsg << std::vector<CInv>{BlockInv(2), BlockInv(3), CInv(MSG_TX, uint256S("0x55")), BlockInv(4)};
+    std::vector<unsigned char> bytes = FrameMessage(*connman, "ping", std::vector<unsigned char>(8, 7));
+    for (const auto& msg : {std::make_pair("headers", &headersMsg), std::make_pair("getdata", &getdataMsg)}) {
+        const std::vector<unsigned char> framed =
+            FrameMessage(*connman, msg.first, std::vector<unsigned char>(msg.second->begin(), msg.second->end()));
+        bytes.insert(bytes.end(), framed.begin(), framed.end());
+    }
+    bool fComplete = false;
+    ASSERT_TRUE(peer->ReceiveMsgBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), fComplete));
+    ASSERT_TRUE(fComplete);
+    connman->HandOverCompleteMessages(peer);
+
+    // Handling the "ping" looks at the two behind it.
+    EXPECT_TRUE(ProcessMessages(peer, *connman, interrupt));
+    powWarmer.WaitIdle();
+    EXPECT_EQ(ProofOfWorkRecordSize(), headers.size() + 3);
+    {
+        LOCK(peer->cs_vProcessMsg);
+        EXPECT_EQ(peer->vProcessMsg.size(), 2u);
+        EXPECT_EQ(peer->nProcessMsgLookedAt, 2u);
+    }
+    // The batch itself then finds every header checked, and the blocks are
+    // served as usual.
+    TakeSentMessages(peer); // the "pong"
+    std::vector<uint256> served;
+    for (int i = 0; i < 10; i++) {
+        ProcessMessages(peer, *connman, interrupt);
+        for (const uint256& id : BlockIds(TakeSentMessages(peer))) served.push_back(id);
+    }
+    powWarmer.WaitIdle();
+    // Serving 3 right after 2 also warmed the blocks after it up to the
+    // tip (5 and 6).
+    EXPECT_EQ(ProofOfWorkRecordSize(), headers.size() + 5);
+    {
+        LOCK(cs_main);
+        EXPECT_EQ(pindexBestHeader->GetBlockHash(), headers.back().GetHash());
+    }
+    EXPECT_EQ(served, (std::vector<uint256>{BlockInv(2).hash, BlockInv(3).hash, BlockInv(4).hash}));
+    LOCK(peer->cs_vProcessMsg);
+    EXPECT_TRUE(peer->vProcessMsg.empty());
+    EXPECT_EQ(peer->nProcessMsgLookedAt, 0u);
+    powWarmer.Stop();
+}

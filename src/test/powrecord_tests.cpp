@@ -196,6 +196,50 @@ TEST_F(PowRecordTest, CheckedAheadSameAnswers)
     }
 }
 
+// The background warmer: passing headers of a batch land in the record, a
+// batch ends at its first failing header, and nothing is taken without
+// helpers, beyond the bound or after Stop; the answers stay the direct ones.
+TEST_F(PowRecordTest, WarmerFillsRecordAhead)
+{
+    const std::vector<CBlockHeader> headers = SampleHeaders();
+    const Consensus::Params& regtest = Params().GetConsensus();
+    std::vector<CBlockHeader> good, bad;
+    for (const CBlockHeader& h : headers) (DirectCheck(h, regtest) ? good : bad).push_back(h);
+    ASSERT_GE(good.size(), 4u);
+    ASSERT_FALSE(bad.empty());
+
+    CProofOfWorkWarmer warmer;
+    EXPECT_FALSE(warmer.Add(good, regtest)); // no helpers yet
+    for (int nThreads : {1, 3}) {
+        ClearProofOfWorkRecord();
+        warmer.Start(nThreads);
+        EXPECT_FALSE(warmer.Add({}, regtest));
+        // Two passing, a failing one, then passing ones that are never taken.
+        std::vector<CBlockHeader> mixed(good.begin(), good.begin() + 2);
+        mixed.push_back(bad[0]);
+        mixed.insert(mixed.end(), good.begin() + 2, good.end());
+        ASSERT_TRUE(warmer.Add(mixed, regtest));
+        warmer.WaitIdle();
+        // One helper stops right there; several may have gone on past the
+        // failing header while it was being checked.
+        if (nThreads == 1) {
+            EXPECT_EQ(ProofOfWorkRecordSize(), 2u);
+        } else {
+            EXPECT_GE(ProofOfWorkRecordSize(), 2u);
+            EXPECT_LE(ProofOfWorkRecordSize(), good.size());
+        }
+        ASSERT_TRUE(warmer.Add(good, regtest));
+        warmer.WaitIdle();
+        EXPECT_EQ(ProofOfWorkRecordSize(), good.size()) << nThreads;
+        for (const CBlockHeader& h : headers) EXPECT_EQ(CheckHeaderProofOfWork(h, regtest), DirectCheck(h, regtest));
+    }
+    // The bound: a batch that would pass it is refused whole.
+    EXPECT_FALSE(warmer.Add(std::vector<CBlockHeader>(CProofOfWorkWarmer::MAX_QUEUED + 1, good[0]), regtest));
+    warmer.Stop();
+    EXPECT_FALSE(warmer.Add(good, regtest));
+    warmer.WaitIdle(); // returns at once when stopped
+}
+
 // One stored block, its header damaged on disk in ways that keep and that
 // break its proof of work; both read forms, with the record cold and warm,
 // give the results and log lines of a reader without it.
