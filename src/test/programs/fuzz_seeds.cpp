@@ -467,6 +467,20 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     (void)chain;
 }
 
+// Host, port and subnet texts in every form the option and command
+// readers take, for netbase_text.
+void TextSeeds()
+{
+    for (const char* text : {"1.2.3.4", "1.2.3.4:45154", "[1.2.3.4]:80", "::1", "[::1]:45154", "[fe80::1%1]:9",
+                             "2001:470:abcd::1", "5wyqrzbvrdsumnok.onion", "5wyqrzbvrdsumnok.onion:80",
+                             "1.2.3.0/24", "1.2.3.4/255.255.0.0", "1.2.3.4/255.0.255.0", "1::/64", "[1::]/64",
+                             "2001:470::/ffff:0:ffff:0:0:0:0:0", "7777777777777777.onion/80",
+                             "7777777777777777.onion/ffff:ffff:ffff:ff00:0:0:0:0", "::ffff:1.2.3.4/120",
+                             "0.0.0.0/0", "::/0", "1.2.3.4:0x10", "ipv4", "ipv6", "onion", "tor"}) {
+        Seed("netbase_text", std::string(text));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -484,6 +498,7 @@ int main(int argc, char* argv[])
         const FuzzChain fc = MakeFuzzChain(chain);
         MessageSeeds(chain, fc);
         FileSeeds();
+        TextSeeds();
         RegisterBlockchainRPCCommands(tableRPC);
         RegisterMiscRPCCommands(tableRPC);
         RequestSeeds(chain, fc);
