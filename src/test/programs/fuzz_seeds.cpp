@@ -118,6 +118,18 @@ Bytes Msg(const std::string& command, const Bytes& payload)
     return out;
 }
 
+// A repeated message (flag 4): the payload is `head`, n as a CompactSize and
+// n copies of `unit`, as the harness expands it.
+Bytes RepeatMsg(const std::string& command, uint32_t n, const Bytes& head, const Bytes& unit)
+{
+    Bytes payload = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(head.size()), uint8_t(head.size() >> 8)};
+    payload.insert(payload.end(), head.begin(), head.end());
+    payload.insert(payload.end(), unit.begin(), unit.end());
+    Bytes out = Msg(command, payload);
+    out[1] = 4;
+    return out;
+}
+
 Bytes VersionPayload(int nHeight)
 {
     // As the node's own version message, from a peer with witness support.
@@ -218,6 +230,24 @@ void MessageSeeds(ChainBuilder& chain, const FuzzChain& fc)
         seed.insert(seed.end(), one.begin(), one.end());
         Seed("process_messages", seed);
     }
+    // Messages of the protocol's sizes: inventories and requests past the
+    // 50,000 entries, headers past 2,000, a block of some 600 kB, and an
+    // inventory that runs past the largest message.
+    const Bytes oneInv = Net(CInv(MSG_TX, pooled.GetHash()));
+    Bytes header = Net(next.GetBlockHeader());
+    Bytes headerEntry = header;
+    headerEntry.push_back(0);
+    for (const Bytes& big : {RepeatMsg(NetMsgType::INV, 50001, {}, oneInv), RepeatMsg(NetMsgType::GETDATA, 50001, {}, oneInv),
+                             RepeatMsg(NetMsgType::NOTFOUND, 50001, {}, oneInv),
+                             RepeatMsg(NetMsgType::HEADERS, 2001, {}, headerEntry),
+                             RepeatMsg(NetMsgType::HEADERS, 2000, {}, headerEntry),
+                             RepeatMsg(NetMsgType::BLOCK, 3000, header, Net(CTransaction(spend))),
+                             RepeatMsg(NetMsgType::INV, 120000, {}, oneInv)}) {
+        Bytes seed = handshake;
+        seed.insert(seed.end(), big.begin(), big.end());
+        Seed("process_messages", seed);
+    }
+
     // Everything in one conversation.
     Bytes all = handshake;
     for (const auto& m : messages) {
