@@ -13,6 +13,7 @@
 #include <script/script.h>
 #include <util/clientversion.h>
 #include <util/streams.h>
+#include <util/time.h>
 
 #include <cassert>
 #include <cstddef>
@@ -58,6 +59,9 @@ bool Sane(const CFeeRate& rate)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The pool's minimum fee decays with the clock: a frozen one keeps the
+    // estimates alike from run to run.
+    SetMockTime(1700000000);
     CTxMemPool pool(CFeeRate(100000));
     const std::vector<unsigned char> before = WriteBytes(pool);
     if (!ReadBytes(pool, data, size)) {

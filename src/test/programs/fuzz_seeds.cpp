@@ -498,7 +498,7 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
 }
 
 // Host, port and subnet texts in every form the option and command
-// readers take, for netbase_text.
+// readers take, for netbase_text, and command lines.
 void TextSeeds()
 {
     for (const char* text : {"1.2.3.4", "1.2.3.4:45154", "[1.2.3.4]:80", "::1", "[::1]:45154", "[fe80::1%1]:9",
@@ -508,6 +508,16 @@ void TextSeeds()
                              "7777777777777777.onion/ffff:ffff:ffff:ff00:0:0:0:0", "::ffff:1.2.3.4/120",
                              "0.0.0.0/0", "::/0", "1.2.3.4:0x10", "ipv4", "ipv6", "onion", "tor"}) {
         Seed("netbase_text", std::string(text));
+    }
+    // Command lines for parse_parameters, the arguments parted by NUL bytes.
+    for (const std::string& line : {
+        std::string("-regtest\0-server\0-rpcuser=u\0-rpcpassword=p", 42),
+        std::string("-datadir=/tmp/x\0--debug=net\0-debug=http\0-nolisten\0-noconnect=0\0-nowallet=4294967296", 83),
+        std::string("/Server\0-RPCPORT=45155\0-rpcallowip=1.2.3.0/24\0-rpcallowip=::1\0plain\0-after=ignored", 82),
+        std::string("-conf=vestralon.conf\0-maxconnections=-1\0-dbcache=99999999999999999999\0-printtoconsole=\0-=x\0-no", 94),
+        std::string("-rpcauth=fz:3b2f$8cfb0f34c8e6b9a7\0-whitelist=7777777777777777.onion/255.255.255.0\0-testnet=1\0-regtest=0", 103),
+         }) {
+        Seed("parse_parameters", line);
     }
 }
 
