@@ -21,13 +21,14 @@ args=()
 if [ "$count" -gt 0 ]; then
   args+=(-seed_inputs=@"$list")
 fi
-# The run count includes the seeds' replay. No reload of the corpus folder
-# and no time limit: neither may change what is run. Nor may the address
+# The run count includes the seeds' replay. No reload of the corpus folder,
+# no time limit and no memory-watch thread (the per-allocation limit stays):
+# none of them may change what is run. Nor may the address
 # layout (some harnesses' coverage follows pointer values), so it is fixed
 # where the system allows.
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
   norandom=(setarch "$(uname -m)" -R)
 fi
-exec "${norandom[@]}" "$exe" -seed=1 -runs=$((count + mutations)) -reload=0 -rss_limit_mb=2560 -timeout=25 \
+exec "${norandom[@]}" "$exe" -seed=1 -runs=$((count + mutations)) -reload=0 -rss_limit_mb=0 -malloc_limit_mb=2560 -timeout=25 \
   -print_final_stats=1 -artifact_prefix="$work/" "${args[@]}" "$work/found"
