@@ -459,6 +459,36 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     for (const std::string& c : calls) Seed("jsonrpc_batch", c);
     Seed("jsonrpc_batch", batch);
     Seed("jsonrpc_batch", "[]");
+    // The mining, fee, raw-transaction, signing, proof and network commands.
+    const std::string rawTx = EncodeHexTx(CTransaction(fc.pooled));
+    const std::string wif = CKorvaneSecret(FuzzChainKey()).ToString();
+    const std::vector<std::string> more = {
+        Call("getmininginfo", "[]", 20),
+        Call("getnetworkhashps", "[120,-1]", 21),
+        Call("prioritisetransaction", "[\"" + pooled + "\",0.5,1000]", 22),
+        Call("estimatefee", "[6]", 23),
+        Call("estimatesmartfee", "[2]", 24),
+        Call("estimatepriority", "[6]", 25),
+        Call("estimatesmartpriority", "[6]", 26),
+        Call("getrawtransaction", "[\"" + pooled + "\",1]", 27),
+        Call("createrawtransaction", "[[{\"txid\":\"" + mined + "\",\"vout\":0,\"sequence\":1}],{\"data\":\"00ff\"},5]", 28),
+        Call("decoderawtransaction", "[\"" + rawTx + "\"]", 29),
+        Call("decodescript", "[\"5121\"]", 30),
+        Call("signrawtransaction", "[\"" + rawTx + "\",[{\"txid\":\"" + mined + "\",\"vout\":0,\"scriptPubKey\":\"51\",\"amount\":1}],[\"" + wif + "\"],\"ALL|ANYONECANPAY\"]", 31),
+        Call("gettxoutproof", "[[\"" + mined + "\"]]", 32),
+        Call("verifytxoutproof", "[\"00\"]", 33),
+        Call("getnetworkinfo", "[]", 34),
+        Call("setban", "[\"1.2.3.0/24\",\"add\",600,false]", 35),
+        Call("setban", "[\"7777777777777777.onion/255.255.255.0\",\"add\"]", 36),
+        Call("listbanned", "[]", 37),
+        Call("disconnectnode", "[\"1.2.3.4:45154\"]", 38),
+        Call("setnetworkactive", "[false]", 39),
+    };
+    std::string moreBatch = "[";
+    for (size_t i = 0; i < more.size(); i++) moreBatch += (i ? "," : "") + more[i];
+    moreBatch += "]";
+    for (const std::string& c : more) Seed("jsonrpc_batch", c);
+    Seed("jsonrpc_batch", moreBatch);
 
     Seed("http_request", Http("POST", "/", "u:p", calls[0]));
     Seed("http_request", Http("POST", "/", "fz:pw", calls[1]));
