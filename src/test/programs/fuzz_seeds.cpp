@@ -16,6 +16,7 @@
 #include <common/bloom.h>
 #include <common/chainparams.h>
 #include <common/core_io.h>
+#include <crypto/hmac_sha256.h>
 #include <common/merkleblock.h>
 #include <common/protocol.h>
 #include <crypto/common.h>
@@ -538,6 +539,22 @@ void TextSeeds()
                              "7777777777777777.onion/ffff:ffff:ffff:ff00:0:0:0:0", "::ffff:1.2.3.4/120",
                              "0.0.0.0/0", "::/0", "1.2.3.4:0x10", "ipv4", "ipv6", "onion", "tor"}) {
         Seed("netbase_text", std::string(text));
+    }
+    // -rpcauth entries and logins for rpc_auth, parted by a NUL byte.
+    auto Entry = [](const std::string& name, const std::string& salt, const std::string& password) {
+        unsigned char out[CHMAC_SHA256::OUTPUT_SIZE];
+        CHMAC_SHA256(reinterpret_cast<const unsigned char*>(salt.data()), salt.size())
+            .Write(reinterpret_cast<const unsigned char*>(password.data()), password.size())
+            .Finalize(out);
+        return name + ":" + salt + "$" + HexStr(out, out + sizeof(out));
+    };
+    for (const std::string& seed : {Entry("fz", "5a17", "pw") + std::string("\0fz:pw", 6),
+                                    Entry("fz", "5a17", "pw") + std::string("\0fz:wrong", 9),
+                                    Entry("u", "", "") + std::string("\0u:", 3), std::string("a:b$c$d\0a:b", 11),
+                                    std::string("nocolon\0nocolon", 15),
+                                    Entry("user", "salt with spaces", "pass:with:colons") +
+                                        std::string("\0user:pass:with:colons", 22)}) {
+        Seed("rpc_auth", seed);
     }
     // Command lines for parse_parameters, the arguments parted by NUL bytes.
     for (const std::string& line : {
