@@ -418,6 +418,8 @@ void WalletSeeds(const FuzzChain& fc)
     wallet.reset();
     bitdb.Flush(true);
     bitdb.Reset();
+    // The closed file itself, for the scrub of its unused page space.
+    Seed("db_scrub", ReadFile(GetDataDir() / "wallet.dat"));
 }
 
 // ---- JSON-RPC, REST and signed messages ----
