@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz harness on its corpus for DURATION seconds, JOBS at once
-# (default 4), and prints one line per harness: the executions, the corpus
-# size at the end and the result (ok, or what stopped it and the input that
+# (default 4), and prints one line per harness: the executions, the code
+# coverage reached (libFuzzer's "cov", edges), the corpus size at the end
+# and the result (ok, or what stopped it and the input that
 # did, kept in the results folder).
 #
 #   contrib/fuzz.sh DURATION [JOBS]
@@ -36,8 +37,9 @@ run_one() {
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=halt_on_error=1 \
     "$exe" -max_total_time="$duration" -rss_limit_mb=2560 -timeout=25 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/" "${dirs[@]}" >"$dir/log" 2>&1 || rc=$?
-  local execs corpus result
+  local execs cov corpus result
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)
+  cov=$(grep -oE ' cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+' || true)
   corpus=$(find "$dir/corpus" -type f | wc -l)
   if [ "$rc" -eq 0 ]; then
     result=ok
@@ -47,7 +49,7 @@ run_one() {
     artifact=$(ls -t "$dir/artifacts" 2>/dev/null | head -1)
     result="FAILED (exit $rc: ${what:-see $dir/log}${artifact:+; input $dir/artifacts/$artifact})"
   fi
-  printf '%-28s %12s execs %7s inputs  %s\n' "$name" "${execs:-0}" "$corpus" "$result"
+  printf '%-28s %12s execs %6s cov %7s inputs  %s\n' "$name" "${execs:-0}" "${cov:-0}" "$corpus" "$result"
 }
 export -f run_one
 

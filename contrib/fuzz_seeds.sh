@@ -5,7 +5,7 @@
 # peer conversations, the node's and the wallet's files, wallet records, a
 # wallet dump and JSON-RPC, REST and HTTP requests in each harness's input
 # form; the GUI tests' fixture maker adds signed payment requests. The old
-# corpora are replaced.
+# corpora are replaced, except for their regression-* inputs.
 #
 #   contrib/fuzz_seeds.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -23,6 +23,12 @@ for c in good pki_none expired self_signed bad_pki_data; do
   mv "$tmp/seed" "$tmp/corpus/payment_request/$(sha1sum "$tmp/seed" | cut -c1-40)"
 done
 
+# The inputs that once showed a fault (regression-*, added with each fix)
+# are no product of the seed maker: they stay.
+find src/test/fuzz/corpus -type f -name 'regression-*' 2>/dev/null | while read -r f; do
+  mkdir -p "$tmp/corpus/$(basename "$(dirname "$f")")"
+  cp "$f" "$tmp/corpus/$(basename "$(dirname "$f")")/"
+done
 rm -rf src/test/fuzz/corpus
 mv "$tmp/corpus" src/test/fuzz/corpus
 echo "$(find src/test/fuzz/corpus -type f | wc -l) seeds, $(du -sh src/test/fuzz/corpus | cut -f1)"

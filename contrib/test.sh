@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds Vestralon and runs every test: the unit tests
 # in the normal build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz harness for a few seconds.
+# UndefinedBehaviorSanitizer, then each fuzz harness on its seeds and a fixed
+# number of mutations from a fixed random seed (src/test/fuzz/smoke.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 contrib/install_deps.sh

@@ -467,7 +467,7 @@ CSubNet::CSubNet(const CNetAddr& addr, int32_t mask)
     } else {
         valid = false;
     }
-    for (int x = 0; x < 16; ++x) network.ip[x] &= netmask[x];
+    ApplyMask();
 }
 
 CSubNet::CSubNet(const CNetAddr& addr, const CNetAddr& mask)
@@ -476,9 +476,23 @@ CSubNet::CSubNet(const CNetAddr& addr, const CNetAddr& mask)
     network = addr;
     std::memset(netmask, 0xFF, sizeof(netmask));
 
+    // The mask must be of the network's family: an IPv4 mask carries the
+    // mapped prefix in its first twelve bytes, which over an IPv6 or onion
+    // network would wipe the network's own prefix; an IPv6 mask over an IPv4
+    // network has no IPv4 text form.
+    if (mask.IsIPv4() != network.IsIPv4() || mask.IsTor()) valid = false;
     const int astartofs = network.IsIPv4() ? 12 : 0;
     for (int x = astartofs; x < 16; ++x) netmask[x] = mask.ip[x];
+    ApplyMask();
+}
+
+void CSubNet::ApplyMask()
+{
+    const bool wasIPv4 = network.IsIPv4();
     for (int x = 0; x < 16; ++x) network.ip[x] &= netmask[x];
+    // A mask that turns the network into (or out of) the mapped IPv4 range
+    // makes a subnet whose text reads back as another one.
+    if (network.IsIPv4() != wasIPv4) valid = false;
 }
 
 CSubNet::CSubNet(const CNetAddr& addr) : network(addr), valid(addr.IsValid())

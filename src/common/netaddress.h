@@ -161,6 +161,10 @@ protected:
     unsigned char netmask[16]; // aligned with network's bytes
     bool valid;
 
+    /** Masks `network`; a result of another family than the address makes
+     * the subnet invalid. */
+    void ApplyMask();
+
 public:
     /** An invalid subnet that matches nothing. */
     CSubNet();
@@ -169,7 +173,9 @@ public:
     CSubNet(const CNetAddr& addr, int32_t mask);
     /** The range of `addr` under the mask bytes of `mask` (for an IPv4
      * address only the mask's last 4 bytes count). Not checked for
-     * contiguity. */
+     * contiguity. A mask of another family than `addr` (an IPv4 mask for an
+     * IPv6 or onion network, an IPv6 or onion mask for an IPv4 network)
+     * gives an invalid subnet. */
     CSubNet(const CNetAddr& addr, const CNetAddr& mask);
     /** The single host `addr`; valid when the address is. */
     explicit CSubNet(const CNetAddr& addr);

@@ -82,35 +82,6 @@ void JSONErrorReply(HTTPRequest* req, const UniValue& objError, const UniValue& 
     req->WriteReply(nStatus, strReply);
 }
 
-// An -rpcauth entry is "name:salt$hash": hash is the lower-case hex
-// HMAC-SHA256 of the password keyed with the salt's text.
-bool MultiUserAuthorized(const std::string& strUserPass)
-{
-    const size_t colon = strUserPass.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string strUser = strUserPass.substr(0, colon);
-    const std::string strPass = strUserPass.substr(colon + 1);
-
-    const auto it = mapMultiArgs.find("-rpcauth");
-    if (it == mapMultiArgs.end()) return false;
-    for (const std::string& strRPCAuth : it->second) {
-        std::vector<std::string> vFields;
-        boost::split(vFields, strRPCAuth, boost::is_any_of(":$"));
-        if (vFields.size() != 3) continue; // a malformed entry authorises nobody
-        const std::string& strName = vFields[0];
-        if (!TimingResistantEqual(strName, strUser)) continue;
-        const std::string& strSalt = vFields[1];
-        const std::string& strHash = vFields[2];
-
-        unsigned char out[CHMAC_SHA256::OUTPUT_SIZE];
-        CHMAC_SHA256(reinterpret_cast<const unsigned char*>(strSalt.data()), strSalt.size())
-            .Write(reinterpret_cast<const unsigned char*>(strPass.data()), strPass.size())
-            .Finalize(out);
-        const std::string strHashFromPass = HexStr(out, out + CHMAC_SHA256::OUTPUT_SIZE);
-        if (TimingResistantEqual(strHashFromPass, strHash)) return true;
-    }
-    return false;
-}
 
 bool RPCAuthorized(const std::string& strAuth, std::string& strAuthUsernameOut)
 {
@@ -145,6 +116,34 @@ bool InitRPCAuthentication()
 }
 
 } // namespace
+
+bool MultiUserAuthorized(const std::string& strUserPass)
+{
+    const size_t colon = strUserPass.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string strUser = strUserPass.substr(0, colon);
+    const std::string strPass = strUserPass.substr(colon + 1);
+
+    const auto it = mapMultiArgs.find("-rpcauth");
+    if (it == mapMultiArgs.end()) return false;
+    for (const std::string& strRPCAuth : it->second) {
+        std::vector<std::string> vFields;
+        boost::split(vFields, strRPCAuth, boost::is_any_of(":$"));
+        if (vFields.size() != 3) continue; // a malformed entry authorises nobody
+        const std::string& strName = vFields[0];
+        if (!TimingResistantEqual(strName, strUser)) continue;
+        const std::string& strSalt = vFields[1];
+        const std::string& strHash = vFields[2];
+
+        unsigned char out[CHMAC_SHA256::OUTPUT_SIZE];
+        CHMAC_SHA256(reinterpret_cast<const unsigned char*>(strSalt.data()), strSalt.size())
+            .Write(reinterpret_cast<const unsigned char*>(strPass.data()), strPass.size())
+            .Finalize(out);
+        const std::string strHashFromPass = HexStr(out, out + CHMAC_SHA256::OUTPUT_SIZE);
+        if (TimingResistantEqual(strHashFromPass, strHash)) return true;
+    }
+    return false;
+}
 
 bool TimingResistantEqual(const std::string& a, const std::string& b)
 {

@@ -40,4 +40,9 @@ bool HTTPReq_JSONRPC(HTTPRequest* req, const std::string&);
 // on where the first difference lies. For every comparison of secrets.
 bool TimingResistantEqual(const std::string& a, const std::string& b);
 
+/** True when "user:password" matches one of the -rpcauth entries. An entry
+ * is "name:salt$hash", hash the lower-case hex HMAC-SHA256 of the password
+ * keyed with the salt's text; a malformed entry authorises nobody. */
+bool MultiUserAuthorized(const std::string& strUserPass);
+
 #endif // VESTRALON_HTTPRPC_H

@@ -791,6 +791,11 @@ private:
     std::vector<std::string> vAddedNodes; // cs_vAddedNodes
     CCriticalSection cs_vAddedNodes;
     std::vector<CNode*> vNodes; // cs_vNodes
+    // The local nonces of outbound connections made but not yet on vNodes:
+    // their version message may already be out (a send to an empty queue
+    // goes at once), and a connection to ourselves must be recognised by
+    // it before the node is listed. cs_vNodes.
+    std::multiset<uint64_t> setConnectingNonces;
     // Off the peer list, awaiting deletion; only the socket thread and Stop
     // touch it.
     std::list<CNode*> vNodesDisconnected;

@@ -245,9 +245,14 @@ bool CConnman::OpenNetworkConnection(const CAddress& addrConnect, bool fCountFai
     if (fFeeler) pnode->fFeeler = true;
     if (fAddnode) pnode->fAddnode = true;
 
+    {
+        LOCK(cs_vNodes);
+        setConnectingNonces.insert(pnode->GetLocalNonce());
+    }
     GetNodeSignals().InitializeNode(pnode, *this);
     {
         LOCK(cs_vNodes);
+        setConnectingNonces.erase(setConnectingNonces.find(pnode->GetLocalNonce()));
         vNodes.push_back(pnode);
     }
     return true;

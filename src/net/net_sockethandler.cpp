@@ -148,6 +148,7 @@ uint64_t CConnman::CalculateKeyedNetGroup(const CAddress& ad) const
 bool CConnman::CheckIncomingNonce(uint64_t nonce)
 {
     LOCK(cs_vNodes);
+    if (setConnectingNonces.count(nonce)) return false;
     for (const CNode* pnode : vNodes) {
         if (!pnode->fSuccessfullyConnected && !pnode->fInbound && pnode->GetLocalNonce() == nonce) return false;
     }

@@ -168,16 +168,19 @@ TEST_F(AddrFixture, SendLoopSendsQueuedAddressesInBatches)
     for (int i = 0; i < 500; i++) peer->addrKnown.insert(vAddr[i].GetKey());
     peer->vAddrToSend = vAddr;
     const CNetMsgMaker msgMaker(PROTOCOL_VERSION);
-    SendAddresses(peer, *connman, msgMaker, GetTimeMicros());
+    // One moment for every call: the next send is a random delay after it,
+    // which may be shorter than the time a later clock reading adds.
+    const int64_t now = GetTimeMicros();
+    SendAddresses(peer, *connman, msgMaker, now);
     std::vector<size_t> sizes;
     for (const auto& v : Parse<std::vector<CAddress>>(TakeSentMessages(peer), "addr")) sizes.push_back(v.size());
     EXPECT_EQ(sizes, (std::vector<size_t>{1000, 1000}));
     EXPECT_TRUE(peer->vAddrToSend.empty());
-    EXPECT_GT(peer->nNextAddrSend, GetTimeMicros());
+    EXPECT_GE(peer->nNextAddrSend, now);
 
     // Not due again until the timer runs out.
     peer->vAddrToSend = Addresses(5, GetAdjustedTime(), "1.1");
-    SendAddresses(peer, *connman, msgMaker, GetTimeMicros());
+    SendAddresses(peer, *connman, msgMaker, now);
     EXPECT_TRUE(TakeSentMessages(peer).empty());
     SendAddresses(peer, *connman, msgMaker, peer->nNextAddrSend + 1);
     EXPECT_EQ(Parse<std::vector<CAddress>>(TakeSentMessages(peer), "addr").size(), 1u);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pthread.h>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -362,29 +363,53 @@ TEST_F(NetTest, SendOverSocketReleasesThePause)
 
 TEST_F(NetTest, PeerResetDuringSendKillsNothing)
 {
-    // SIGPIPE at its default: a send without MSG_NOSIGNAL would end the child.
-    // The manager's threads stop first: a child forked while one of them held
-    // the log's lock (or any other) would wait for it for ever.
+    // A send to a reset peer without MSG_NOSIGNAL raises SIGPIPE on the
+    // sending thread. Blocked there, at its default action, the signal stays
+    // pending where the test can see it and take it back: no child process
+    // (a fork beside running threads can inherit a lock held for ever).
     connman->Interrupt();
     connman->Stop();
-    EXPECT_EQ(RunInChild([this]() {
-        std::signal(SIGPIPE, SIG_DFL);
-        SOCKET a, b;
-        if (!MakeLoopbackPair(a, b)) return 2;
-        std::unique_ptr<CNode> node = MakeNode(a);
+    sigset_t pipeSet, oldMask;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &pipeSet, &oldMask), 0);
+    struct sigaction dfl {}, oldAction {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ASSERT_EQ(sigaction(SIGPIPE, &dfl, &oldAction), 0);
+
+    SOCKET a, b;
+    bool paired = MakeLoopbackPair(a, b);
+    std::unique_ptr<CNode> node;
+    std::string log;
+    if (paired) {
+        node = MakeNode(a);
         ResetAndClose(b);
         MilliSleep(50);
-        std::string log = CaptureLog([&]() {
+        log = CaptureLog([&]() {
             for (int i = 0; i < 20 && !node->fDisconnect; i++) {
                 connman->PushMessage(node.get(), Msg("ping", Payload(8, 1)));
                 LOCK(node->cs_vSend);
                 connman->SocketSendData(node.get());
             }
         });
-        if (!node->fDisconnect || node->hSocket != INVALID_SOCKET) return 3;
-        if (log.find("socket send error ") == std::string::npos) return 4;
-        return 0;
-    }), 0);
+    }
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool raised = sigismember(&pending, SIGPIPE) == 1;
+    if (raised) {
+        const struct timespec none = {0, 0};
+        sigtimedwait(&pipeSet, nullptr, &none);
+    }
+    sigaction(SIGPIPE, &oldAction, nullptr);
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+
+    ASSERT_TRUE(paired);
+    EXPECT_FALSE(raised) << "a send raised SIGPIPE";
+    EXPECT_TRUE(node->fDisconnect);
+    EXPECT_EQ(node->hSocket, INVALID_SOCKET);
+    EXPECT_NE(log.find("socket send error "), std::string::npos) << log;
 }
 
 TEST_F(NetTest, RequestScheduleAndRelayQueues)

@@ -2,6 +2,7 @@
 // Distributed under the MIT software license.
 
 #include <common/netaddress.h>
+#include <net/netbase.h>
 #include <test/helpers/python.h>
 #include <util/hash.h>
 #include <util/random.h>
@@ -446,4 +447,90 @@ TEST(SubNet, PrefixMatchesReference)
         const std::string text = net.ToString();
         EXPECT_EQ(text.substr(text.rfind('/') + 1), std::to_string(bits[i]));
     }
+}
+
+// A mask is of its network's family or the subnet is invalid: an IPv4 mask
+// would otherwise wipe an IPv6 or onion network's prefix, and a mask that
+// moves the network into the mapped IPv4 range gives a text that reads back
+// as another subnet.
+TEST(SubNet, MaskOfAnotherFamilyIsInvalid)
+{
+    const CNetAddr v4 = A4(1, 2, 3, 4);
+    const CNetAddr v6 = A6("20010470abcd00000000000000000001");
+    const CNetAddr onion = Onion("7777777777777777.onion");
+    const CNetAddr mask4 = A4(255, 255, 255, 0);
+    const CNetAddr mask6 = A6("ffffffffffffffffffff000000000000");
+    const CNetAddr maskOnion = Onion("aaaaaaaaaaaaaaaa.onion");
+    struct Case {
+        const char* what;
+        CSubNet net;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"IPv4/IPv4", CSubNet(v4, mask4), true},
+        {"IPv6/IPv6", CSubNet(v6, mask6), true},
+        {"onion/IPv6", CSubNet(onion, mask6), true},
+        {"onion/IPv4", CSubNet(onion, mask4), false},
+        {"IPv6/IPv4", CSubNet(v6, mask4), false},
+        {"IPv4/IPv6", CSubNet(v4, mask6), false},
+        {"IPv4/onion", CSubNet(v4, maskOnion), false},
+        {"IPv6/onion", CSubNet(v6, maskOnion), false},
+        {"onion/onion", CSubNet(onion, maskOnion), false},
+        // Masked into the mapped range: 1::ffff:102:304 becomes 1.2.3.4.
+        {"IPv6 into IPv4", CSubNet(A6("00010000000000000000ffff01020304"), A6("0000ffffffffffffffffffffffffffff")),
+         false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.net.IsValid(), c.valid) << c.what;
+
+    const char* const texts[] = {"7777777777777777.onion/255.255.255.0", "1::/255.255.255.0",
+                                 "1.2.3.4/ffff:ffff:ffff:ffff:ffff:ffff:ffff:ff00", "1.2.3.4/7777777777777777.onion"};
+    for (const char* text : texts) {
+        CSubNet net;
+        EXPECT_FALSE(LookupSubNet(text, net)) << text;
+    }
+}
+
+// Every valid subnet of every family, made from a prefix length or a mask
+// of any family, prints a text that parses back to the same subnet.
+TEST(SubNet, TextReadsBackAsItself)
+{
+    FastRandomContext rng(true);
+    // Bytes that are mostly 0x00 or 0xFF reach the family prefixes' edges.
+    auto byte = [&]() -> unsigned char {
+        switch (rng.NextRand32() % 4) {
+        case 0: return 0x00;
+        case 1: return 0xFF;
+        default: return rng.NextRand32() & 0xFF;
+        }
+    };
+    auto address = [&](int family) {
+        unsigned char raw[16];
+        for (auto& x : raw) x = byte();
+        CNetAddr a;
+        if (family == 0) {
+            a.SetRaw(NET_IPV4, raw + 12);
+        } else if (family == 1) {
+            a.SetRaw(NET_IPV6, raw);
+        } else {
+            // The onion prefix followed by ten bytes of name.
+            static const unsigned char prefix[] = {0xFD, 0x87, 0xD8, 0x7E, 0xEB, 0x43};
+            std::memcpy(raw, prefix, sizeof(prefix));
+            a.SetRaw(NET_IPV6, raw);
+        }
+        return a;
+    };
+    int checked = 0;
+    for (int i = 0; i < 20000; i++) {
+        const int family = int(rng.NextRand32() % 3);
+        const CNetAddr network = address(family);
+        const CSubNet net = (rng.NextRand32() & 1) ? CSubNet(network, int32_t(rng.NextRand32() % 131) - 1)
+                                                   : CSubNet(network, address(int(rng.NextRand32() % 3)));
+        if (!net.IsValid()) continue;
+        checked++;
+        const std::string text = net.ToString();
+        CSubNet back;
+        ASSERT_TRUE(LookupSubNet(text.c_str(), back)) << text << " from " << Bytes(network);
+        ASSERT_EQ(back, net) << text << " reads back as " << back.ToString();
+    }
+    EXPECT_GT(checked, 5000);
 }

@@ -397,9 +397,13 @@ struct FileFields {
     {
         for (double x = 100000; x <= 1e7; x *= 1.1) bounds.push_back(x);
         bounds.push_back(2.5e15);
+        // Each bucket's average in the middle of its range, as real blocks
+        // leave it (the last one just above its lower bound).
         for (size_t i = 0; i < bounds.size(); i++) {
-            sums.push_back(double(i) * 3e5);
+            const double lower = i ? bounds[i - 1] : 0;
+            const double upper = i + 1 < bounds.size() ? bounds[i] : lower * 1.1;
             counts.push_back(double(i) * 0.5 + 1);
+            sums.push_back(counts.back() * (lower + upper) / 2);
         }
         rows.assign(25, counts);
     }
@@ -439,6 +443,10 @@ TEST(FeeEstimatesFile, OldFormatIsReadAndItsPriorityBlockDiscarded)
 TEST(FeeEstimatesFile, DamagedFilesAreRefusedAndChangeNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const char* const REAL_TOTALS = " Feerate sums and tx counts must be real totals";
+    const char* const OUTSIDE = " Average feerate outside its bucket";
+    const char* const CONFIRMED = " Confirmed counts must be within the tx counts";
     struct Case {
         const char* name;
         std::function<void(FileFields&)> damage;
@@ -479,6 +487,34 @@ TEST(FeeEstimatesFile, DamagedFilesAreRefusedAndChangeNothing)
         {"24 rows", [](FileFields& f) { f.rows.resize(24); }, " Must maintain estimates for at least 25 confirms"},
         {"a short row", [](FileFields& f) { f.rows[11].pop_back(); }, " Mismatch in feerate conf average bucket count"},
         {"negative height", [](FileFields& f) { f.best = -5; }, " Negative best seen height"},
+        // Figures no run of blocks can leave: an estimate from them would be
+        // negative or beyond any amount.
+        {"negative sum", [](FileFields& f) { f.sums[5] = -1; }, REAL_TOTALS},
+        {"negative count", [](FileFields& f) { f.counts[5] = -0.5; }, REAL_TOTALS},
+        {"NaN sum", [nan](FileFields& f) { f.sums[5] = nan; }, REAL_TOTALS},
+        {"NaN count", [nan](FileFields& f) { f.counts[5] = nan; }, REAL_TOTALS},
+        {"infinite sum", [inf](FileFields& f) { f.sums[5] = inf; }, REAL_TOTALS},
+        {"infinite count", [inf](FileFields& f) { f.counts[5] = inf; }, REAL_TOTALS},
+        {"huge sum", [](FileFields& f) { f.sums[43] = 5.9e276; }, REAL_TOTALS},
+        {"huge count and sum",
+         [](FileFields& f) {
+             f.counts[43] = 3.8e180;
+             f.sums[43] = 3.8e180 * f.bounds[43];
+             for (auto& row : f.rows) row[43] = 0;
+         },
+         REAL_TOTALS},
+        {"average beyond the top bucket", [](FileFields& f) { f.sums.back() = f.counts.back() * 1e19; }, OUTSIDE},
+        {"average above its bucket", [](FileFields& f) { f.sums[5] = f.counts[5] * f.bounds[6]; }, OUTSIDE},
+        {"average below its bucket", [](FileFields& f) { f.sums[5] = f.counts[5] * f.bounds[3]; }, OUTSIDE},
+        {"sum without count",
+         [](FileFields& f) {
+             f.counts[5] = 0;
+             for (auto& row : f.rows) row[5] = 0;
+         },
+         OUTSIDE},
+        {"confirmed beyond the count", [](FileFields& f) { f.rows[3][5] = f.counts[5] * 2; }, CONFIRMED},
+        {"negative confirmed", [](FileFields& f) { f.rows[3][5] = -1; }, CONFIRMED},
+        {"NaN confirmed", [nan](FileFields& f) { f.rows[3][5] = nan; }, CONFIRMED},
     };
 
     EstimatesFile file;
@@ -534,6 +570,29 @@ TEST(FeeEstimatesFile, DamagedFilesAreRefusedAndChangeNothing)
     // The sound file itself is taken.
     ASSERT_TRUE(file.Read(tp.pool, sound));
     EXPECT_EQ(file.Write(tp.pool), sound);
+}
+
+// The file the fuzzer found: a bucket average of 1.6e96 once answered
+// "estimatesmartfee 2" with a negative rate. It is refused, and the
+// estimator starts empty.
+TEST(FeeEstimatesFile, FoundFileWithAnAbsurdAverageStartsEmpty)
+{
+    std::ifstream in(std::string(VESTRALON_TEST_PY_DIR) + "/../fuzz/corpus/fee_estimates/regression-negative-rate",
+                     std::ios::binary);
+    const Bytes found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(found.size(), 11249u);
+    EstimatesFile file;
+    CTxMemPool pool{CFeeRate(MIN_RELAY)};
+    const Bytes empty = file.Write(pool);
+    bool ok = true;
+    const std::string log = CaptureLog([&] { ok = file.Read(pool, found); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(log, "CTxMemPool::ReadFeeEstimates(): unable to read policy estimator data (non-fatal)\n");
+    EXPECT_EQ(file.Write(pool), empty);
+    for (int t = 1; t <= 25; t++) {
+        EXPECT_EQ(pool.estimateSmartFee(t), CFeeRate(0)) << t;
+        EXPECT_EQ(pool.estimateFee(t), CFeeRate(0)) << t;
+    }
 }
 
 TEST(FeeFilterRounder, RoundsToTheSet)

@@ -74,10 +74,35 @@ void RandAddSeed()
     memory_cleanse(&nCounter, sizeof(nCounter));
 }
 
+#ifdef VESTRALON_FUZZ_DETERMINISTIC_RANDOM
+// The fuzz build only (never a program that runs a node): every draw comes
+// from a counter, so that a harness run on the same inputs takes the same
+// paths each time. No key or secret drawn here is worth anything.
+namespace {
+void CounterBytes(unsigned char* buf, int num)
+{
+    static std::mutex mutex;
+    static uint64_t counter = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    while (num > 0) {
+        unsigned char block[64];
+        const uint64_t n = counter++;
+        CSHA512().Write(reinterpret_cast<const unsigned char*>(&n), sizeof(n)).Finalize(block);
+        const int take = num < 64 ? num : 64;
+        std::memcpy(buf, block, size_t(take));
+        buf += take;
+        num -= take;
+    }
+}
+} // namespace
+
+void GetRandBytes(unsigned char* buf, int num) { CounterBytes(buf, num); }
+#else
 void GetRandBytes(unsigned char* buf, int num)
 {
     if (RAND_bytes(buf, num) != 1) RandFailure();
 }
+#endif
 
 uint64_t GetRand(uint64_t nMax)
 {
@@ -113,6 +138,10 @@ void GetStrongRandBytes(unsigned char* out, int num)
 {
     assert(num <= 32);
     assert(num >= 0);
+#ifdef VESTRALON_FUZZ_DETERMINISTIC_RANDOM
+    CounterBytes(out, num);
+    return;
+#endif
     CSHA512 hasher;
     unsigned char buf[64];
 

@@ -122,8 +122,10 @@ bool ScrubUnusedPageSpace(const std::string& strPath)
     bool fOk = true;
     unsigned char meta[BTMETA_SIZE];
     size_t nPageSize = 0;
+    // Page 0 must be the meta page itself: read as any other type, its
+    // header would count as unused space and be zeroed.
     if (fread(meta, 1, sizeof(meta), file) != sizeof(meta) || Get32(meta + 12) != BTREE_MAGIC ||
-        (meta[26] & DBMETA_CHKSUM) != 0 || meta[24] != 0) {
+        (meta[26] & DBMETA_CHKSUM) != 0 || meta[24] != 0 || meta[25] != P_BTREEMETA) {
         fOk = false;
     } else {
         nPageSize = Get32(meta + 20);

@@ -14,6 +14,7 @@
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <script/sign.h>
+#include <util/amount.h>
 #include <util/args.h>
 #include <util/logging.h>
 #include <util/random.h>
@@ -37,8 +38,13 @@ CAmount CWallet::GetMinimumFee(unsigned int nTxBytes, unsigned int nConfirmTarge
 {
     CAmount nFeeNeeded = targetFee;
     if (nFeeNeeded == 0) {
-        nFeeNeeded = pool.estimateSmartFee(static_cast<int>(nConfirmTarget)).GetFee(nTxBytes);
-        if (nFeeNeeded == 0) nFeeNeeded = fallbackFee.GetFee(nTxBytes);
+        // A rate that is not positive, or beyond the money limit per 1000
+        // bytes, is no estimate: the fall-back rate applies as when the
+        // estimator has none.
+        const CFeeRate estimate = pool.estimateSmartFee(static_cast<int>(nConfirmTarget));
+        const bool usable = estimate.GetFee(1000) > 0 && AmountInRange(estimate.GetFee(1000));
+        nFeeNeeded = usable ? estimate.GetFee(nTxBytes) : 0;
+        if (nFeeNeeded <= 0) nFeeNeeded = fallbackFee.GetFee(nTxBytes);
     }
     nFeeNeeded = std::max(nFeeNeeded, GetRequiredFee(nTxBytes));
     // The cap comes last: it wins over the required fee.

@@ -3,6 +3,7 @@
 
 #include <node/policy/fees.h>
 
+#include <consensus/consensus.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <util/args.h>
@@ -11,6 +12,8 @@
 #include <util/strformat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -27,6 +30,41 @@ void ResizeRowsKeeping(std::vector<std::vector<T>>& rows, size_t nRows, size_t n
 {
     rows.resize(nRows);
     for (auto& row : rows) row.resize(nCols, T(0));
+}
+
+// Refuses statistics that no run of real blocks can leave. Every count and
+// sum is a decayed total of per-block figures that are not negative, so it
+// is finite and not negative; a block holds fewer transactions than it has
+// bytes, so a count stays below that many over (1 - decay); the confirmed
+// counts of a bucket never exceed its count; and a bucket's average lies
+// between its bounds (the first bucket's starts at 0, the last one's ends at
+// `maxValue`). The figures then give estimates that fit an amount.
+void CheckFigures(double decay, const std::vector<double>& bounds, const std::vector<double>& sums,
+                  const std::vector<double>& counts, const std::vector<std::vector<double>>& confirmed,
+                  double maxValue)
+{
+    const double maxCount = double(MAX_BLOCK_SERIALIZED_SIZE) / (1 - decay);
+    // Rounding in the decayed totals, and the precision a count loses once
+    // it has decayed below the normal doubles.
+    const double tolerance = 1e-9;
+    for (size_t b = 0; b < bounds.size(); b++) {
+        const double count = counts[b];
+        const double sum = sums[b];
+        if (!(count >= 0 && count <= maxCount) || !(sum >= 0 && std::isfinite(sum) && sum <= maxCount * maxValue)) {
+            throw std::runtime_error("Corrupt estimates file. Feerate sums and tx counts must be real totals");
+        }
+        for (const auto& row : confirmed) {
+            if (!(row[b] >= 0 && row[b] <= count)) {
+                throw std::runtime_error("Corrupt estimates file. Confirmed counts must be within the tx counts");
+            }
+        }
+        const double lower = b == 0 ? 0 : bounds[b - 1];
+        const double upper = b + 1 == bounds.size() ? maxValue : bounds[b];
+        const bool inside = count >= std::numeric_limits<double>::min()
+                                ? sum >= lower * count * (1 - tolerance) && sum <= upper * count * (1 + tolerance)
+                                : sum <= upper * std::numeric_limits<double>::min();
+        if (!inside) throw std::runtime_error("Corrupt estimates file. Average feerate outside its bucket");
+    }
 }
 
 } // namespace
@@ -145,6 +183,10 @@ double TxConfirmStats::EstimateMedianVal(int confTarget, double sufficientTxVal,
             }
         }
     }
+    // The file reader bounds the averages, but a count decayed far below
+    // the normal doubles can still give a quotient beyond any real rate:
+    // that is no answer, never an amount that does not fit.
+    if (!(median <= MAX_REAL_FEERATE)) median = -1;
 
     const char* cmp = requireGreater ? ">" : "<";
     LogPrint("estimatefee",
@@ -200,7 +242,7 @@ void TxConfirmStats::Write(CAutoFile& fileout) const
     fileout << confirmedAvg;
 }
 
-void TxConfirmStats::Read(CAutoFile& filein)
+void TxConfirmStats::Read(CAutoFile& filein, double maxValue)
 {
     // Everything into locals first: a file that fails any check leaves the
     // statistics as they were.
@@ -253,6 +295,7 @@ void TxConfirmStats::Read(CAutoFile& filein)
             throw std::runtime_error("Corrupt estimates file. Mismatch in feerate conf average bucket count");
         }
     }
+    CheckFigures(fileDecay, fileBounds, fileFeeRateSums, fileTxCounts, fileConfirmed, maxValue);
 
     decay = fileDecay;
     bucketBounds.swap(fileBounds);
@@ -432,7 +475,7 @@ void CBlockPolicyEstimator::Read(CAutoFile& filein, int nFileVersion)
     fileStats.Read(filein);
     if (nFileVersion < FEE_ESTIMATES_MIN_VERSION) {
         TxConfirmStats priStats;
-        priStats.Read(filein);
+        priStats.Read(filein, std::numeric_limits<double>::max());
     }
     feeRateStats = std::move(fileStats);
     nHighestBlockSeen = unsigned(nFileBestSeenHeight);

@@ -34,6 +34,9 @@ static const double MAX_BUCKET_FEERATE = 1e7;
 static const double FEE_BUCKET_SPACING = 1.1;
 /** Bound of the last bucket: the money limit as a rate. */
 static const double INF_FEERATE = 2.5e15;
+/** The highest fee rate a transaction can pay: the money limit for a single
+ * byte, per 1000 bytes. Fits a CAmount. */
+static const double MAX_REAL_FEERATE = double(MAX_MONEY) * 1000;
 /** Confirmation targets tracked: 1 to 25 blocks. */
 static const unsigned int MAX_CONFIRM_TARGET = 25;
 /** Per-block decay of the statistics. */
@@ -125,7 +128,9 @@ public:
      * decides the buckets and the row count; the unconfirmed counts are
      * kept where the new shape has room for them.
      */
-    void Read(CAutoFile& filein);
+    /** Reads fields 4 to 8; `maxValue` bounds the average of the last bucket
+     * (the figure the statistics hold: a fee rate, or a priority). */
+    void Read(CAutoFile& filein, double maxValue = MAX_REAL_FEERATE);
 };
 
 /**

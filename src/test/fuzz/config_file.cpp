@@ -86,8 +86,10 @@ Expected ReadPlainly(const std::string& text)
         std::string key = "-" + name;
         if (key.size() >= 4 && key.compare(0, 3, "-no") == 0) {
             key = "-" + key.substr(3);
-            const int n = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
-            value = (value.empty() || n != 0) ? "0" : "1";
+            // Any non-zero leading number negates, however large: it is
+            // never cut down to an int (4294967296 would then be zero).
+            const bool nonzero = std::strtoll(value.c_str(), nullptr, 10) != 0;
+            value = (value.empty() || nonzero) ? "0" : "1";
         }
         x.args.emplace(key, value); // keeps the first
         x.multi[key].push_back(value);

@@ -13,6 +13,7 @@
 #include <script/script.h>
 #include <util/clientversion.h>
 #include <util/streams.h>
+#include <util/time.h>
 
 #include <cassert>
 #include <cstddef>
@@ -49,10 +50,18 @@ bool ReadBytes(CTxMemPool& pool, const uint8_t* data, size_t size)
     return pool.ReadFeeEstimates(file);
 }
 
+bool Sane(const CFeeRate& rate)
+{
+    return rate.GetFee(1000) >= 0 && double(rate.GetFee(1000)) <= MAX_REAL_FEERATE;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The pool's minimum fee decays with the clock: a frozen one keeps the
+    // estimates alike from run to run.
+    SetMockTime(1700000000);
     CTxMemPool pool(CFeeRate(100000));
     const std::vector<unsigned char> before = WriteBytes(pool);
     if (!ReadBytes(pool, data, size)) {
@@ -64,9 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     assert(ReadBytes(again, first.data(), first.size()));
     assert(WriteBytes(again) == first);
 
+    // Whatever the file held, an estimate is a rate a transaction can pay.
     for (int t = 0; t <= 26; t++) {
-        (void)pool.estimateFee(t);
-        (void)pool.estimateSmartFee(t);
+        assert(Sane(pool.estimateFee(t)));
+        assert(Sane(pool.estimateSmartFee(t)));
     }
 
     // New traffic on the file's layout: an entry at a rate beyond every
@@ -86,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pool.addUnchecked(cheap->GetHash(), CTxMemPoolEntry(cheap, 0, 0, 0, height, 0, false, 0, LockPoints()));
     pool.removeForBlock({dear}, height + 1);
     pool.removeRecursive(*cheap);
-    for (int t = 1; t <= 25; t++) (void)pool.estimateFee(t);
+    for (int t = 1; t <= 25; t++) assert(Sane(pool.estimateFee(t)) && Sane(pool.estimateSmartFee(t)));
     return 0;
 }

@@ -8,9 +8,15 @@
 // Every batch answers with an array of one reply per element, each with
 // "result", "error" and "id", the result null where an error is set; a
 // single request answers or throws an error object with a code and a
-// message.
+// message. Besides the chain queries: the mining, fee-estimate, raw
+// transaction, signing, proof and network commands whose parameters come
+// from the client, on a connection manager that is never started; none of
+// them may reach beyond the process (no added node is dialled or resolved),
+// and what they change (fee deltas, bans) is taken back after each input.
 
 #include <common/chainparams.h>
+#include <net/net.h>
+#include <node/txmempool.h>
 #include <rpc/jsonrpc.h>
 #include <rpc/register.h>
 #include <rpc/server.h>
@@ -41,10 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static CRPCTable all;
         RegisterBlockchainRPCCommands(all);
         RegisterMiscRPCCommands(all);
+        RegisterMiningRPCCommands(all);
+        RegisterRawTransactionRPCCommands(all);
+        RegisterNetRPCCommands(all);
+        g_connman.reset(new CConnman(1, 2));
         for (const char* name : {"getblockchaininfo", "getbestblockhash", "getblockcount", "getblock", "getblockhash",
                                  "getblockheader", "getchaintips", "getdifficulty", "getmempoolinfo", "getrawmempool",
                                  "getmempoolentry", "gettxout", "validateaddress", "createmultisig", "verifymessage",
-                                 "echo", "echojson"}) {
+                                 "echo", "echojson",
+                                 // Mining and fee estimates (no template: it may wait for a long poll).
+                                 "getnetworkhashps", "getmininginfo", "prioritisetransaction", "estimatefee",
+                                 "estimatepriority", "estimatesmartfee", "estimatesmartpriority",
+                                 // Raw transactions, signing with given keys, proofs.
+                                 "getrawtransaction", "createrawtransaction", "decoderawtransaction", "decodescript",
+                                 "signrawtransaction", "gettxoutproof", "verifytxoutproof",
+                                 // The network's readers and editors that dial nobody.
+                                 "getconnectioncount", "ping", "getpeerinfo", "disconnectnode", "getnettotals",
+                                 "getnetworkinfo", "setban", "listbanned", "clearbanned", "setnetworkactive"}) {
             assert(all[name]);
             tableRPC.appendCommand(name, all[name]);
         }
@@ -80,5 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // "stop" only raises the shutdown request.
     fRequestShutdown = false;
+    // Every input starts alike.
+    for (const auto& delta : mempool.GetFeeDeltas()) mempool.ClearPrioritisation(delta.first);
+    g_connman->ClearBanned();
+    g_connman->SetNetworkActive(true);
     return 0;
 }

@@ -59,11 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         assert(PoolIds() == ids);
     }
     mempool.clear();
-    // The operator's deltas outlive the pool's entries: take them back, so
-    // that every input starts alike.
-    for (const auto& delta : mempool.GetFeeDeltas()) {
-        if (delta.second != std::numeric_limits<CAmount>::min())
-            mempool.PrioritiseTransaction(delta.first, delta.first.ToString(), 0, -delta.second);
-    }
+    // The operator's deltas outlive the pool's entries: drop them, so that
+    // every input starts alike (taking them back would leave their entries,
+    // and the map would grow with every input).
+    for (const auto& delta : mempool.GetFeeDeltas()) mempool.ClearPrioritisation(delta.first);
     return 0;
 }

@@ -4,7 +4,12 @@
 // The message dispatcher fed arbitrary message streams on a peer without a
 // socket. The input is a list of messages: a command byte (an index into
 // the protocol's commands, or a garbled name), a flag byte (bad checksum,
-// wrong start bytes), a two-byte payload length and the payload. Every
+// wrong start bytes, repeated payload), a two-byte payload length and the
+// payload. A repeated payload reaches the protocol's sizes (inventories of
+// more than 50,000 entries, more than 2,000 headers, blocks of megabytes)
+// from a short input: a three-byte count n, a two-byte head length k, the
+// head, then a unit; the message carries the head, n as a CompactSize and
+// n copies of the unit, cut at a little beyond the largest message. Every
 // message is framed, received and processed; the peer's queue accounting
 // and score must stay sound and nothing may escape ProcessMessages. The
 // node has a regression-test chain of a few blocks, as a running node
@@ -21,6 +26,9 @@
 #include <test/fuzz/fuzzchain.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/netframe.h>
+#include <util/streams.h>
+
+#include <algorithm>
 
 #include <cassert>
 #include <cstddef>
@@ -34,6 +42,27 @@ static std::vector<unsigned char> Frame(CConnman& connman, const std::string& co
     std::vector<unsigned char> out = FrameMessage(connman, command, std::vector<unsigned char>(payload, payload + size));
     if (flags & 1) out[0] ^= 0xff;
     if (flags & 2) out[20] ^= 1;
+    return out;
+}
+
+// The payload of a repeated message (see above).
+static std::vector<unsigned char> Expand(const uint8_t* p, size_t size)
+{
+    std::vector<unsigned char> out;
+    if (size < 5) return out;
+    const size_t n = p[0] | (p[1] << 8) | (size_t(p[2]) << 16);
+    const size_t k = std::min<size_t>(p[3] | (p[4] << 8), size - 5);
+    const uint8_t* unit = p + 5 + k;
+    const size_t unitSize = size - 5 - k;
+    // Past the limit by a little, so that the refusal of a longer message
+    // is reached too.
+    const size_t cap = MAX_PROTOCOL_MESSAGE_LENGTH + 1000;
+    out.assign(p + 5, p + 5 + k);
+    uint64_t count = n;
+    CVectorWriter(SERTYPE_NETWORK, PROTOCOL_VERSION, out, out.size()) << COMPACTSIZE(count);
+    for (size_t i = 0; i < n && unitSize > 0 && out.size() < cap; i++) {
+        out.insert(out.end(), unit, unit + std::min(unitSize, cap - out.size()));
+    }
     return out;
 }
 
@@ -74,7 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t len = data[pos + 2] | (data[pos + 3] << 8);
         pos += 4;
         len = std::min(len, size - pos);
-        const std::vector<unsigned char> bytes = Frame(*connman, command, data + pos, len, flags);
+        const std::vector<unsigned char> bytes =
+            (flags & 4) ? [&] {
+                const std::vector<unsigned char> payload = Expand(data + pos, len);
+                return Frame(*connman, command, payload.data(), payload.size(), flags);
+            }()
+                        : Frame(*connman, command, data + pos, len, flags);
         pos += len;
 
         bool complete = false;

@@ -17,6 +17,7 @@
 #include <common/bloom.h>
 #include <common/chainparams.h>
 #include <common/core_io.h>
+#include <crypto/hmac_sha256.h>
 #include <common/merkleblock.h>
 #include <common/protocol.h>
 #include <crypto/common.h>
@@ -116,6 +117,18 @@ Bytes Msg(const std::string& command, const Bytes& payload)
     Bytes out = {uint8_t(index), 0, uint8_t(payload.size() & 0xff), uint8_t(payload.size() >> 8)};
     if (payload.size() > 0xffff) throw std::runtime_error(command + " payload too large for a seed");
     out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// A repeated message (flag 4): the payload is `head`, n as a CompactSize and
+// n copies of `unit`, as the harness expands it.
+Bytes RepeatMsg(const std::string& command, uint32_t n, const Bytes& head, const Bytes& unit)
+{
+    Bytes payload = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(head.size()), uint8_t(head.size() >> 8)};
+    payload.insert(payload.end(), head.begin(), head.end());
+    payload.insert(payload.end(), unit.begin(), unit.end());
+    Bytes out = Msg(command, payload);
+    out[1] = 4;
     return out;
 }
 
@@ -219,6 +232,24 @@ void MessageSeeds(ChainBuilder& chain, const FuzzChain& fc)
         seed.insert(seed.end(), one.begin(), one.end());
         Seed("process_messages", seed);
     }
+    // Messages of the protocol's sizes: inventories and requests past the
+    // 50,000 entries, headers past 2,000, a block of some 600 kB, and an
+    // inventory that runs past the largest message.
+    const Bytes oneInv = Net(CInv(MSG_TX, pooled.GetHash()));
+    Bytes header = Net(next.GetBlockHeader());
+    Bytes headerEntry = header;
+    headerEntry.push_back(0);
+    for (const Bytes& big : {RepeatMsg(NetMsgType::INV, 50001, {}, oneInv), RepeatMsg(NetMsgType::GETDATA, 50001, {}, oneInv),
+                             RepeatMsg(NetMsgType::NOTFOUND, 50001, {}, oneInv),
+                             RepeatMsg(NetMsgType::HEADERS, 2001, {}, headerEntry),
+                             RepeatMsg(NetMsgType::HEADERS, 2000, {}, headerEntry),
+                             RepeatMsg(NetMsgType::BLOCK, 3000, header, Net(CTransaction(spend))),
+                             RepeatMsg(NetMsgType::INV, 120000, {}, oneInv)}) {
+        Bytes seed = handshake;
+        seed.insert(seed.end(), big.begin(), big.end());
+        Seed("process_messages", seed);
+    }
+
     // Everything in one conversation.
     Bytes all = handshake;
     for (const auto& m : messages) {
@@ -447,6 +478,8 @@ void WalletSeeds(const FuzzChain& fc)
     wallet.reset();
     bitdb.Flush(true);
     bitdb.Reset();
+    // The closed file itself, for the scrub of its unused page space.
+    Seed("db_scrub", ReadFile(GetDataDir() / "wallet.dat"));
 }
 
 // ---- JSON-RPC, REST and signed messages ----
@@ -489,6 +522,36 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     for (const std::string& c : calls) Seed("jsonrpc_batch", c);
     Seed("jsonrpc_batch", batch);
     Seed("jsonrpc_batch", "[]");
+    // The mining, fee, raw-transaction, signing, proof and network commands.
+    const std::string rawTx = EncodeHexTx(CTransaction(fc.pooled));
+    const std::string wif = CKorvaneSecret(FuzzChainKey()).ToString();
+    const std::vector<std::string> more = {
+        Call("getmininginfo", "[]", 20),
+        Call("getnetworkhashps", "[120,-1]", 21),
+        Call("prioritisetransaction", "[\"" + pooled + "\",0.5,1000]", 22),
+        Call("estimatefee", "[6]", 23),
+        Call("estimatesmartfee", "[2]", 24),
+        Call("estimatepriority", "[6]", 25),
+        Call("estimatesmartpriority", "[6]", 26),
+        Call("getrawtransaction", "[\"" + pooled + "\",1]", 27),
+        Call("createrawtransaction", "[[{\"txid\":\"" + mined + "\",\"vout\":0,\"sequence\":1}],{\"data\":\"00ff\"},5]", 28),
+        Call("decoderawtransaction", "[\"" + rawTx + "\"]", 29),
+        Call("decodescript", "[\"5121\"]", 30),
+        Call("signrawtransaction", "[\"" + rawTx + "\",[{\"txid\":\"" + mined + "\",\"vout\":0,\"scriptPubKey\":\"51\",\"amount\":1}],[\"" + wif + "\"],\"ALL|ANYONECANPAY\"]", 31),
+        Call("gettxoutproof", "[[\"" + mined + "\"]]", 32),
+        Call("verifytxoutproof", "[\"00\"]", 33),
+        Call("getnetworkinfo", "[]", 34),
+        Call("setban", "[\"1.2.3.0/24\",\"add\",600,false]", 35),
+        Call("setban", "[\"7777777777777777.onion/255.255.255.0\",\"add\"]", 36),
+        Call("listbanned", "[]", 37),
+        Call("disconnectnode", "[\"1.2.3.4:45154\"]", 38),
+        Call("setnetworkactive", "[false]", 39),
+    };
+    std::string moreBatch = "[";
+    for (size_t i = 0; i < more.size(); i++) moreBatch += (i ? "," : "") + more[i];
+    moreBatch += "]";
+    for (const std::string& c : more) Seed("jsonrpc_batch", c);
+    Seed("jsonrpc_batch", moreBatch);
 
     Seed("http_request", Http("POST", "/", "u:p", calls[0]));
     Seed("http_request", Http("POST", "/", "fz:pw", calls[1]));
@@ -612,6 +675,46 @@ void TorSeeds()
     Seed("tor_controller", Conversation(0, {"552 Unrecognized\r\n"}));
 }
 
+// Host, port and subnet texts in every form the option and command
+// readers take, for netbase_text, and command lines.
+void TextSeeds()
+{
+    for (const char* text : {"1.2.3.4", "1.2.3.4:45154", "[1.2.3.4]:80", "::1", "[::1]:45154", "[fe80::1%1]:9",
+                             "2001:470:abcd::1", "5wyqrzbvrdsumnok.onion", "5wyqrzbvrdsumnok.onion:80",
+                             "1.2.3.0/24", "1.2.3.4/255.255.0.0", "1.2.3.4/255.0.255.0", "1::/64", "[1::]/64",
+                             "2001:470::/ffff:0:ffff:0:0:0:0:0", "7777777777777777.onion/80",
+                             "7777777777777777.onion/ffff:ffff:ffff:ff00:0:0:0:0", "::ffff:1.2.3.4/120",
+                             "0.0.0.0/0", "::/0", "1.2.3.4:0x10", "ipv4", "ipv6", "onion", "tor"}) {
+        Seed("netbase_text", std::string(text));
+    }
+    // -rpcauth entries and logins for rpc_auth, parted by a NUL byte.
+    auto Entry = [](const std::string& name, const std::string& salt, const std::string& password) {
+        unsigned char out[CHMAC_SHA256::OUTPUT_SIZE];
+        CHMAC_SHA256(reinterpret_cast<const unsigned char*>(salt.data()), salt.size())
+            .Write(reinterpret_cast<const unsigned char*>(password.data()), password.size())
+            .Finalize(out);
+        return name + ":" + salt + "$" + HexStr(out, out + sizeof(out));
+    };
+    for (const std::string& seed : {Entry("fz", "5a17", "pw") + std::string("\0fz:pw", 6),
+                                    Entry("fz", "5a17", "pw") + std::string("\0fz:wrong", 9),
+                                    Entry("u", "", "") + std::string("\0u:", 3), std::string("a:b$c$d\0a:b", 11),
+                                    std::string("nocolon\0nocolon", 15),
+                                    Entry("user", "salt with spaces", "pass:with:colons") +
+                                        std::string("\0user:pass:with:colons", 22)}) {
+        Seed("rpc_auth", seed);
+    }
+    // Command lines for parse_parameters, the arguments parted by NUL bytes.
+    for (const std::string& line : {
+        std::string("-regtest\0-server\0-rpcuser=u\0-rpcpassword=p", 42),
+        std::string("-datadir=/tmp/x\0--debug=net\0-debug=http\0-nolisten\0-noconnect=0\0-nowallet=4294967296", 83),
+        std::string("/Server\0-RPCPORT=45155\0-rpcallowip=1.2.3.0/24\0-rpcallowip=::1\0plain\0-after=ignored", 82),
+        std::string("-conf=vestralon.conf\0-maxconnections=-1\0-dbcache=99999999999999999999\0-printtoconsole=\0-=x\0-no", 94),
+        std::string("-rpcauth=fz:3b2f$8cfb0f34c8e6b9a7\0-whitelist=7777777777777777.onion/255.255.255.0\0-testnet=1\0-regtest=0", 103),
+         }) {
+        Seed("parse_parameters", line);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -630,6 +733,7 @@ int main(int argc, char* argv[])
         MessageSeeds(chain, fc);
         BlockFileSeeds();
         FileSeeds();
+        TextSeeds();
         RegisterBlockchainRPCCommands(tableRPC);
         RegisterMiscRPCCommands(tableRPC);
         RequestSeeds(chain, fc);

@@ -187,8 +187,9 @@ def post_status(port, auth, timeout=30):
 
 
 def held_connections(pid, port):
-    """Established TCP connections on local `port` whose socket process
-    `pid` has open (read from /proc: the node's side of the count)."""
+    """Socket inodes of the established TCP connections on local `port` that
+    process `pid` has open (read from /proc: the node's side of the
+    count)."""
     inodes = set()
     for fd in os.listdir("/proc/%d/fd" % pid):
         try:
@@ -197,7 +198,7 @@ def held_connections(pid, port):
             continue
         if target.startswith("socket:["):
             inodes.add(target[8:-1])
-    n = 0
+    held = set()
     for table in ("/proc/net/tcp", "/proc/net/tcp6"):
         try:
             with open(table) as f:
@@ -206,10 +207,22 @@ def held_connections(pid, port):
                     fields = line.split()
                     local_port = int(fields[1].rsplit(":", 1)[1], 16)
                     if local_port == port and fields[3] == "01" and fields[9] in inodes:
-                        n += 1
+                        held.add(fields[9])
         except OSError:
             pass
-    return n
+    return held
+
+
+def kept_connections(pid, port):
+    """The connections the node keeps: those held in each of several looks
+    a quarter second apart. A connection over the limit is accepted and
+    closed one turn of the event loop later; a single look can catch it in
+    between (held, but never counted)."""
+    kept = held_connections(pid, port)
+    for _ in range(4):
+        time.sleep(0.25)
+        kept &= held_connections(pid, port)
+    return len(kept)
 
 
 def closed(sock):
@@ -264,7 +277,7 @@ def fdflood(harness, datadir):
     print("loggrowth %d" % (node.log_bytes() - size0))
     print("cpu %.2f" % (node.cpu_seconds() - cpu0))
     print("period %.1f" % period)
-    print("held %d" % held_connections(node.proc.pid, node.rpcport))
+    print("held %d" % kept_connections(node.proc.pid, node.rpcport))
     for s in flood:
         s.close()
     kept.close()
