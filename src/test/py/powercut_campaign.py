@@ -19,7 +19,10 @@ round, and with every failure, so that a cut can be repeated.
           keypoolrefill, backupwallet, importprivkey with a rescan), and a
           cut right after the call returned: each cut starts from the same
           wallet, and the checks are those of the wallet campaign. ROUNDS
-          is ignored; with --stride=S only every S-th event is cut.
+          is ignored; with --stride=S only every S-th event is cut,
+          --ops=A,B narrows the operations and --part=I/N takes only
+          the I-th of N interleaved shares of the events (so that N
+          processes share one sweep).
 
   chain   the node imports blocks from a second node (P2P sync, or
           submitblock when started without peers) with a small -dbcache in
@@ -767,13 +770,15 @@ def sweep(c):
     st_enc = WalletState()
     st_enc.passphrases = {SWEEP_PASS}
     c.sweep_round = 0
-    for op in SWEEP_OPS:
+    part, parts = c.part
+    for op in c.ops or SWEEP_OPS:
         src, st0 = (encrypted, st_enc) if op == "walletpassphrasechange" else (plain, st_plain)
         # The first cut comes right after the call returned; it counts the
         # call's events for the cuts inside it.
         n = sweep_cut(c, op, src, st0, None, root, shadow, logpath, base)
         for k in range(1, n + 1, c.stride):
-            sweep_cut(c, op, src, st0, k, root, shadow, logpath, base)
+            if (k // c.stride) % parts == part:
+                sweep_cut(c, op, src, st0, k, root, shadow, logpath, base)
     c.rounds = c.sweep_round
 
 
@@ -1000,6 +1005,10 @@ def main():
     for name in (["chain", "wallet", "files"] if which == "all" else [which]):
         work = tempfile.mkdtemp(prefix="powercut-%s-" % name)
         c = Campaign(name, rounds, build, work, random.Random(seed), mode, int(opts.get("stride", "1")))
+        c.ops = [o for o in opts.get("ops", "").split(",") if o]
+        if any(o not in SWEEP_OPS for o in c.ops):
+            raise SystemExit("unknown operation in --ops: %s" % opts["ops"])
+        c.part = tuple(int(x) for x in opts.get("part", "0/1").split("/"))
         try:
             {"chain": chain, "wallet": wallet, "files": files, "sweep": sweep}[name](c)
         except Exception as e:  # a broken campaign is a failure, not a crash
