@@ -22,7 +22,9 @@ round, and with every failure, so that a cut can be repeated.
           is ignored; with --stride=S only every S-th event is cut,
           --ops=A,B narrows the operations and --part=I/N takes only
           the I-th of N interleaved shares of the events (so that N
-          processes share one sweep).
+          processes share one sweep). A failure is repeated with
+          --ops=OP --cut=K --mode=M --rollback-seed=N (the event and the
+          mode and seed it printed).
 
   chain   the node imports blocks from a second node (P2P sync, or
           submitblock when started without peers) with a small -dbcache in
@@ -239,6 +241,8 @@ class Campaign:
     def __init__(self, name, rounds, build, work, rng, mode="mixed", stride=1):
         self.mode = mode
         self.stride = stride
+        self.rollback_seed = None  # repeats one rollback
+        self.only_cut = None       # the sweep cuts only at this event
         self.cuts = 0
         self.last_rollback = "-"
         self.known = []
@@ -276,6 +280,8 @@ class Campaign:
         mode = MODES[self.cuts % len(MODES)] if self.mode == "mixed" else self.mode
         self.cuts += 1
         seed = self.rng.randrange(1 << 30)
+        if self.rollback_seed is not None:
+            seed = self.rollback_seed
         args = [self.tool, "rollback", root, shadow, "--mode=" + mode, "--seed=%d" % seed]
         r = subprocess.run(args, capture_output=True, text=True)
         head = (r.stdout.splitlines() or ["mode %s seed %d" % (mode, seed)])[0]
@@ -475,7 +481,8 @@ class WalletState:
         self.backups = []          # backup files reported as written
         self.passphrases = None    # None: not encrypted; else the set one of which must work
         self.encrypt_pending = None
-        self.verify_after_start = False  # wallet.dat was missing before the start
+        self.verify_after_start = False  # wallet.dat could not be checked before the start
+        self.salvaged = set()            # salvage back-ups seen
 
 
 def wallet(c):
@@ -602,17 +609,38 @@ def verify_wallet_files(c, rnd, root, st):
     for path in ([os.path.join(scratch, "wallet.dat")] if have_wallet else []) + st.backups:
         r = subprocess.run(["db5.3_verify", "-q"] + (["-h", scratch] if path.startswith(scratch) else []) + [path],
                            capture_output=True, text=True)
-        if r.returncode != 0:
-            c.fail(rnd, "db5.3_verify %s: %s" % (os.path.basename(path), (r.stdout + r.stderr).strip()))
+        if r.returncode == 0:
+            continue
+        what = "db5.3_verify %s: %s" % (os.path.basename(path), (r.stdout + r.stderr).strip().splitlines()[-1:])
+        if path.startswith(scratch):
+            # Pages a cut left unwritten at the end of the file defeat the
+            # standard tools' recovery; the node cuts them off first. It
+            # must start on the file without a salvage, and the file must
+            # verify after its clean stop.
+            print("  recovery by the node needed: %s" % what)
+            st.verify_after_start = True
+        else:
+            c.fail(rnd, what)
+    # A salvage at any earlier start: the file was damaged beyond recovery.
+    for name in sorted(os.listdir(netdir)):
+        if name.startswith("wallet.") and name.endswith(".bak") and name not in st.salvaged:
+            st.salvaged.add(name)
+            c.fail(rnd, "the node salvaged the wallet file (%s)" % name)
 
 
 def verify_after_stop(c, rnd, root, st):
-    """After a clean stop of a node that completed an interrupted rewrite:
-    the wallet file is there and whole."""
+    """After a clean stop: the node did not salvage the wallet file, and
+    when the file could not be checked before the start (an interrupted
+    rewrite, pages left unwritten), it is there and whole now."""
+    netdir = os.path.join(root, "regtest")
+    for name in sorted(os.listdir(netdir)):
+        if name.startswith("wallet.") and name.endswith(".bak") and name not in st.salvaged:
+            st.salvaged.add(name)
+            c.fail(rnd, "the node salvaged the wallet file (%s)" % name)
     if not st.verify_after_start:
         return
     st.verify_after_start = False
-    path = os.path.join(root, "regtest", "wallet.dat")
+    path = os.path.join(netdir, "wallet.dat")
     if not os.path.exists(path):
         c.fail(rnd, "wallet.dat still missing after the node started")
         return
@@ -775,6 +803,9 @@ def sweep(c):
         src, st0 = (encrypted, st_enc) if op == "walletpassphrasechange" else (plain, st_plain)
         # The first cut comes right after the call returned; it counts the
         # call's events for the cuts inside it.
+        if c.only_cut is not None:
+            sweep_cut(c, op, src, st0, c.only_cut, root, shadow, logpath, base)
+            continue
         n = sweep_cut(c, op, src, st0, None, root, shadow, logpath, base)
         for k in range(1, n + 1, c.stride):
             if (k // c.stride) % parts == part:
@@ -1009,6 +1040,10 @@ def main():
         if any(o not in SWEEP_OPS for o in c.ops):
             raise SystemExit("unknown operation in --ops: %s" % opts["ops"])
         c.part = tuple(int(x) for x in opts.get("part", "0/1").split("/"))
+        if "rollback-seed" in opts:
+            c.rollback_seed = int(opts["rollback-seed"])
+        if "cut" in opts:
+            c.only_cut = int(opts["cut"])
         try:
             {"chain": chain, "wallet": wallet, "files": files, "sweep": sweep}[name](c)
         except Exception as e:  # a broken campaign is a failure, not a crash
