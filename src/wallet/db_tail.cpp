@@ -59,8 +59,21 @@ bool ReadAt(FILE* file, uint64_t offset, std::vector<unsigned char>& buf)
 
 } // namespace
 
+// True when the environment's log folder beside the file holds log files:
+// only then can recovery rebuild what is cut off. A file closed cleanly
+// (no log folder left) never has such pages.
+static bool HasLogFiles(const fs::path& dir)
+{
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(dir / "database", ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().compare(0, 4, "log.") == 0) return true;
+    }
+    return false;
+}
+
 bool TrimUnwrittenTail(const fs::path& pathFile)
 {
+    if (!HasLogFiles(pathFile.parent_path())) return false;
     boost::system::error_code ec;
     const uint64_t nSize = fs::file_size(pathFile, ec);
     if (ec || nSize < 512) return false;
@@ -72,12 +85,14 @@ bool TrimUnwrittenTail(const fs::path& pathFile)
         return false;
     }
     const uint32_t nPageSize = ReadU32(meta, META_PAGESIZE_OFFSET);
-    if (nPageSize < 512 || nPageSize > 65536 || (nPageSize & (nPageSize - 1)) != 0) {
+    // Berkeley DB writes whole pages: a file that ends in part of one was
+    // cut by something else, and is left to the verification.
+    if (nPageSize < 512 || nPageSize > 65536 || (nPageSize & (nPageSize - 1)) != 0 || nSize % nPageSize != 0) {
         std::fclose(file);
         return false;
     }
     // A page is sound when it holds its own number, or was never written
-    // (all zeros: recovery redoes it). A part page at the end never is.
+    // (all zeros: recovery redoes it).
     uint64_t nKeep = nSize / nPageSize;
     std::vector<unsigned char> page(nPageSize);
     while (nKeep > 1) {
