@@ -26,7 +26,8 @@
 // Every write-open, sync and directory change in the root is one event of
 // the control file's counter; when the driver has set a stop mark, the
 // process kills itself (SIGKILL) before the event of that number, so that
-// a cut can be placed at a chosen moment of an operation.
+// a cut can be placed at a chosen moment of an operation. With
+// POWERCUT_TRACE set, every event is also appended to the store's "events".
 //
 // Writes themselves, truncations through a descriptor and allocations need
 // no wrapper: what they did is compared with the store when the tool rolls
@@ -179,6 +180,15 @@ void Event(const char* kind, const std::string& path)
     powercut::Control* c = Cfg().control;
     if (!c) return;
     const uint64_t n = __atomic_add_fetch(&c->events, 1, __ATOMIC_SEQ_CST);
+    static const bool trace = std::getenv("POWERCUT_TRACE") != nullptr;
+    if (trace) {
+        // Every event, for a look at what an operation does.
+        static int fd = powercut::RawOpen((Cfg().shadow + "/events").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        char line[512];
+        const int len = std::snprintf(line, sizeof(line), "%llu %s %s\n", static_cast<unsigned long long>(n), kind,
+                                      path.c_str() + std::min(path.size(), Cfg().root.size()));
+        if (fd >= 0 && len > 0) syscall(SYS_write, fd, line, std::min<size_t>(static_cast<size_t>(len), sizeof(line) - 1));
+    }
     const uint64_t stop = __atomic_load_n(&c->stop_at, __ATOMIC_SEQ_CST);
     if (stop != 0 && n >= stop) {
         std::snprintf(c->last, sizeof(c->last), "%llu %s %s", static_cast<unsigned long long>(n), kind,
