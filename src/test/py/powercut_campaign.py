@@ -74,6 +74,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import traceback
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -335,6 +336,7 @@ def chain(c):
     base = ["-dbcache=4", "-prune=550", "-listen=0", "-disablewallet", "-checkblocks=6"]
     c.flushed = 0  # the height of the last chain state the node wrote out (gettxoutsetinfo flushes)
     c.rebuilding = False  # a rebuild of the block database was begun and has not finished
+    c.repair = False      # the last start ended on a known fault
     try:
         for rnd in range(1, c.rounds + 1):
             fresh = rnd % 10 == 1 and rnd > 1
@@ -346,6 +348,10 @@ def chain(c):
             p2p = c.rng.random() < 0.6
             # Some starts rebuild the block database, cut at a chosen event.
             reindex = not fresh and rnd > 1 and c.rng.random() < 0.2
+            # After a known fault of the chain state the user's way out is a
+            # rebuild: the next start asks for one (and may be cut in it).
+            reindex = reindex or (c.repair and not fresh)
+            c.repair = False
             extra = base + (["-connect=127.0.0.1:%d" % src.port] if p2p else ["-connect=0"]) + \
                 (["-reindex"] if reindex else [])
             # The source keeps growing, so that every round has blocks to take.
@@ -389,6 +395,7 @@ def chain_round(c, rnd, node, src, p2p):
                 note_rebuild(c, node.log_since_start())
                 return "cut-in-start"
             if c.known_fault(rnd, node.log_since_start()):
+                c.repair = True
                 return "known-fault"
             c.fail(rnd, "start failed: %s" % start_failed_reason(node.log_since_start()), node)
             return "failed"
@@ -513,6 +520,8 @@ def wallet(c):
         verify_wallet_files(c, rnd, root, st)
         print("round %d wallet cut=%.2fs %s %s" % (rnd, cut, mode, done))
         sys.stdout.flush()
+        if done == "known-fault":
+            repair_chain(c, rnd, root, logpath, base)
     node = Node(c.build, root, logpath, base)
     if not node.start():
         c.fail(c.rounds, "final start failed: %s" % start_failed_reason(node.log_since_start()), node)
@@ -523,6 +532,23 @@ def wallet(c):
         c.fail(c.rounds, "check call failed: %s" % e, node)
     node.stop()
     verify_after_stop(c, c.rounds, root, st)
+
+
+def repair_chain(c, rnd, root, logpath, base):
+    """After a known fault of the chain state: the rebuild a user would
+    start (-reindex), without a cut, so that the wallet rounds go on."""
+    node = Node(c.build, root, logpath, base + ["-reindex"])
+    if not node.start():
+        if not c.known_fault(rnd, node.log_since_start()):
+            c.fail(rnd, "a rebuild after a known fault failed: %s" % start_failed_reason(node.log_since_start()), node)
+        node.kill()
+        return
+    deadline = time.monotonic() + 300
+    while time.monotonic() < deadline and not any("Reindexing finished" in l for l in node.log_since_start()):
+        time.sleep(0.5)
+    ok = any("Reindexing finished" in l for l in node.log_since_start())
+    node.stop()
+    print("  rebuilt the chain state after the known fault: %s" % ("done" if ok else "not finished"))
 
 
 def encryption_cuts(c, rnd, root, shadow, logpath, base, st, count):
@@ -1047,7 +1073,7 @@ def main():
         try:
             {"chain": chain, "wallet": wallet, "files": files, "sweep": sweep}[name](c)
         except Exception as e:  # a broken campaign is a failure, not a crash
-            c.fail(-1, "campaign stopped: %r" % e)
+            c.fail(-1, "campaign stopped: %r at %s" % (e, traceback.format_exc().strip().splitlines()[-3].strip()))
         ok = c.report() and ok
         if "keep" in opts or c.failures:
             print("kept %s" % work)
