@@ -20,7 +20,7 @@ add_executable(powercut_demo ${CMAKE_CURRENT_LIST_DIR}/demo.cpp)
 target_compile_options(powercut_demo PRIVATE ${VESTRALON_WARNINGS})
 
 # The layer's own test, and the suites that run themselves under it.
-foreach(suite powercut_tests blockstorage_powercut_tests)
+foreach(suite powercut_tests blockstorage_powercut_tests wallet_powercut_tests)
   if(TARGET ${suite})
     add_dependencies(${suite} powercut powercut_demo powercut_preload)
     target_compile_definitions(${suite} PRIVATE
