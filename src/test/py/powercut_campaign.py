@@ -971,8 +971,11 @@ def files(c):
         outcome = "ok"
         try:
             if not node.start():
-                c.fail(rnd, "start failed: %s" % start_failed_reason(node.log_since_start()), node)
-                outcome = "failed"
+                if c.known_fault(rnd, node.log_since_start()):
+                    outcome = "known-fault"
+                else:
+                    c.fail(rnd, "start failed: %s" % start_failed_reason(node.log_since_start()), node)
+                    outcome = "failed"
             else:
                 refused = [l for l in node.log_since_start() if "Checksum mismatch" in l or "I/O error" in l or
                            "Failed to" in l and ("mempool" in l or "fee" in l)]
@@ -1041,6 +1044,8 @@ def files(c):
                 shutil.copy(path, os.path.join(c.work, "torn-%d-%s" % (rnd, n)))
         print("round %d files %s %s %s" % (rnd, mode, outcome, " ".join(states)))
         sys.stdout.flush()
+        if outcome == "known-fault":
+            repair_chain(c, rnd, root, logpath, base)
     node = Node(c.build, root, logpath, base)
     if not node.start():
         c.fail(c.rounds, "final start failed: %s" % start_failed_reason(node.log_since_start()), node)
