@@ -49,15 +49,18 @@ int FileOpenSyncingNewNames(const char* path, int flags, ...)
     int fd;
     bool created = false;
     if ((flags & O_CREAT) && !(flags & O_EXCL)) {
-        // Created here, or there before: an exclusive create tells which.
-        do {
-            fd = open(path, flags | O_EXCL, mode);
-        } while (fd < 0 && errno == EINTR);
-        created = fd >= 0;
-        if (fd < 0 && errno == EEXIST) {
+        // Created here, or there before: an exclusive create tells which
+        // (and again, should the file go between the two opens).
+        for (int attempt = 0; attempt < 3; attempt++) {
+            do {
+                fd = open(path, flags | O_EXCL, mode);
+            } while (fd < 0 && errno == EINTR);
+            created = fd >= 0;
+            if (fd >= 0 || errno != EEXIST) break;
             do {
                 fd = open(path, flags & ~O_CREAT);
             } while (fd < 0 && errno == EINTR);
+            if (fd >= 0 || errno != ENOENT) break;
         }
     } else {
         do {
