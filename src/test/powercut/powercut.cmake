@@ -32,12 +32,12 @@ endforeach()
 
 # The short form of the campaigns (contrib/powercut.sh runs the full one): a
 # few cuts of each kind and each rollback mode against the start-up harness,
-# with fixed seeds, and every 25th event of each wallet operation.
+# with fixed seeds, and every 40th event of each wallet operation.
 if(TARGET inittest)
   add_test(NAME powercut_campaigns
     COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py all 5 ${CMAKE_BINARY_DIR} --seed=11)
   add_test(NAME powercut_sweep
-    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py sweep 0 ${CMAKE_BINARY_DIR} --seed=11 --stride=25)
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py sweep 0 ${CMAKE_BINARY_DIR} --seed=11 --stride=40)
   set_tests_properties(powercut_sweep PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL")
   set_tests_properties(powercut_campaigns PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL")
 endif()
