@@ -4,7 +4,9 @@
 #include <compat/fileops.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -33,6 +35,46 @@ bool DirectorySync(const char* path)
     close(fd);
     errno = saved;
     return synced;
+}
+
+int FileOpenSyncingNewNames(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    int fd;
+    bool created = false;
+    if ((flags & O_CREAT) && !(flags & O_EXCL)) {
+        // Created here, or there before: an exclusive create tells which
+        // (and again, should the file go between the two opens).
+        for (int attempt = 0; attempt < 3; attempt++) {
+            do {
+                fd = open(path, flags | O_EXCL, mode);
+            } while (fd < 0 && errno == EINTR);
+            created = fd >= 0;
+            if (fd >= 0 || errno != EEXIST) break;
+            do {
+                fd = open(path, flags & ~O_CREAT);
+            } while (fd < 0 && errno == EINTR);
+            if (fd >= 0 || errno != ENOENT) break;
+        }
+    } else {
+        do {
+            fd = (flags & O_CREAT) ? open(path, flags, mode) : open(path, flags);
+        } while (fd < 0 && errno == EINTR);
+        created = fd >= 0 && (flags & O_CREAT);
+    }
+    if (created) {
+        const std::string name(path);
+        const size_t slash = name.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+        DirectorySync(dir.c_str());
+    }
+    return fd;
 }
 
 bool FileTruncate(int fd, uint64_t length)

@@ -63,6 +63,13 @@ bool FileCopyPermissions(const char* from_path, int to_fd);
 // with errno set; a file created before a failed write is removed again.
 bool FileCreateNew(const char* path, const void* data, size_t size, unsigned int mode);
 
+// open(2) with the same flags and (with O_CREAT) mode; when the call creates
+// the file, the directory that holds it is synced before it returns, so that
+// the new name is on the disk before anything is written into the file. The
+// form is that of the open function a storage library can be given.
+// Returns the descriptor, or -1 with errno set.
+int FileOpenSyncingNewNames(const char* path, int flags, ...);
+
 // Opens `path` for appending, creating it when missing. A file created here
 // gets exactly the permission bits 0600 (owner read and write), whatever the
 // process's umask; an existing file keeps its bits. Returns a stdio stream

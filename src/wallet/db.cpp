@@ -72,6 +72,16 @@ bool CDBEnv::Open(const fs::path& pathIn)
 {
     if (fEnvOpen) return true;
 
+    // Berkeley DB starts a new log file whenever the current one is full and
+    // writes records into it, and data pages that refer to them, long before
+    // the next checkpoint syncs the log folder. Were the new file's name lost
+    // with a loss of power, recovery would meet pages newer than the log
+    // and fail. So every file the library creates has its name synced at
+    // once (process-wide: the library takes one open function for all its
+    // environments).
+    static const int nOpenHook = db_env_set_func_open(FileOpenSyncingNewNames);
+    (void)nOpenHook;
+
     boost::this_thread::interruption_point();
 
     strEnvHome = pathIn.string();

@@ -160,6 +160,16 @@ inline void WalletCrashPoint(const char* name)
 // The process-wide wallet environment.
 extern CDBEnv bitdb;
 
+// Cuts off the pages at the end of the database file at `pathFile` that were
+// never written whole (neither zeros nor carrying their own page number),
+// as a loss of power during a checkpoint can leave them; recovery from the
+// environment's log then rebuilds them. Only done while the environment's
+// log folder beside the file holds log files, and only to a file of whole
+// pages. To be called before the environment is opened on the file's
+// directory. The file as it was is first kept beside it as
+// "<name>.<time>.torn". True when it was shortened.
+bool TrimUnwrittenTail(const boost::filesystem::path& pathFile);
+
 // Name of the copy a rewrite builds, and of the old file while the copy is
 // being moved into its place.
 std::string RewriteCopyName(const std::string& strFile);

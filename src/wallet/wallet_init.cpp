@@ -67,6 +67,10 @@ bool CWallet::Verify()
         return InitError(strprintf(_("Wallet %s resides outside data directory %s"), walletFile, GetDataDir()));
     }
 
+    // Before recovery runs: pages a loss of power left unwritten at the end
+    // of the file would stop it from redoing them from the log.
+    if (!bitdb.IsOpen()) TrimUnwrittenTail(GetDataDir() / walletFile);
+
     if (!bitdb.Open(GetDataDir())) {
         // Old or damaged logs: move them aside and try once more.
         const fs::path pathDatabase = GetDataDir() / "database";

@@ -20,7 +20,7 @@ add_executable(powercut_demo ${CMAKE_CURRENT_LIST_DIR}/demo.cpp)
 target_compile_options(powercut_demo PRIVATE ${VESTRALON_WARNINGS})
 
 # The layer's own test, and the suites that run themselves under it.
-foreach(suite powercut_tests blockstorage_powercut_tests)
+foreach(suite powercut_tests blockstorage_powercut_tests wallet_powercut_tests)
   if(TARGET ${suite})
     add_dependencies(${suite} powercut powercut_demo powercut_preload)
     target_compile_definitions(${suite} PRIVATE
@@ -31,9 +31,13 @@ foreach(suite powercut_tests blockstorage_powercut_tests)
 endforeach()
 
 # The short form of the campaigns (contrib/powercut.sh runs the full one): a
-# few cuts of each kind against the start-up harness.
+# few cuts of each kind and each rollback mode against the start-up harness,
+# with fixed seeds, and every 40th event of each wallet operation.
 if(TARGET inittest)
   add_test(NAME powercut_campaigns
-    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py all 3 ${CMAKE_BINARY_DIR})
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py all 5 ${CMAKE_BINARY_DIR} --seed=11)
+  add_test(NAME powercut_sweep
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py sweep 0 ${CMAKE_BINARY_DIR} --seed=11 --stride=40)
+  set_tests_properties(powercut_sweep PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL")
   set_tests_properties(powercut_campaigns PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL")
 endif()

@@ -19,11 +19,28 @@
 //                  armed: written when the file is first opened for writing
 //                  (its bytes before that), replaced at every fsync,
 //                  fdatasync, msync(MS_SYNC) or write through an O_SYNC or
-//                  O_DSYNC descriptor. A file without an entry is unchanged.
+//                  O_DSYNC descriptor. A file without an entry is unchanged
+//                  when it has a link, else it was made by a path the
+//                  library does not see (mkstemp, a rename from outside) and
+//                  nothing of it is durable.
 //   dirs/<ino>     the durable listing of a directory: taken when the store
 //                  is armed and at every fsync of the directory. A directory
 //                  without an entry was made after arming and never synced:
 //                  its durable listing is empty.
+//   changes        the change log: one line "<event> <ino> [<ino>]" per
+//                  rename, removal, link, directory made and file created,
+//                  in the order they happened (the second inode is one a
+//                  rename displaced); the tool's prefix rollback keeps the
+//                  changes up to a point of this order.
+//   control        a 4 KiB file shared (mapped) by the library and the
+//                  driver of a campaign: the count of events (write-opens,
+//                  syncs and directory changes in the root) and a stop mark,
+//                  the event before which the program kills itself, and the
+//                  description of that event (store_ops.h, Control).
+//
+// A content entry is replaced only once the sync that made it durable has
+// succeeded; a synchronous write or a ranged msync lays only its range over
+// the entry.
 //
 // Listing lines are "<type> <ino> <name>\n" with type 'f' (regular file or
 // other non-directory) or 'd' (directory). Every entry is replaced by a
