@@ -646,7 +646,17 @@ bool InitHTTPServer()
         return false;
     }
 
-    struct event_base* base = event_base_new();
+    // Timers on the precise monotonic clock: on the default coarse one a
+    // timer armed from a worker (the pause after a wrong password) can fire
+    // up to a clock tick, some milliseconds, before its time.
+    struct event_config* config = event_config_new();
+    if (!config) {
+        LogPrintf("Couldn't create an event_base: exiting\n");
+        return false;
+    }
+    event_config_set_flag(config, EVENT_BASE_FLAG_PRECISE_TIMER);
+    struct event_base* base = event_base_new_with_config(config);
+    event_config_free(config);
     if (!base) {
         LogPrintf("Couldn't create an event_base: exiting\n");
         return false;
