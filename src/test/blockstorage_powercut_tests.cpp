@@ -41,17 +41,10 @@ CBlockUndo SampleUndo()
 
 const uint256 PARENT = uint256S("0f");
 
-void UseDataDir(const std::string& path)
+void UseRegtestDataDir(const std::string& path)
 {
     SelectParams(CBaseChainParams::REGTEST);
-    ForceSetArg("-datadir", path);
-    ClearDatadirCache();
-}
-
-int Shell(const std::string& cmd)
-{
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    UseDataDir(path);
 }
 
 } // namespace
@@ -64,7 +57,7 @@ TEST(BlockFilesPowerCut, InnerUndoOfAnOlderFile)
 {
     const char* dir = std::getenv(INNER_ENV);
     if (!dir) GTEST_SKIP() << "run by BlockFilesPowerCut.UndoOfAnOlderFileSurvives";
-    UseDataDir(dir);
+    UseRegtestDataDir(dir);
     LOCK(cs_main);
     vinfoBlockFile.assign(2, CBlockFileInfo());
     nLastBlockFile = 1;
@@ -95,7 +88,7 @@ TEST(BlockFilesPowerCut, UndoOfAnOlderFileSurvives)
               128 + 9);
     ASSERT_EQ(Shell(std::string(VESTRALON_POWERCUT_TOOL) + " rollback " + root + " " + shadow + " >/dev/null"), 0);
 
-    UseDataDir(root);
+    UseRegtestDataDir(root);
     CBlockUndo read;
     ASSERT_TRUE(UndoReadFromDisk(read, CDiskBlockPos(0, 8), PARENT));
     const CBlockUndo undo = SampleUndo();

@@ -205,12 +205,6 @@ void FlipByte(const fs::path& file, long offset)
     std::fclose(f);
 }
 
-void UseDataDir(const std::string& path)
-{
-    ForceSetArg("-datadir", path);
-    ClearDatadirCache();
-}
-
 // What the node reported before its clean shutdown.
 struct Reported {
     uint256 tip;

@@ -54,12 +54,6 @@ bool ReadFile(const std::string& path, std::string& out)
     return true;
 }
 
-int Shell(const std::string& cmd)
-{
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 // A tree with "old" (DURABLE) and "sub", armed; the demo runs a scenario in
 // it under the library and is killed.
 struct Fixture {

@@ -39,17 +39,10 @@ namespace {
 const char* INNER_ENV = "VESTRALON_POWERCUT_INNER";
 const int RECORDS_PER_TXN = 200;
 
-void UseDataDir(const std::string& path)
+void UseRegtestDataDir(const std::string& path)
 {
     SelectParams(CBaseChainParams::REGTEST);
-    ForceSetArg("-datadir", path);
-    ClearDatadirCache();
-}
-
-int Shell(const std::string& cmd)
-{
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    UseDataDir(path);
 }
 
 std::string Key(int txn, int i) { return strprintf("r%05d-%03d", txn, i); }
@@ -60,7 +53,7 @@ TEST(WalletPowerCut, InnerSecondLogFile)
 {
     const char* dir = std::getenv(INNER_ENV);
     if (!dir) GTEST_SKIP() << "run by WalletPowerCut.RecordsInASecondLogFileSurvive";
-    UseDataDir(dir);
+    UseRegtestDataDir(dir);
     // One handle for the whole run: closing one would checkpoint.
     TestDB db("wallet.dat", "cr+", false);
     const fs::path second = GetDataDir() / "database" / "log.0000000002";
@@ -112,7 +105,7 @@ TEST(WalletPowerCut, RecordsInASecondLogFileSurvive)
     const int committed = std::atoi(text.c_str() + at + 10);
     ASSERT_EQ(Shell(std::string(VESTRALON_POWERCUT_TOOL) + " rollback " + root + " " + shadow + " >/dev/null"), 0);
 
-    UseDataDir(root);
+    UseRegtestDataDir(root);
     std::vector<std::string> boxes;
     auto conn = uiInterface.ThreadSafeMessageBox.connect([&boxes](const std::string& message, const std::string&, unsigned int) {
         boxes.push_back(message);

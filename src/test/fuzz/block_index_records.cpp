@@ -17,6 +17,7 @@
 #include <node/txdb.h>
 #include <node/validation.h>
 #include <test/fuzz/leaks.h>
+#include <test/fuzz/regtestdir.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
 #include <util/config.h>
@@ -84,14 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::unique_ptr<TempDir> dir;
     if (!dir) {
-        fPrintToDebugLog = false;
-        SelectParams("regtest");
-        IgnoreGenesisScripts();
-        dir.reset(new TempDir());
-        ForceSetArg("-datadir", dir->Path());
-        ClearDatadirCache();
+        dir = MakeRegtestDataDir();
         // Empty block files 0 to 2: an entry's data may name them.
-        boost::filesystem::create_directories(GetDataDir() / "blocks");
         for (int n = 0; n < 3; n++) std::fclose(std::fopen(GetBlockPosFilename(CDiskBlockPos(n, 0), "blk").string().c_str(), "wb"));
         fCheckBlockIndex = true;
     }

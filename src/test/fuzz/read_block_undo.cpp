@@ -16,6 +16,7 @@
 #include <node/undo.h>
 #include <primitives/block.h>
 #include <test/fuzz/leaks.h>
+#include <test/fuzz/regtestdir.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
 #include <util/clientversion.h>
@@ -40,13 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::unique_ptr<TempDir> dir;
     if (!dir) {
-        fPrintToDebugLog = false;
-        SelectParams("regtest");
-        IgnoreGenesisScripts();
-        dir.reset(new TempDir());
-        ForceSetArg("-datadir", dir->Path());
-        ClearDatadirCache();
-        boost::filesystem::create_directories(GetDataDir() / "blocks");
+        dir = MakeRegtestDataDir();
     }
     if (size < 5) return 0;
     uint32_t nPos;

@@ -11,6 +11,7 @@
 // node sends must have the layouts of RFC 1928 and RFC 1929.
 
 #include <net/netbase.h>
+#include <test/fuzz/loopback.h>
 #include <util/logging.h>
 
 #include <arpa/inet.h>
@@ -149,17 +150,9 @@ struct Proxy {
 
     Proxy()
     {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        assert(listener >= 0);
-        struct sockaddr_in sin;
-        std::memset(&sin, 0, sizeof(sin));
-        sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(sin);
-        assert(bind(listener, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) == 0);
-        assert(listen(listener, 4) == 0);
-        assert(getsockname(listener, reinterpret_cast<sockaddr*>(&sin), &len) == 0);
-        port = ntohs(sin.sin_port);
+        uint16_t bound = 0;
+        listener = ListenOnLoopback(bound);
+        port = bound;
         thread = std::thread([this] { Loop(); });
         thread.detach();
     }

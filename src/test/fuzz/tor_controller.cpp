@@ -18,6 +18,7 @@
 #include <common/chainparams.h>
 #include <net/net.h>
 #include <net/torcontrol.h>
+#include <test/fuzz/loopback.h>
 #include <util/args.h>
 #include <util/config.h>
 #include <util/logging.h>
@@ -76,17 +77,9 @@ struct World {
         std::fclose(f);
         base = event_base_new();
         assert(base);
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        assert(listener >= 0);
-        struct sockaddr_in sin;
-        std::memset(&sin, 0, sizeof(sin));
-        sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(sin);
-        assert(bind(listener, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) == 0);
-        assert(listen(listener, 4) == 0);
-        assert(getsockname(listener, reinterpret_cast<sockaddr*>(&sin), &len) == 0);
-        port = ntohs(sin.sin_port);
+        uint16_t bound = 0;
+        listener = ListenOnLoopback(bound);
+        port = bound;
     }
 };
 

@@ -3,10 +3,14 @@
 
 #include <test/helpers/tempdir.h>
 
+#include <util/args.h>
+#include <util/config.h>
+
 #include <boost/filesystem.hpp>
 
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/wait.h>
 
 TempDir::TempDir()
 {
@@ -20,4 +24,16 @@ TempDir::~TempDir()
 {
     boost::system::error_code ec;
     boost::filesystem::remove_all(m_path, ec);
+}
+
+void UseDataDir(const std::string& path)
+{
+    ForceSetArg("-datadir", path);
+    ClearDatadirCache();
+}
+
+int Shell(const std::string& cmd)
+{
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }

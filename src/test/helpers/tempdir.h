@@ -22,4 +22,11 @@ private:
     std::string m_path;
 };
 
+// Points the node's data directory at `path` (-datadir) and forgets the
+// one it had worked out.
+void UseDataDir(const std::string& path);
+
+// Runs `cmd` through the shell: its exit code, or -1 when it did not exit.
+int Shell(const std::string& cmd);
+
 #endif // VESTRALON_TEST_HELPERS_TEMPDIR_H
