@@ -73,7 +73,7 @@ public:
     // with `ready` ("READY " once it serves). False when it did not.
     bool Start(const std::vector<std::string>& options, const std::string& ready = "READY ")
     {
-        port = std::atoi(RunPython("http_driver.py", "", {"freeport"}).c_str());
+        port = FreeLoopbackPort();
         std::vector<std::string> all = {"-debug=http", "-debug=rpc"};
         all.insert(all.end(), options.begin(), options.end());
         if (!proc.Start(NodeCommand(dir.Path(), port, all))) return false;
@@ -330,7 +330,7 @@ TEST(HTTPRPCTest, CookieThatCannotBeWrittenFailsStartUp)
     TempDir dir;
     ChildProcess proc;
     // The cookie's directory does not exist.
-    ASSERT_TRUE(proc.Start(NodeCommand(dir.Path(), std::atoi(RunPython("http_driver.py", "", {"freeport"}).c_str()),
+    ASSERT_TRUE(proc.Start(NodeCommand(dir.Path(), FreeLoopbackPort(),
                                        {"-rpccookiefile=" + dir.Path() + "/missing/.cookie"})));
     std::vector<std::string> lines = ReadUntil(proc, "FAILED ");
     ASSERT_GE(lines.size(), 3u);
@@ -353,7 +353,7 @@ TEST(HTTPRPCTimerTest, DeferredCallsRunOnTheEventThread)
     ClearDatadirCache();
     {
         LOCK(cs_args);
-        mapArgs["-rpcport"] = RunPython("http_driver.py", "", {"freeport"}).substr(0, 5);
+        mapArgs["-rpcport"] = std::to_string(FreeLoopbackPort());
         mapArgs["-rpcpassword"] = "pw";
     }
     ASSERT_TRUE(InitHTTPServer());

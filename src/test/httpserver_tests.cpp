@@ -56,7 +56,7 @@ void ResetArgs(const std::vector<std::pair<std::string, std::string>>& args)
 
 int FreePort()
 {
-    return std::atoi(RunPython("http_driver.py", "", {"freeport"}).c_str());
+    return FreeLoopbackPort();
 }
 
 // Runs the driver's steps against host:port and returns its result list.

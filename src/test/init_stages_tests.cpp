@@ -14,6 +14,7 @@
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/logcapture.h>
+#include <test/helpers/netutil.h>
 #include <test/helpers/python.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
@@ -290,7 +291,7 @@ TEST(AppInitServers, StartsServersWithTheHooks)
     SelectBaseParams("regtest");
     {
         LOCK(cs_args);
-        mapArgs["-rpcport"] = RunPython("http_driver.py", "", {"freeport"}).substr(0, 5);
+        mapArgs["-rpcport"] = std::to_string(FreeLoopbackPort());
         mapArgs["-rpcpassword"] = "pw";
     }
     ASSERT_TRUE(tableRPC.appendCommand(unsafeRow.name, &unsafeRow));

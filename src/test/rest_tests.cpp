@@ -150,7 +150,7 @@ public:
                 << state.GetRejectReason();
         }
 
-        g_port = std::atoi(RunPython("http_driver.py", "", {"freeport"}).c_str());
+        g_port = FreeLoopbackPort();
         ForceSetArg("-rpcport", std::to_string(g_port));
         ASSERT_TRUE(InitHTTPServer());
         ASSERT_TRUE(StartREST());
@@ -553,7 +553,7 @@ TEST(RestStartup, OnlyWithTheOption)
 {
     for (const bool rest : {false, true}) {
         TempDir dir;
-        const int port = std::atoi(RunPython("http_driver.py", "", {"freeport"}).c_str());
+        const int port = FreeLoopbackPort();
         ChildProcess node;
         std::string cmd = strprintf("exec %s -regtest -server -datadir=%s -rpcport=%d -port=%d -listen=0 "
                                     "-rpcuser=u -rpcpassword=p%s",

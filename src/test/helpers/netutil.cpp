@@ -3,6 +3,7 @@
 
 #include <test/helpers/netutil.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -13,7 +14,9 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <sched.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,18 +54,55 @@ bool MakeLoopbackPair(SOCKET& client, SOCKET& server)
     return true;
 }
 
+namespace {
+// The ports handed out to test listeners lie below the system's ephemeral
+// range, where the client sockets of every program running beside this one
+// take their ports (a port picked there can be gone to one of them before
+// the listener binds it): the 12,000 ports under its first one.
+void TestPortRange(int& lo, int& hi)
+{
+    int first = 32768, last = 60999;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d %d", &first, &last) != 2) first = 32768;
+        std::fclose(f);
+    }
+    hi = first;
+    lo = std::max(1024, first - 12000);
+}
+} // namespace
+
 int FreeLoopbackPort()
 {
-    // Below the system's ephemeral range (32768 and up), where the client
-    // sockets of every program running beside this one take their ports:
-    // a port picked there can be gone to one of them before the listener
-    // binds it. Each process starts at its own place and goes round.
+    // Test processes running side by side (ctest -j, the Python drivers)
+    // share the range through a byte lock per port on one file: a port
+    // whose byte another live process holds stays that process's until it
+    // ends, even while its node is down between restarts, so two processes
+    // never pick the same free-looking port. The lock goes with the process
+    // (never to a forked child); within the process a port may be handed
+    // out again once the search comes round to it.
     static std::mutex mutex;
-    static int next = 20000 + int(getpid() % 6000) * 2;
+    static int lock_fd = -2;
+    static int lo = 0, hi = 0, next = 0;
     std::lock_guard<std::mutex> lock(mutex);
-    for (int tries = 0; tries < 12000; tries++) {
+    if (lock_fd == -2) {
+        TestPortRange(lo, hi);
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vestralon-test-ports.lock";
+        lock_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        std::random_device rd;
+        next = lo + int(rd() % unsigned(hi - lo));
+    }
+    for (int tries = 0; tries < hi - lo; tries++) {
         const int port = next;
-        next = next >= 32000 ? 20000 : next + 1;
+        next = next + 1 >= hi ? lo : next + 1;
+        if (lock_fd >= 0) {
+            struct flock fl{};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = port;
+            fl.l_len = 1;
+            if (fcntl(lock_fd, F_SETLK, &fl) != 0) continue; // another process's
+        }
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return 0;
         sockaddr_in addr{};

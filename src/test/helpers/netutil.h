@@ -19,8 +19,9 @@ bool MakeLoopbackPair(SOCKET& client, SOCKET& server);
 
 // A TCP port on 127.0.0.1 that nothing was bound to a moment ago, below the
 // system's ephemeral range (so no client socket of another program takes it
-// meanwhile), for a listener the test or benchmark starts next; 0 when no
-// socket could be bound.
+// meanwhile) and reserved for this process against the other test processes
+// until it ends (the Python drivers' free_port shares the reservations), for
+// a listener the test or benchmark starts next; 0 when no port was free.
 int FreeLoopbackPort();
 
 // Closes the connection abortively (SO_LINGER 0): the other end gets a

@@ -35,6 +35,8 @@ import sys
 import threading
 import time
 
+import rpckit
+
 
 def make_conn(doc, timeout=30):
     src = doc.get("source")
@@ -172,10 +174,7 @@ def run(doc):
 
 def main():
     if sys.argv[1] == "freeport":
-        s = socket.socket()
-        s.bind(("127.0.0.1", 0))
-        print(s.getsockname()[1])
-        s.close()
+        print(rpckit.free_port())
     elif sys.argv[1] == "rpcauth":
         user, password = sys.argv[2], sys.argv[3]
         salt = os.urandom(16).hex()

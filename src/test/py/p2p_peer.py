@@ -19,7 +19,7 @@ import tempfile
 import threading
 import time
 
-from rpckit import b58check
+from rpckit import b58check, free_port  # noqa: F401 (p2p_checks takes it from here)
 from vtlib import Reader, compact_size, dsha256, hash160, outpoint, push, ser_tx, var_bytes
 
 MAGIC = bytes([0xAA, 0xBB, 0xBC, 0xDD])  # regression-test start bytes
@@ -44,14 +44,6 @@ def anyone_spend(prevouts, outputs):
                    "vin": [{"outpoint": outpoint(txid, n), "script": push(OP_TRUE), "seq": 0xFFFFFFFF}
                            for txid, n in prevouts],
                    "vout": [{"value": v, "script": s} for v, s in outputs]})
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def frame(command, payload=b"", magic=MAGIC, checksum=None):

@@ -20,6 +20,7 @@ the warm-up code (-28). Calls keep one HTTP/1.1 connection per node open
 (keep-alive) and reconnect when the node closed it.
 """
 import base64
+import fcntl
 import hashlib
 import http.client
 import json
@@ -70,11 +71,50 @@ class Checks:
         print("OK" if not self.errors else "\n".join("FAIL " + e for e in self.errors))
 
 
+def _port_range():
+    """The 12,000 ports below the system's ephemeral range: client sockets
+    of every program take their ports from that range, and could take a
+    port picked there before the node binds it."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            first = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        first = 32768
+    return max(1024, first - 12000), first
+
+
+_ports = {"fd": None, "next": None}
+
+
 def free_port():
-    """A TCP port on 127.0.0.1 nothing listens on right now."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A TCP port on 127.0.0.1 nothing is bound to right now, reserved for
+    this process until it ends: test processes side by side (these drivers
+    and the C++ tests) hold a byte lock per port on one shared file, so two
+    of them never pick the same port, even while a node is down between its
+    restarts."""
+    lo, hi = _port_range()
+    if _ports["fd"] is None:
+        path = os.path.join(os.environ.get("TMPDIR") or "/tmp", "vestralon-test-ports.lock")
+        try:
+            _ports["fd"] = os.open(path, os.O_RDWR | os.O_CREAT, 0o666)
+        except OSError:
+            _ports["fd"] = -1
+        _ports["next"] = lo + int.from_bytes(os.urandom(4), "little") % (hi - lo)
+    for _ in range(hi - lo):
+        port = _ports["next"]
+        _ports["next"] = lo if port + 1 >= hi else port + 1
+        if _ports["fd"] >= 0:
+            try:
+                fcntl.lockf(_ports["fd"], fcntl.LOCK_EX | fcntl.LOCK_NB, 1, port, os.SEEK_SET)
+            except OSError:
+                continue  # another process's
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+        return port
+    raise RuntimeError("no free loopback port")
 
 
 class Node:

@@ -1,0 +1,32 @@
+#!/usr/bin/python3
+"""Takes every port of the test-port range (below the ephemeral ports) that
+no other process holds in the shared reservation file, as another test
+process would hold its ports; prints "held N of M" and keeps them until it
+is ended by a signal.
+
+  hold_ports.py
+"""
+import fcntl
+import os
+import signal
+
+import rpckit
+
+
+def main():
+    lo, hi = rpckit._port_range()
+    path = os.path.join(os.environ.get("TMPDIR") or "/tmp", "vestralon-test-ports.lock")
+    fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o666)
+    held = 0
+    for port in range(lo, hi):
+        try:
+            fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, port, os.SEEK_SET)
+            held += 1
+        except OSError:
+            pass
+    print("held %d of %d" % (held, hi - lo), flush=True)
+    signal.pause()
+
+
+if __name__ == "__main__":
+    main()
