@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential g++ cmake ninja-build ccache pkg-config git
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   # libraries
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-thread-dev
   libboost-program-options-dev libboost-chrono-dev libboost-date-time-dev

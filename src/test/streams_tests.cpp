@@ -155,9 +155,12 @@ TEST(Streams, DataStreamReadAndEmpty)
     EXPECT_EQ(FailureOf([&] { three.read(buf, 4); }), "CDataStream::read(): end of data");
     EXPECT_EQ(Unread(three), "010203");
     // A count that would wrap a 32-bit position is refused, not copied.
+    // (Read from volatiles: seen as constants, they make the compiler warn
+    // about a copy into `buf` that the check never lets happen.)
     three.read(buf, 1);
-    EXPECT_EQ(FailureOf([&] { three.read(buf, 0xFFFFFFFFu); }), "CDataStream::read(): end of data");
-    EXPECT_EQ(FailureOf([&] { three.read(buf, size_t(-1)); }), "CDataStream::read(): end of data");
+    volatile size_t wrap32 = 0xFFFFFFFFu, wrapAll = size_t(-1);
+    EXPECT_EQ(FailureOf([&] { three.read(buf, wrap32); }), "CDataStream::read(): end of data");
+    EXPECT_EQ(FailureOf([&] { three.read(buf, wrapAll); }), "CDataStream::read(): end of data");
     EXPECT_EQ(Unread(three), "0203");
 
     // Written into another stream, a memory stream gives its whole buffer

@@ -707,8 +707,12 @@ TEST_F(TorNode, ReconnectionWaitsGrowByHalf)
     std::string line;
     while (std::getline(lines, line)) {
         if (line.find("tor: Not connected to Tor control port") == std::string::npos) continue;
-        // "YYYY-MM-DD HH:MM:SS.uuuuuu ..."
-        at.push_back(std::atoi(line.substr(14, 2).c_str()) * 60 + std::atof(line.substr(17, 9).c_str()));
+        // "YYYY-MM-DD HH:MM:SS.uuuuuu ...": seconds of the day, carried on
+        // past midnight (the attempts can straddle an hour or a day).
+        double t = std::atoi(line.substr(11, 2).c_str()) * 3600 + std::atoi(line.substr(14, 2).c_str()) * 60 +
+                   std::atof(line.substr(17, 9).c_str());
+        while (!at.empty() && t < at.back()) t += 24 * 3600;
+        at.push_back(t);
     }
     ASSERT_GE(at.size(), 3u) << log;
     EXPECT_NEAR(at[1] - at[0], 1.0, 0.25) << log;

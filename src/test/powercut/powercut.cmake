@@ -32,12 +32,19 @@ endforeach()
 
 # The short form of the campaigns (contrib/powercut.sh runs the full one): a
 # few cuts of each kind and each rollback mode against the start-up harness,
-# with fixed seeds, and every 40th event of each wallet operation.
+# with fixed seeds, and every 40th event of each wallet operation. Each
+# campaign, and each quarter of the sweep, is a test of its own, so that they
+# run side by side; a high cost starts them first, so that on a tree with no
+# timings yet they do not begin last and set the end.
 if(TARGET inittest)
-  add_test(NAME powercut_campaigns
-    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py all 5 ${CMAKE_BINARY_DIR} --seed=11)
-  add_test(NAME powercut_sweep
-    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py sweep 0 ${CMAKE_BINARY_DIR} --seed=11 --stride=40)
-  set_tests_properties(powercut_sweep PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL")
-  set_tests_properties(powercut_campaigns PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL")
+  foreach(campaign chain wallet files)
+    add_test(NAME powercut_campaign_${campaign}
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py ${campaign} 5 ${CMAKE_BINARY_DIR} --seed=11)
+    set_tests_properties(powercut_campaign_${campaign} PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL" COST 300)
+  endforeach()
+  foreach(part RANGE 3)
+    add_test(NAME powercut_sweep_${part}
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py sweep 0 ${CMAKE_BINARY_DIR} --seed=11 --stride=40 --part=${part}/4)
+    set_tests_properties(powercut_sweep_${part} PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL" COST 300)
+  endforeach()
 endif()
