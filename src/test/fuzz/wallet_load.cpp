@@ -556,20 +556,20 @@ void CheckZap(const Records& before)
     assert(wallet.mapWallet.empty());
 
     // What a zap needs: the file's "minversion" in reach, every record's
-    // type readable, every "tx" record decodable.
+    // type readable, every "tx" record decodable. It erases each id it
+    // read under the id's own key: all "tx" records of a file whose keys
+    // are as the writer makes them, but not one a damaged file holds under
+    // a longer key.
     bool fReadable = true;
     std::vector<std::string> txValues;
-    Records rest;
+    Records rest = before;
     for (const auto& r : before) {
         std::string strType;
         if (!TypeOf(r.first, strType)) {
             fReadable = false;
             continue;
         }
-        if (strType != "tx") {
-            rest.insert(r);
-            continue;
-        }
+        if (strType != "tx") continue;
         std::pair<std::string, uint256> key;
         CWalletTx wtx;
         if (!Decode(r.first, key) || !Decode(r.second, wtx)) {
@@ -577,6 +577,7 @@ void CheckZap(const Records& before)
             continue;
         }
         txValues.push_back(Encode(wtx));
+        rest.erase(Encode(key));
     }
     int nMinVersion = 0;
     const auto minIt = before.find(TypedKey("minversion"));
@@ -592,6 +593,9 @@ void CheckZap(const Records& before)
         return;
     }
     assert(after == rest);
+    if (CanonicalKeys(before)) {
+        for (const auto& r : after) assert(r.first.compare(0, TypedKey("tx").size(), TypedKey("tx")) != 0);
+    }
     assert(vTxs.size() == txValues.size());
     for (size_t i = 0; i < vTxs.size(); i++) assert(Encode(vTxs[i]) == txValues[i]);
 }
