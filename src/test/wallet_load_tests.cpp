@@ -187,6 +187,72 @@ TEST_F(WalletLoad, ReorderByTime)
     EXPECT_EQ(again.listAccountingEntries.front().nOrderPosition, 3);
 }
 
+// Items that had positions but are not in time order with the ones that
+// had none: the renumbered history still gives every item a position of its
+// own, keeps the order of the old positions and puts the new ones by time.
+TEST_F(WalletLoad, ReorderGivesEveryItemItsOwnPosition)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<unsigned int, int64_t>> items; // receive time, position read
+        std::vector<int64_t> expect;                         // positions afterwards
+        int64_t nNext;
+    };
+    const Case cases[] = {
+        // Renumbered on its own: 0, 2, 3 and 3 for the item at 40.
+        {"gap taken twice", {{10, -1}, {20, 1}, {30, -1}, {40, 2}}, {0, 2, 3, 4}, 5},
+        {"old positions behind", {{10, -1}, {20, 2}, {30, -1}, {40, 3}, {50, 0}, {60, 1}}, {0, 3, 4, 5, 1, 2}, 6},
+        {"one position twice", {{10, 0}, {20, 0}, {30, -1}}, {0, 1, 2}, 3},
+        {"dense", {{10, -1}, {20, 0}, {30, -1}}, {0, 1, 2}, 3},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = strprintf("reorder%d.dat", i++);
+        std::vector<uint256> ids;
+        {
+            TestDB db(file, "cr+");
+            uint32_t n = 0;
+            for (const auto& item : c.items) {
+                CWalletTx w = MakeTx(n++, item.second);
+                w.nReceivedTime = item.first;
+                db.Write(std::make_pair(std::string("tx"), w.GetHash()), w);
+                ids.push_back(w.GetHash());
+            }
+        }
+        CWallet w(file);
+        ASSERT_EQ(CWalletDB(file, "cr+").LoadWallet(&w), WALLETDB_LOAD_OK);
+        for (size_t k = 0; k < ids.size(); k++) EXPECT_EQ(w.mapWallet.at(ids[k]).nOrderPosition, c.expect[k]) << k;
+        EXPECT_EQ(w.nNextOrderPos, c.nNext);
+        // The file holds the same: a second load renumbers nothing.
+        CWallet again(file);
+        ASSERT_EQ(CWalletDB(file, "cr+").LoadWallet(&again), WALLETDB_LOAD_OK);
+        for (size_t k = 0; k < ids.size(); k++) EXPECT_EQ(again.mapWallet.at(ids[k]).nOrderPosition, c.expect[k]) << k;
+        EXPECT_EQ(again.nNextOrderPos, c.nNext);
+    }
+}
+
+// An accounting entry that cannot be read, in a file that also needs its
+// positions renumbered: the scan does not decode entries once it has seen
+// an item without a position, so the damage shows only when the entries are
+// listed. The load reports a damaged file like any other unreadable entry,
+// with nothing upgraded or renumbered.
+TEST_F(WalletLoad, UnreadableEntryBehindUnorderedTransaction)
+{
+    {
+        TestDB db("wallet.dat");
+        db.Write(std::string("version"), 60000);
+        CWalletTx a = MakeTx(1, -1);
+        db.Write(std::make_pair(std::string("tx"), a.GetHash()), a);
+        db.Write(std::make_pair(std::string("acentry"), std::make_pair(std::string(""), uint64_t(1))), (unsigned char)0xfd);
+    }
+    const auto before = Records();
+    WalletDBResult res = WALLETDB_LOAD_OK;
+    EXPECT_NO_THROW(res = CWalletDB("wallet.dat", "cr+").LoadWallet(wallet.get()));
+    EXPECT_EQ(res, WALLETDB_NONCRITICAL_ERROR);
+    EXPECT_EQ(Records(), before);
+}
+
 TEST_F(WalletLoad, ZapSelectDropsIndexesAndReturnsAscending)
 {
     std::vector<uint256> ids;

@@ -35,10 +35,13 @@ WalletDBResult CWallet::ReorderTransactions()
 
     nNextOrderPos = 0;
     std::vector<int64_t> nOrderPosOffsets;
+    // Every item in the order walked, with the position it was read with.
+    std::vector<std::pair<int64_t*, int64_t>> walked;
     for (auto& item : txByTime) {
         CWalletTx* const pwtx = item.second.first;
         CAccountingEntry* const pacentry = item.second.second;
         int64_t& nOrderPos = pwtx ? pwtx->nOrderPosition : pacentry->nOrderPosition;
+        walked.emplace_back(&nOrderPos, nOrderPos);
 
         if (nOrderPos == -1) {
             nOrderPos = nNextOrderPos++;
@@ -48,8 +51,33 @@ WalletDBResult CWallet::ReorderTransactions()
                 std::count_if(nOrderPosOffsets.begin(), nOrderPosOffsets.end(), [&](int64_t n) { return n <= nOrderPos; });
             nOrderPos += nOrderPosOff;
             nNextOrderPos = std::max(nNextOrderPos, nOrderPos + 1);
-            if (!nOrderPosOff) continue;
         }
+    }
+
+    // An item that had a position is raised by the new positions handed out
+    // before it in time, which says nothing of those handed out after it: an
+    // item read later can land on a new position, and items of one position
+    // keep sharing it. Such items move up, in the order of their positions
+    // and then of the walk, so that no two share one; positions that meet
+    // nothing stay as they are.
+    std::vector<size_t> byPosition(walked.size());
+    for (size_t i = 0; i < walked.size(); i++) byPosition[i] = i;
+    std::stable_sort(byPosition.begin(), byPosition.end(),
+                     [&](size_t a, size_t b) { return *walked[a].first < *walked[b].first; });
+    int64_t nLast = -1;
+    for (size_t i : byPosition) {
+        int64_t& nOrderPos = *walked[i].first;
+        nOrderPos = std::max(nOrderPos, nLast + 1);
+        nLast = nOrderPos;
+    }
+    nNextOrderPos = std::max(nNextOrderPos, nLast + 1);
+
+    size_t i = 0;
+    for (auto& item : txByTime) {
+        const auto& w = walked[i++];
+        if (*w.first == w.second) continue;
+        CWalletTx* const pwtx = item.second.first;
+        CAccountingEntry* const pacentry = item.second.second;
         const bool fWritten = pwtx ? walletdb.WriteTx(*pwtx) : walletdb.WriteAccountingEntry(pacentry->nEntryNumber, *pacentry);
         if (!fWritten) return WALLETDB_LOAD_FAIL;
     }

@@ -311,6 +311,19 @@ WalletDBResult CWalletDB::LoadWallet(CWallet* pwallet)
     if (fNoncritical && result == WALLETDB_LOAD_OK) result = WALLETDB_NONCRITICAL_ERROR;
     // A damaged file is neither upgraded nor renumbered.
     if (result != WALLETDB_LOAD_OK) return result;
+    // Once the scan has seen an item without a position it decodes no more
+    // accounting entries: the renumbering and the history read them all.
+    // They are read here first, before anything is written, so that an
+    // unreadable one counts like any other unreadable record.
+    if (wss.fAnyUnordered) {
+        std::list<CAccountingEntry> entries;
+        try {
+            ListAccountCreditDebit("*", entries);
+        } catch (const std::runtime_error& e) {
+            LogPrintStr(std::string(e.what()) + "\n");
+            return WALLETDB_NONCRITICAL_ERROR;
+        }
+    }
 
     LogPrintStr(strprintf("nFileVersion = %d\n", wss.nFileVersion));
     LogPrintStr(strprintf("Keys: %u plaintext, %u encrypted, %u w/ metadata, %u total\n", wss.nKeys,

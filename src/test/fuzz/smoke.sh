@@ -25,10 +25,13 @@ fi
 # no time limit and no memory-watch thread (the per-allocation limit stays):
 # none of them may change what is run. Nor may the address
 # layout (some harnesses' coverage follows pointer values), so it is fixed
-# where the system allows.
+# where the system allows, and the allocator is never purged: libFuzzer
+# purges it once a second of the clock when there is no RSS limit, which
+# moves later allocations, and the addresses the sanitizers compare steer
+# the mutations.
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
   norandom=(setarch "$(uname -m)" -R)
 fi
 exec "${norandom[@]}" "$exe" -seed=1 -runs=$((count + mutations)) -reload=0 -rss_limit_mb=0 -malloc_limit_mb=2560 -timeout=25 \
-  -print_final_stats=1 -artifact_prefix="$work/" "${args[@]}" "$work/found"
+  -purge_allocator_interval=-1 -print_final_stats=1 -artifact_prefix="$work/" "${args[@]}" "$work/found"

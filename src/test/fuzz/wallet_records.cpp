@@ -10,6 +10,7 @@
 #include <util/clientversion.h>
 #include <util/logging.h>
 #include <util/streams.h>
+#include <util/time.h>
 #include <wallet/crypter.h>
 #include <wallet/db.h>
 #include <wallet/walletrecords.h>
@@ -66,7 +67,12 @@ static void RoundTrip(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The dump parser logs its warnings; nothing is to pile up unwritten.
+    // Nor is the clock read, for a log time stamp no one sees or for a
+    // new pool entry's time: the values the code compares steer the
+    // mutations, and a clock's would make no two runs alike.
     fPrintToDebugLog = false;
+    fLogTimestamps = false;
+    SetMockTime(1500000000);
     if (size == 0) return 0;
     const uint8_t kind = data[0];
     data++;

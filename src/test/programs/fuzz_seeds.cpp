@@ -33,6 +33,7 @@
 #include <node/validation.h>
 #include <rpc/misc.h>
 #include <rpc/register.h>
+#include <rpc/rpcdump.h>
 #include <rpc/rpcwallet.h>
 #include <rpc/server.h>
 #include <test/fuzz/fuzzchain.h>
@@ -715,6 +716,221 @@ void TextSeeds()
     }
 }
 
+// importwallet's: the wallet's dump, and one of the chain's key (its blocks
+// an hour apart from genesis on in that harness), of the key the harness's
+// wallet holds already and of a third, in each line form the reader knows.
+void ImportDumpSeeds()
+{
+    Seed("import_wallet", ReadFile(GetDataDir() / "wallet.dump"));
+    const int64_t nGenesis = Params("regtest").GenesisBlock().GetBlockTime();
+    const std::vector<unsigned char> kept(32, 0x11), other(32, 0x22);
+    CKey keptKey, otherKey;
+    keptKey.Set(kept.begin(), kept.end(), true);
+    otherKey.Set(other.begin(), other.end(), false);
+    const std::string chainKey = CKorvaneSecret(FuzzChainKey()).ToString();
+    const std::string keptText = CKorvaneSecret(keptKey).ToString();
+    const std::string otherText = CKorvaneSecret(otherKey).ToString();
+    const std::string addr = " # addr=" + CKorvaneAddress(FuzzChainKey().GetPubKey().GetID()).ToString();
+    Seed("import_wallet", "# Wallet dump\n\n" + chainKey + " " + FormatDumpTime(nGenesis + 10 * 3600) + " label=" +
+                              EscapeDumpString("chain key %") + addr + "\n" + keptText + " " + FormatDumpTime(nGenesis) +
+                              " label=again\n" + otherText + " " + FormatDumpTime(nGenesis + 20 * 3600) +
+                              " reserve=1" + addr + "\n\n# End of dump\n");
+    Seed("import_wallet", chainKey + " " + FormatDumpTime(nGenesis + 23 * 3600) + " change=1 label=later\r\n" + chainKey +
+                              " 1970-01-01T00:00:00Z label=first\n" + otherText + " not-a-time hdmaster=1 #label=no");
+    Seed("import_wallet", otherText + " " + FormatDumpTime(nGenesis - 3600) + " label=a label=b change=1\n" + chainKey +
+                              " 2015-13-01T00:00:00Z\n" + chainKey.substr(1) + " " + FormatDumpTime(nGenesis) + "\n" +
+                              otherText + "\n");
+}
+
+// The byte form the wallet_load harness reads its records from (LLVM's
+// FuzzedDataProvider): integers from the end, one byte per 8 bits their
+// range needs, most significant first; strings from the front, ended by a
+// backslash and another character.
+class ProvidedBytes
+{
+public:
+    void Range(int64_t lo, int64_t hi, int64_t v)
+    {
+        const uint64_t range = uint64_t(hi) - uint64_t(lo), value = uint64_t(v) - uint64_t(lo);
+        int n = 0;
+        while (n < 8 && (range >> (8 * n)) > 0) n++;
+        for (int i = n - 1; i >= 0; i--) m_back.push_back(uint8_t(value >> (8 * i)));
+    }
+    void Bool(bool f) { m_back.push_back(f ? 1 : 0); }
+    void String(const std::string& s)
+    {
+        for (char c : s) {
+            if (c == '\\') m_front.push_back('\\');
+            m_front.push_back(uint8_t(c));
+        }
+        m_front.push_back('\\');
+        m_front.push_back('x');
+    }
+    Bytes Get() const
+    {
+        Bytes out = m_front;
+        out.insert(out.end(), m_back.rbegin(), m_back.rend());
+        return out;
+    }
+
+private:
+    Bytes m_front, m_back;
+};
+
+// One record of each kind the harness writes, by its case number.
+void LoadTx(ProvidedBytes& p, uint32_t n, unsigned int nTime, int64_t nPos, bool fOldLayout = false)
+{
+    p.Range(0, 3, 0);
+    p.Range(0, 15, 0);
+    p.Range(1, 2, 1);
+    p.Range(1, 8, 1 + n / 4);
+    p.Range(0, 3, n % 4);
+    p.Range(0, 50 * DORNIELS_PER_COIN, 1000 + n);
+    p.Range(0, 0xffffffff, 0);
+    p.Range(0, 40, nTime);
+    p.Bool(nPos == -1);
+    if (nPos != -1) p.Range(0, 24, nPos);
+    p.Bool(n % 3 == 1);
+    if (n % 3 == 1) p.Bool(false);
+    p.Bool(false);
+    p.Range(0, 7, fOldLayout ? 0 : 1);
+    if (fOldLayout) p.Range(31400, 31710, 31500);
+    p.Bool(n % 2 == 0);
+    if (n % 2 == 0) p.String("c");
+    p.String(fOldLayout ? std::string("\x01\x00\x04" "from", 7) : std::string());
+    p.Range(0, 15, 1);
+}
+void LoadEntry(ProvidedBytes& p, size_t account, int64_t nTime, int64_t nPos, uint64_t nNumber)
+{
+    p.Range(0, 3, 0);
+    p.Range(0, 15, 2);
+    p.Range(0, 3, account);
+    p.Range(0, 3, (account + 1) % 4);
+    p.Range(-1000, 1000, 10);
+    p.Range(-2, 40, nTime);
+    p.Bool(nPos == -1);
+    if (nPos != -1) p.Range(0, 24, nPos);
+    p.String("move");
+    p.Bool(true);
+    p.Range(0, 300, nNumber);
+}
+void LoadKey(ProvidedBytes& p, size_t key, int form, int64_t nBirth)
+{
+    p.Range(0, 3, key);
+    p.Range(0, 15, 4);
+    p.Range(0, 3, form);
+    p.Range(0, 3, key);
+    p.Range(0, 15, 5);
+    p.Bool(true);
+    p.Range(0, 100, nBirth);
+}
+
+void WalletLoadSeeds()
+{
+    // A load: renumbered transactions and entries (positions out of time
+    // order), keys with and without check hashes and metadata, the pool,
+    // an old "version", a "minversion", an old-layout transaction, best
+    // blocks and the order counter.
+    {
+        ProvidedBytes p;
+        p.Range(0, 2, 0);
+        p.Range(0, 40, 16);
+        LoadTx(p, 0, 10, -1);
+        LoadTx(p, 1, 20, 1);
+        LoadTx(p, 2, 30, -1, true);
+        LoadTx(p, 3, 40, 2);
+        LoadEntry(p, 0, 15, -1, 1);
+        LoadEntry(p, 1, 35, 0, 256);
+        LoadKey(p, 0, 0, 50);
+        LoadKey(p, 1, 2, 0);
+        p.Range(0, 3, 2);
+        p.Range(0, 15, 6);
+        p.Range(0, 100, 60);
+        p.Range(-2, 20, 3);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 7);
+        p.Bool(true);
+        p.Range(0, 9, 2);
+        p.Range(0, 3, 1);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 7);
+        p.Bool(true);
+        p.Range(0, 9, 5);
+        p.Range(0, 3, 0);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 8);
+        p.Bool(false);
+        p.Range(-1, 30, 4);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 9);
+        p.Range(0, 3, 2);
+        p.Bool(false);
+        p.Range(0, 3, 3);
+        p.Range(0, 15, 12);
+        p.Bool(true);
+        p.String("label");
+        Seed("wallet_load", p.Get());
+    }
+    // The same files zapped (mode 1) and partly zapped after a load (mode
+    // 2: every other transaction chosen).
+    for (int mode = 1; mode <= 2; mode++) {
+        ProvidedBytes p;
+        p.Range(0, 2, mode);
+        p.Range(0, 40, 9);
+        for (uint32_t n = 0; n < 5; n++) LoadTx(p, n, 5 * n, n % 2 ? -1 : int64_t(n));
+        LoadEntry(p, 2, 3, 4, 7);
+        LoadKey(p, 3, 3, 20);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 13);
+        p.Bool(false);
+        p.Range(0, 0xffffffff, 7);
+        if (mode == 2) {
+            for (int i = 0; i < 5; i++) p.Bool(i % 2 == 0);
+        }
+        Seed("wallet_load", p.Get());
+    }
+    // An encrypted file of version 50000, which needs a rewrite; a master
+    // key; a watched script.
+    {
+        ProvidedBytes p;
+        p.Range(0, 2, 0);
+        p.Range(0, 40, 5);
+        LoadTx(p, 7, 9, -1, true);
+        p.Range(0, 3, 1);
+        p.Range(0, 15, 10);
+        p.Range(0, 255, 9);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 11);
+        p.Range(1, 3, 1);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 7);
+        p.Bool(true);
+        p.Range(0, 9, 4);
+        p.Range(0, 3, 1);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 5);
+        p.Bool(false);
+        p.Range(0, 3, 1);
+        p.Bool(true);
+        p.Bool(true);
+        Seed("wallet_load", p.Get());
+    }
+    // A raw record: an unreadable "name".
+    {
+        ProvidedBytes p;
+        p.Range(0, 2, 0);
+        p.Range(0, 40, 2);
+        LoadTx(p, 9, 1, -1);
+        p.Range(0, 3, 0);
+        p.Range(0, 15, 14);
+        p.Range(0, 7, 1);
+        p.Range(0, 21, 15);
+        p.String("\x01x");
+        p.String("\xfd");
+        Seed("wallet_load", p.Get());
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -740,6 +956,8 @@ int main(int argc, char* argv[])
         WalletSeeds(fc);
         ProxySeeds();
         TorSeeds();
+        ImportDumpSeeds();
+        WalletLoadSeeds();
         mempool.clear();
     }
     ECC_Stop();
