@@ -39,6 +39,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <google/protobuf/stubs/logging.h>
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +52,7 @@
 namespace {
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+void QuietProtobuf(google::protobuf::LogLevel, const char*, int, const std::string&) {}
 
 // More items than this could overrun the listening socket's backlog before
 // the harness accepts them.
@@ -88,6 +91,7 @@ Setup& Init()
     if (s.app) return s;
     StopLeakChecks();
     qInstallMessageHandler(Quiet);
+    google::protobuf::SetLogHandler(QuietProtobuf);
     s.dir.reset(new TempDir());
     const QString root = QString::fromStdString(s.dir->Path());
     // The hand-over socket lies in a runtime folder of the harness's own,

@@ -41,6 +41,8 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <google/protobuf/stubs/logging.h>
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,7 @@
 namespace {
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+void QuietProtobuf(google::protobuf::LogLevel, const char*, int, const std::string&) {}
 
 struct Outcome {
     std::vector<SendCoinsRecipient> recipients;
@@ -72,6 +75,7 @@ Setup& Init()
     if (s.app) return s;
     StopLeakChecks();
     qInstallMessageHandler(Quiet);
+    google::protobuf::SetLogHandler(QuietProtobuf);
     SelectParams("regtest");
     IgnoreGenesisScripts();
     s.dir.reset(new TempDir());
