@@ -19,7 +19,9 @@
 // in-memory database environment: it holds the chain's key, so it owns the
 // chain's coinbases and its two spends, and it goes away with the input, as
 // do the transactions it sent to the pool, the blocks a submission
-// connected, the added nodes and the fee rate settxfee set. One peer
+// connected, the added nodes and the fee rate settxfee set; the pool is
+// checked whole after the input and again after the reset. The pool holds
+// a replaceable spend of the wallet's, so fee bumps have one to replace. One peer
 // without a socket is listed, so that block templates are made; a
 // template's long poll ends at once with the shutdown error, as the server
 // is never started (nothing here waits on a clock). Nothing may open a connection:
@@ -30,12 +32,14 @@
 #include <consensus/validationstate.h>
 #include <net/net.h>
 #include <net/netbase.h>
+#include <node/coins.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <rpc/jsonrpc.h>
 #include <rpc/register.h>
 #include <rpc/server.h>
 #include <test/fuzz/fuzzchain.h>
+#include <test/fuzz/replaceable.h>
 #include <test/helpers/chainbuilder.h>
 #include <util/args.h>
 #include <util/config.h>
@@ -187,7 +191,16 @@ void RestoreNode()
         bool fMissing = false;
         Require(AcceptToMemoryPool(mempool, state, tx, false, &fMissing));
     }
-    for (const auto& delta : mempool.GetFeeDeltas()) mempool.ClearPrioritisation(delta.first);
+    // Deltas are taken back through the pool's entries as well (clearing
+    // the record alone would leave an entry's modified fee as it was).
+    for (const auto& delta : mempool.GetFeeDeltas()) {
+        double dPriorityDelta = 0;
+        CAmount nFeeDelta = 0;
+        mempool.ApplyDeltas(delta.first, dPriorityDelta, nFeeDelta);
+        mempool.PrioritiseTransaction(delta.first, delta.first.GetHex(), -dPriorityDelta, -nFeeDelta);
+        mempool.ClearPrioritisation(delta.first);
+    }
+    for (const TxMempoolInfo& info : mempool.infoAll()) Require(info.nFeeDelta == 0);
     payTxFee = CFeeRate(0);
     for (const AddedNodeInfo& info : g_connman->GetAddedNodeInfo()) g_connman->RemoveAddedNode(info.strAddedNode);
     CNode* peer = g_start.peer;
@@ -246,6 +259,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OpenWalletEnv();
         {
             LOCK(cs_main);
+            // A replaceable wallet spend in the pool, for the fee bumps.
+            CValidationState state;
+            bool fMissing = false;
+            Require(AcceptToMemoryPool(mempool, state, std::make_shared<const CTransaction>(FuzzReplaceableSpend()),
+                                       false, &fMissing));
+            // Every check of the pool runs.
+            mempool.SetCheckFrequency(0xFFFFFFFF);
             g_start.tip = chainActive.Tip();
             for (const TxMempoolInfo& info : mempool.infoAll()) g_start.pool.push_back(info.txRef);
         }
@@ -335,9 +355,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // "stop" only raises the shutdown request.
     fRequestShutdown = false;
-    // Every input starts alike.
+    // What the input left is consistent, and so is every input's start.
+    {
+        LOCK(cs_main);
+        mempool.check(pcoinsTip);
+    }
     DropWallet();
     RestoreNode();
+    {
+        LOCK(cs_main);
+        mempool.check(pcoinsTip);
+    }
     // (Clearing rewrites the ban file, and its sync is slow.)
     banmap_t banned;
     g_connman->GetBanned(banned);

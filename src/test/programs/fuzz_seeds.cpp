@@ -37,6 +37,7 @@
 #include <rpc/rpcwallet.h>
 #include <rpc/server.h>
 #include <test/fuzz/fuzzchain.h>
+#include <test/fuzz/replaceable.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/netframe.h>
 #include <test/helpers/walletdbfixture.h>
@@ -641,7 +642,7 @@ void WalletRequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     const std::string unfundedHex = EncodeHexTx(CTransaction(unfunded));
     const std::string outpoint = "{\"txid\":" + Q(coinbase3) + ",\"vout\":0}";
 
-    const std::vector<std::string> calls = {
+    std::vector<std::string> calls = {
         // Templates, proposals, submissions, relay, the added-node list.
         Call("getblocktemplate", "[]"),
         Call("getblocktemplate", "[{\"rules\":[\"segwit\"],\"capabilities\":[\"longpoll\"]}]"),
@@ -720,6 +721,20 @@ void WalletRequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
         Call("move", "[\"\",\"savings\",1,1,\"moved\"]"),
         Call("walletlock", "[]"),
     };
+    // The harness's replaceable wallet spend: bumped, abandoned, looked at.
+    std::string replaceable;
+    {
+        LOCK(cs_main);
+        replaceable = CTransaction(FuzzReplaceableSpend()).GetHash().GetHex();
+    }
+    for (const std::string& params : {"[" + Q(replaceable) + "]",
+                                      "[" + Q(replaceable) + ",{\"totalFee\":3000000,\"replaceable\":false}]",
+                                      "[" + Q(replaceable) + ",{\"confTarget\":1}]",
+                                      "[" + Q(replaceable) + ",{\"totalFee\":1000}]"}) {
+        calls.push_back(Call("bumpfee", params));
+    }
+    calls.push_back(Call("abandontransaction", "[" + Q(replaceable) + "]"));
+    calls.push_back(Call("gettransaction", "[" + Q(replaceable) + "]"));
     for (const std::string& c : calls) Seed("jsonrpc_batch", c);
     // Batches whose later calls see what the earlier ones changed.
     auto Batch = [](const std::vector<std::string>& parts) {
@@ -742,6 +757,9 @@ void WalletRequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     Seed("jsonrpc_batch", Batch({Call("importprunedfunds", "[" + Q(minedHex) + "," + Q(proofHex) + "]"),
                                  Call("gettransaction", "[" + Q(mined) + "]"), Call("removeprunedfunds", "[" + Q(mined) + "]"),
                                  Call("removeprunedfunds", "[" + Q(mined) + "]")}));
+    Seed("jsonrpc_batch", Batch({Call("bumpfee", "[" + Q(replaceable) + "]"), Call("getrawmempool", "[true]"),
+                                 Call("gettransaction", "[" + Q(replaceable) + "]"), Call("bumpfee", "[" + Q(replaceable) + "]"),
+                                 Call("listtransactions", "[\"*\",3]"), Call("getblocktemplate", "[]")}));
     Seed("jsonrpc_batch", Batch({Call("sendrawtransaction", "[" + Q(freshHex) + "]"), Call("getmempoolinfo", "[]"),
                                  Call("getblocktemplate", "[]"), Call("getrawmempool", "[true]")}));
 }
