@@ -355,10 +355,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // "stop" only raises the shutdown request.
     fRequestShutdown = false;
-    // What the input left is consistent, and so is every input's start.
+    // What the input left is consistent, and so is every input's start:
+    // the pool as a whole, and no wallet balance is negative.
     {
         LOCK(cs_main);
         mempool.check(pcoinsTip);
+        for (const CAmount balance :
+             {pwalletMain->GetBalance(), pwalletMain->GetUnconfirmedBalance(), pwalletMain->GetImmatureBalance(),
+              pwalletMain->GetWatchOnlyBalance(), pwalletMain->GetUnconfirmedWatchOnlyBalance(),
+              pwalletMain->GetImmatureWatchOnlyBalance()}) {
+            assert(balance >= 0);
+        }
     }
     DropWallet();
     RestoreNode();
