@@ -140,15 +140,10 @@ QStringList Receive(QLocalServer& server, bool& sent)
     while (server.hasPendingConnections() || server.waitForNewConnection(0)) {
         std::unique_ptr<QLocalSocket> c(server.nextPendingConnection());
         if (!c) break;
-        QByteArray bytes;
-        while (true) {
-            bytes += c->readAll();
-            if (c->state() != QLocalSocket::ConnectedState && c->bytesAvailable() == 0) break;
-            if (!c->waitForReadyRead(1000)) {
-                bytes += c->readAll();
-                break;
-            }
-        }
+        // The sender has written and hung up: everything is there to read,
+        // in one step whatever the timing (the run stays the same).
+        c->waitForDisconnected(1000);
+        const QByteArray bytes = c->readAll();
         QDataStream in(bytes);
         in.setVersion(QDataStream::Qt_4_0);
         QString item;
