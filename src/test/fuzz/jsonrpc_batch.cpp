@@ -13,30 +13,220 @@
 // from the client, on a connection manager that is never started; none of
 // them may reach beyond the process (no added node is dialled or resolved),
 // and what they change (fee deltas, bans) is taken back after each input.
+//
+// The wallet commands (funding, fee bumps, imports, sends, coin locks and
+// the wallet's readers) run on a wallet made afresh for every input in an
+// in-memory database environment: it holds the chain's key, so it owns the
+// chain's coinbases and its two spends, and it goes away with the input, as
+// do the transactions it sent to the pool, the blocks a submission
+// connected, the added nodes and the fee rate settxfee set; the pool is
+// checked whole after the input and again after the reset. The pool holds
+// a replaceable spend of the wallet's, so fee bumps have one to replace. One peer
+// without a socket is listed, so that block templates are made; a
+// template's long poll ends at once with the shutdown error, as the server
+// is never started (nothing here waits on a clock). Nothing may open a connection:
+// the manager's dial hook refuses every dial, and a socket connect or a
+// name lookup by DNS anywhere in the process ends the run.
 
 #include <common/chainparams.h>
+#include <consensus/validationstate.h>
 #include <net/net.h>
+#include <net/netbase.h>
+#include <node/coins.h>
 #include <node/txmempool.h>
+#include <node/validation.h>
 #include <rpc/jsonrpc.h>
 #include <rpc/register.h>
 #include <rpc/server.h>
 #include <test/fuzz/fuzzchain.h>
+#include <test/fuzz/replaceable.h>
 #include <test/helpers/chainbuilder.h>
+#include <util/args.h>
+#include <util/config.h>
 #include <util/shutdown.h>
 #include <util/time.h>
+#include <wallet/db.h>
+#include <wallet/wallet.h>
+#include <wallet/walletdb.h>
 
 #include <univalue.h>
+
+#include <boost/filesystem.hpp>
+
+#include <dlfcn.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+// These stand in front of the C library's for the whole process: a socket
+// connect to any network, or a lookup that may ask DNS, is a fault here.
+extern "C" int connect(int fd, const struct sockaddr* addr, socklen_t len)
+{
+    if (addr == nullptr || addr->sa_family != AF_UNIX) std::abort();
+    typedef int (*ConnectFn)(int, const struct sockaddr*, socklen_t);
+    static const ConnectFn next = reinterpret_cast<ConnectFn>(dlsym(RTLD_NEXT, "connect"));
+    return next ? next(fd, addr, len) : -1;
+}
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** res)
+{
+    if (node != nullptr && (hints == nullptr || (hints->ai_flags & AI_NUMERICHOST) == 0)) std::abort();
+    typedef int (*GetAddrInfoFn)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const GetAddrInfoFn next = reinterpret_cast<GetAddrInfoFn>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    return next ? next(node, service, hints, res) : EAI_SYSTEM;
+}
+
+namespace {
+
+// A step of the set-up or reset that must succeed (never compiled out).
+void Require(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+const char* const WALLET_FILE = "fuzzwallet.dat";
+
+// What every input starts from: the pool's transactions, the tip, and the
+// wallet transactions of the chain's key.
+struct Start {
+    std::vector<SharedTransaction> pool;
+    CBlockIndex* tip = nullptr;
+    std::vector<CWalletTx> walletTxs;
+    CNode* peer = nullptr;
+};
+Start g_start;
+
+// The wallet's database environment, in a folder of its own: on the memory
+// file system where there is one (its syncs cost nothing, and every write
+// of the wallet ends in one), else in the chain's data directory. Removed
+// at exit. (The in-memory environment of the tests is no faster: its
+// 1 GiB cache makes every checkpoint walk a large table.)
+void OpenWalletEnv()
+{
+    static std::string dir;
+    std::string base = "/dev/shm";
+    if (access(base.c_str(), W_OK) != 0) base = GetDataDir().string();
+    std::string templ = base + "/vestralon_fuzz_wallet_XXXXXX";
+    Require(mkdtemp(&templ[0]) != nullptr);
+    dir = templ;
+    Require(bitdb.Open(dir));
+    std::atexit([] {
+        bitdb.Flush(true);
+        bitdb.Close();
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(dir, ec);
+    });
+}
+
+// A new wallet on an emptied database, as a first start makes it, holding
+// the chain's key and its transactions.
+CWallet* NewWallet()
+{
+    CWallet* wallet = new CWallet(WALLET_FILE);
+    bool fFirstRun = true;
+    Require(wallet->LoadWallet(fFirstRun) == WALLETDB_LOAD_OK && fFirstRun);
+    wallet->SetMinVersion(WALLETFEATURE_LATEST);
+    const CPubKey master = wallet->GenerateNewHDMasterKey();
+    Require(wallet->SetHDMasterKey(master));
+    CPubKey defaultKey;
+    Require(wallet->GetKeyFromPool(defaultKey));
+    wallet->SetDefaultKey(defaultKey);
+    wallet->SetAddressBook(defaultKey.GetID(), "", "receive");
+    const CKey key = FuzzChainKey();
+    LOCK2(cs_main, wallet->cs_wallet);
+    Require(wallet->AddKeyPubKey(key, key.GetPubKey()));
+    for (const CWalletTx& wtx : g_start.walletTxs) wallet->LoadToWallet(wtx);
+    wallet->nNextOrderPos = int64_t(g_start.walletTxs.size());
+    wallet->SetBestChain(chainActive.GetLocator());
+    return wallet;
+}
+
+// The wallet goes, and its records with it.
+void DropWallet()
+{
+    delete pwalletMain;
+    pwalletMain = nullptr;
+    LOCK(bitdb.cs_env);
+    Db* db = bitdb.mapOpenDb[WALLET_FILE];
+    Require(db != nullptr && bitdb.mapFileUseCount[WALLET_FILE] == 0);
+    u_int32_t count = 0;
+    Require(db->truncate(nullptr, &count, 0) == 0);
+}
+
+// The chain, the pool and the peer as they were before the input.
+void RestoreNode()
+{
+    {
+        LOCK(cs_main);
+        if (chainActive.Tip() != g_start.tip) {
+            CValidationState state;
+            Require(chainActive.Contains(g_start.tip));
+            Require(InvalidateBlock(state, Params(), chainActive[g_start.tip->nHeight + 1]));
+            Require(chainActive.Tip() == g_start.tip);
+        }
+    }
+    std::vector<uint256> hashes;
+    mempool.queryHashes(hashes);
+    for (const uint256& hash : hashes) {
+        bool original = false;
+        for (const SharedTransaction& tx : g_start.pool) original |= tx->GetHash() == hash;
+        if (original) continue;
+        const SharedTransaction tx = mempool.get(hash);
+        if (tx) mempool.removeRecursive(*tx);
+    }
+    for (const SharedTransaction& tx : g_start.pool) {
+        if (mempool.exists(tx->GetHash())) continue;
+        LOCK(cs_main);
+        CValidationState state;
+        bool fMissing = false;
+        Require(AcceptToMemoryPool(mempool, state, tx, false, &fMissing));
+    }
+    // Deltas are taken back through the pool's entries as well (clearing
+    // the record alone would leave an entry's modified fee as it was).
+    for (const auto& delta : mempool.GetFeeDeltas()) {
+        double dPriorityDelta = 0;
+        CAmount nFeeDelta = 0;
+        mempool.ApplyDeltas(delta.first, dPriorityDelta, nFeeDelta);
+        mempool.PrioritiseTransaction(delta.first, delta.first.GetHex(), -dPriorityDelta, -nFeeDelta);
+        mempool.ClearPrioritisation(delta.first);
+    }
+    for (const TxMempoolInfo& info : mempool.infoAll()) Require(info.nFeeDelta == 0);
+    payTxFee = CFeeRate(0);
+    for (const AddedNodeInfo& info : g_connman->GetAddedNodeInfo()) g_connman->RemoveAddedNode(info.strAddedNode);
+    CNode* peer = g_start.peer;
+    peer->fDisconnect = false;
+    peer->fPingQueued = false;
+    {
+        LOCK(peer->cs_vSend);
+        peer->vSendMsg.clear();
+        peer->nSendSize = 0;
+        peer->fPauseSend = false;
+    }
+    {
+        LOCK(peer->cs_inventory);
+        peer->setInventoryTxToSend.clear();
+        peer->vInventoryBlockToSend.clear();
+        peer->vBlockHashesToAnnounce.clear();
+    }
+}
+
+} // namespace
 
 static void CheckError(const UniValue& e)
 {
-    assert(e.isObject());
-    assert(find_value(e, "code").isNum());
-    assert(find_value(e, "message").isStr());
+    Require(e.isObject());
+    Require(find_value(e, "code").isNum());
+    Require(find_value(e, "message").isStr());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,7 +240,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RegisterMiningRPCCommands(all);
         RegisterRawTransactionRPCCommands(all);
         RegisterNetRPCCommands(all);
+        RegisterWalletRPCCommands(all);
         g_connman.reset(new CConnman(1, 2));
+        // Nothing is dialled: every dial stops at the manager's hook.
+        g_connman->dialObserver = [](const CAddress&, const std::string&, bool, bool) { return false; };
+        fNameLookup = false;
+        // A socket-less peer, so that the node counts as connected.
+        g_start.peer = new CNode(g_connman->GetNewNodeId(), NODE_NETWORK, 0, INVALID_SOCKET,
+                                 CAddress(LookupNumeric("8.8.8.8", 45156), NODE_NONE), 0, 7, "", true);
+        g_connman->AddNode(g_start.peer);
+        // The manager outlives the peer signals it would raise for the peer
+        // at exit: it is left to the process's end.
+        std::atexit([] { (void)g_connman.release(); });
+        // Small key pools, replaceable sends (fee bumps), and the wallet's
+        // database environment.
+        ForceSetArg("-keypool", "2");
+        fWalletRbf = true;
+        OpenWalletEnv();
+        {
+            LOCK(cs_main);
+            // A replaceable wallet spend in the pool, for the fee bumps.
+            CValidationState state;
+            bool fMissing = false;
+            Require(AcceptToMemoryPool(mempool, state, std::make_shared<const CTransaction>(FuzzReplaceableSpend()),
+                                       false, &fMissing));
+            // Every check of the pool runs.
+            mempool.SetCheckFrequency(0xFFFFFFFF);
+            g_start.tip = chainActive.Tip();
+            for (const TxMempoolInfo& info : mempool.infoAll()) g_start.pool.push_back(info.txRef);
+        }
+        {
+            // The key's transactions, once, from the blocks and the pool.
+            CWallet scan;
+            const CKey key = FuzzChainKey();
+            {
+                LOCK(scan.cs_wallet);
+                Require(scan.AddKeyPubKey(key, key.GetPubKey()));
+            }
+            scan.ScanForWalletTransactions(chainActive.Genesis(), true);
+            for (const SharedTransaction& tx : g_start.pool) {
+                LOCK2(cs_main, scan.cs_wallet);
+                scan.AddToWalletIfInvolvingMe(*tx, nullptr, -1, true);
+            }
+            LOCK(scan.cs_wallet);
+            std::multimap<int64_t, const CWalletTx*> ordered;
+            for (const auto& entry : scan.mapWallet) ordered.emplace(entry.second.nOrderPosition, &entry.second);
+            for (const auto& entry : ordered) g_start.walletTxs.push_back(*entry.second);
+            Require(g_start.walletTxs.size() > COINBASE_MATURITY);
+        }
         for (const char* name : {"getblockchaininfo", "getbestblockhash", "getblockcount", "getblock", "getblockhash",
                                  "getblockheader", "getchaintips", "getdifficulty", "getmempoolinfo", "getrawmempool",
                                  "getmempoolentry", "gettxout", "validateaddress", "createmultisig", "verifymessage",
@@ -67,11 +304,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             assert(all[name]);
             tableRPC.appendCommand(name, all[name]);
         }
+        for (const char* name : {// Templates (and proposals), submissions, relay, the added-node list.
+                                 "getblocktemplate", "submitblock", "sendrawtransaction", "addnode", "getaddednodeinfo",
+                                 // The wallet: funding, fee bumps, imports, sends, coin locks.
+                                 "fundrawtransaction", "bumpfee", "importprivkey", "importaddress", "importpubkey",
+                                 "importmulti", "importprunedfunds", "removeprunedfunds", "sendtoaddress", "sendmany",
+                                 "sendfrom", "lockunspent", "listlockunspent", "settxfee", "abandontransaction",
+                                 "resendwallettransactions",
+                                 // Its readers and address book.
+                                 "getbalance", "getunconfirmedbalance", "getwalletinfo", "gettransaction",
+                                 "getreceivedbyaddress", "getreceivedbyaccount", "getaccount", "getaccountaddress",
+                                 "getaddressesbyaccount", "setaccount", "getnewaddress", "getrawchangeaddress",
+                                 "listaccounts", "listaddressgroupings", "listreceivedbyaddress",
+                                 "listreceivedbyaccount", "listsinceblock", "listtransactions", "listunspent",
+                                 "addmultisigaddress", "addwitnessaddress", "dumpprivkey", "signmessage", "move",
+                                 "walletlock"}) {
+            assert(all[name]);
+            tableRPC.appendCommand(name, all[name]);
+        }
         SetRPCWarmupFinished();
         init = true;
     }
+    pwalletMain = NewWallet();
     UniValue request;
-    if (!request.read(std::string(reinterpret_cast<const char*>(data), size))) return 0;
+    if (!request.read(std::string(reinterpret_cast<const char*>(data), size))) request.setNull();
     if (request.isArray()) {
         UniValue reply;
         const std::string text = JSONRPCExecBatch(request.get_array());
@@ -99,9 +355,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // "stop" only raises the shutdown request.
     fRequestShutdown = false;
-    // Every input starts alike.
-    for (const auto& delta : mempool.GetFeeDeltas()) mempool.ClearPrioritisation(delta.first);
-    g_connman->ClearBanned();
+    // What the input left is consistent, and so is every input's start:
+    // the pool as a whole, and no wallet balance is negative.
+    {
+        LOCK(cs_main);
+        mempool.check(pcoinsTip);
+        for (const CAmount balance :
+             {pwalletMain->GetBalance(), pwalletMain->GetUnconfirmedBalance(), pwalletMain->GetImmatureBalance(),
+              pwalletMain->GetWatchOnlyBalance(), pwalletMain->GetUnconfirmedWatchOnlyBalance(),
+              pwalletMain->GetImmatureWatchOnlyBalance()}) {
+            assert(balance >= 0);
+        }
+    }
+    DropWallet();
+    RestoreNode();
+    {
+        LOCK(cs_main);
+        mempool.check(pcoinsTip);
+    }
+    // (Clearing rewrites the ban file, and its sync is slow.)
+    banmap_t banned;
+    g_connman->GetBanned(banned);
+    if (!banned.empty()) g_connman->ClearBanned();
     g_connman->SetNetworkActive(true);
     return 0;
 }

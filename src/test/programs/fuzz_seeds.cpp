@@ -29,6 +29,7 @@
 #include <net/net.h>
 #include <net/netbase.h>
 #include <net/netmessagemaker.h>
+#include <node/blockstorage.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <rpc/misc.h>
@@ -37,6 +38,7 @@
 #include <rpc/rpcwallet.h>
 #include <rpc/server.h>
 #include <test/fuzz/fuzzchain.h>
+#include <test/fuzz/replaceable.h>
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/netframe.h>
 #include <test/helpers/walletdbfixture.h>
@@ -62,6 +64,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -591,6 +594,269 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     (void)chain;
 }
 
+// ---- the wallet, template, submission and added-node commands ----
+
+std::string HexOf(const Bytes& b) { return HexStr(b.begin(), b.end()); }
+
+void WalletRequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
+{
+    auto Call = [](const std::string& method, const std::string& params) {
+        return "{\"id\":1,\"method\":\"" + method + "\",\"params\":" + params + "}";
+    };
+    auto Q = [](const std::string& text) { return "\"" + text + "\""; };
+    const CKey key = FuzzChainKey();
+    const std::string address = CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString();
+    // A key of nobody's, and its address.
+    const std::vector<unsigned char> otherSecret(32, 0x6f);
+    CKey other;
+    other.Set(otherSecret.begin(), otherSecret.end(), true);
+    const std::string foreign = CKorvaneAddress(CTxDestination(other.GetPubKey().GetID())).ToString();
+    const std::string otherWif = CKorvaneSecret(other).ToString();
+    const CPubKey otherPub = other.GetPubKey();
+    const std::string otherPubHex = HexStr(otherPub.begin(), otherPub.end());
+    const std::string pooled = CTransaction(fc.pooled).GetHash().GetHex();
+    const std::string mined = CTransaction(fc.mined).GetHash().GetHex();
+    std::string tip, coinbase3;
+    CBlock tipBlock;
+    {
+        LOCK(cs_main);
+        tip = chainActive.Tip()->GetBlockHash().GetHex();
+        if (!ReadBlockFromDisk(tipBlock, chainActive.Tip(), Params().GetConsensus()))
+            throw std::runtime_error("tip block not read");
+    }
+    coinbase3 = chain.CoinbaseOutpoint(3).hash.GetHex();
+    const std::string tipHex = HexOf(Net(tipBlock));
+    const CBlock next = chain.MakeBlock();
+    const std::string nextHex = HexOf(Net(next));
+    CBlock badRoot = next;
+    badRoot.hashMerkleRoot.SetNull();
+    const std::string badRootHex = HexOf(Net(badRoot));
+    const CMerkleBlock proof(tipBlock, std::set<uint256>{CTransaction(fc.mined).GetHash()});
+    const std::string proofHex = HexOf(Net(proof));
+    const std::string minedHex = EncodeHexTx(CTransaction(fc.mined));
+    const std::string pooledHex = EncodeHexTx(CTransaction(fc.pooled));
+    // A spend of coinbase 4 that nobody has sent, and an unfunded payment.
+    const std::string freshHex =
+        EncodeHexTx(CTransaction(chain.Spend({chain.CoinbaseOutpoint(4)}, {CTxOut(7 * DORNIELS_PER_COIN, chain.Script())})));
+    CMutableTransaction unfunded;
+    unfunded.vout.push_back(CTxOut(3 * DORNIELS_PER_COIN, GetScriptForDestination(other.GetPubKey().GetID())));
+    const std::string unfundedHex = EncodeHexTx(CTransaction(unfunded));
+    const std::string outpoint = "{\"txid\":" + Q(coinbase3) + ",\"vout\":0}";
+
+    std::vector<std::string> calls = {
+        // Templates, proposals, submissions, relay, the added-node list.
+        Call("getblocktemplate", "[]"),
+        Call("getblocktemplate", "[{\"rules\":[\"segwit\"],\"capabilities\":[\"longpoll\"]}]"),
+        Call("getblocktemplate", "[{\"longpollid\":" + Q(tip + "0") + "}]"),
+        Call("getblocktemplate", "[{\"longpollid\":" + Q(std::string(64, '0') + "7") + "}]"),
+        Call("getblocktemplate", "[{\"mode\":\"proposal\",\"data\":" + Q(nextHex) + "}]"),
+        Call("getblocktemplate", "[{\"mode\":\"proposal\",\"data\":" + Q(tipHex) + "}]"),
+        Call("submitblock", "[" + Q(tipHex) + "]"),
+        Call("submitblock", "[" + Q(badRootHex) + "]"),
+        Call("submitblock", "[\"00\"]"),
+        Call("sendrawtransaction", "[" + Q(pooledHex) + "]"),
+        Call("sendrawtransaction", "[" + Q(freshHex) + ",true]"),
+        Call("sendrawtransaction", "[" + Q(minedHex) + "]"),
+        Call("addnode", "[\"1.2.3.4:18444\",\"onetry\"]"),
+        Call("addnode", "[\"node.example:18444\",\"onetry\"]"),
+        Call("addnode", "[\"[::1]:18444\",\"remove\"]"),
+        Call("getaddednodeinfo", "[]"),
+        Call("getaddednodeinfo", "[\"1.2.3.4:18444\"]"),
+        // Funding and fee bumps.
+        Call("fundrawtransaction", "[" + Q(unfundedHex) + "]"),
+        Call("fundrawtransaction", "[" + Q(unfundedHex) + ",{\"changeAddress\":" + Q(address) +
+                                       ",\"changePosition\":0,\"includeWatching\":true,\"lockUnspents\":true,"
+                                       "\"feeRate\":0.002,\"subtractFeeFromOutputs\":[0],\"reserveChangeKey\":false}]"),
+        Call("fundrawtransaction", "[" + Q(unfundedHex) + ",true]"),
+        Call("bumpfee", "[" + Q(pooled) + "]"),
+        Call("bumpfee", "[" + Q(pooled) + ",{\"confTarget\":2,\"totalFee\":200000,\"replaceable\":true}]"),
+        Call("bumpfee", "[" + Q(mined) + "]"),
+        // Imports.
+        Call("importprivkey", "[" + Q(otherWif) + ",\"imported\",false]"),
+        Call("importprivkey", "[" + Q(otherWif) + ",\"\",true]"),
+        Call("importaddress", "[" + Q(foreign) + ",\"watch\",false]"),
+        Call("importaddress", "[\"5121" + otherPubHex + "51ae\",\"\",false,true]"),
+        Call("importpubkey", "[" + Q(otherPubHex) + ",\"pub\",true]"),
+        Call("importmulti", "[[{\"scriptPubKey\":{\"address\":" + Q(foreign) + "},\"timestamp\":\"now\",\"label\":\"m\"},"
+                            "{\"scriptPubKey\":\"76a914" + HexStr(other.GetPubKey().GetID().begin(), other.GetPubKey().GetID().end()) +
+                            "88ac\",\"timestamp\":0,\"pubkeys\":[" + Q(otherPubHex) + "],\"keys\":[" + Q(otherWif) +
+                            "],\"internal\":true}],{\"rescan\":true}]"),
+        Call("importprunedfunds", "[" + Q(minedHex) + "," + Q(proofHex) + "]"),
+        Call("removeprunedfunds", "[" + Q(mined) + "]"),
+        // Sends and coin locks.
+        Call("sendtoaddress", "[" + Q(foreign) + ",1.5,\"for\",\"someone\",false]"),
+        Call("sendtoaddress", "[" + Q(foreign) + ",50,\"\",\"\",true]"),
+        Call("sendmany", "[\"\",{" + Q(foreign) + ":1," + Q(address) + ":2.5},1,\"c\",[" + Q(foreign) + "]]"),
+        Call("sendfrom", "[\"\"," + Q(foreign) + ",0.1,0]"),
+        Call("lockunspent", "[false,[" + outpoint + "]]"),
+        Call("lockunspent", "[true]"),
+        Call("listlockunspent", "[]"),
+        Call("settxfee", "[0.005]"),
+        Call("abandontransaction", "[" + Q(pooled) + "]"),
+        Call("resendwallettransactions", "[]"),
+        // The readers and the address book.
+        Call("getwalletinfo", "[]"),
+        Call("getbalance", "[]"),
+        Call("getbalance", "[\"*\",0,true]"),
+        Call("getunconfirmedbalance", "[]"),
+        Call("listunspent", "[0,9999999,[" + Q(address) + "],true]"),
+        Call("listtransactions", "[\"*\",20,1,true]"),
+        Call("listsinceblock", "[" + Q(tip) + ",1,true]"),
+        Call("listaccounts", "[0,true]"),
+        Call("listaddressgroupings", "[]"),
+        Call("listreceivedbyaddress", "[0,true,true]"),
+        Call("listreceivedbyaccount", "[0,true]"),
+        Call("gettransaction", "[" + Q(mined) + ",true]"),
+        Call("getreceivedbyaddress", "[" + Q(address) + ",0]"),
+        Call("getreceivedbyaccount", "[\"\",0]"),
+        Call("getaccount", "[" + Q(address) + "]"),
+        Call("getaccountaddress", "[\"savings\"]"),
+        Call("getaddressesbyaccount", "[\"\"]"),
+        Call("setaccount", "[" + Q(address) + ",\"mine\"]"),
+        Call("getnewaddress", "[\"fresh\"]"),
+        Call("getrawchangeaddress", "[]"),
+        Call("addmultisigaddress", "[1,[" + Q(otherPubHex) + "," + Q(address) + "],\"multi\"]"),
+        Call("addwitnessaddress", "[" + Q(address) + "]"),
+        Call("dumpprivkey", "[" + Q(address) + "]"),
+        Call("signmessage", "[" + Q(address) + ",\"hello\"]"),
+        Call("move", "[\"\",\"savings\",1,1,\"moved\"]"),
+        Call("walletlock", "[]"),
+    };
+    // The harness's replaceable wallet spend: bumped, abandoned, looked at.
+    std::string replaceable;
+    {
+        LOCK(cs_main);
+        replaceable = CTransaction(FuzzReplaceableSpend()).GetHash().GetHex();
+    }
+    for (const std::string& params : {"[" + Q(replaceable) + "]",
+                                      "[" + Q(replaceable) + ",{\"totalFee\":3000000,\"replaceable\":false}]",
+                                      "[" + Q(replaceable) + ",{\"confTarget\":1}]",
+                                      "[" + Q(replaceable) + ",{\"totalFee\":1000}]"}) {
+        calls.push_back(Call("bumpfee", params));
+    }
+    calls.push_back(Call("abandontransaction", "[" + Q(replaceable) + "]"));
+    calls.push_back(Call("gettransaction", "[" + Q(replaceable) + "]"));
+    for (const std::string& c : calls) Seed("jsonrpc_batch", c);
+    // Batches whose later calls see what the earlier ones changed.
+    auto Batch = [](const std::vector<std::string>& parts) {
+        std::string out = "[";
+        for (size_t i = 0; i < parts.size(); i++) out += (i ? "," : "") + parts[i];
+        return out + "]";
+    };
+    Seed("jsonrpc_batch", Batch({Call("addnode", "[\"1.2.3.4:18444\",\"add\"]"), Call("addnode", "[\"1.2.3.4:18444\",\"add\"]"),
+                                 Call("getaddednodeinfo", "[]"), Call("getaddednodeinfo", "[\"1.2.3.4:18444\"]"),
+                                 Call("addnode", "[\"1.2.3.4:18444\",\"onetry\"]"),
+                                 Call("addnode", "[\"1.2.3.4:18444\",\"remove\"]")}));
+    Seed("jsonrpc_batch", Batch({Call("lockunspent", "[false,[" + outpoint + "]]"), Call("listlockunspent", "[]"),
+                                 Call("listunspent", "[]"), Call("lockunspent", "[true,[" + outpoint + "]]")}));
+    Seed("jsonrpc_batch", Batch({Call("importprivkey", "[" + Q(otherWif) + ",\"x\",false]"),
+                                 Call("importaddress", "[" + Q(address) + ",\"\",true]"), Call("getbalance", "[\"*\",1,true]"),
+                                 Call("dumpprivkey", "[" + Q(foreign) + "]")}));
+    Seed("jsonrpc_batch", Batch({Call("settxfee", "[0.001]"), Call("sendtoaddress", "[" + Q(foreign) + ",2]"),
+                                 Call("getunconfirmedbalance", "[]"), Call("listtransactions", "[]"),
+                                 Call("getrawmempool", "[]"), Call("getblocktemplate", "[]")}));
+    Seed("jsonrpc_batch", Batch({Call("importprunedfunds", "[" + Q(minedHex) + "," + Q(proofHex) + "]"),
+                                 Call("gettransaction", "[" + Q(mined) + "]"), Call("removeprunedfunds", "[" + Q(mined) + "]"),
+                                 Call("removeprunedfunds", "[" + Q(mined) + "]")}));
+    Seed("jsonrpc_batch", Batch({Call("bumpfee", "[" + Q(replaceable) + "]"), Call("getrawmempool", "[true]"),
+                                 Call("gettransaction", "[" + Q(replaceable) + "]"), Call("bumpfee", "[" + Q(replaceable) + "]"),
+                                 Call("listtransactions", "[\"*\",3]"), Call("getblocktemplate", "[]")}));
+    Seed("jsonrpc_batch", Batch({Call("sendrawtransaction", "[" + Q(freshHex) + "]"), Call("getmempoolinfo", "[]"),
+                                 Call("getblocktemplate", "[]"), Call("getrawmempool", "[true]")}));
+}
+
+// ---- configuration files ----
+
+void ConfigSeeds()
+{
+    for (const char* text : {
+             "server=1\nrpcuser=alice\nrpcpassword=correct horse\nrpcallowip=127.0.0.1\nrpcallowip=10.0.0.0/8\n"
+             "listen=1\nmaxconnections=40\ndbcache=450\n",
+             "# shared settings\ntxindex=1\n\n[test]\nrpcport=45155\naddnode=10.1.2.3\n[main]\nrpcport=45154\n"
+             "[regtest]\nrpcport=45156\n",
+             "nolisten=1\nnoupnp=0\nnodnsseed=\nnowallet=4294967296\nnodebug=-1\nno=1\nnoa=yes\n",
+             "# comment line\nserver=1 # trailing comment\n   \n\t# indented comment\n  daemon = 1  \n#server=0\n",
+             "includeconf=other.conf\nconf=/etc/vestralon/vestralon.conf\ndatadir=/var/lib/vestralon\n",
+             "server=1\nthis line has no equals sign\nrpcuser=never\n",
+             "=value without a name\n",
+             "addnode=1.2.3.4\naddnode=5.6.7.8:18444\nconnect=9.9.9.9\naddnode=1.2.3.4\nwhitelist=1.2.3.0/24\n",
+             "server=1\r\nrpcuser=u\r\nrpcpassword=p\r\n",
+             "[wallet.]\nkeypool=5\n[a.b]\nx=1\n[]\ny=2\n",
+             "uacomment=\"quoted value\"\nrpcauth=user:5a17$8cfb0f34c8e6b9a7\nrpcauth=a==b\nminrelaytxfee=0.00001\n",
+             "[test]\n# only a section\n",
+             "proxy=127.0.0.1:9050\nonion=127.0.0.1:9050\nlisten=0\nbind=[::1]:18444\nexternalip=7777777777777777.onion\n",
+             "dbcache=99999999999999999999\nmaxmempool=-5\nmempoolexpiry=abc\nlimitfreerelay=1e3\n",
+         }) {
+        Seed("config_file", std::string(text));
+    }
+    Seed("config_file", std::string("name=va\0lue\nother\0=1\n", 21));
+}
+
+// ---- the payment server's command line and hand-over ----
+
+// A QDataStream string as another instance writes it: its length in bytes
+// (big-endian), then the text in UTF-16BE.
+Bytes HandOver(const std::string& ascii)
+{
+    const uint32_t n = uint32_t(ascii.size() * 2);
+    Bytes out = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    for (char c : ascii) {
+        out.push_back(0);
+        out.push_back(uint8_t(c));
+    }
+    return out;
+}
+
+void PaymentServerSeeds(const FuzzChain& fc)
+{
+    (void)fc;
+    const CKeyID id = FuzzChainKey().GetPubKey().GetID();
+    const std::string regtest = CKorvaneAddress(CTxDestination(id)).ToString();
+    SelectParams(CBaseChainParams::MAIN);
+    const std::string main = CKorvaneAddress(CTxDestination(id)).ToString();
+    SelectParams(CBaseChainParams::TESTNET);
+    const std::string test = CKorvaneAddress(CTxDestination(id)).ToString();
+    SelectParams(CBaseChainParams::REGTEST);
+
+    // payment_cmdline: the start network (main, test, regtest), then the
+    // arguments parted by NUL bytes; "@" names a file of the harness.
+    for (const std::string& line : {
+             std::string("\x02") + "-regtest" + '\0' + "vestralon:" + main + '\0' + "-foo=vestralon:x" + '\0' +
+                 "vestralon:" + test + "?amount=3" + '\0' + "@nothing-here",
+             std::string("\x00", 1) + "vestralon:" + test + '\0' + "vestralon:" + main + "?label=x",
+             std::string("\x01") + "vestralon:" + main + '\0' + "-testnet" + '\0' + "vestralon:" + test,
+             std::string("\x01") + "@main.req" + '\0' + "@test.req" + '\0' + "@regtest.req" + '\0' + "@bad.req" + '\0' +
+                 "@empty" + '\0' + "@folder",
+             std::string("\x00", 1) + "@test.req" + '\0' + "@main.req",
+             std::string("\x00", 1) + "VESTRALON:" + main + "?amount=1.5&message=hi" + '\0' + "vestralon://" + test + '\0' +
+                 "vestralon:?r=http%3A%2F%2Fexample.invalid%2Freq",
+             std::string("\x01") + "plain" + '\0' + "--" + '\0' + "-" + '\0' + '\0' + "vestralon:" + '\0' + "vEsTrAlOn:bad",
+             std::string("\x00", 1) + "vestralon:\xff\xfe" + '\0' + "vestralon:" + main + "?req-x=1",
+         }) {
+        Seed("payment_cmdline", line);
+    }
+
+    // payment_ipc: the write size (0: all at once), then the bytes.
+    auto Ipc = [](uint8_t step, const Bytes& bytes) { Seed("payment_ipc", Cat(step, bytes)); };
+    Ipc(0, HandOver("vestralon:" + regtest + "?amount=1&label=Shop"));
+    Ipc(3, HandOver("vestralon:" + regtest));
+    Ipc(1, HandOver("vestralon:notanaddress"));
+    Ipc(0, HandOver("vestralon:" + main));
+    Ipc(0, HandOver("vestralon:" + regtest + "?req-unknown=1"));
+    Ipc(0, HandOver("/no/such/file"));
+    Ipc(0, HandOver(""));
+    Ipc(0, HandOver("vestralon:?r=file:///no/such/request"));
+    Ipc(0, HandOver("vestralon:" + regtest + "?r=http%3A%2F%2F"));
+    Ipc(0, Bytes{0xff, 0xff, 0xff, 0xff});
+    Ipc(0, Bytes{0, 0, 0, 3, 'a', 'b', 'c'});
+    Ipc(0, Bytes{0, 0x20, 0, 0, 0, 'a'});
+    Ipc(0, Bytes{0, 0, 0, 10, 0, 'v', 0, 'e'});
+    Bytes two = HandOver("vestralon:" + regtest + "?amount=2");
+    const Bytes second = HandOver("vestralon:" + main);
+    two.insert(two.end(), second.begin(), second.end());
+    Ipc(5, two);
+}
+
 // ---- the proxy and Tor control port replies ----
 
 // socks5_reply: a flags byte (credentials, destination), then what the
@@ -958,6 +1224,9 @@ int main(int argc, char* argv[])
         TorSeeds();
         ImportDumpSeeds();
         WalletLoadSeeds();
+        WalletRequestSeeds(chain, fc);
+        ConfigSeeds();
+        PaymentServerSeeds(fc);
         mempool.clear();
     }
     ECC_Stop();
