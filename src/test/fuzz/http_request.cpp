@@ -198,6 +198,8 @@ static std::string Exchange(const uint8_t* data, size_t size)
         const ssize_t n = send(s, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            // libFuzzer's timer signal
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // More than the socket buffers hold (never for inputs of the
             // fuzzer's length limit): the server reads some first.
