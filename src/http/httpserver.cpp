@@ -728,6 +728,18 @@ bool StartHTTPServer()
     return true;
 }
 
+bool RunHTTPServerRound(bool fWait)
+{
+    assert(eventBase && workQueue && !threadHTTP.joinable());
+    event_base_loop(eventBase, fWait ? EVLOOP_ONCE : EVLOOP_NONBLOCK);
+    workQueue->RunQueued();
+    // An idle server watches its listening sockets (one event each) and
+    // nothing else; a connection, a pending reply or a timer adds events.
+    const int nEvents = event_base_get_num_events(eventBase, EVENT_BASE_COUNT_ADDED) +
+                        event_base_get_num_events(eventBase, EVENT_BASE_COUNT_ACTIVE);
+    return nEvents > static_cast<int>(boundSockets.size());
+}
+
 void InterruptHTTPServer()
 {
     LogPrint("http", "Interrupting HTTP server\n");

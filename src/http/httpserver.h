@@ -74,6 +74,15 @@ bool InitHTTPServer();
 // Starts the event thread and -rpcthreads worker threads (at least 1).
 // Requires a successful InitHTTPServer. Always true.
 bool StartHTTPServer();
+// Instead of StartHTTPServer, for a harness whose runs over the same
+// requests must take the same paths every time (no thread, no clock): one
+// round of the event loop on the calling thread (waiting for an event when
+// fWait, as the event thread does), then the handlers of every request
+// queued so far, also on the calling thread; their replies go out in the
+// next round. Returns whether the server has more to do (a connection
+// open, a reply to send, a timer pending). Requires a successful
+// InitHTTPServer.
+bool RunHTTPServerRound(bool fWait);
 // Closes the listening sockets, answers every further request with 503 and
 // tells the workers to leave after their current item.
 void InterruptHTTPServer();
@@ -264,6 +273,25 @@ public:
         std::unique_lock<std::mutex> lock(cs);
         numThreads -= 1;
         cond.notify_all();
+    }
+
+    // Runs the queued items on the calling thread, for a server driven
+    // without workers (RunHTTPServerRound). Returns how many ran.
+    size_t RunQueued()
+    {
+        size_t nRan = 0;
+        while (true) {
+            std::unique_ptr<WorkItem> i;
+            {
+                std::unique_lock<std::mutex> lock(cs);
+                if (queue.empty()) return nRan;
+                i = std::move(queue.front());
+                queue.pop_front();
+                queued = queue.size();
+            }
+            (*i)();
+            ++nRan;
+        }
     }
 
     // Makes every worker leave after its current item.

@@ -101,6 +101,22 @@ TEST(UtilTime, MockTimeFreezesOnlyTheNodeClock)
     EXPECT_NEAR(GetLogTimeMicros() / 1000000, RealSeconds(), 60);
 }
 
+// The harnesses' freeze of the fine clocks leaves the node clock and the
+// system time in seconds alone.
+TEST(UtilTime, MockMicrosFreezesOnlyTheFineClocks)
+{
+    SetMockTimeMicros(1700000000123456LL);
+    EXPECT_EQ(GetTimeMicros(), 1700000000123456LL);
+    EXPECT_EQ(GetTimeMillis(), 1700000000123LL);
+    const int64_t now = RealSeconds();
+    EXPECT_NEAR(GetTime(), now, 60);
+    EXPECT_NEAR(GetSystemTimeInSeconds(), now, 60);
+
+    SetMockTimeMicros(0);
+    EXPECT_NEAR(GetTimeMicros() / 1000000, RealSeconds(), 60);
+    EXPECT_NEAR(GetTimeMillis() / 1000, RealSeconds(), 60);
+}
+
 TEST(UtilTime, RealClocksAgree)
 {
     // Each coarser reading lies between two finer readings around it.

@@ -21,6 +21,7 @@ namespace {
 // Written only during start-up and by the regression-test command that sets
 // it; read from every thread, so every access is one whole 64-bit value.
 std::atomic<int64_t> nMockTime(0);
+std::atomic<int64_t> nMockTimeMicros(0); // only harnesses and tests set it
 
 int64_t SystemMicros()
 {
@@ -65,23 +66,31 @@ void SetMockTime(int64_t nMockTimeIn)
     nMockTime.store(nMockTimeIn, std::memory_order_relaxed);
 }
 
+void SetMockTimeMicros(int64_t nMockTimeMicrosIn)
+{
+    nMockTimeMicros.store(nMockTimeMicrosIn, std::memory_order_relaxed);
+}
+
 int64_t GetTimeMillis()
 {
-    const int64_t now = SystemMicros() / 1000;
+    const int64_t now = GetTimeMicros() / 1000;
     assert(now > 0);
     return now;
 }
 
 int64_t GetTimeMicros()
 {
-    const int64_t now = SystemMicros();
+    const int64_t mocktime = nMockTimeMicros.load(std::memory_order_relaxed);
+    const int64_t now = mocktime ? mocktime : SystemMicros();
     assert(now > 0);
     return now;
 }
 
 int64_t GetSystemTimeInSeconds()
 {
-    return GetTimeMicros() / 1000000;
+    const int64_t now = SystemMicros();
+    assert(now > 0);
+    return now / 1000000;
 }
 
 int64_t GetLogTimeMicros()

@@ -7,7 +7,8 @@
 // Every clock reading of the node goes through these functions. All times are
 // signed 64-bit counts from 1970-01-01 00:00:00 UTC. GetTime is the node's own
 // time and can be frozen with SetMockTime (regression tests, -mocktime); the
-// millisecond and microsecond clocks are real and never mocked. A system
+// millisecond and microsecond clocks are real (only a fuzz harness or a test
+// freezes them, with SetMockTimeMicros; the node never does). A system
 // clock at or before the epoch is a fatal internal error (assertion): the node
 // does not run without a clock after 1970.
 //
@@ -24,6 +25,10 @@ void SetMockTime(int64_t nMockTimeIn);
 int64_t GetTimeMillis();
 // The real UTC clock in microseconds.
 int64_t GetTimeMicros();
+// For fuzz harnesses and tests: GetTimeMillis and GetTimeMicros read
+// nMockTimeMicrosIn from now on (0: the real clock again). Whatever waits for
+// those clocks to move must not run meanwhile.
+void SetMockTimeMicros(int64_t nMockTimeMicrosIn);
 // GetTimeMicros() / 1,000,000, truncated; never mocked.
 int64_t GetSystemTimeInSeconds();
 // The clock of the log's timestamps: the mock time in microseconds when one is

@@ -18,6 +18,7 @@
 #include <util/hash.h>
 #include <util/logging.h>
 #include <util/streams.h>
+#include <util/time.h>
 
 #include <boost/filesystem.hpp>
 
@@ -62,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (dir.empty()) {
         SelectParams("regtest");
         fPrintToDebugLog = false;
+        // A frozen clock: entries are judged (and chosen) by their age, and
+        // a clock that moves would give the same input other paths and the
+        // fuzzer's comparison table values that differ from run to run. It
+        // reads what the seed maker's clock read (the seeds' entries are an
+        // hour old).
+        SetMockTime(1705941104);
         const char* base = std::getenv("TMPDIR");
         std::string tmpl = std::string(base && *base ? base : "/tmp") + "/fuzz_addrdb_XXXXXX";
         assert(mkdtemp(&tmpl[0]));

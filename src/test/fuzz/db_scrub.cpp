@@ -7,6 +7,7 @@
 // header (the first 512 bytes), and a file it scrubbed in full scrubs again
 // to the same bytes.
 
+#include <util/time.h>
 #include <wallet/db.h>
 
 #include <cassert>
@@ -58,6 +59,14 @@ std::vector<unsigned char> ReadAll(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static ScrubDir scrub;
+    static const bool init = [] {
+        // A clock that stands still: a damaged file's log lines format their
+        // time stamp once a second, so an input's coverage followed the
+        // clock.
+        SetMockTime(1705941104);
+        return true;
+    }();
+    (void)init;
     {
         FILE* f = std::fopen(scrub.file.c_str(), "wb");
         assert(f);

@@ -65,17 +65,27 @@ inline FuzzChain MakeFuzzChain(ChainBuilder& chain)
     return out;
 }
 
+// The mock time MakeFuzzChain leaves (ten minutes past its tip).
+static const int64_t FUZZ_CHAIN_CLOCK = 1705941104;
+
 // What every node-level harness starts with, once per process: no log file
 // (the handlers log unconditionally and held lines would pile up), the
 // elliptic-curve context, and the chain above on a regtest builder in a
-// temporary data directory, kept for the process's life.
+// temporary data directory, kept for the process's life. The clock stands
+// still from the start: on a moving one the log lines of the set-up format
+// their time stamp whenever a second has passed, so how many allocations
+// the set-up makes would follow the machine's speed, and with it where
+// later objects lie, whose addresses reach the fuzzer's table of compared
+// values (and so the inputs it makes).
 inline void StartFuzzNode()
 {
     fPrintToDebugLog = false;
+    SetMockTime(FUZZ_CHAIN_CLOCK);
     ECC_Start();
     static ECCVerifyHandle handle;
     static ChainBuilder chain;
     MakeFuzzChain(chain);
+    if (GetTime() != FUZZ_CHAIN_CLOCK) throw std::logic_error("FUZZ_CHAIN_CLOCK is not the chain's clock");
 }
 
 #endif // VESTRALON_TEST_FUZZ_FUZZCHAIN_H

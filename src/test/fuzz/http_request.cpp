@@ -28,13 +28,16 @@
 #include <util/shutdown.h>
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cassert>
-#include <chrono>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,29 +45,33 @@
 #include <string>
 
 static int g_port = 0;
+static int g_clientPort = 0;
+static int g_diag = -1; // a socket to ask the kernel about connections
 
-// A port nothing listens on at the moment.
-static int FreePort()
+// The port of the server's IPv4 listening socket: the server binds port 0
+// (no other process can take a port picked beforehand, and no number that
+// changes from run to run goes through the option parser), and the harness
+// finds the socket among its own descriptors.
+static int ListeningPort()
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    assert(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0);
-    socklen_t len = sizeof(a);
-    assert(getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0);
-    close(s);
-    return ntohs(a.sin_port);
+    for (int fd = 3; fd < 1024; fd++) {
+        int listening = 0;
+        socklen_t optlen = sizeof(listening);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optlen) != 0 || !listening) continue;
+        sockaddr_in a{};
+        socklen_t len = sizeof(a);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) continue;
+        if (a.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) return ntohs(a.sin_port);
+    }
+    return 0;
 }
 
 static void Setup()
 {
-    g_port = FreePort();
-    const std::string port = "-rpcport=" + std::to_string(g_port);
     // User "u" with password "p"; user "fz" with password "pw" by -rpcauth.
     const char* argv[] = {"fuzz", "-rpcuser=u", "-rpcpassword=p",
                           "-rpcauth=fz:5a17$8f741d35a04aaa5ec19a78674fbd1e7ebfe0efd3440bcf9f9460f7af19bd53fb",
-                          "-rpcbind=127.0.0.1", "-rpcthreads=2", "-rpcservertimeout=5", port.c_str()};
+                          "-rpcservertimeout=5", "-rpcport=0"};
     ParseParameters(sizeof(argv) / sizeof(argv[0]), argv);
 
     StartFuzzNode();
@@ -80,10 +87,15 @@ static void Setup()
     assert(InitHTTPServer());
     assert(StartHTTPRPC());
     assert(StartREST());
-    assert(StartHTTPServer());
+    g_port = ListeningPort();
+    assert(g_port != 0);
+    g_diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    assert(g_diag >= 0);
+    // No server threads: the harness runs the event loop and the handlers
+    // itself (RunHTTPServerRound), so that an input takes the same paths on
+    // every run, whatever the scheduler does.
     StartRPC();
     SetRPCWarmupFinished();
-    // The server's threads end before the process does.
     std::atexit([] {
         InterruptHTTPServer();
         StopREST();
@@ -92,40 +104,121 @@ static void Setup()
     });
 }
 
-// Sends the request, half-closes, and reads until the server closes (or
-// nothing came for a while: the server's own timeout then ends it).
+// The state (TCP_*) of the server's end of the connection from the client's
+// port, as the kernel reports it (sock_diag); -1 while it has none.
+__attribute__((no_sanitize("coverage"))) static int ServerEndState()
+{
+    struct {
+        nlmsghdr nlh;
+        inet_diag_req_v2 req;
+    } msg{};
+    msg.nlh.nlmsg_len = sizeof(msg);
+    msg.nlh.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    msg.nlh.nlmsg_flags = NLM_F_REQUEST;
+    msg.req.sdiag_family = AF_INET;
+    msg.req.sdiag_protocol = IPPROTO_TCP;
+    msg.req.idiag_states = ~0u;
+    msg.req.id.idiag_sport = htons(g_port);
+    msg.req.id.idiag_dport = htons(g_clientPort);
+    msg.req.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+    msg.req.id.idiag_dst[0] = htonl(INADDR_LOOPBACK);
+    msg.req.id.idiag_cookie[0] = msg.req.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (send(g_diag, &msg, sizeof(msg), 0) != static_cast<ssize_t>(sizeof(msg))) return -1;
+    alignas(nlmsghdr) char buf[1024];
+    const ssize_t n = recv(g_diag, buf, sizeof(buf), 0);
+    const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(buf);
+    if (n < 0 || !NLMSG_OK(h, static_cast<size_t>(n)) || h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return -1;
+    return static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_state;
+}
+
+// Waits until the server's end of the connection holds the whole request
+// and its end (closed: until the server's end has arrived here). Loopback
+// delivers in the kernel's own time, so how long this takes varies: the
+// loop has no coverage of its own, or the number of its turns would become
+// part of an input's coverage.
+__attribute__((no_sanitize("coverage"))) static void WaitForConnection(int s, bool closed)
+{
+    for (int i = 0; i < 1000000; i++) {
+        if (closed) {
+            tcp_info info{};
+            socklen_t len = sizeof(info);
+            if (getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return;
+            if (info.tcpi_state == TCP_TIME_WAIT || info.tcpi_state == TCP_CLOSE || info.tcpi_state == TCP_CLOSING ||
+                info.tcpi_state == TCP_CLOSE_WAIT) {
+                return;
+            }
+        } else {
+            const int state = ServerEndState();
+            // Data and end arrive in order: the end seen, all is there.
+            if (state == TCP_CLOSE_WAIT || state == TCP_CLOSE) return;
+        }
+        if (i >= 1000) usleep(10);
+    }
+    assert(!"the loopback connection never got there");
+}
+
+// Every connection comes from the same port, which the system picks at the
+// first (and again should another process have taken it meanwhile): the
+// port shows in what the server does, and ephemeral ports, a new one per
+// connection, made runs differ.
+static void BindClientPort(int s)
+{
+    const int one = 1;
+    assert(setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) == 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    from.sin_port = htons(g_clientPort);
+    if (g_clientPort != 0 && bind(s, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0) return;
+    from.sin_port = 0;
+    assert(bind(s, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0);
+    socklen_t len = sizeof(from);
+    assert(getsockname(s, reinterpret_cast<sockaddr*>(&from), &len) == 0);
+    g_clientPort = ntohs(from.sin_port);
+}
+
+// Sends the request and half-closes; once every byte (and the end) is at
+// the server, runs the server on this thread until it is idle again
+// (accepted, answered, closed), then reads the reply. The server thus
+// always finds the whole request waiting, and the client the whole reply.
 static std::string Exchange(const uint8_t* data, size_t size)
 {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(g_port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // A loaded machine may refuse a connection now and then while the
-    // server's queue of new connections is full: try again for a while.
-    int s = -1;
-    for (int attempt = 0; attempt < 200; attempt++) {
-        s = socket(AF_INET, SOCK_STREAM, 0);
-        assert(s >= 0);
-        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) break;
-        close(s);
-        s = -1;
-        usleep(50000);
-    }
-    assert(s >= 0); // the server stopped listening
+    // The connection waits in the listener's queue until the server's next
+    // round accepts it.
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    assert(s >= 0);
+    BindClientPort(s);
+    assert(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0);
     size_t sent = 0;
     while (sent < size) {
-        const ssize_t n = send(s, data + sent, size - sent, MSG_NOSIGNAL);
-        if (n <= 0) break; // the server may close early on a bad request
-        sent += n;
+        const ssize_t n = send(s, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            // libFuzzer's timer signal
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // More than the socket buffers hold (never for inputs of the
+            // fuzzer's length limit): the server reads some first.
+            RunHTTPServerRound(false);
+        } else {
+            break;
+        }
     }
     shutdown(s, SHUT_WR);
+    WaitForConnection(s, false);
+    while (RunHTTPServerRound(true)) {
+    }
+    // The server has closed: its reply and its end are on their way here.
+    WaitForConnection(s, true);
     std::string reply;
     char buf[4096];
     for (;;) {
-        pollfd p{s, POLLIN, 0};
-        if (poll(&p, 1, 20000) <= 0) break;
-        const ssize_t n = recv(s, buf, sizeof(buf), 0);
-        if (n <= 0) break;
+        const ssize_t n = recv(s, buf, sizeof(buf), MSG_DONTWAIT);
+        if (n <= 0) break; // the end (or a reset)
         reply.append(buf, n);
     }
     close(s);

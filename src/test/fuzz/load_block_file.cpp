@@ -13,6 +13,7 @@
 #include <node/chain.h>
 #include <node/validation.h>
 #include <util/logging.h>
+#include <util/time.h>
 
 #include <cassert>
 #include <cstddef>
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!init) {
         // Scanning logs per damaged record; held log lines would pile up.
         fPrintToDebugLog = false;
+        // The log lines' time stamps are still made, and formatting one only
+        // when the second changes would make an input's coverage follow the
+        // clock: the clock stands still.
+        SetMockTime(1705941104);
         SelectParams("regtest");
         init = true;
     }

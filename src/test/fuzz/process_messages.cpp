@@ -27,6 +27,7 @@
 #include <test/helpers/chainbuilder.h>
 #include <test/helpers/netframe.h>
 #include <util/streams.h>
+#include <util/time.h>
 
 #include <algorithm>
 
@@ -81,9 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CConnman* connman = nullptr;
     if (!init) {
         StartFuzzNode();
+        // The fine clocks stand still too: pings, announcement trickles,
+        // request schedules and download time-outs would otherwise depend
+        // on how long the run has taken so far.
+        SetMockTimeMicros(GetTime() * 1000000);
         connman = new CConnman(1, 2);
         static PeerLogicValidation logic(connman);
         init = true;
+    }
+    {
+        // When items were last asked for, of any peer: an input must not
+        // find the requests of the inputs before it.
+        LOCK(cs_main);
+        while (!mapAlreadyAskedFor.empty()) {
+            const uint256 hash = mapAlreadyAskedFor.begin()->first;
+            mapAlreadyAskedFor.erase(hash);
+        }
     }
     std::vector<std::string> commands = getAllNetMessageTypes();
     commands.push_back("alert");

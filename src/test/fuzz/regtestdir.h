@@ -10,6 +10,7 @@
 #include <util/args.h>
 #include <util/config.h>
 #include <util/logging.h>
+#include <util/time.h>
 
 #include <boost/filesystem.hpp>
 
@@ -17,11 +18,14 @@
 
 // A regtest data directory of its own, with an empty blocks folder, for
 // harnesses that read and write the node's files; made once per process
-// (the caller keeps it) and removed when the harness exits.
+// (the caller keeps it) and removed when the harness exits. The clock stands
+// still at the genesis block's time: log lines format their time stamp once
+// a second, which made an input's coverage follow the clock.
 inline std::unique_ptr<TempDir> MakeRegtestDataDir()
 {
     fPrintToDebugLog = false;
     SelectParams("regtest");
+    SetMockTime(Params().GenesisBlock().GetBlockTime());
     IgnoreGenesisScripts();
     std::unique_ptr<TempDir> dir(new TempDir());
     ForceSetArg("-datadir", dir->Path());

@@ -25,13 +25,15 @@ fi
 # no time limit and no memory-watch thread (the per-allocation limit stays):
 # none of them may change what is run. Nor may the address
 # layout (some harnesses' coverage follows pointer values), so it is fixed
-# where the system allows, and the allocator is never purged: libFuzzer
-# purges it once a second of the clock when there is no RSS limit, which
-# moves later allocations, and the addresses the sanitizers compare steer
-# the mutations.
+# where the system allows, and libFuzzer does not purge the allocator's
+# caches once a second (by the clock, so at a different input on every run:
+# objects then lie elsewhere from one run to the next). No table of compared
+# values either: it takes the operands of every comparison a run makes,
+# object addresses among them, and draws mutations from it. Exploring runs
+# (contrib/fuzz.sh) keep both.
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
   norandom=(setarch "$(uname -m)" -R)
 fi
-exec "${norandom[@]}" "$exe" -seed=1 -runs=$((count + mutations)) -reload=0 -rss_limit_mb=0 -malloc_limit_mb=2560 -timeout=25 \
-  -purge_allocator_interval=-1 -print_final_stats=1 -artifact_prefix="$work/" "${args[@]}" "$work/found"
+exec "${norandom[@]}" "$exe" -seed=1 -runs=$((count + mutations)) -reload=0 -use_cmp=0 -purge_allocator_interval=-1 -rss_limit_mb=0 -malloc_limit_mb=2560 -timeout=25 \
+  -print_final_stats=1 -artifact_prefix="$work/" "${args[@]}" "$work/found"

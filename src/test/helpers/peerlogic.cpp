@@ -44,6 +44,13 @@ void PeerLogicFixture::TearDown()
         vRelayExpiration.clear();
         mapOrphanTransactions.clear();
         mapOrphanTransactionsByPrev.clear();
+        // When each item was last asked for, of any peer: a later test
+        // asking for the same item would have its request held back two
+        // minutes.
+        while (!mapAlreadyAskedFor.empty()) {
+            const uint256 hash = mapAlreadyAskedFor.begin()->first;
+            mapAlreadyAskedFor.erase(hash);
+        }
     }
     chain.reset();
 }
