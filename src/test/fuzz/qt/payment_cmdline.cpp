@@ -23,6 +23,7 @@
 #include <common/base58.h>
 #include <common/chainparams.h>
 #include <test/fuzz/leaks.h>
+#include <test/fuzz/qt/paymentserver_setup.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
 #include <util/chainparamsbase.h>
@@ -50,9 +51,6 @@
 #include <vector>
 
 namespace {
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-void QuietProtobuf(google::protobuf::LogLevel, const char*, int, const std::string&) {}
 
 // More items than this could overrun the listening socket's backlog before
 // the harness accepts them.
@@ -90,17 +88,9 @@ Setup& Init()
     static Setup s;
     if (s.app) return s;
     StopLeakChecks();
-    qInstallMessageHandler(Quiet);
-    google::protobuf::SetLogHandler(QuietProtobuf);
     s.dir.reset(new TempDir());
     const QString root = QString::fromStdString(s.dir->Path());
-    // The hand-over socket lies in a runtime folder of the harness's own,
-    // named after a data directory of its own.
-    QDir().mkpath(root + "/runtime");
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
-    QDir().mkpath(root + "/data");
-    ForceSetArg("-datadir", (root + "/data").toStdString());
+    fuzz_paymentserver::QuietWithFoldersIn(root);
     QDir().mkpath(root + "/files/folder");
     s.files = root + "/files/";
     WriteFile(s.files + "main.req", Request("main"));

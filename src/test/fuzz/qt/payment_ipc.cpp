@@ -23,6 +23,7 @@
 #include <common/base58.h>
 #include <common/chainparams.h>
 #include <test/fuzz/leaks.h>
+#include <test/fuzz/qt/paymentserver_setup.h>
 #include <test/helpers/tempdir.h>
 #include <util/args.h>
 #include <util/config.h>
@@ -52,9 +53,6 @@
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-void QuietProtobuf(google::protobuf::LogLevel, const char*, int, const std::string&) {}
-
 struct Outcome {
     std::vector<SendCoinsRecipient> recipients;
     std::vector<QString> messages;
@@ -74,17 +72,11 @@ Setup& Init()
     static Setup s;
     if (s.app) return s;
     StopLeakChecks();
-    qInstallMessageHandler(Quiet);
-    google::protobuf::SetLogHandler(QuietProtobuf);
     SelectParams("regtest");
     IgnoreGenesisScripts();
     s.dir.reset(new TempDir());
     const QString root = QString::fromStdString(s.dir->Path());
-    QDir().mkpath(root + "/runtime");
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
-    QDir().mkpath(root + "/data");
-    ForceSetArg("-datadir", (root + "/data").toStdString());
+    fuzz_paymentserver::QuietWithFoldersIn(root);
     static int argc = 1;
     static char name[] = "fuzz_payment_ipc";
     static char* argv[] = {name, nullptr};
