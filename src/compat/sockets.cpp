@@ -12,6 +12,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 SocketAddress::SocketAddress() : length(sizeof(storage))
@@ -118,6 +120,25 @@ ssize_t SocketSend(SOCKET s, const void* data, size_t len)
     ssize_t rc;
     do {
         rc = send(s, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (rc < 0 && errno == EINTR);
+    return rc < 0 ? SOCKET_ERROR : rc;
+}
+
+ssize_t SocketSendGather(SOCKET s, const SocketSendPiece* pieces, size_t count)
+{
+    if (count > SOCKET_SEND_MAX_PIECES) count = SOCKET_SEND_MAX_PIECES;
+    struct iovec iov[SOCKET_SEND_MAX_PIECES];
+    for (size_t i = 0; i < count; i++) {
+        iov[i].iov_base = const_cast<void*>(pieces[i].data);
+        iov[i].iov_len = pieces[i].len;
+    }
+    struct msghdr msg;
+    std::memset(&msg, 0, sizeof(msg));
+    msg.msg_iov = iov;
+    msg.msg_iovlen = count;
+    ssize_t rc;
+    do {
+        rc = sendmsg(s, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (rc < 0 && errno == EINTR);
     return rc < 0 ? SOCKET_ERROR : rc;
 }

@@ -104,6 +104,20 @@ int SocketWait(SOCKET s, SocketEvent event, int64_t timeoutMs);
 // or ECONNRESET when the peer is gone).
 ssize_t SocketSend(SOCKET s, const void* data, size_t len);
 
+// One piece of the data SocketSendGather sends.
+struct SocketSendPiece {
+    const void* data;
+    size_t len;
+};
+
+// Sends the pieces, in order, as one byte stream in one call (sendmsg with
+// MSG_NOSIGNAL | MSG_DONTWAIT), retrying on EINTR: what `count` SocketSend
+// calls in a row would send, in one system call. Returns the count sent
+// (possibly ending inside any piece), or SOCKET_ERROR as SocketSend does.
+// At most SOCKET_SEND_MAX_PIECES pieces are taken.
+static const size_t SOCKET_SEND_MAX_PIECES = 64;
+ssize_t SocketSendGather(SOCKET s, const SocketSendPiece* pieces, size_t count);
+
 // Receives up to `len` bytes without blocking (MSG_DONTWAIT), retrying on
 // EINTR. Returns the count received, 0 when the peer closed the
 // connection, or SOCKET_ERROR with the error set.

@@ -700,30 +700,47 @@ size_t CConnman::SocketSendData(CNode* pnode) const
     std::deque<std::vector<unsigned char>>::iterator it = pnode->vSendMsg.begin();
     size_t nSentSize = 0;
 
+    // The queued buffers go out together, as many as one call takes: a
+    // message's header and payload (and the messages queued behind it) cost
+    // one system call instead of one each. The bytes and their order are
+    // those of sending the buffers one after the other.
     while (it != pnode->vSendMsg.end()) {
-        const std::vector<unsigned char>& data = *it;
-        assert(data.size() > pnode->nSendOffset);
+        assert(it->size() > pnode->nSendOffset);
+        SocketSendPiece pieces[SOCKET_SEND_MAX_PIECES];
+        size_t nPieces = 0;
+        for (auto itPiece = it; itPiece != pnode->vSendMsg.end() && nPieces < SOCKET_SEND_MAX_PIECES; ++itPiece) {
+            const size_t nSkip = nPieces == 0 ? pnode->nSendOffset : 0;
+            pieces[nPieces++] = SocketSendPiece{itPiece->data() + nSkip, itPiece->size() - nSkip};
+        }
         ssize_t nBytes = 0;
         {
             LOCK(pnode->cs_hSocket);
             if (pnode->hSocket == INVALID_SOCKET) break;
-            nBytes = SocketSend(pnode->hSocket, data.data() + pnode->nSendOffset, data.size() - pnode->nSendOffset);
+            nBytes = SocketSendGather(pnode->hSocket, pieces, nPieces);
         }
         if (nBytes > 0) {
             pnode->nLastSend = GetSystemTimeInSeconds();
             pnode->nSendBytes += nBytes;
-            pnode->nSendOffset += nBytes;
             nSentSize += nBytes;
-            if (pnode->nSendOffset == data.size()) {
+            // Account the written bytes buffer by buffer.
+            size_t nLeft = static_cast<size_t>(nBytes);
+            bool fPartial = false;
+            while (nLeft > 0) {
+                const size_t nRest = it->size() - pnode->nSendOffset;
+                if (nLeft < nRest) {
+                    pnode->nSendOffset += nLeft;
+                    fPartial = true;
+                    break;
+                }
+                nLeft -= nRest;
                 pnode->nSendOffset = 0;
-                pnode->nSendSize -= data.size();
+                pnode->nSendSize -= it->size();
                 pnode->fPauseSend = pnode->nSendSize > nSendBufferMaxSize;
                 it++;
-            } else {
-                // The kernel buffer is full; the socket thread goes on
-                // once the socket is writable.
-                break;
             }
+            // The kernel buffer is full; the socket thread goes on once the
+            // socket is writable.
+            if (fPartial) break;
         } else {
             if (nBytes < 0) {
                 const int nErr = GetSocketError();

@@ -549,6 +549,11 @@ extern CCriticalSection cs_most_recent_block;
 extern uint256 most_recent_block_hash;
 extern std::shared_ptr<const CBlock> most_recent_block;
 extern std::shared_ptr<const CBlockHeaderAndShortTxIDs> most_recent_compact_block;
+// The compact form of most_recent_block (built with witness ids), made on
+// first use: most new blocks are announced early to nobody, and then nothing
+// needs it. Null when the cache holds no block. Caller holds
+// cs_most_recent_block.
+std::shared_ptr<const CBlockHeaderAndShortTxIDs> MostRecentCompactBlock();
 
 // "sendcmpct": version 1 always, version 2 only when we offer witness
 // service; anything else is ignored. Takes cs_main.

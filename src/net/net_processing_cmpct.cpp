@@ -30,6 +30,14 @@ uint256 most_recent_block_hash;
 std::shared_ptr<const CBlock> most_recent_block;
 std::shared_ptr<const CBlockHeaderAndShortTxIDs> most_recent_compact_block;
 
+std::shared_ptr<const CBlockHeaderAndShortTxIDs> MostRecentCompactBlock()
+{
+    if (!most_recent_compact_block && most_recent_block) {
+        most_recent_compact_block = std::make_shared<const CBlockHeaderAndShortTxIDs>(*most_recent_block, true);
+    }
+    return most_recent_compact_block;
+}
+
 namespace {
 
 bool WeOfferWitness(const CNode* pnode) { return (pnode->GetLocalServices() & NODE_WITNESS) != 0; }
@@ -162,9 +170,6 @@ void MaybeSetPeerAsAnnouncingHeaderAndIDs(NodeId nodeid, CConnman& connman)
 
 void PeerLogicValidation::NewPoWValidBlock(const CBlockIndex* pindex, const std::shared_ptr<const CBlock>& pblock)
 {
-    // Built before any lock: hashing every transaction takes a while.
-    std::shared_ptr<const CBlockHeaderAndShortTxIDs> pcmpctblock =
-        std::make_shared<const CBlockHeaderAndShortTxIDs>(*pblock, true);
     const CNetMsgMaker msgMaker(PROTOCOL_VERSION);
 
     LOCK(cs_main);
@@ -178,10 +183,13 @@ void PeerLogicValidation::NewPoWValidBlock(const CBlockIndex* pindex, const std:
         LOCK(cs_most_recent_block);
         most_recent_block_hash = hashBlock;
         most_recent_block = pblock;
-        most_recent_compact_block = pcmpctblock;
+        most_recent_compact_block.reset(); // made when first needed
     }
 
-    connman->ForEachConnectedNode([this, &pcmpctblock, pindex, &msgMaker, fWitnessEnabled, &hashBlock](CNode* pnode) {
+    // The compact form costs a hash of every transaction: it is made only
+    // for a peer that takes it, once for all of them.
+    std::shared_ptr<const CBlockHeaderAndShortTxIDs> pcmpctblock;
+    connman->ForEachConnectedNode([this, &pcmpctblock, &pblock, pindex, &msgMaker, fWitnessEnabled, &hashBlock](CNode* pnode) {
         if (pnode->nVersion < CMPCT_EARLY_ANNOUNCE_VERSION || pnode->fDisconnect) return;
         ProcessBlockAvailability(pnode->GetId());
         CNodeState& state = *State(pnode->GetId());
@@ -189,10 +197,16 @@ void PeerLogicValidation::NewPoWValidBlock(const CBlockIndex* pindex, const std:
             !PeerHasHeader(&state, pindex) && PeerHasHeader(&state, pindex->pprev)) {
             LogPrint("net", "%s sending header-and-ids %s to peer=%d\n", "PeerLogicValidation::NewPoWValidBlock",
                      hashBlock.ToString(), pnode->GetId());
+            if (!pcmpctblock) pcmpctblock = std::make_shared<const CBlockHeaderAndShortTxIDs>(*pblock, true);
             connman->PushMessage(pnode, msgMaker.Make(NetMsgType::CMPCTBLOCK, *pcmpctblock));
             state.pindexLastHeaderSent = pindex;
         }
     });
+    // What was sent is what the cache answers with later.
+    if (pcmpctblock) {
+        LOCK(cs_most_recent_block);
+        if (most_recent_block_hash == hashBlock && !most_recent_compact_block) most_recent_compact_block = pcmpctblock;
+    }
 }
 
 bool ProcessCmpctBlockMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& chainparams, CConnman& connman,

@@ -12,6 +12,7 @@
 #include <node/abortnode.h>
 #include <node/blockstorage.h>
 #include <node/chain.h>
+#include <node/powrecord.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <node/validationinterface.h>
@@ -85,7 +86,11 @@ void WarmFollowingBlocks(CNode* pfrom, const CBlockIndex* pindex, const Consensu
     // This thread reads the block asked for itself right after.
     for (int h = std::max(state->nServeWarmedHeight, nHeight) + 1; h <= nEnd; h++) {
         const CBlockIndex* pnext = chainActive[h];
-        if (pnext->nStatus & BLOCK_HAVE_DATA) headers.push_back(pnext->GetBlockHeader());
+        // A header checked before (mined or received here) costs its later
+        // check nothing: only the others are worth a helper's time.
+        if ((pnext->nStatus & BLOCK_HAVE_DATA) && !ProofOfWorkRecordHas(pnext->GetBlockHash(), consensusParams)) {
+            headers.push_back(pnext->GetBlockHeader());
+        }
     }
     if (nEnd > state->nServeWarmedHeight) state->nServeWarmedHeight = nEnd;
     if (!headers.empty()) powWarmer.Add(std::move(headers), consensusParams);
@@ -225,7 +230,8 @@ void WarmRequestedBlocks(const std::vector<CInv>& vInv, bool fFirstNow, const Co
                 continue;
             }
             auto mi = mapBlockIndex.find(inv.hash);
-            if (mi != mapBlockIndex.end() && (mi->second->nStatus & BLOCK_HAVE_DATA)) {
+            if (mi != mapBlockIndex.end() && (mi->second->nStatus & BLOCK_HAVE_DATA) &&
+                !ProofOfWorkRecordHas(inv.hash, consensusParams)) {
                 headers.push_back(mi->second->GetBlockHeader());
             }
         }

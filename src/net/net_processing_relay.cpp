@@ -101,9 +101,9 @@ void AnnounceBlocks(CNode* pto, CConnman& connman, CNodeState& state, const CNet
             bool fGotBlockFromCache = false;
             {
                 LOCK(cs_most_recent_block);
-                if (most_recent_block_hash == pBestIndex->GetBlockHash()) {
-                    if (state.fWantsWitnessCompact || !most_recent_block) {
-                        connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, *most_recent_compact_block));
+                if (most_recent_block_hash == pBestIndex->GetBlockHash() && most_recent_block) {
+                    if (state.fWantsWitnessCompact) {
+                        connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, *MostRecentCompactBlock()));
                     } else {
                         CBlockHeaderAndShortTxIDs cmpctblock(*most_recent_block, state.fWantsWitnessCompact);
                         connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, cmpctblock));

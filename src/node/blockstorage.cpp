@@ -22,6 +22,10 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <string>
+
+#include <sys/stat.h>
 
 CCriticalSection cs_LastBlockFile;
 int nLastBlockFile = 0;
@@ -47,31 +51,103 @@ uint256 UndoChecksum(const CBlockUndo& blockundo, const uint256& hashBlock)
     return hasher.GetHash();
 }
 
-/** Writes one record (message start, size, payload, then the optional
- * trailer) into fileIn, opened at pos by `opener`, and moves pos to the
- * payload. Buffered data is flushed before the file is closed, so that a
- * full disk or an I/O error is reported here instead of being lost at
- * close. */
+/** The file of each kind that records were last appended to, kept open
+ * for the next record: a sync appends record after record to the same
+ * pair, and opening, seeking and closing the file per record cost more
+ * than writing it. Only the handle is kept: every record is still flushed
+ * to the operating system before its write returns (so readers with their
+ * own handles see it, and a failure is reported at once), and what is made
+ * durable, and when, is still decided by FlushBlockFile alone, which also
+ * lets the handles go. A file removed meanwhile (pruning, a wiped data
+ * directory) is noticed and opened anew. Guarded by cs_appendFiles. */
+struct AppendFile {
+    std::string path;
+    FILE* file = nullptr;
+    long nEnd = -1; // file position after the last record written, -1 unknown
+};
+std::mutex cs_appendFiles;
+AppendFile appendBlk;
+AppendFile appendRev;
+
+AppendFile& AppendFileOf(const char* prefix) { return std::strcmp(prefix, "rev") == 0 ? appendRev : appendBlk; }
+
+void CloseAppendFile(AppendFile& append)
+{
+    if (append.file) std::fclose(append.file);
+    append.file = nullptr;
+    append.path.clear();
+    append.nEnd = -1;
+}
+
+/** The kept file of prefix for pos, positioned at pos.nPos: the open one
+ * when it is pos's file and still has a name, else pos's file opened as
+ * OpenDiskFile does (replacing the kept one). Null after logging on
+ * failure. Caller holds cs_appendFiles. */
+FILE* AppendFileAt(const CDiskBlockPos& pos, const char* prefix)
+{
+    if (pos.IsNull()) return nullptr;
+    AppendFile& append = AppendFileOf(prefix);
+    std::string path;
+    try {
+        path = GetBlockPosFilename(pos, prefix).string();
+    } catch (const boost::filesystem::filesystem_error& e) {
+        LogPrintf("Unable to open file %s\n", e.what());
+        return nullptr;
+    }
+    if (append.file) {
+        struct stat st;
+        if (append.path != path || fstat(fileno(append.file), &st) != 0 || st.st_nlink == 0) CloseAppendFile(append);
+    }
+    if (!append.file) {
+        append.file = OpenDiskFile(pos, prefix, false);
+        if (!append.file) return nullptr;
+        append.path = path;
+        append.nEnd = static_cast<long>(pos.nPos);
+        return append.file;
+    }
+    if (append.nEnd != static_cast<long>(pos.nPos)) {
+        if (std::fseek(append.file, static_cast<long>(pos.nPos), SEEK_SET) != 0) {
+            LogPrintf("Unable to seek to position %u of %s\n", pos.nPos, path);
+            CloseAppendFile(append);
+            return nullptr;
+        }
+        append.nEnd = static_cast<long>(pos.nPos);
+    }
+    return append.file;
+}
+
+/** Appends one record (message start, size, payload, then the optional
+ * trailer) at pos to the kept file of prefix and moves pos to the payload.
+ * Buffered data is flushed before returning, so that a full disk or an I/O
+ * error is reported here instead of being lost later. A failed write
+ * closes the kept file: the next record opens it anew. */
 template <typename T>
-bool WriteRecord(FILE* fileIn, const char* opener, const T& payload, CDiskBlockPos& pos,
+bool WriteRecord(const char* prefix, const char* opener, const T& payload, CDiskBlockPos& pos,
                  const unsigned char* pchMessageStart, const uint256* trailer, const char* func)
 {
-    CAutoFile fileout(fileIn, SERTYPE_DISK, CLIENT_VERSION);
-    if (fileout.IsNull()) return error("%s: %s failed", func, opener);
+    std::lock_guard<std::mutex> lock(cs_appendFiles);
+    AppendFile& append = AppendFileOf(prefix);
+    FILE* file = AppendFileAt(pos, prefix);
+    if (!file) return error("%s: %s failed", func, opener);
+    // Borrowed, not owned: the kept file outlives this record.
+    CAutoFile fileout(file, SERTYPE_DISK, CLIENT_VERSION);
+    bool fOk = true;
     try {
         const unsigned int nSize = static_cast<unsigned int>(GetSerializeSize(payload, fileout.GetType(), fileout.GetVersion()));
         fileout.write(reinterpret_cast<const char*>(pchMessageStart), 4);
         fileout << nSize;
-        const long fileOutPos = ftell(fileout.Get());
-        if (fileOutPos < 0) return error("%s: ftell failed", func);
-        pos.nPos = static_cast<unsigned int>(fileOutPos);
+        const unsigned int nPayloadPos = pos.nPos + 4 + sizeof(nSize);
+        pos.nPos = nPayloadPos;
         fileout << payload;
         if (trailer) fileout << *trailer;
+        append.nEnd = static_cast<long>(nPayloadPos) + nSize + (trailer ? static_cast<long>(trailer->size()) : 0);
     } catch (const std::exception& e) {
-        return error("%s: I/O error - %s", func, e.what());
+        fOk = error("%s: I/O error - %s", func, e.what());
     }
-    if (std::fflush(fileout.Get()) != 0) return error("%s: write failed: %s", func, std::strerror(errno));
-    return true;
+    fileout.release();
+    if (fOk && std::fflush(file) != 0) fOk = error("%s: write failed: %s", func, std::strerror(errno));
+    if (!fOk) CloseAppendFile(append);
+    return fOk;
 }
 
 /** The bytes a file must grow by beyond nOldEnd to hold a record ending at
@@ -256,14 +332,14 @@ bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigne
 
 bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos, const unsigned char* pchMessageStart)
 {
-    return WriteRecord(OpenBlockFile(pos), "OpenBlockFile", block, pos, pchMessageStart, nullptr, "WriteBlockToDisk");
+    return WriteRecord("blk", "OpenBlockFile", block, pos, pchMessageStart, nullptr, "WriteBlockToDisk");
 }
 
 bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint256& hashBlock,
                      const unsigned char* pchMessageStart)
 {
     const uint256 checksum = UndoChecksum(blockundo, hashBlock);
-    return WriteRecord(OpenUndoFile(pos), "OpenUndoFile", blockundo, pos, pchMessageStart, &checksum, "UndoWriteToDisk");
+    return WriteRecord("rev", "OpenUndoFile", blockundo, pos, pchMessageStart, &checksum, "UndoWriteToDisk");
 }
 
 // Reads the block at pos without judging it; false (after logging) when the
@@ -387,6 +463,13 @@ bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uin
     return true;
 }
 
+void CloseBlockFileAppends()
+{
+    std::lock_guard<std::mutex> lock(cs_appendFiles);
+    CloseAppendFile(appendBlk);
+    CloseAppendFile(appendRev);
+}
+
 bool FlushBlockFile(bool fFinalize)
 {
     LOCK(cs_LastBlockFile);
@@ -407,6 +490,9 @@ bool FlushBlockFile(bool fFinalize)
         std::fclose(file);
     }
     setUndoFilesToCommit.clear();
+    // The next record opens its file anew: no handle outlives a commit, so
+    // one made at shutdown leaves nothing open.
+    CloseBlockFileAppends();
     if (fBlk && fRev && fOlder) return true;
     return AbortNode("Failed to commit block files to disk");
 }

@@ -87,6 +87,11 @@ FILE* OpenDiskFile(const CDiskBlockPos& pos, const char* prefix, bool fReadOnly)
 FILE* OpenBlockFile(const CDiskBlockPos& pos, bool fReadOnly = false);
 FILE* OpenUndoFile(const CDiskBlockPos& pos, bool fReadOnly = false);
 
+/** WriteBlockToDisk and UndoWriteToDisk keep the file they last appended to
+ * open for the next record; this closes both (before files are removed, and
+ * when the block files are let go of). Harmless when none is open. */
+void CloseBlockFileAppends();
+
 /** The record of file n. Throws std::out_of_range beyond vinfoBlockFile.
  * The pointer stays valid until vinfoBlockFile next grows; callers hold
  * cs_main, under which it grows. */

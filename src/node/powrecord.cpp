@@ -174,6 +174,7 @@ void CProofOfWorkWarmer::Stop()
 
 bool CProofOfWorkWarmer::Add(std::vector<CBlockHeader> headers, const Consensus::Params& params)
 {
+    size_t nWake = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_threads.empty() || m_fStop || headers.empty() || m_nQueued + headers.size() > MAX_QUEUED) return false;
@@ -181,9 +182,16 @@ bool CProofOfWorkWarmer::Add(std::vector<CBlockHeader> headers, const Consensus:
         batch->headers = std::move(headers);
         batch->params = params;
         m_nQueued += batch->headers.size();
+        // No more helpers woken than the batch has headers: a lone header
+        // (a served block's successor) wakes one, not all of them.
+        nWake = std::min(batch->headers.size(), m_threads.size());
         m_queue.push_back(std::move(batch));
     }
-    m_cvWork.notify_all();
+    if (nWake == m_threads.size()) {
+        m_cvWork.notify_all();
+    } else {
+        for (size_t i = 0; i < nWake; i++) m_cvWork.notify_one();
+    }
     return true;
 }
 
@@ -232,6 +240,11 @@ void CProofOfWorkWarmer::Run()
         if (!fOk) batch->fFailed = true;
         if (m_queue.empty() && m_nRunning == 0) m_cvIdle.notify_all();
     }
+}
+
+bool ProofOfWorkRecordHas(const uint256& id, const Consensus::Params& params)
+{
+    return Record().Contains(id, params.powLimit);
 }
 
 void ClearProofOfWorkRecord()

@@ -106,6 +106,11 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+/** Whether the header with this id (its double SHA-256) is in the record
+ * under params: its check would cost no scrypt hash. For callers deciding
+ * whether a check ahead is worth queuing; no answer is taken from it. */
+bool ProofOfWorkRecordHas(const uint256& id, const Consensus::Params& params);
+
 /** Empties the record (benchmarks that measure cold checks, tests). */
 void ClearProofOfWorkRecord();
 

@@ -68,6 +68,8 @@ void PruneOneBlockFile(int fileNumber)
 
 void UnlinkPrunedFiles(const std::set<int>& setFilesToPrune)
 {
+    // A kept-open file would hold on to the space of a removed one.
+    CloseBlockFileAppends();
     for (int nFile : setFilesToPrune) {
         const CDiskBlockPos pos(nFile, 0);
         // remove() reports a missing file as false and throws

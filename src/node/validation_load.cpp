@@ -359,6 +359,7 @@ void UnloadBlockIndex()
         nLastBlockFile = 0;
         setDirtyFileInfo.clear();
     }
+    CloseBlockFileAppends();
     {
         LOCK(cs_nBlockSequenceId);
         nBlockSequenceId = 1;

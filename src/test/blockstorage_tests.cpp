@@ -48,6 +48,7 @@ void ResetFileBookkeeping()
     nLastBlockFile = 0;
     setDirtyFileInfo.clear();
     fCheckForPruning = false;
+    CloseBlockFileAppends();
 }
 
 CScript ScriptFromHex(const std::string& hex)
@@ -302,6 +303,53 @@ TEST_F(BlockStorageTest, BlocksRoundTripAndReaderAgrees)
                               static_cast<unsigned int>(stored.second->vtx.size()));
     }
     EXPECT_EQ(RunPython("blockfile_reader.py", "", {Magic(), (m_blocks / "blk00000.dat").string()}), expected);
+}
+
+// The file kept open between appends follows the positions asked for: a
+// record for another file, back to the first one, into a file removed
+// meanwhile (made anew) and into another data directory each land where
+// asked, and every record reads back.
+TEST_F(BlockStorageTest, AppendsFollowTheirFile)
+{
+    std::vector<CBlock> blocks;
+    for (int i = 0; i < 5; i++) blocks.push_back(MakeBlock({SpendingTx(1, 10 + i, false)}, 1700000000 + i));
+    auto write = [&](const CBlock& block, CDiskBlockPos pos) {
+        LOCK(cs_main);
+        EXPECT_TRUE(WriteBlockToDisk(block, pos, Params().MessageStart()));
+        return pos;
+    };
+    auto readsBack = [&](const CDiskBlockPos& pos, const CBlock& block) {
+        CBlock read;
+        return ReadBlockFromDisk(read, pos, Params().GetConsensus()) && read.GetHash() == block.GetHash();
+    };
+    const CDiskBlockPos pos0 = StoreBlock(blocks[0], 1);
+    const CDiskBlockPos pos1 = write(blocks[1], CDiskBlockPos(1, 0));
+    const CDiskBlockPos pos2 = write(blocks[2], CDiskBlockPos(0, pos0.nPos + DiskSize(blocks[0])));
+    EXPECT_EQ(pos1, CDiskBlockPos(1, 8));
+    EXPECT_TRUE(readsBack(pos0, blocks[0]));
+    EXPECT_TRUE(readsBack(pos1, blocks[1]));
+    EXPECT_TRUE(readsBack(pos2, blocks[2]));
+    std::string expected;
+    for (const auto& stored : {std::make_pair(pos0, &blocks[0]), std::make_pair(pos2, &blocks[2])}) {
+        expected += strprintf("blk %u %u %s %s %u\n", stored.first.nPos, DiskSize(*stored.second),
+                              stored.second->GetHash().ToString(), stored.second->hashPrevBlock.ToString(),
+                              static_cast<unsigned int>(stored.second->vtx.size()));
+    }
+    EXPECT_EQ(RunPython("blockfile_reader.py", "", {Magic(), (m_blocks / "blk00000.dat").string()}), expected);
+
+    // Removed underneath the open handle: the next record makes the file anew.
+    fs::remove(m_blocks / "blk00000.dat");
+    const CDiskBlockPos pos3 = write(blocks[3], CDiskBlockPos(0, 0));
+    EXPECT_EQ(fs::file_size(m_blocks / "blk00000.dat"), 8 + DiskSize(blocks[3]));
+    EXPECT_TRUE(readsBack(pos3, blocks[3]));
+
+    TempDir other;
+    UseDataDir(other.Path());
+    const CDiskBlockPos pos4 = write(blocks[4], CDiskBlockPos(0, 0));
+    EXPECT_EQ(fs::file_size(m_blocks / "blk00000.dat"), 8 + DiskSize(blocks[4]));
+    EXPECT_TRUE(readsBack(pos4, blocks[4]));
+    UseDataDir(m_dir.Path());
+    EXPECT_TRUE(readsBack(pos3, blocks[3]));
 }
 
 // Undo records with negative versions round-trip; the reader recomputes the

@@ -416,8 +416,14 @@ TEST_F(CmpctFixture, HighBandwidthPeerGetsBlockBeforeConnection)
     EXPECT_EQ(cmpcts[0].header.GetHash(), block.GetHash());
     EXPECT_TRUE(TakeSentMessages(lb).empty());
     {
+        // The cache answers later announcements with the very form sent.
         LOCK(cs_most_recent_block);
         EXPECT_EQ(most_recent_block_hash, block.GetHash());
+        ASSERT_NE(MostRecentCompactBlock(), nullptr);
+        CDataStream cached(SERTYPE_NETWORK, PROTOCOL_VERSION);
+        cached << *MostRecentCompactBlock();
+        ASSERT_EQ(Commands(sent), std::vector<std::string>{"cmpctblock"});
+        EXPECT_EQ(HexStr(cached.begin(), cached.end()), HexStr(sent[0].second.begin(), sent[0].second.end()));
     }
     // A second block of the same height is not pushed.
     {

@@ -361,6 +361,46 @@ TEST_F(NetTest, SendOverSocketReleasesThePause)
     CloseSocket(b);
 }
 
+TEST_F(NetTest, QueuedMessagesLeaveWholeAndInOrder)
+{
+    // Far more buffers than one send call takes, of sizes that make the
+    // kernel stop inside headers and payloads alike: the stream read must be
+    // the frames one after the other, byte for byte.
+    SOCKET a, b;
+    ASSERT_TRUE(MakeLoopbackPair(a, b));
+    const int nSmall = 4096;
+    setsockopt(a, SOL_SOCKET, SO_SNDBUF, &nSmall, sizeof(nSmall));
+    setsockopt(b, SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall));
+    std::unique_ptr<CNode> node = MakeNode(a);
+
+    std::vector<std::pair<std::string, std::string>> msgs;
+    for (int i = 0; i < 150; i++) {
+        const size_t sizes[] = {0, 1, 23, 37, 1000, 5003, 30011};
+        msgs.emplace_back(i % 3 ? "block" : "getdata", Payload(sizes[i % 7], static_cast<char>(i)));
+    }
+    std::string want;
+    for (const Frame& f : PyFrames(msgs)) want += f.bytes;
+    for (const auto& m : msgs) connman->PushMessage(node.get(), Msg(m.first, m.second));
+
+    std::string received;
+    for (int i = 0; i < 5000 && received.size() < want.size(); i++) {
+        received += ReadAvailable(b, std::min<size_t>(want.size() - received.size(), 3001), 20);
+        LOCK(node->cs_vSend);
+        connman->SocketSendData(node.get());
+    }
+    EXPECT_EQ(received.size(), want.size());
+    EXPECT_TRUE(received == want) << "the stream differs from the frames in order";
+    {
+        LOCK(node->cs_vSend);
+        EXPECT_TRUE(node->vSendMsg.empty());
+        EXPECT_EQ(node->nSendOffset, 0u);
+        EXPECT_EQ(node->nSendSize, 0u);
+        EXPECT_EQ(node->nSendBytes, want.size());
+    }
+    EXPECT_FALSE(node->fPauseSend);
+    CloseSocket(b);
+}
+
 TEST_F(NetTest, PeerResetDuringSendKillsNothing)
 {
     // A send to a reset peer without MSG_NOSIGNAL raises SIGPIPE on the
