@@ -22,14 +22,24 @@
 // thread interruption points (boost::thread_group::interrupt_all at
 // shutdown). The waits are the only interruption points in Loop, so an
 // interrupted worker holds no batch: its leaving loses no check.
+//
+// A thread that finds nothing to take spins for a short while (see
+// SPIN_MICROS) before it waits: while a block's checks arrive a few at a
+// time, a sleeping worker costs the thread that adds them a wake-up system
+// call per check and the worker the latency of being woken (tens of
+// microseconds on a virtual machine), and the master's time spent waking
+// is time it does not hand out checks.
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 template <typename T>
@@ -69,6 +79,45 @@ private:
     unsigned int nTodo;
     /** The largest batch one thread takes at once. */
     const unsigned int nBatchSize;
+    /** vQueue.size() and nTodo, written under queueMutex and read without
+     * it by spinning threads, which look again under the mutex before they
+     * act on them. On a cache line of their own: the spinners' reads do not
+     * pull the mutex's line away from the threads that hold it. */
+    struct alignas(64) Watched {
+        std::atomic<size_t> nQueued{0};
+        std::atomic<unsigned int> nTodo{0};
+    } watched;
+
+    /** How long a thread with nothing to take watches for work before it
+     * waits: about two script checks. Long enough to cover the gaps while
+     * a block's transactions are gone through, short enough that an idle
+     * node's workers are soon asleep. */
+    static constexpr int64_t SPIN_MICROS = 100;
+
+    void PublishLocked()
+    {
+        watched.nQueued.store(vQueue.size(), std::memory_order_relaxed);
+        watched.nTodo.store(nTodo, std::memory_order_relaxed);
+    }
+
+    /** Without queueMutex: spins until there may be something to take (or,
+     * for the master, nothing outstanding) or SPIN_MICROS pass. */
+    void SpinForWork(bool fMaster) const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (true) {
+            for (int i = 0; i < 64; i++) {
+                if (watched.nQueued.load(std::memory_order_relaxed) > 0) return;
+                if (fMaster && watched.nTodo.load(std::memory_order_relaxed) == 0) return;
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+            if (std::chrono::steady_clock::now() - start > std::chrono::microseconds(SPIN_MICROS)) return;
+            // A thread preempted on this core (the master, say) gets it.
+            std::this_thread::yield();
+        }
+    }
 
     /** Under queueMutex: fills slot (empty) with the back half of the
      * largest rest another thread has not started, if any. */
@@ -114,6 +163,7 @@ private:
         }
         slot.next = 0;
         slot.end = nNow;
+        PublishLocked();
     }
 
     void LeaveLocked(Slot& slot)
@@ -158,6 +208,7 @@ public:
                         fAllOk &= fOk;
                         nTodo -= nDone;
                         nDone = 0;
+                        PublishLocked();
                         if (nTodo == 0 && !fMaster) cvMaster.notify_one();
                     }
                 } else {
@@ -165,6 +216,7 @@ public:
                     ++nThreads;
                     vSlots.push_back(&slot);
                 }
+                bool fSpun = false;
                 while (true) {
                     if (!vQueue.empty()) {
                         TakeBatchLocked(slot);
@@ -176,6 +228,16 @@ public:
                         const bool fRet = fAllOk;
                         fAllOk = true; // the next master starts afresh
                         return fRet;
+                    }
+                    if (!fSpun) {
+                        // Once before each wait; the mutex is free
+                        // meanwhile. Whatever the spin saw is looked at
+                        // again above.
+                        fSpun = true;
+                        lock.unlock();
+                        SpinForWork(fMaster);
+                        lock.lock();
+                        continue;
                     }
                     ++nIdle;
                     try {
@@ -189,6 +251,7 @@ public:
                         throw;
                     }
                     --nIdle;
+                    fSpun = false; // woken: what was added may be gone already
                 }
                 // Once a check has failed, later checks are counted down
                 // without being run.
@@ -226,6 +289,7 @@ public:
             check.swap(vQueue.back());
         }
         nTodo += vChecks.size();
+        PublishLocked();
         const size_t nWake = std::min(vChecks.size(), size_t(std::max(nIdle, 1)));
         for (size_t i = 0; i < nWake; i++) cvWorker.notify_one();
     }
