@@ -89,10 +89,12 @@ private:
     } watched;
 
     /** How long a thread with nothing to take watches for work before it
-     * waits: about two script checks. Long enough to cover the gaps while
-     * a block's transactions are gone through, short enough that an idle
-     * node's workers are soon asleep. */
-    static constexpr int64_t SPIN_MICROS = 100;
+     * waits: long enough to cover the gaps while a block's transactions are
+     * gone through and, mostly, the step from one block connected to the
+     * next (a few tenths of a millisecond when blocks come from disk), so
+     * that a syncing node's workers stay awake; short enough that an idle
+     * node's are soon asleep. */
+    static constexpr int64_t SPIN_MICROS = 1000;
 
     void PublishLocked()
     {
