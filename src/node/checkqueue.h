@@ -23,12 +23,15 @@
 // shutdown). The waits are the only interruption points in Loop, so an
 // interrupted worker holds no batch: its leaving loses no check.
 //
-// A thread that finds nothing to take spins for a short while (see
-// SPIN_MICROS) before it waits: while a block's checks arrive a few at a
-// time, a sleeping worker costs the thread that adds them a wake-up system
-// call per check and the worker the latency of being woken (tens of
-// microseconds on a virtual machine), and the master's time spent waking
-// is time it does not hand out checks.
+// A thread that finds nothing to take while the master may still add
+// checks spins for a short while (see SPIN_MICROS) before it waits: while a
+// block's checks arrive a few at a time, a sleeping worker costs the thread
+// that adds them a wake-up system call per check and the worker the
+// latency of being woken (tens of microseconds on a virtual machine), and
+// the master's time spent waking is time it does not hand out checks. Once
+// the master has joined nothing more comes, and a worker with nothing to
+// take waits at once: between blocks the processors are free for the rest
+// of the node. The master spins too before it waits for the last checks.
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
@@ -79,31 +82,36 @@ private:
     unsigned int nTodo;
     /** The largest batch one thread takes at once. */
     const unsigned int nBatchSize;
-    /** vQueue.size() and nTodo, written under queueMutex and read without
-     * it by spinning threads, which look again under the mutex before they
-     * act on them. On a cache line of their own: the spinners' reads do not
-     * pull the mutex's line away from the threads that hold it. */
+    /** Checks have been added since the master last returned, and the
+     * master has not yet joined: more may come. */
+    bool fAdding;
+    /** vQueue.size(), nTodo and fAdding, written under queueMutex and read
+     * without it by spinning threads, which look again under the mutex
+     * before they act on them. On a cache line of their own: the spinners'
+     * reads do not pull the mutex's line away from the threads that hold
+     * it. */
     struct alignas(64) Watched {
         std::atomic<size_t> nQueued{0};
         std::atomic<unsigned int> nTodo{0};
+        std::atomic<bool> fAdding{false};
     } watched;
 
     /** How long a thread with nothing to take watches for work before it
      * waits: long enough to cover the gaps while a block's transactions are
-     * gone through and, mostly, the step from one block connected to the
-     * next (a few tenths of a millisecond when blocks come from disk), so
-     * that a syncing node's workers stay awake; short enough that an idle
-     * node's are soon asleep. */
-    static constexpr int64_t SPIN_MICROS = 1000;
+     * gone through, short enough to give the processor up soon when the
+     * master is held up (preempted, or reading coins from disk). */
+    static constexpr int64_t SPIN_MICROS = 500;
 
     void PublishLocked()
     {
         watched.nQueued.store(vQueue.size(), std::memory_order_relaxed);
         watched.nTodo.store(nTodo, std::memory_order_relaxed);
+        watched.fAdding.store(fAdding, std::memory_order_relaxed);
     }
 
     /** Without queueMutex: spins until there may be something to take (or,
-     * for the master, nothing outstanding) or SPIN_MICROS pass. */
+     * for the master, nothing outstanding; for a worker, nothing more to
+     * come) or SPIN_MICROS pass. */
     void SpinForWork(bool fMaster) const
     {
         const auto start = std::chrono::steady_clock::now();
@@ -111,6 +119,7 @@ private:
             for (int i = 0; i < 64; i++) {
                 if (watched.nQueued.load(std::memory_order_relaxed) > 0) return;
                 if (fMaster && watched.nTodo.load(std::memory_order_relaxed) == 0) return;
+                if (!fMaster && !watched.fAdding.load(std::memory_order_relaxed)) return;
 #if defined(__x86_64__) || defined(__i386__)
                 __builtin_ia32_pause();
 #endif
@@ -176,7 +185,7 @@ private:
 
 public:
     explicit CCheckQueue(unsigned int nBatchSizeIn)
-        : nIdle(0), nThreads(0), fAllOk(true), nTodo(0), nBatchSize(nBatchSizeIn)
+        : nIdle(0), nThreads(0), fAllOk(true), nTodo(0), nBatchSize(nBatchSizeIn), fAdding(false)
     {
     }
 
@@ -217,6 +226,12 @@ public:
                     fEntered = true;
                     ++nThreads;
                     vSlots.push_back(&slot);
+                    if (fMaster) {
+                        // Everything is added: idle workers need not wait
+                        // for more.
+                        fAdding = false;
+                        PublishLocked();
+                    }
                 }
                 bool fSpun = false;
                 while (true) {
@@ -231,7 +246,7 @@ public:
                         fAllOk = true; // the next master starts afresh
                         return fRet;
                     }
-                    if (!fSpun) {
+                    if (!fSpun && (fMaster || fAdding)) {
                         // Once before each wait; the mutex is free
                         // meanwhile. Whatever the spin saw is looked at
                         // again above.
@@ -291,6 +306,7 @@ public:
             check.swap(vQueue.back());
         }
         nTodo += vChecks.size();
+        if (!vChecks.empty()) fAdding = true;
         PublishLocked();
         const size_t nWake = std::min(vChecks.size(), size_t(std::max(nIdle, 1)));
         for (size_t i = 0; i < nWake; i++) cvWorker.notify_one();
