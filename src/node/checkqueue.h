@@ -30,8 +30,11 @@
 // latency of being woken (tens of microseconds on a virtual machine), and
 // the master's time spent waking is time it does not hand out checks. Once
 // the master has joined nothing more comes, and a worker with nothing to
-// take waits at once: between blocks the processors are free for the rest
-// of the node. The master spins too before it waits for the last checks.
+// take waits at once, unless the master just had many checks: blocks
+// full of signatures come one after the other while a node syncs, and
+// their workers stay awake from one to the next, while between small blocks
+// the processors are free for the rest of the node. The master spins too
+// before it waits for the last checks.
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
@@ -85,6 +88,8 @@ private:
     /** Checks have been added since the master last returned, and the
      * master has not yet joined: more may come. */
     bool fAdding;
+    /** Checks added since the master last returned. */
+    size_t nAdded;
     /** vQueue.size(), nTodo and fAdding, written under queueMutex and read
      * without it by spinning threads, which look again under the mutex
      * before they act on them. On a cache line of their own: the spinners'
@@ -94,13 +99,22 @@ private:
         std::atomic<size_t> nQueued{0};
         std::atomic<unsigned int> nTodo{0};
         std::atomic<bool> fAdding{false};
+        /** The master's last round had many checks (see BUSY_CHECKS_PER_THREAD). */
+        std::atomic<bool> fBusy{false};
     } watched;
+
+    /** A round of at least this many checks per thread in the queue keeps
+     * the workers spinning after it, for the next one. */
+    static constexpr size_t BUSY_CHECKS_PER_THREAD = 16;
 
     /** How long a thread with nothing to take watches for work before it
      * waits: long enough to cover the gaps while a block's transactions are
-     * gone through, short enough to give the processor up soon when the
-     * master is held up (preempted, or reading coins from disk). */
-    static constexpr int64_t SPIN_MICROS = 500;
+     * gone through and, mostly, the step from one block to the next (a few
+     * tenths of a millisecond when blocks come from disk); short enough to
+     * give the processor up soon when the master is held up (preempted, or
+     * reading coins from disk) and that an idle node's workers are soon
+     * asleep. */
+    static constexpr int64_t SPIN_MICROS = 1000;
 
     void PublishLocked()
     {
@@ -119,7 +133,10 @@ private:
             for (int i = 0; i < 64; i++) {
                 if (watched.nQueued.load(std::memory_order_relaxed) > 0) return;
                 if (fMaster && watched.nTodo.load(std::memory_order_relaxed) == 0) return;
-                if (!fMaster && !watched.fAdding.load(std::memory_order_relaxed)) return;
+                if (!fMaster && !watched.fAdding.load(std::memory_order_relaxed) &&
+                    !watched.fBusy.load(std::memory_order_relaxed)) {
+                    return;
+                }
 #if defined(__x86_64__) || defined(__i386__)
                 __builtin_ia32_pause();
 #endif
@@ -185,7 +202,7 @@ private:
 
 public:
     explicit CCheckQueue(unsigned int nBatchSizeIn)
-        : nIdle(0), nThreads(0), fAllOk(true), nTodo(0), nBatchSize(nBatchSizeIn), fAdding(false)
+        : nIdle(0), nThreads(0), fAllOk(true), nTodo(0), nBatchSize(nBatchSizeIn), fAdding(false), nAdded(0)
     {
     }
 
@@ -241,12 +258,15 @@ public:
                     }
                     if (StealLocked(slot)) break;
                     if (fMaster && nTodo == 0) {
+                        watched.fBusy.store(nAdded >= BUSY_CHECKS_PER_THREAD * size_t(nThreads),
+                                            std::memory_order_relaxed);
+                        nAdded = 0;
                         LeaveLocked(slot);
                         const bool fRet = fAllOk;
                         fAllOk = true; // the next master starts afresh
                         return fRet;
                     }
-                    if (!fSpun && (fMaster || fAdding)) {
+                    if (!fSpun && (fMaster || fAdding || watched.fBusy.load(std::memory_order_relaxed))) {
                         // Once before each wait; the mutex is free
                         // meanwhile. Whatever the spin saw is looked at
                         // again above.
@@ -307,6 +327,7 @@ public:
         }
         nTodo += vChecks.size();
         if (!vChecks.empty()) fAdding = true;
+        nAdded += vChecks.size();
         PublishLocked();
         const size_t nWake = std::min(vChecks.size(), size_t(std::max(nIdle, 1)));
         for (size_t i = 0; i < nWake; i++) cvWorker.notify_one();
