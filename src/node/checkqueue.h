@@ -22,14 +22,30 @@
 // thread interruption points (boost::thread_group::interrupt_all at
 // shutdown). The waits are the only interruption points in Loop, so an
 // interrupted worker holds no batch: its leaving loses no check.
+//
+// A thread that finds nothing to take while the master may still add
+// checks spins for a short while (see SPIN_MICROS) before it waits: while a
+// block's checks arrive a few at a time, a sleeping worker costs the thread
+// that adds them a wake-up system call per check and the worker the
+// latency of being woken (tens of microseconds on a virtual machine), and
+// the master's time spent waking is time it does not hand out checks. Once
+// the master has joined nothing more comes, and a worker with nothing to
+// take waits at once, unless the master just had many checks: blocks
+// full of signatures come one after the other while a node syncs, and
+// their workers stay awake from one to the next, while between small blocks
+// the processors are free for the rest of the node. The master spins too
+// before it waits for the last checks.
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 template <typename T>
@@ -69,6 +85,67 @@ private:
     unsigned int nTodo;
     /** The largest batch one thread takes at once. */
     const unsigned int nBatchSize;
+    /** Checks have been added since the master last returned, and the
+     * master has not yet joined: more may come. */
+    bool fAdding;
+    /** Checks added since the master last returned. */
+    size_t nAdded;
+    /** vQueue.size(), nTodo and fAdding, written under queueMutex and read
+     * without it by spinning threads, which look again under the mutex
+     * before they act on them. On a cache line of their own: the spinners'
+     * reads do not pull the mutex's line away from the threads that hold
+     * it. */
+    struct alignas(64) Watched {
+        std::atomic<size_t> nQueued{0};
+        std::atomic<unsigned int> nTodo{0};
+        std::atomic<bool> fAdding{false};
+        /** The master's last round had many checks (see BUSY_CHECKS_PER_THREAD). */
+        std::atomic<bool> fBusy{false};
+    } watched;
+
+    /** A round of at least this many checks per thread in the queue keeps
+     * the workers spinning after it, for the next one. */
+    static constexpr size_t BUSY_CHECKS_PER_THREAD = 16;
+
+    /** How long a thread with nothing to take watches for work before it
+     * waits: long enough to cover the gaps while a block's transactions are
+     * gone through and, mostly, the step from one block to the next (a few
+     * tenths of a millisecond when blocks come from disk); short enough to
+     * give the processor up soon when the master is held up (preempted, or
+     * reading coins from disk) and that an idle node's workers are soon
+     * asleep. */
+    static constexpr int64_t SPIN_MICROS = 1000;
+
+    void PublishLocked()
+    {
+        watched.nQueued.store(vQueue.size(), std::memory_order_relaxed);
+        watched.nTodo.store(nTodo, std::memory_order_relaxed);
+        watched.fAdding.store(fAdding, std::memory_order_relaxed);
+    }
+
+    /** Without queueMutex: spins until there may be something to take (or,
+     * for the master, nothing outstanding; for a worker, nothing more to
+     * come) or SPIN_MICROS pass. */
+    void SpinForWork(bool fMaster) const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (true) {
+            for (int i = 0; i < 64; i++) {
+                if (watched.nQueued.load(std::memory_order_relaxed) > 0) return;
+                if (fMaster && watched.nTodo.load(std::memory_order_relaxed) == 0) return;
+                if (!fMaster && !watched.fAdding.load(std::memory_order_relaxed) &&
+                    !watched.fBusy.load(std::memory_order_relaxed)) {
+                    return;
+                }
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+            if (std::chrono::steady_clock::now() - start > std::chrono::microseconds(SPIN_MICROS)) return;
+            // A thread preempted on this core (the master, say) gets it.
+            std::this_thread::yield();
+        }
+    }
 
     /** Under queueMutex: fills slot (empty) with the back half of the
      * largest rest another thread has not started, if any. */
@@ -114,6 +191,7 @@ private:
         }
         slot.next = 0;
         slot.end = nNow;
+        PublishLocked();
     }
 
     void LeaveLocked(Slot& slot)
@@ -124,7 +202,7 @@ private:
 
 public:
     explicit CCheckQueue(unsigned int nBatchSizeIn)
-        : nIdle(0), nThreads(0), fAllOk(true), nTodo(0), nBatchSize(nBatchSizeIn)
+        : nIdle(0), nThreads(0), fAllOk(true), nTodo(0), nBatchSize(nBatchSizeIn), fAdding(false), nAdded(0)
     {
     }
 
@@ -158,13 +236,21 @@ public:
                         fAllOk &= fOk;
                         nTodo -= nDone;
                         nDone = 0;
+                        PublishLocked();
                         if (nTodo == 0 && !fMaster) cvMaster.notify_one();
                     }
                 } else {
                     fEntered = true;
                     ++nThreads;
                     vSlots.push_back(&slot);
+                    if (fMaster) {
+                        // Everything is added: idle workers need not wait
+                        // for more.
+                        fAdding = false;
+                        PublishLocked();
+                    }
                 }
+                bool fSpun = false;
                 while (true) {
                     if (!vQueue.empty()) {
                         TakeBatchLocked(slot);
@@ -172,10 +258,23 @@ public:
                     }
                     if (StealLocked(slot)) break;
                     if (fMaster && nTodo == 0) {
+                        watched.fBusy.store(nAdded >= BUSY_CHECKS_PER_THREAD * size_t(nThreads),
+                                            std::memory_order_relaxed);
+                        nAdded = 0;
                         LeaveLocked(slot);
                         const bool fRet = fAllOk;
                         fAllOk = true; // the next master starts afresh
                         return fRet;
+                    }
+                    if (!fSpun && (fMaster || fAdding || watched.fBusy.load(std::memory_order_relaxed))) {
+                        // Once before each wait; the mutex is free
+                        // meanwhile. Whatever the spin saw is looked at
+                        // again above.
+                        fSpun = true;
+                        lock.unlock();
+                        SpinForWork(fMaster);
+                        lock.lock();
+                        continue;
                     }
                     ++nIdle;
                     try {
@@ -189,6 +288,7 @@ public:
                         throw;
                     }
                     --nIdle;
+                    fSpun = false; // woken: what was added may be gone already
                 }
                 // Once a check has failed, later checks are counted down
                 // without being run.
@@ -226,6 +326,9 @@ public:
             check.swap(vQueue.back());
         }
         nTodo += vChecks.size();
+        if (!vChecks.empty()) fAdding = true;
+        nAdded += vChecks.size();
+        PublishLocked();
         const size_t nWake = std::min(vChecks.size(), size_t(std::max(nIdle, 1)));
         for (size_t i = 0; i < nWake; i++) cvWorker.notify_one();
     }

@@ -100,21 +100,29 @@ void UpdateCoins(const CTransaction& tx, CCoinsViewCache& inputs, CTxUndo& txund
 {
     if (!tx.IsCoinBase()) {
         txundo.vprevout.reserve(tx.vin.size());
-        for (const CTxIn& txin : tx.vin) {
-            CCoinsModifier coins = inputs.ModifyCoins(txin.prevout.hash);
-            const unsigned int nPos = txin.prevout.n;
-            // The caller has checked HaveInputs.
-            assert(coins->IsAvailable(nPos));
-            txundo.vprevout.push_back(CTxInUndo(coins->vout[nPos]));
-            coins->Spend(nPos);
-            if (coins->vout.empty()) {
-                // The last output of its transaction: keep what recreating
-                // the record needs.
-                CTxInUndo& undo = txundo.vprevout.back();
-                undo.nHeight = coins->nHeight;
-                undo.fCoinBase = coins->fCoinBase;
-                undo.nVersion = coins->nVersion;
-            }
+        for (size_t i = 0; i < tx.vin.size();) {
+            // Inputs that spend outputs of one transaction mostly stand
+            // together: one modifier serves the whole run. Taking a
+            // modifier measures the record's memory before and after, which
+            // for a record of many outputs costs more than the spend.
+            const uint256& hash = tx.vin[i].prevout.hash;
+            CCoinsModifier coins = inputs.ModifyCoins(hash);
+            do {
+                const unsigned int nPos = tx.vin[i].prevout.n;
+                // The caller has checked HaveInputs.
+                assert(coins->IsAvailable(nPos));
+                txundo.vprevout.push_back(CTxInUndo(coins->vout[nPos]));
+                coins->Spend(nPos);
+                if (coins->vout.empty()) {
+                    // The last output of its transaction: keep what
+                    // recreating the record needs.
+                    CTxInUndo& undo = txundo.vprevout.back();
+                    undo.nHeight = coins->nHeight;
+                    undo.fCoinBase = coins->fCoinBase;
+                    undo.nVersion = coins->nVersion;
+                }
+                i++;
+            } while (i < tx.vin.size() && tx.vin[i].prevout.hash == hash);
         }
     }
     inputs.ModifyNewCoins(tx.GetHash(), tx.IsCoinBase())->FromTx(tx, nHeight);

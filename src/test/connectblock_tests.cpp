@@ -602,18 +602,26 @@ TEST(DisconnectBlock, RestoresTheCoinSetExactly)
 TEST(DisconnectBlock, UndoBytesReadByIndependentReader)
 {
     ChainBuilder chain;
-    chain.MineEmpty(COINBASE_MATURITY + 2);
-    const COutPoint cb1 = chain.CoinbaseOutpoint(1), cb2 = chain.CoinbaseOutpoint(2);
-    const CTxOut cb1Out = chain.OutputFor(cb1), cb2Out = chain.OutputFor(cb2);
+    chain.MineEmpty(COINBASE_MATURITY + 4);
+    const COutPoint cb1 = chain.CoinbaseOutpoint(1), cb2 = chain.CoinbaseOutpoint(2), cb3 = chain.CoinbaseOutpoint(3),
+                    cb4 = chain.CoinbaseOutpoint(4);
+    const CTxOut cb1Out = chain.OutputFor(cb1), cb2Out = chain.OutputFor(cb2), cb3Out = chain.OutputFor(cb3),
+                 cb4Out = chain.OutputFor(cb4);
     const CScript other = CScript() << OP_TRUE;
     const CMutableTransaction t1 = chain.Spend({cb1}, {Out(1000, chain.Script()), Out(2000, chain.Script())});
     const CMutableTransaction t2 = chain.Spend({cb2}, {Out(3000, chain.Script())}, -1);
-    const CBlock blockA = chain.Mine({t1, t2});
+    const CMutableTransaction t5 =
+        chain.Spend({cb3}, {Out(500, chain.Script()), Out(600, chain.Script()), Out(700, chain.Script())}, 3);
+    const CBlock blockA = chain.Mine({t1, t2, t5});
     const int hA = chain.Tip()->nHeight;
-    const uint256 id1 = CTransaction(t1).GetHash(), id2 = CTransaction(t2).GetHash();
+    const uint256 id1 = CTransaction(t1).GetHash(), id2 = CTransaction(t2).GetHash(), id5 = CTransaction(t5).GetHash();
     const CMutableTransaction t3 = chain.Spend({COutPoint(id1, 0)}, {Out(900, other)});
     const CMutableTransaction t4 = chain.Spend({COutPoint(id1, 1), COutPoint(id2, 0)}, {Out(4000, other)}, INT32_MIN);
-    const CBlock blockB = chain.Mine({t3, t4});
+    // Two outputs of t5 side by side, another transaction's, then t5's
+    // last: only that last entry carries t5.
+    const CMutableTransaction t6 =
+        chain.Spend({COutPoint(id5, 2), COutPoint(id5, 0), cb4, COutPoint(id5, 1)}, {Out(1200, other)});
+    const CBlock blockB = chain.Mine({t3, t4, t6});
 
     auto coinbaseVersion = [&](int h) {
         LOCK(cs_main);
@@ -624,6 +632,7 @@ TEST(DisconnectBlock, UndoBytesReadByIndependentReader)
     const std::vector<std::string> expectedA = {
         strprintf("in 0 1 1 %d %d %s", coinbaseVersion(1), cb1Out.nValue, HexStr(cb1Out.scriptPubKey)),
         strprintf("in 1 2 1 %d %d %s", coinbaseVersion(2), cb2Out.nValue, HexStr(cb2Out.scriptPubKey)),
+        strprintf("in 2 3 1 %d %d %s", coinbaseVersion(3), cb3Out.nValue, HexStr(cb3Out.scriptPubKey)),
     };
     // t3 leaves t1 one output (no metadata); t4 spends t1's last output and
     // t2's only one, so both of its entries carry their transaction.
@@ -631,6 +640,10 @@ TEST(DisconnectBlock, UndoBytesReadByIndependentReader)
         strprintf("in 0 0 0 0 1000 %s", script),
         strprintf("in 1 %d 0 2 2000 %s", hA, script),
         strprintf("in 1 %d 0 -1 3000 %s", hA, script),
+        strprintf("in 2 0 0 0 700 %s", script),
+        strprintf("in 2 0 0 0 500 %s", script),
+        strprintf("in 2 4 1 %d %d %s", coinbaseVersion(4), cb4Out.nValue, HexStr(cb4Out.scriptPubKey)),
+        strprintf("in 2 %d 0 3 600 %s", hA, script),
     };
 
     const std::string magic = HexStr(Params().MessageStart(), Params().MessageStart() + 4);
@@ -656,8 +669,8 @@ TEST(DisconnectBlock, UndoBytesReadByIndependentReader)
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[records.size() - 2], expectedA);
     EXPECT_EQ(records.back(), expectedB);
-    EXPECT_EQ(parents[parents.size() - 2], strprintf("%s 2", blockA.hashPrevBlock.GetHex()));
-    EXPECT_EQ(parents.back(), strprintf("%s 2", blockB.hashPrevBlock.GetHex()));
+    EXPECT_EQ(parents[parents.size() - 2], strprintf("%s 3", blockA.hashPrevBlock.GetHex()));
+    EXPECT_EQ(parents.back(), strprintf("%s 3", blockB.hashPrevBlock.GetHex()));
 }
 
 // Negative transaction versions through a whole cycle on disk: connected,
