@@ -665,10 +665,15 @@ TEST_F(NetTest, MessageHandlerLoop)
     EXPECT_EQ(fully, 1);
 
     // Interrupt ends the sleeping handler at once; Stop deletes every peer.
+    // The bound catches a thread that sleeps on through the interrupt (the
+    // manager's waits run to seconds and minutes), not speed: Stop also
+    // writes and syncs the address and ban files, which a busy disk can
+    // hold up for half a second (519 ms seen under the sanitizers beside a
+    // build).
     const int64_t start = GetTimeMillis();
     connman->Interrupt();
     connman->Stop();
-    EXPECT_LT(GetTimeMillis() - start, 500);
+    EXPECT_LT(GetTimeMillis() - start, 5000);
     EXPECT_EQ(finalized, 3);
     EXPECT_EQ(finalizedIds, (std::vector<NodeId>{2, 0, 1}));
     for (auto& c : conns) c.disconnect();
