@@ -18,8 +18,35 @@ export VESTRALON_TEST_SHORT=1
 timeout=900
 
 contrib/build.sh build -DVESTRALON_WERROR=ON
-contrib/build.sh build-asan -DVESTRALON_SANITIZE=ON -DVESTRALON_BUILD_BENCH=OFF
-contrib/build.sh build-fuzz -DVESTRALON_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+
+# The sanitizer and fuzz trees build beside the tests, one after the other,
+# at the lowest priority: the suites spend most of their time waiting on
+# nodes, timers and disks (the normal one keeps about an eighth of the
+# processors busy), so the builds take what the tests leave idle.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+(
+  set +e
+  for tree in build-asan build-fuzz; do
+    case $tree in
+      build-asan) args=(-DVESTRALON_SANITIZE=ON -DVESTRALON_BUILD_BENCH=OFF) ;;
+      build-fuzz) args=(-DVESTRALON_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
+    esac
+    nice -n 19 contrib/build.sh "$tree" "${args[@]}" >"$logs/$tree.log" 2>&1
+    echo $? >"$logs/$tree.rc.new" && mv "$logs/$tree.rc.new" "$logs/$tree.rc"
+  done
+) &
+builds=$!
+
+# Waits for the background build of tree $1; shows its log's end if it failed.
+built() {
+  while [ ! -e "$logs/$1.rc" ] && kill -0 "$builds" 2>/dev/null; do sleep 2; done
+  if [ "$(cat "$logs/$1.rc" 2>/dev/null)" != 0 ]; then
+    tail -n 100 "$logs/$1.log"
+    echo "== $1 did not build"
+    return 1
+  fi
+}
 
 status=0
 echo "== a second configure leaves the built tree up to date"
@@ -27,8 +54,17 @@ contrib/check_rebuild.sh build || status=1
 echo "== unit tests"
 (cd build && ctest -j"$jobs" --timeout "$timeout" --output-on-failure) || status=1
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest -j"$jobs" --timeout "$timeout" --output-on-failure) || status=1
+if built build-asan; then
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest -j"$jobs" --timeout "$timeout" --output-on-failure) || status=1
+else
+  status=1
+fi
 echo "== fuzz smoke runs"
-(cd build-fuzz && ctest -j"$jobs" --timeout "$timeout" --output-on-failure) || status=1
+if built build-fuzz; then
+  (cd build-fuzz && ctest -j"$jobs" --timeout "$timeout" --output-on-failure) || status=1
+else
+  status=1
+fi
+wait "$builds" || true
 exit $status

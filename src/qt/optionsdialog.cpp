@@ -9,6 +9,7 @@
 #include <qt/optionsmodel.h>
 
 #include <net/netbase.h>
+#include <node/validation.h>
 #include <util/files.h>
 
 #include <QApplication>
@@ -19,21 +20,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
-namespace {
-
-// The node's bounds: the database cache in MiB, the script threads cap.
-constexpr int MIN_DB_CACHE_MB = 4;
-constexpr int MAX_DB_CACHE_MB = 16384;
-constexpr int MAX_SCRIPTCHECK_THREADS = 16;
-
-} // namespace
-
 OptionsDialog::OptionsDialog(QWidget* parent, bool enableWallet) : QDialog(parent), ui(new Ui::OptionsDialog)
 {
     ui->setupUi(this);
 
-    ui->databaseCache->setMinimum(MIN_DB_CACHE_MB);
-    ui->databaseCache->setMaximum(MAX_DB_CACHE_MB);
+    // The node's own bounds: the database cache in MiB, the script threads cap.
+    ui->databaseCache->setMinimum(nMinDbCache);
+    ui->databaseCache->setMaximum(nMaxDbCache);
     ui->threadsScriptVerif->setMinimum(-GetNumCores());
     ui->threadsScriptVerif->setMaximum(MAX_SCRIPTCHECK_THREADS);
 

@@ -100,6 +100,14 @@ std::vector<std::string> ReadDump(const std::string& path)
                                  std::to_string(chainActive.Height()), chainActive.Tip()->GetBlockHash().GetHex()}));
 }
 
+// Connected to a wallet's progress in a child: the rescan's first report
+// ends the process there. (A function, not a lambda: GCC takes the
+// empty lambda's bytes for uninitialised when boost::function copies it.)
+void KillAtRescanStart(const std::string& title, int nProgress)
+{
+    if (nProgress == 0 && title == _("Rescanning...")) std::raise(SIGKILL);
+}
+
 } // namespace
 
 TEST(WalletDumpText, EscapesTimesAndLenientDecoding)
@@ -545,9 +553,7 @@ TEST_F(WalletDumpRpc, ImportKilledDuringItsRescanIsCaughtUpAtTheNextStart)
             bool fFirstRun = false;
             if (w.LoadWallet(fFirstRun) != WALLETDB_LOAD_OK) return 2;
             pwalletMain = &w;
-            w.ShowProgress.connect([](const std::string& title, int nProgress) {
-                if (nProgress == 0 && title == _("Rescanning...")) std::raise(SIGKILL);
-            });
+            w.ShowProgress.connect(&KillAtRescanStart);
             try {
                 Call(c.method, c.params);
             } catch (const std::exception&) {
