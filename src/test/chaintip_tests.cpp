@@ -262,7 +262,7 @@ TEST(ChainTip, UnknownRulesLockedInThenActive)
 // reaches the threshold with its last block locks the bit in, a branch
 // replacing that block with one that does not signal leaves it unlocked at
 // the same heights, and a third branch locks it in again.
-TEST(ChainTip, UnknownRulesFollowTheWindowEndAcrossAReorg)
+TEST(ChainTip, UnknownRulesFollowReorgs)
 {
     ChainBuilder chain;
     MockTimeScope mock(GENESIS_TIME + 3600);
