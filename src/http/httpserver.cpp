@@ -781,8 +781,19 @@ void StopHTTPServer()
         workQueue.reset();
     }
     // The workers have handed over their last replies; the loop may end once
-    // they are written.
-    if (eventKeepLoop) event_del(eventKeepLoop);
+    // they are written. A running loop drops its keep-alive itself: deleting
+    // a timer from another thread does not wake the loop, which would sleep
+    // on in its wait (until the 2 s limit below) before it saw that nothing
+    // was left to watch. Woken by the one-shot event, it looks again after
+    // the callback and ends when no connection or reply is left.
+    if (eventKeepLoop) {
+        if (threadHTTP.joinable()) {
+            HTTPEvent* ev = new HTTPEvent(eventBase, true, [] { event_del(eventKeepLoop); });
+            ev->trigger(nullptr);
+        } else {
+            event_del(eventKeepLoop);
+        }
+    }
     if (eventBase) {
         LogPrint("http", "Waiting for HTTP event thread to exit\n");
         // Give the loop the chance to write the replies the last handlers
