@@ -135,6 +135,8 @@ std::future<bool> threadResult;
 // left in StopHTTPServer, so that the replies of the last handlers are
 // written even when no connection has an event pending.
 struct event* eventKeepLoop = nullptr;
+// Activated by StopHTTPServer: the event thread drops eventKeepLoop.
+struct event* eventEndKeepLoop = nullptr;
 
 // ---- connection watch (all of it on the event thread) ----
 //
@@ -449,6 +451,11 @@ void AcceptFailed(struct evconnlistener* listener, void*)
 
 void KeepLoop(evutil_socket_t, short, void*) {}
 
+void EndKeepLoop(evutil_socket_t, short, void*)
+{
+    if (eventKeepLoop) event_del(eventKeepLoop);
+}
+
 void http_request_cb(struct evhttp_request* req, void* /* arg */)
 {
     ++eventActivity;
@@ -712,6 +719,8 @@ bool StartHTTPServer()
     LogPrintf("HTTP: starting %d worker threads\n", rpcThreads);
     eventKeepLoop = event_new(eventBase, -1, EV_PERSIST, KeepLoop, nullptr);
     assert(eventKeepLoop);
+    eventEndKeepLoop = event_new(eventBase, -1, 0, EndKeepLoop, nullptr);
+    assert(eventEndKeepLoop);
     struct timeval day;
     day.tv_sec = 86400;
     day.tv_usec = 0;
@@ -788,8 +797,7 @@ void StopHTTPServer()
     // the callback and ends when no connection or reply is left.
     if (eventKeepLoop) {
         if (threadHTTP.joinable()) {
-            HTTPEvent* ev = new HTTPEvent(eventBase, true, [] { event_del(eventKeepLoop); });
-            ev->trigger(nullptr);
+            event_active(eventEndKeepLoop, 0, 0);
         } else {
             event_del(eventKeepLoop);
         }
@@ -818,6 +826,10 @@ void StopHTTPServer()
     if (eventKeepLoop) {
         event_free(eventKeepLoop);
         eventKeepLoop = nullptr;
+    }
+    if (eventEndKeepLoop) {
+        event_free(eventEndKeepLoop);
+        eventEndKeepLoop = nullptr;
     }
     if (eventResumeAccept) {
         event_free(eventResumeAccept);
