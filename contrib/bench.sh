@@ -7,7 +7,10 @@
 #   sync_vs_loadblock              P2P sync rate of 20,000 blocks / -loadblock's
 #   reindex_vs_loadblock           -reindex rate of the same blocks / -loadblock's
 #   sync_vs_reindex                P2P sync time of the 20,000 blocks / -reindex
-#                                  time of the same blocks (lower is better)
+#                                  time of the same blocks, each from the node's
+#                                  start to its tip (lower is better)
+#   sync_vs_reindex_with_stop      the same, each from the node's start to its
+#                                  exit after the tip
 #   connect_vs_raw_<n>             block connection signatures/s on n threads /
 #                                  bare libsecp256k1 verification on n threads
 #
@@ -109,6 +112,8 @@ for name, prefix in (("sync_vs_loadblock", "BM_SyncFromPeer20k"), ("reindex_vs_l
 
 sync, reindex = find("BM_SyncFromPeer20k"), find("BM_Reindex20k")
 line("sync_vs_reindex", sync[0]["real_time"] / reindex[0]["real_time"] if sync and reindex else None)
+line("sync_vs_reindex_with_stop",
+     sync[0]["with_stop_s"] / reindex[0]["with_stop_s"] if sync and reindex and "with_stop_s" in sync[0] else None)
 
 for r in sorted(find("ConnectBlockSigHeavy/"), key=lambda r: int(r["name"].split("/")[1])):
     line("connect_vs_raw_%s" % r["name"].split("/")[1], r.get("vs_raw"))

@@ -8,7 +8,8 @@
 // 20,000 blocks over loopback from a node A, against B importing the same
 // blocks from A's block file (-loadblock); both from process start to the
 // tip (goal: within 1.25x); and B re-indexing them from a copy of that
-// file in its own data directory (-reindex). Transactions: 10,000
+// file in its own data directory (-reindex), timed the same way. The
+// node's stop is reported beside each (start to exit). Transactions: 10,000
 // transactions given to A in one batch of sendrawtransaction until all are
 // in B's pool (B whitelisted at A, so that the trickle timer does not pace
 // it), against a third node taking the same transactions into its own pool (the
@@ -33,6 +34,7 @@
 #include <boost/filesystem.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -122,42 +124,49 @@ Source& GetSource()
     return source;
 }
 
-void BM_SyncFromPeer20k(benchmark::State& state)
+// Node B started with the options of the source node A (on a copy of
+// A's block file if fCopyBlockFile), timed from its start to the log line of A's tip: the iteration
+// time. The stop that follows is timed too ("with_stop_s": start to exit),
+// apart, since it is not part of bringing a node to the tip and would hide
+// the difference between the ways there.
+void RunToTip(benchmark::State& state, const std::function<std::string(const Source&)>& options, bool fCopyBlockFile,
+              const char* missed)
 {
     if (!HaveHarness(state)) return;
-    Source& source = GetSource();
+    const Source& source = GetSource();
+    double withStop = 0;
     for (auto _ : state) {
-        BenchNode b(source.node->ConnectOption());
-        if (b.WaitLine("new best=" + source.tip, true).empty()) state.SkipWithError("B did not reach A's tip");
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<BenchNode> b(new BenchNode(options(source), fCopyBlockFile ? source.blockFile : ""));
+        if (b->WaitLine("new best=" + source.tip, true).empty()) state.SkipWithError(missed);
+        const auto tip = std::chrono::steady_clock::now();
+        b.reset();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(tip - start).count());
+        withStop += std::chrono::duration<double>(end - start).count();
     }
+    state.counters["with_stop_s"] = withStop / state.iterations();
     state.SetItemsProcessed(state.iterations() * SYNC_BLOCKS);
 }
-BENCHMARK(BM_SyncFromPeer20k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_SyncFromPeer20k(benchmark::State& state)
+{
+    RunToTip(state, [](const Source& a) { return a.node->ConnectOption(); }, false, "B did not reach A's tip");
+}
+BENCHMARK(BM_SyncFromPeer20k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_ImportFromFile20k_Reference(benchmark::State& state)
 {
-    if (!HaveHarness(state)) return;
-    Source& source = GetSource();
-    for (auto _ : state) {
-        BenchNode b("-loadblock=" + source.blockFile);
-        if (b.WaitLine("new best=" + source.tip, true).empty()) state.SkipWithError("import missed the tip");
-    }
-    state.SetItemsProcessed(state.iterations() * SYNC_BLOCKS);
+    RunToTip(state, [](const Source& a) { return "-loadblock=" + a.blockFile; }, false, "import missed the tip");
 }
-BENCHMARK(BM_ImportFromFile20k_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportFromFile20k_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // -reindex of the same 20,000 blocks lying in the node's own block file.
 void BM_Reindex20k(benchmark::State& state)
 {
-    if (!HaveHarness(state)) return;
-    Source& source = GetSource();
-    for (auto _ : state) {
-        BenchNode b("-reindex", source.blockFile);
-        if (b.WaitLine("new best=" + source.tip, true).empty()) state.SkipWithError("reindex missed the tip");
-    }
-    state.SetItemsProcessed(state.iterations() * SYNC_BLOCKS);
+    RunToTip(state, [](const Source&) { return std::string("-reindex"); }, true, "reindex missed the tip");
 }
-BENCHMARK(BM_Reindex20k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Reindex20k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 const int RELAY_TXS = 10000;
 // Outputs per fan-out transaction: one of 10,000 outputs would be over the

@@ -135,6 +135,8 @@ std::future<bool> threadResult;
 // left in StopHTTPServer, so that the replies of the last handlers are
 // written even when no connection has an event pending.
 struct event* eventKeepLoop = nullptr;
+// Activated by StopHTTPServer: the event thread drops eventKeepLoop.
+struct event* eventEndKeepLoop = nullptr;
 
 // ---- connection watch (all of it on the event thread) ----
 //
@@ -449,6 +451,11 @@ void AcceptFailed(struct evconnlistener* listener, void*)
 
 void KeepLoop(evutil_socket_t, short, void*) {}
 
+void EndKeepLoop(evutil_socket_t, short, void*)
+{
+    if (eventKeepLoop) event_del(eventKeepLoop);
+}
+
 void http_request_cb(struct evhttp_request* req, void* /* arg */)
 {
     ++eventActivity;
@@ -712,6 +719,8 @@ bool StartHTTPServer()
     LogPrintf("HTTP: starting %d worker threads\n", rpcThreads);
     eventKeepLoop = event_new(eventBase, -1, EV_PERSIST, KeepLoop, nullptr);
     assert(eventKeepLoop);
+    eventEndKeepLoop = event_new(eventBase, -1, 0, EndKeepLoop, nullptr);
+    assert(eventEndKeepLoop);
     struct timeval day;
     day.tv_sec = 86400;
     day.tv_usec = 0;
@@ -781,8 +790,18 @@ void StopHTTPServer()
         workQueue.reset();
     }
     // The workers have handed over their last replies; the loop may end once
-    // they are written.
-    if (eventKeepLoop) event_del(eventKeepLoop);
+    // they are written. A running loop drops its keep-alive itself: deleting
+    // a timer from another thread does not wake the loop, which would sleep
+    // on in its wait (until the 2 s limit below) before it saw that nothing
+    // was left to watch. Woken by the one-shot event, it looks again after
+    // the callback and ends when no connection or reply is left.
+    if (eventKeepLoop) {
+        if (threadHTTP.joinable()) {
+            event_active(eventEndKeepLoop, 0, 0);
+        } else {
+            event_del(eventKeepLoop);
+        }
+    }
     if (eventBase) {
         LogPrint("http", "Waiting for HTTP event thread to exit\n");
         // Give the loop the chance to write the replies the last handlers
@@ -807,6 +826,10 @@ void StopHTTPServer()
     if (eventKeepLoop) {
         event_free(eventKeepLoop);
         eventKeepLoop = nullptr;
+    }
+    if (eventEndKeepLoop) {
+        event_free(eventEndKeepLoop);
+        eventEndKeepLoop = nullptr;
     }
     if (eventResumeAccept) {
         event_free(eventResumeAccept);

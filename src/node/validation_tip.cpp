@@ -203,6 +203,50 @@ void InvalidChainFound(CBlockIndex* pindexNew)
     CheckForkWarningConditions();
 }
 
+namespace {
+
+// The signalling bits' states after the tip. They depend only on the last
+// block of the version-bits window before the tip's successor, so every tip
+// in one window has the same states: they are looked up once per window
+// instead of once per block (29 walks to the window's end and cache lookups
+// each). Keyed by that block's entry and hash (a reloaded index may reuse an
+// entry's address) and by the window and threshold; cs_main.
+struct WarningBitsMemo {
+    bool fSet = false;
+    const CBlockIndex* pindexWindowEnd = nullptr;
+    uint256 hashWindowEnd;
+    int nPeriod = 0;
+    int nThreshold = 0;
+    ThresholdState states[VERSIONBITS_NUM_BITS];
+};
+WarningBitsMemo warningBitsMemo;
+
+const ThresholdState* WarningBitStates(const CBlockIndex* pindex, const Consensus::Params& params)
+{
+    const WarningBitsConditionChecker probe(0);
+    const int nPeriod = probe.Period(params);
+    const int nThreshold = probe.Threshold(params);
+    const CBlockIndex* pindexWindowEnd =
+        pindex && nPeriod > 0 ? pindex->GetAncestor(pindex->nHeight - ((pindex->nHeight + 1) % nPeriod)) : nullptr;
+    const uint256 hashWindowEnd = pindexWindowEnd ? pindexWindowEnd->GetBlockHash() : uint256();
+    WarningBitsMemo& memo = warningBitsMemo;
+    if (nPeriod <= 0 || !memo.fSet || memo.pindexWindowEnd != pindexWindowEnd || memo.hashWindowEnd != hashWindowEnd ||
+        memo.nPeriod != nPeriod || memo.nThreshold != nThreshold) {
+        for (int bit = 0; bit < VERSIONBITS_NUM_BITS; bit++) {
+            WarningBitsConditionChecker checker(bit);
+            memo.states[bit] = checker.GetStateFor(pindex, params, warningcache[bit]);
+        }
+        memo.fSet = nPeriod > 0;
+        memo.pindexWindowEnd = pindexWindowEnd;
+        memo.hashWindowEnd = hashWindowEnd;
+        memo.nPeriod = nPeriod;
+        memo.nThreshold = nThreshold;
+    }
+    return memo.states;
+}
+
+} // namespace
+
 void UpdateTip(CBlockIndex* pindexNew, const CChainParams& chainParams)
 {
     chainActive.SetTip(pindexNew);
@@ -217,9 +261,9 @@ void UpdateTip(CBlockIndex* pindexNew, const CChainParams& chainParams)
     std::vector<std::string> warningMessages;
     if (!IsInitialBlockDownload()) {
         const CBlockIndex* pindex = chainActive.Tip();
+        const ThresholdState* states = WarningBitStates(pindex, chainParams.GetConsensus());
         for (int bit = 0; bit < VERSIONBITS_NUM_BITS; bit++) {
-            WarningBitsConditionChecker checker(bit);
-            const ThresholdState state = checker.GetStateFor(pindex, chainParams.GetConsensus(), warningcache[bit]);
+            const ThresholdState state = states[bit];
             if (state == THRESHOLD_ACTIVE) {
                 WarnOnce(strprintf(_("Warning: unknown new rules activated (versionbit %i)"), bit));
             } else if (state == THRESHOLD_LOCKED_IN) {

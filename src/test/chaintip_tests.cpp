@@ -32,6 +32,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -255,6 +256,74 @@ TEST(ChainTip, UnknownRulesLockedInThenActive)
         EXPECT_EQ(run, std::vector<std::string>(
                            {"Warning: Unknown block versions being mined Its possible unknown rules are in effect"}));
     ForceSetArg("-alertnotify", "");
+}
+
+// The rules text follows the active chain through reorgs: a window that
+// reaches the threshold with its last block locks the bit in, a branch
+// replacing that block with one that does not signal leaves it unlocked at
+// the same heights, and a third branch locks it in again.
+TEST(ChainTip, UnknownRulesFollowReorgs)
+{
+    ChainBuilder chain;
+    MockTimeScope mock(GENESIS_TIME + 3600);
+    const int bit = 22;
+    const int window = int(Params().GetConsensus().nMinerConfirmationWindow);
+    const int threshold = int(Params().GetConsensus().nRuleChangeActivationThreshold);
+    const std::string aboutTo = "unknown new rules are about to activate (versionbit 22)";
+
+    BlockOptions withBit;
+    withBit.nVersion = VersionWithBit(bit);
+    // The first window, then the second's blocks but its last, threshold - 1
+    // of them signalling.
+    chain.MineEmpty(window - 1);
+    for (int i = 0; i < window - 1; i++) {
+        if (i < window - threshold) {
+            chain.Mine();
+        } else {
+            chain.Mine({}, withBit);
+        }
+    }
+    const CBlockIndex* pindexFork = chain.Tip();
+    ASSERT_EQ(pindexFork->nHeight, 2 * window - 2);
+
+    // Rows: the version of the window's last block; whether the rules text
+    // shows at the tips after it. Each round's branch from the fork is one
+    // block longer than the last one's and replaces it: the UpdateTip lines
+    // of the reorg name the blocks going (the last branch's verdict), the
+    // fork (no lock-in yet) and the blocks coming.
+    struct Row {
+        int32_t nLastVersion;
+        bool fLockedIn;
+    };
+    const Row rows[] = {{withBit.nVersion, true}, {VERSIONBITS_TOP_BITS, false}, {withBit.nVersion, true}};
+    std::map<std::string, bool> expected = {{pindexFork->GetBlockHash().ToString(), false}};
+    int nLength = 2;
+    for (const Row& row : rows) {
+        std::string log;
+        const CBlockIndex* pprev = pindexFork;
+        for (int i = 0; i < nLength; i++) {
+            BlockOptions opts;
+            opts.pprev = pprev;
+            opts.nVersion = i == 0 ? row.nLastVersion : VERSIONBITS_TOP_BITS;
+            // The rounds' first blocks differ in time too, so that the
+            // first and the last round do not make the same block.
+            if (i == 0) opts.nTime = pindexFork->GetMedianTimePast() + nLength;
+            CBlock block;
+            log += CaptureLog([&] { block = chain.Mine({}, opts); });
+            expected[block.GetHash().ToString()] = row.fLockedIn;
+            LOCK(cs_main);
+            pprev = mapBlockIndex.at(block.GetHash());
+        }
+        ASSERT_EQ(chain.Tip(), pprev);
+        const std::vector<std::string> lines = LinesStartingWith(log, "UpdateTip: new best=");
+        ASSERT_GE(lines.size(), size_t(nLength));
+        for (const std::string& line : lines) {
+            const std::string hash = line.substr(std::string("UpdateTip: new best=").size(), 64);
+            ASSERT_EQ(expected.count(hash), 1u) << line;
+            EXPECT_EQ(line.find(aboutTo) != std::string::npos, expected[hash]) << "length " << nLength << ": " << line;
+        }
+        nLength++;
+    }
 }
 
 // An invalid branch more than six blocks' work longer than the active chain

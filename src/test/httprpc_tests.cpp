@@ -90,12 +90,17 @@ public:
         return ParseJson(RunPython("http_driver.py", doc, {"run"}));
     }
 
-    // Asks the server to stop through "stop" and expects a clean exit.
+    // Asks the server to stop through "stop" and expects a clean exit, the
+    // event loop ending by itself once the last reply is written (not broken
+    // off at the stop's time limit).
     void Stop(const std::string& auth)
     {
         Drive("[" + Call(auth, "{\"method\":\"stop\",\"id\":1}") + "]");
         EXPECT_EQ(proc.ReadLine(20000), "STOPPED");
         EXPECT_EQ(proc.Wait(), 0);
+        const std::string log = Log();
+        EXPECT_NE(log.find("Exited http event loop"), std::string::npos);
+        EXPECT_EQ(log.find("HTTP event loop did not exit"), std::string::npos);
     }
 
     std::string Log() const { return ReadFile(boost::filesystem::path(dir.Path()) / "regtest" / "debug.log"); }
