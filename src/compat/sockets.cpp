@@ -90,8 +90,18 @@ bool SocketPendingError(SOCKET s, int& err)
     return getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) == 0;
 }
 
+namespace {
+SocketWaitHook g_socket_wait_hook = nullptr;
+} // namespace
+
+void SetSocketWaitHookForTesting(SocketWaitHook hook)
+{
+    g_socket_wait_hook = hook;
+}
+
 int SocketWait(SOCKET s, SocketEvent event, int64_t timeoutMs)
 {
+    if (g_socket_wait_hook) g_socket_wait_hook(s, event);
     using clock = std::chrono::steady_clock;
     if (timeoutMs < 0) timeoutMs = 0;
     const clock::time_point end = clock::now() + std::chrono::milliseconds(timeoutMs);

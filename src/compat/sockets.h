@@ -98,6 +98,14 @@ enum class SocketEvent { READABLE, WRITABLE };
 // not shorten the wait: an EINTR is retried for the time that remains.
 int SocketWait(SOCKET s, SocketEvent event, int64_t timeoutMs);
 
+// For tests: a function SocketWait calls with its socket and event before it
+// waits, on the waiting thread (a harness playing the far side of a
+// connection delivers its next bytes there, at the same point of every
+// run); nullptr, the default, calls nothing. Not for use while other
+// threads wait.
+using SocketWaitHook = void (*)(SOCKET s, SocketEvent event);
+void SetSocketWaitHookForTesting(SocketWaitHook hook);
+
 // Sends up to `len` bytes without blocking and without raising SIGPIPE
 // (MSG_NOSIGNAL | MSG_DONTWAIT), retrying on EINTR. Returns the count sent,
 // or SOCKET_ERROR with the error set (EAGAIN when the buffer is full, EPIPE

@@ -34,6 +34,11 @@ fi
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
   norandom=(setarch "$(uname -m)" -R)
+else
+  # Then coverage that follows addresses (the undefined-behaviour checker's
+  # cache of checked dynamic types is indexed by vtable addresses) can
+  # differ from one run to the next: say so beside the result.
+  echo "smoke.sh: the address layout cannot be fixed here (setarch -R fails); coverage may vary from run to run" >&2
 fi
 exec "${norandom[@]}" "$exe" -seed=1 -runs=$((count + mutations)) -reload=0 -use_cmp=0 -purge_allocator_interval=-1 -rss_limit_mb=0 -malloc_limit_mb=2560 -timeout=25 \
   -print_final_stats=1 -artifact_prefix="$work/" "${args[@]}" "$work/found"

@@ -4,18 +4,23 @@
 // The SOCKS5 handshake against a proxy whose every reply byte comes from the
 // input: a loopback listener plays the proxy, writes the input's bytes and
 // then ends its side, so the node reads exactly those bytes and then the end
-// of the stream. The first byte chooses the destination and whether random
-// credentials are offered. The handshake must succeed exactly when the
+// of the stream. The first byte chooses the destination, whether random
+// credentials are offered, and the size of the pieces the bytes arrive in
+// (each one when the node waits for more, so a field can arrive split
+// across reads). The handshake must succeed exactly when the
 // bytes form a well-formed exchange (checked by a reader of its own below),
 // must never read past the bytes a reply announces, and every request the
 // node sends must have the layouts of RFC 1928 and RFC 1929.
 
+#include <compat/sockets.h>
 #include <net/netbase.h>
 #include <test/fuzz/loopback.h>
 #include <util/logging.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,9 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -101,94 +104,120 @@ void CheckRequests(const std::string& sent, bool credentials, const std::string&
     assert(prefixOf(p, request) && sent.size() - p <= request.size());
 }
 
-// The proxy's side, on a thread of its own for the whole run (a thread per
-// input would grow the sanitizer's thread records without end).
+// The proxy's side, played on the harness's own thread: whenever the node
+// waits to read from the proxy, the next piece of the reply is delivered
+// into its socket first, and once the pieces are used up the proxy ends its
+// side. So every piece follows a read that found nothing, and what each
+// read returns is set by the input, not by the scheduler.
 struct Proxy {
     int listener = -1;
     int port = 0;
-    std::mutex m;
-    std::condition_variable cv;
-    const std::vector<uint8_t>* reply = nullptr; // set: serve one connection
-    std::string received;
-    bool served = false;
-    std::thread thread;
-
-    // Serves one connection with `bytes` while `connect` runs; returns what
-    // the node sent.
-    std::string Run(const std::vector<uint8_t>& bytes, const std::function<void()>& connect)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            reply = &bytes;
-            received.clear();
-            served = false;
-        }
-        cv.notify_all();
-        connect();
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return served; });
-        return received;
-    }
-
-    void Loop()
-    {
-        for (;;) {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return reply != nullptr; });
-            const std::vector<uint8_t>& bytes = *reply;
-            lock.unlock();
-            std::string got;
-            Serve(bytes, got);
-            lock.lock();
-            received = got;
-            reply = nullptr;
-            served = true;
-            lock.unlock();
-            cv.notify_all();
-        }
-    }
+    SOCKET node = INVALID_SOCKET; // the node's end, the one it waits on
+    int conn = -1;                // the proxy's end of this input's connection
+    std::vector<std::vector<uint8_t>> pieces;
+    size_t next = 0;
+    bool ended = false;
 
     Proxy()
     {
         uint16_t bound = 0;
         listener = ListenOnLoopback(bound);
         port = bound;
-        thread = std::thread([this] { Loop(); });
-        thread.detach();
     }
 
-    // One connection: writes `reply`, ends the sending side and collects
-    // what the node sends until it closes.
-    void Serve(const std::vector<uint8_t>& reply, std::string& received)
+    // A new connection, with `reply` cut into pieces of `pieceSize` bytes
+    // (0: one piece).
+    void Start(const std::vector<uint8_t>& reply, size_t pieceSize)
     {
-        const int conn = accept(listener, nullptr, nullptr);
-        assert(conn >= 0);
-        size_t off = 0;
-        while (off < reply.size()) {
-            const ssize_t n = send(conn, reply.data() + off, reply.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) break; // the node gave up and closed
-            off += n;
+        conn = -1;
+        node = INVALID_SOCKET;
+        pieces.clear();
+        next = 0;
+        ended = false;
+        if (pieceSize == 0) pieceSize = reply.size();
+        for (size_t at = 0; at < reply.size(); at += pieceSize) {
+            pieces.emplace_back(reply.begin() + at, reply.begin() + std::min(reply.size(), at + pieceSize));
         }
-        shutdown(conn, SHUT_WR);
+    }
+
+    void Accept()
+    {
+        if (conn >= 0) return;
+        conn = accept(listener, nullptr, nullptr);
+        assert(conn >= 0);
+        // Each piece leaves at once, not after the node's delayed
+        // acknowledgement of the one before.
+        const int one = 1;
+        assert(setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)) == 0);
+    }
+
+    // Called as the node waits on `s`: delivers the next piece, or the end
+    // of the stream, and returns once it has reached the node's socket, so
+    // that the node's next read sees all of it.
+    void Step(SOCKET s)
+    {
+        Accept();
+        if (node == INVALID_SOCKET) node = s;
+        assert(node == s);
+        if (next < pieces.size()) {
+            const std::vector<uint8_t>& piece = pieces[next++];
+            int before = 0;
+            assert(ioctl(s, FIONREAD, &before) == 0);
+            assert(send(conn, piece.data(), piece.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(piece.size()));
+            for (int queued = before; queued < before + static_cast<int>(piece.size());) {
+                std::this_thread::yield();
+                assert(ioctl(s, FIONREAD, &queued) == 0);
+            }
+        } else if (!ended) {
+            ended = true;
+            shutdown(conn, SHUT_WR);
+            for (;;) {
+                struct tcp_info info;
+                socklen_t len = sizeof(info);
+                assert(getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &len) == 0);
+                if (info.tcpi_state != TCP_ESTABLISHED) break;
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    // After the node has closed its end: everything it sent.
+    std::string Finish()
+    {
+        Accept();
+        std::string received;
         char buf[1024];
         ssize_t n;
         while ((n = recv(conn, buf, sizeof(buf), 0)) > 0) received.append(buf, n);
         close(conn);
+        conn = -1;
+        return received;
     }
 };
+
+Proxy* proxy = nullptr;
+
+void ProxyStep(SOCKET s, SocketEvent event)
+{
+    if (event == SocketEvent::READABLE) proxy->Step(s);
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Proxy* proxy = nullptr;
     if (!proxy) {
         fPrintToDebugLog = false;
+        // The log's lines are made even when nothing prints them; the
+        // time stamp would be one made at a new second, by the clock.
+        fLogTimestamps = false;
         proxy = new Proxy;
+        SetSocketWaitHookForTesting(ProxyStep);
     }
     if (size < 1) return 0;
     const bool credentials = data[0] & 1;
     const int choice = (data[0] >> 1) & 3;
+    const size_t pieceSize = data[0] >> 3;
     const std::vector<uint8_t> reply(data + 1, data + size);
 
     // Each destination goes to the onion proxy as a name of its own length.
@@ -206,11 +235,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool proxyFailed = true;
     bool ok = false;
     size_t used = 0;
-    const std::string received = proxy->Run(reply, [&] {
+    proxy->Start(reply, pieceSize);
+    {
         CService resolved;
         ok = ConnectSocketByName(resolved, s, (dest + ":" + std::to_string(port)).c_str(), 45156, 5000,
                                  &proxyFailed);
-        if (!ok) return;
+    }
+    if (ok) {
         // What the reply did not announce is still in the tunnel, unread;
         // the proxy has ended its side, so reading stops at the end.
         std::vector<uint8_t> rest;
@@ -228,7 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WellFormed(reply, credentials, used);
         assert(rest == std::vector<uint8_t>(reply.begin() + used, reply.end()));
         CloseSocket(s);
-    });
+    }
+    const std::string received = proxy->Finish();
     const bool expected = dest.size() <= 255 && WellFormed(reply, credentials, used);
     assert(ok == expected);
     assert(!proxyFailed);

@@ -60,6 +60,9 @@ struct World {
     World()
     {
         fPrintToDebugLog = false;
+        // The log's lines are made even when nothing prints them; the
+        // time stamp would be one made at a new second, by the clock.
+        fLogTimestamps = false;
         SelectParams("regtest");
         std::string tmpl = (boost::filesystem::temp_directory_path() / "fuzz_tor_controller_XXXXXX").string();
         assert(mkdtemp(&tmpl[0]));
