@@ -12,9 +12,7 @@
 #include <clocale>
 #include <ctime>
 #include <locale>
-#include <memory>
 #include <sstream>
-#include <string>
 
 #include <locale.h>
 
@@ -121,25 +119,11 @@ std::string DateTimeStrFormat(const char* pszFormat, int64_t nTime)
 
     // The stream gets a locale of its own derived from the classic one, so
     // neither the global C++ locale nor the C locale the user set can change
-    // the layout or the digits. Each thread keeps its stream for the format
-    // it used last: building the locale and the stream cost more than the
-    // formatting, and the node formats a time for every log line and tip.
+    // the layout or the digits.
     static const std::locale classic(std::locale::classic());
-    struct Formatter {
-        std::string format;
-        std::unique_ptr<std::ostringstream> stream;
-    };
-    thread_local Formatter formatter;
-    if (!formatter.stream || formatter.format != pszFormat) {
-        formatter.stream.reset();
-        std::unique_ptr<std::ostringstream> ss(new std::ostringstream);
-        ss->imbue(std::locale(classic, new boost::posix_time::time_facet(pszFormat)));
-        formatter.format = pszFormat;
-        formatter.stream = std::move(ss);
-    }
-    std::ostringstream& ss = *formatter.stream;
-    ss.str(std::string());
-    ss.clear();
+    std::locale loc(classic, new boost::posix_time::time_facet(pszFormat));
+    std::ostringstream ss;
+    ss.imbue(loc);
     ss << boost::posix_time::from_time_t(static_cast<std::time_t>(nTime));
     return ss.str();
 }
