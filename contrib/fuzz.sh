@@ -54,7 +54,7 @@ run_one() {
 export -f run_one
 
 status=0
-find "$build/src/test/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
+find "$build/src/test/fuzz" -maxdepth 1 -type f -name 'fuzz_*' ! -name '*.*' -perm -u+x | sort |
   xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$duration" "$work" "$seeds" | tee "$work/summary"
 grep -q FAILED "$work/summary" && status=1
 exit $status
