@@ -124,11 +124,11 @@ Source& GetSource()
     return source;
 }
 
-// Node B started with the options of the source node A (on a copy of
-// A's block file if fCopyBlockFile), timed from its start to the log line of A's tip: the iteration
-// time. The stop that follows is timed too ("with_stop_s": start to exit),
-// apart, since it is not part of bringing a node to the tip and would hide
-// the difference between the ways there.
+// Node B started with the options of the source node A (on a copy of A's
+// block file if fCopyBlockFile), timed from its start to the log line of
+// A's tip: the iteration time. The stop that follows is timed too
+// ("with_stop_s": start to exit), apart, since it is not part of bringing a
+// node to the tip and would hide the difference between the ways there.
 void RunToTip(benchmark::State& state, const std::function<std::string(const Source&)>& options, bool fCopyBlockFile,
               const char* missed)
 {

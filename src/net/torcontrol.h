@@ -36,8 +36,8 @@ class thread_group;
 }
 
 static const char* const DEFAULT_TOR_CONTROL = "127.0.0.1:9051";
-// The size Tor's control-protocol specification fixes for the cookie file
-// and for both safe-cookie nonces.
+// The size Tor's control protocol fixes for the cookie file and for both
+// safe-cookie nonces.
 static const int TOR_COOKIE_SIZE = 32;
 static const int TOR_NONCE_SIZE = 32;
 // The HMAC keys of safe-cookie authentication, fixed by Tor.
