@@ -178,7 +178,8 @@ void PeerLogicValidation::NewPoWValidBlock(const CBlockIndex* pindex, const std:
     nHighestFastAnnounce = pindex->nHeight;
 
     const bool fWitnessEnabled = IsWitnessEnabled(pindex->pprev, Params().GetConsensus());
-    const uint256 hashBlock(pblock->GetHash());
+    // pindex is the block's own entry: its hash is the block's id.
+    const uint256 hashBlock(pindex->GetBlockHash());
     {
         LOCK(cs_most_recent_block);
         most_recent_block_hash = hashBlock;

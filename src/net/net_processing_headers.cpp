@@ -91,6 +91,7 @@ bool ProcessHeadersMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams&
 
     if (nCount == 0) return true;
 
+    std::vector<uint256> hashes; // the headers' ids, in order
     {
         LOCK(cs_main);
         CNodeState* nodestate = State(pfrom->GetId());
@@ -118,19 +119,19 @@ bool ProcessHeadersMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams&
             return true;
         }
 
-        uint256 hashLastBlock;
+        hashes.reserve(headers.size());
         for (const CBlockHeader& header : headers) {
-            if (!hashLastBlock.IsNull() && header.hashPrevBlock != hashLastBlock) {
+            if (!hashes.empty() && header.hashPrevBlock != hashes.back()) {
                 Misbehaving(pfrom->GetId(), 20);
                 return error("non-continuous headers sequence");
             }
-            hashLastBlock = header.GetHash();
+            hashes.push_back(header.GetHash());
         }
     }
 
     CValidationState state;
     const CBlockIndex* pindexLast = nullptr;
-    if (!ProcessNewBlockHeaders(headers, state, chainparams, &pindexLast)) {
+    if (!ProcessNewBlockHeaders(headers, hashes, state, chainparams, &pindexLast)) {
         int nDoS = 0;
         if (state.IsInvalid(nDoS)) {
             if (nDoS > 0) {
@@ -190,7 +191,7 @@ bool ProcessBlockMessage(CNode* pfrom, CDataStream& vRecv, const CChainParams& c
         mapBlockSource.emplace(hash, std::make_pair(pfrom->GetId(), true));
     }
     bool fNewBlock = false;
-    ProcessNewBlock(chainparams, pblock, forceProcessing, &fNewBlock);
+    ProcessNewBlock(chainparams, pblock, hash, forceProcessing, &fNewBlock);
     if (fNewBlock) pfrom->nLastBlockTime = GetTime();
     return true;
 }

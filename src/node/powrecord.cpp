@@ -113,7 +113,11 @@ ProofOfWorkRecord& Record()
 
 bool CheckHeaderProofOfWork(const CBlockHeader& header, const Consensus::Params& params)
 {
-    const uint256 id = header.GetHash();
+    return CheckHeaderProofOfWork(header, header.GetHash(), params);
+}
+
+bool CheckHeaderProofOfWork(const CBlockHeader& header, const uint256& id, const Consensus::Params& params)
+{
     if (Record().Contains(id, params.powLimit)) return true;
     if (!CheckProofOfWork(header.GetPoWHash(), header.nBits, params)) return false;
     Record().Add(id, params.powLimit);

@@ -41,6 +41,11 @@
  * added to it. */
 bool CheckHeaderProofOfWork(const CBlockHeader& header, const Consensus::Params& params);
 
+/** The same for a caller that has the header's id (header.GetHash()) at
+ * hand already, which saves hashing the header again. id must be that
+ * header's id: the record keeps it as the id of a passing header. */
+bool CheckHeaderProofOfWork(const CBlockHeader& header, const uint256& id, const Consensus::Params& params);
+
 /** Checks the headers' proof of work on nThreads threads (the caller's one
  * of them) and adds those that pass to the record, so that the one-by-one
  * checks a caller makes next find them there. The threads take the headers

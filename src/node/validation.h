@@ -243,6 +243,9 @@ static const int64_t MAX_FUTURE_BLOCK_TIME = 2 * 60 * 60;
  * fCheckPOW): "high-hash", score 50. */
 bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, const Consensus::Params& consensusParams,
                       bool fCheckPOW = true);
+/** The same with the header's id (block.GetHash()) known already. */
+bool CheckBlockHeader(const CBlockHeader& block, const uint256& hash, CValidationState& state,
+                      const Consensus::Params& consensusParams, bool fCheckPOW = true);
 
 /** The context-free block checks. Returns at once for a block that has
  * passed them with both flags before; sets that mark (fChecked) only when
@@ -250,6 +253,9 @@ bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, const 
  * must then not be marked invalid for good. */
 bool CheckBlock(const CBlock& block, CValidationState& state, const Consensus::Params& consensusParams,
                 bool fCheckPOW = true, bool fCheckMerkleRoot = true);
+/** The same with the block's id (block.GetHash()) known already. */
+bool CheckBlock(const CBlock& block, const uint256& hash, CValidationState& state,
+                const Consensus::Params& consensusParams, bool fCheckPOW = true, bool fCheckMerkleRoot = true);
 
 /** The header's target, time and version against its parent pindexPrev
  * (never null) and the adjusted time. */
@@ -718,12 +724,20 @@ extern CBlockIndex* pindexHeaderOld;
  * activation failed; a block kept on a side branch gives true. */
 bool ProcessNewBlock(const CChainParams& chainparams, const std::shared_ptr<const CBlock> pblock,
                      bool fForceProcessing, bool* fNewBlock);
+/** The same with the block's id (pblock->GetHash()) known already. */
+bool ProcessNewBlock(const CChainParams& chainparams, const std::shared_ptr<const CBlock> pblock, const uint256& hash,
+                     bool fForceProcessing, bool* fNewBlock);
 
 /** Takes a batch of headers in order; stops at the first one refused
  * (state says why; no header-tip notice is sent then). On success *ppindex
  * (if given) is the entry of the last header. Caller must not hold cs_main. */
 bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, CValidationState& state,
                             const CChainParams& chainparams, const CBlockIndex** ppindex = nullptr);
+/** The same with the headers' ids known already: hashes[i] is
+ * headers[i].GetHash(), for every header. */
+bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, const std::vector<uint256>& hashes,
+                            CValidationState& state, const CChainParams& chainparams,
+                            const CBlockIndex** ppindex = nullptr);
 
 /** A full dry run of block on top of pindexPrev, which must be the active
  * tip (asserted): contextual header checks, block checks (proof of work and
@@ -737,6 +751,9 @@ bool TestBlockValidity(CValidationState& state, const CChainParams& chainparams,
  * ("duplicate", score 0). Caller holds cs_main. */
 bool AcceptBlockHeader(const CBlockHeader& block, CValidationState& state, const CChainParams& chainparams,
                        CBlockIndex** ppindex);
+/** The same with the header's id (block.GetHash()) known already. */
+bool AcceptBlockHeader(const CBlockHeader& block, const uint256& hash, CValidationState& state,
+                       const CChainParams& chainparams, CBlockIndex** ppindex);
 
 /** Checks a block and stores it: in a new blk record, or with dbp (import of
  * the node's own block files) at the place where it already lies. Without
@@ -746,11 +763,17 @@ bool AcceptBlockHeader(const CBlockHeader& block, CValidationState& state, const
 bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, CValidationState& state,
                  const CChainParams& chainparams, CBlockIndex** ppindex, bool fRequested,
                  const CDiskBlockPos* dbp, bool* fNewBlock);
+/** The same with the block's id (pblock->GetHash()) known already. */
+bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, const uint256& hash, CValidationState& state,
+                 const CChainParams& chainparams, CBlockIndex** ppindex, bool fRequested,
+                 const CDiskBlockPos* dbp, bool* fNewBlock);
 
 /** The entry of header's hash, new (at BLOCK_VALID_TREE, linked to its
  * parent when known, made pindexBestHeader when it has strictly more work)
  * or the existing one unchanged. Caller holds cs_main. */
 CBlockIndex* AddToBlockIndex(const CBlockHeader& block);
+/** The same with the header's id (block.GetHash()) known already. */
+CBlockIndex* AddToBlockIndex(const CBlockHeader& block, const uint256& hash);
 
 /** Records that pindexNew's block (stored at pos) has its data. When every
  * ancestor has data too, it and the descendants waiting in

@@ -27,9 +27,10 @@
 
 CBlockIndex* pindexHeaderOld = nullptr;
 
-CBlockIndex* AddToBlockIndex(const CBlockHeader& block)
+CBlockIndex* AddToBlockIndex(const CBlockHeader& block) { return AddToBlockIndex(block, block.GetHash()); }
+
+CBlockIndex* AddToBlockIndex(const CBlockHeader& block, const uint256& hash)
 {
-    const uint256 hash = block.GetHash();
     const BlockMap::iterator found = mapBlockIndex.find(hash);
     if (found != mapBlockIndex.end()) return found->second;
 
@@ -101,7 +102,12 @@ bool ReceivedBlockTransactions(const CBlock& block, CValidationState& state, CBl
 bool AcceptBlockHeader(const CBlockHeader& block, CValidationState& state, const CChainParams& chainparams,
                        CBlockIndex** ppindex)
 {
-    const uint256 hash = block.GetHash();
+    return AcceptBlockHeader(block, block.GetHash(), state, chainparams, ppindex);
+}
+
+bool AcceptBlockHeader(const CBlockHeader& block, const uint256& hash, CValidationState& state,
+                       const CChainParams& chainparams, CBlockIndex** ppindex)
+{
     const bool fGenesis = hash == chainparams.GetConsensus().hashGenesisBlock;
     CBlockIndex* pindex = nullptr;
     if (!fGenesis) {
@@ -116,7 +122,7 @@ bool AcceptBlockHeader(const CBlockHeader& block, CValidationState& state, const
             return true;
         }
 
-        if (!CheckBlockHeader(block, state, chainparams.GetConsensus()))
+        if (!CheckBlockHeader(block, hash, state, chainparams.GetConsensus()))
             return error("%s: Consensus::CheckBlockHeader: %s, %s", "AcceptBlockHeader", hash.ToString(),
                          FormatStateMessage(state));
 
@@ -134,7 +140,7 @@ bool AcceptBlockHeader(const CBlockHeader& block, CValidationState& state, const
             return error("%s: Consensus::ContextualCheckBlockHeader: %s, %s", "AcceptBlockHeader", hash.ToString(),
                          FormatStateMessage(state));
     }
-    pindex = AddToBlockIndex(block);
+    pindex = AddToBlockIndex(block, hash);
     if (ppindex) *ppindex = pindex;
     CheckBlockIndex(chainparams.GetConsensus());
     return true;
@@ -144,12 +150,19 @@ bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, CValidationState& 
                  const CChainParams& chainparams, CBlockIndex** ppindex, bool fRequested,
                  const CDiskBlockPos* dbp, bool* fNewBlock)
 {
+    return AcceptBlock(pblock, pblock->GetHash(), state, chainparams, ppindex, fRequested, dbp, fNewBlock);
+}
+
+bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, const uint256& hash, CValidationState& state,
+                 const CChainParams& chainparams, CBlockIndex** ppindex, bool fRequested,
+                 const CDiskBlockPos* dbp, bool* fNewBlock)
+{
     const CBlock& block = *pblock;
     if (fNewBlock) *fNewBlock = false;
 
     CBlockIndex* pindexDummy = nullptr;
     CBlockIndex*& pindex = ppindex ? *ppindex : pindexDummy;
-    if (!AcceptBlockHeader(block, state, chainparams, &pindex)) return false;
+    if (!AcceptBlockHeader(block, hash, state, chainparams, &pindex)) return false;
 
     const bool fAlreadyHave = pindex->nStatus & BLOCK_HAVE_DATA;
     const bool fHasMoreWork = chainActive.Tip() == nullptr || pindex->nChainWork > chainActive.Tip()->nChainWork;
@@ -166,7 +179,7 @@ bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, CValidationState& 
 
     if (fNewBlock) *fNewBlock = true;
 
-    if (!CheckBlock(block, state, chainparams.GetConsensus()) ||
+    if (!CheckBlock(block, hash, state, chainparams.GetConsensus()) ||
         !ContextualCheckBlock(block, state, chainparams.GetConsensus(), pindex->pprev)) {
         if (state.IsInvalid() && !state.CorruptionPossible()) {
             pindex->nStatus |= BLOCK_FAILED_VALID;
@@ -226,6 +239,16 @@ void NotifyHeaderTip()
 bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, CValidationState& state,
                             const CChainParams& chainparams, const CBlockIndex** ppindex)
 {
+    std::vector<uint256> hashes;
+    hashes.reserve(headers.size());
+    for (const CBlockHeader& header : headers) hashes.push_back(header.GetHash());
+    return ProcessNewBlockHeaders(headers, hashes, state, chainparams, ppindex);
+}
+
+bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, const std::vector<uint256>& hashes,
+                            CValidationState& state, const CChainParams& chainparams, const CBlockIndex** ppindex)
+{
+    assert(hashes.size() == headers.size());
     // The proof of work of the new headers is checked ahead on the
     // script-check thread budget and outside cs_main; the checks below then
     // find the passing ones in the record. Only a run that hangs off a known
@@ -237,10 +260,10 @@ bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, CValidatio
             LOCK(cs_main);
             uint256 prev = headers[0].hashPrevBlock;
             if (mapBlockIndex.count(prev)) {
-                for (const CBlockHeader& header : headers) {
-                    if (header.hashPrevBlock != prev) break;
-                    prev = header.GetHash();
-                    if (!mapBlockIndex.count(prev)) ahead.push_back(&header);
+                for (size_t i = 0; i < headers.size(); i++) {
+                    if (headers[i].hashPrevBlock != prev) break;
+                    prev = hashes[i];
+                    if (!mapBlockIndex.count(prev)) ahead.push_back(&headers[i]);
                 }
             }
         }
@@ -248,9 +271,9 @@ bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, CValidatio
     }
     {
         LOCK(cs_main);
-        for (const CBlockHeader& header : headers) {
+        for (size_t i = 0; i < headers.size(); i++) {
             CBlockIndex* pindex = nullptr;
-            if (!AcceptBlockHeader(header, state, chainparams, &pindex)) return false;
+            if (!AcceptBlockHeader(headers[i], hashes[i], state, chainparams, &pindex)) return false;
             if (ppindex) *ppindex = pindex;
         }
     }
@@ -261,17 +284,23 @@ bool ProcessNewBlockHeaders(const std::vector<CBlockHeader>& headers, CValidatio
 bool ProcessNewBlock(const CChainParams& chainparams, const std::shared_ptr<const CBlock> pblock,
                      bool fForceProcessing, bool* fNewBlock)
 {
+    return ProcessNewBlock(chainparams, pblock, pblock->GetHash(), fForceProcessing, fNewBlock);
+}
+
+bool ProcessNewBlock(const CChainParams& chainparams, const std::shared_ptr<const CBlock> pblock, const uint256& hash,
+                     bool fForceProcessing, bool* fNewBlock)
+{
     if (fNewBlock) *fNewBlock = false;
     {
         // The context-free checks need no lock; CheckBlock remembers a
         // pass, so AcceptBlock does not repeat the work.
         CValidationState state;
-        bool ret = CheckBlock(*pblock, state, chainparams.GetConsensus());
+        bool ret = CheckBlock(*pblock, hash, state, chainparams.GetConsensus());
 
         LOCK(cs_main);
         if (ret) {
             CBlockIndex* pindex = nullptr;
-            ret = AcceptBlock(pblock, state, chainparams, &pindex, fForceProcessing, nullptr, fNewBlock);
+            ret = AcceptBlock(pblock, hash, state, chainparams, &pindex, fForceProcessing, nullptr, fNewBlock);
         }
         CheckBlockIndex(chainparams.GetConsensus());
         if (!ret) {

@@ -22,22 +22,57 @@
 
 #include <algorithm>
 
-bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, const Consensus::Params& consensusParams,
-                      bool fCheckPOW)
+namespace {
+
+// pHash, when not null, is the block's id (block.GetHash()) known already.
+bool CheckBlockHeaderWithId(const CBlockHeader& block, const uint256* pHash, CValidationState& state,
+                            const Consensus::Params& consensusParams, bool fCheckPOW)
 {
     // Proof of work is judged on the scrypt hash, never on the block id (the
     // id only finds a header already checked in the record).
-    if (fCheckPOW && !CheckHeaderProofOfWork(block, consensusParams))
+    if (fCheckPOW && !(pHash ? CheckHeaderProofOfWork(block, *pHash, consensusParams)
+                             : CheckHeaderProofOfWork(block, consensusParams)))
         return state.DoS(50, false, REJECT_INVALID, "high-hash", false, "proof of work failed");
     return true;
+}
+
+bool CheckBlockWithId(const CBlock& block, const uint256* pHash, CValidationState& state,
+                      const Consensus::Params& consensusParams, bool fCheckPOW, bool fCheckMerkleRoot);
+
+} // namespace
+
+bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, const Consensus::Params& consensusParams,
+                      bool fCheckPOW)
+{
+    return CheckBlockHeaderWithId(block, nullptr, state, consensusParams, fCheckPOW);
+}
+
+bool CheckBlockHeader(const CBlockHeader& block, const uint256& hash, CValidationState& state,
+                      const Consensus::Params& consensusParams, bool fCheckPOW)
+{
+    return CheckBlockHeaderWithId(block, &hash, state, consensusParams, fCheckPOW);
 }
 
 bool CheckBlock(const CBlock& block, CValidationState& state, const Consensus::Params& consensusParams,
                 bool fCheckPOW, bool fCheckMerkleRoot)
 {
+    return CheckBlockWithId(block, nullptr, state, consensusParams, fCheckPOW, fCheckMerkleRoot);
+}
+
+bool CheckBlock(const CBlock& block, const uint256& hash, CValidationState& state,
+                const Consensus::Params& consensusParams, bool fCheckPOW, bool fCheckMerkleRoot)
+{
+    return CheckBlockWithId(block, &hash, state, consensusParams, fCheckPOW, fCheckMerkleRoot);
+}
+
+namespace {
+
+bool CheckBlockWithId(const CBlock& block, const uint256* pHash, CValidationState& state,
+                      const Consensus::Params& consensusParams, bool fCheckPOW, bool fCheckMerkleRoot)
+{
     if (block.fChecked) return true;
 
-    if (!CheckBlockHeader(block, state, consensusParams, fCheckPOW)) return false;
+    if (!CheckBlockHeaderWithId(block, pHash, state, consensusParams, fCheckPOW)) return false;
 
     if (fCheckMerkleRoot) {
         bool mutated;
@@ -80,6 +115,8 @@ bool CheckBlock(const CBlock& block, CValidationState& state, const Consensus::P
 
     return true;
 }
+
+} // namespace
 
 bool ContextualCheckBlockHeader(const CBlockHeader& block, CValidationState& state,
                                 const Consensus::Params& consensusParams, const CBlockIndex* pindexPrev,
