@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -70,6 +71,38 @@ int SocketPollMany(std::vector<SocketPollEntry>& entries, int timeoutMs)
         e.writable = e.wantWrite && ((ev & POLLOUT) || e.error);
     }
     return rc;
+}
+
+SocketPollWakeUp::SocketPollWakeUp()
+{
+    if (pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) != 0) m_fds[0] = m_fds[1] = INVALID_SOCKET;
+}
+
+SocketPollWakeUp::~SocketPollWakeUp()
+{
+    if (m_fds[0] != INVALID_SOCKET) close(m_fds[0]);
+    if (m_fds[1] != INVALID_SOCKET) close(m_fds[1]);
+}
+
+void SocketPollWakeUp::Signal()
+{
+    if (m_fds[1] == INVALID_SOCKET) return;
+    const char byte = 0;
+    ssize_t n;
+    do {
+        n = write(m_fds[1], &byte, 1);
+    } while (n < 0 && errno == EINTR);
+}
+
+void SocketPollWakeUp::Drain()
+{
+    if (m_fds[0] == INVALID_SOCKET) return;
+    char buf[256];
+    while (true) {
+        const ssize_t n = read(m_fds[0], buf, sizeof(buf));
+        if (n == (ssize_t)sizeof(buf) || (n < 0 && errno == EINTR)) continue;
+        return;
+    }
 }
 
 bool GetLocalHostName(std::string& name)

@@ -69,6 +69,29 @@ struct SocketPollEntry {
 // signal interrupted the wait, SOCKET_ERROR on failure (error set).
 int SocketPollMany(std::vector<SocketPollEntry>& entries, int timeoutMs);
 
+// A wake-up for a thread waiting in SocketPollMany: the thread adds
+// ReadEnd() to its entries for reading, and Signal, from any thread, makes
+// that entry readable until the waiting thread calls Drain. A pipe; when
+// none can be made, ReadEnd() is INVALID_SOCKET, Signal does nothing, and
+// the waiting thread's time-out alone ends its waits.
+class SocketPollWakeUp
+{
+public:
+    SocketPollWakeUp();
+    ~SocketPollWakeUp();
+    SocketPollWakeUp(const SocketPollWakeUp&) = delete;
+    SocketPollWakeUp& operator=(const SocketPollWakeUp&) = delete;
+
+    SOCKET ReadEnd() const { return m_fds[0]; }
+    // Never blocks: a pipe that is full is readable already.
+    void Signal();
+    // Takes every pending signal, so that the next wait waits again.
+    void Drain();
+
+private:
+    int m_fds[2];
+};
+
 // The host name (gethostname into a zeroed 256-byte buffer). False on
 // failure.
 bool GetLocalHostName(std::string& name);

@@ -592,8 +592,11 @@ void CConnman::AddNode(CNode* pnode)
 {
     pnode->AddRef();
     GetNodeSignals().InitializeNode(pnode, *this);
-    LOCK(cs_vNodes);
-    vNodes.push_back(pnode);
+    {
+        LOCK(cs_vNodes);
+        vNodes.push_back(pnode);
+    }
+    wakeSocketHandler.Signal();
 }
 
 void CConnman::SetNetworkActive(bool active)

@@ -22,6 +22,7 @@
 #include <common/bloom.h>
 #include <common/netaddress.h>
 #include <common/protocol.h>
+#include <compat/listen.h>
 #include <compat/sockets.h>
 #include <net/addrdb.h>
 #include <net/addrman.h>
@@ -826,6 +827,10 @@ private:
     std::atomic<bool> flagInterruptMsgProc;
 
     CThreadInterrupt interruptNet;
+    // Ends the socket handler's wait when a peer joins vNodes, so that the
+    // new socket is watched at once rather than after the wait in progress
+    // times out.
+    SocketPollWakeUp wakeSocketHandler;
 
     std::thread threadDNSAddressSeed;
     std::thread threadSocketHandler;

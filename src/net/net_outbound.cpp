@@ -255,6 +255,7 @@ bool CConnman::OpenNetworkConnection(const CAddress& addrConnect, bool fCountFai
         setConnectingNonces.erase(setConnectingNonces.find(pnode->GetLocalNonce()));
         vNodes.push_back(pnode);
     }
+    wakeSocketHandler.Signal();
     return true;
 }
 

@@ -409,8 +409,21 @@ void CConnman::ThreadSocketHandler()
             }
         }
 
+        // Last, and taken off again before the peers' entries are read.
+        const bool fWakeWatched = wakeSocketHandler.ReadEnd() != INVALID_SOCKET;
+        if (fWakeWatched) {
+            SocketPollEntry e;
+            e.s = wakeSocketHandler.ReadEnd();
+            e.wantRead = true;
+            entries.push_back(e);
+        }
+
         int nPoll = SocketPollMany(entries, SOCKET_HANDLER_WAIT_MS);
         if (interruptNet) return;
+        if (fWakeWatched) {
+            if (entries.back().readable) wakeSocketHandler.Drain();
+            entries.pop_back();
+        }
 
         if (nPoll == SOCKET_ERROR) {
             if (!entries.empty()) {
@@ -424,7 +437,7 @@ void CConnman::ThreadSocketHandler()
                 }
             }
             if (!interruptNet.sleep_for(std::chrono::milliseconds(SOCKET_HANDLER_WAIT_MS))) return;
-        } else if (nPoll == 0 && entries.empty()) {
+        } else if (nPoll == 0 && entries.empty() && !fWakeWatched) {
             // Nothing to watch: poll returned at once.
             if (!interruptNet.sleep_for(std::chrono::milliseconds(SOCKET_HANDLER_WAIT_MS))) return;
         }

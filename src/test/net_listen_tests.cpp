@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -249,4 +251,31 @@ TEST(ListenPlatform, InterfacesAndHostName)
     for (const InterfaceAddress& ifa : interfaces) {
         EXPECT_NE(ifa.name, "lo");
     }
+}
+
+// A signal from another thread ends a wait at once (the long time-out only
+// bounds a broken wake-up), and Drain takes every pending signal.
+TEST(ListenPlatform, PollWakeUp)
+{
+    SocketPollWakeUp wake;
+    ASSERT_NE(wake.ReadEnd(), INVALID_SOCKET);
+    std::vector<SocketPollEntry> entries(1);
+    entries[0].s = wake.ReadEnd();
+    entries[0].wantRead = true;
+    EXPECT_EQ(SocketPollMany(entries, 0), 0);
+
+    std::thread signaller([&wake] { wake.Signal(); });
+    ASSERT_EQ(SocketPollMany(entries, 30000), 1);
+    EXPECT_TRUE(entries[0].readable);
+    signaller.join();
+
+    wake.Drain();
+    EXPECT_EQ(SocketPollMany(entries, 0), 0);
+    EXPECT_FALSE(entries[0].readable);
+
+    // More signals than one read takes; a full pipe still counts as a signal.
+    for (int i = 0; i < 100000; i++) wake.Signal();
+    ASSERT_EQ(SocketPollMany(entries, 0), 1);
+    wake.Drain();
+    EXPECT_EQ(SocketPollMany(entries, 0), 0);
 }
