@@ -184,6 +184,13 @@ void ChooseBlocksToDownload(NodeId nodeid, unsigned int count, std::vector<const
     const int nWindowEnd = state.pindexCommonAncestor->nHeight + DOWNLOAD_WINDOW_BLOCKS;
     const int nMaxHeight = std::min<int>(state.pindexPeerBest->nHeight, nWindowEnd + 1);
     NodeId waitingfor = -1;
+    // Whether the witness rules apply to a candidate's block: the deployment
+    // state changes only from one signalling window to the next, and the
+    // candidates are one chain's in height order, so it is looked up once a
+    // window (by the window of the candidate's height).
+    const int nSignalWindow = std::max<int>(1, consensusParams.nMinerConfirmationWindow);
+    int nWitnessLookedUp = -1;
+    bool fWitnessRules = false;
     while (pindexWalk->nHeight < nMaxHeight) {
         // One ancestor lookup per batch, then parent links: a lookup costs
         // about as much as walking a hundred parents.
@@ -202,9 +209,13 @@ void ChooseBlocksToDownload(NodeId nodeid, unsigned int count, std::vector<const
                 // any entry with a failure flag too).
                 return;
             }
-            if (!state.fWitnessCapable && IsWitnessEnabled(pindex->pprev, consensusParams)) {
+            if (!state.fWitnessCapable) {
+                if (pindex->nHeight / nSignalWindow != nWitnessLookedUp) {
+                    nWitnessLookedUp = pindex->nHeight / nSignalWindow;
+                    fWitnessRules = IsWitnessEnabled(pindex->pprev, consensusParams);
+                }
                 // We would not take this block or its descendants from this peer.
-                return;
+                if (fWitnessRules) return;
             }
             if ((pindex->nStatus & BLOCK_HAVE_DATA) || chainActive.Contains(pindex)) {
                 if (pindex->nChainTx) state.pindexCommonAncestor = pindex;

@@ -12,11 +12,13 @@
 #include <net/netbase.h>
 #include <node/chain.h>
 #include <node/validation.h>
+#include <node/versionbits.h>
 #include <util/time.h>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -254,6 +256,42 @@ TEST_F(DownloadFixture, ChoiceInsideWindow)
     best->GetAncestor(30)->nStatus &= ~BLOCK_FAILED_VALID;
     State(b)->fWitnessCapable = false;
     EXPECT_EQ(Choose(b, 100, staller).empty(), IsWitnessEnabled(chainActive.Tip(), Params().GetConsensus()));
+}
+
+// A peer without witness support is asked for blocks up to the first one
+// under the witness rules, which here start within the choice (all blocks
+// signal from the start: locked in after the second window, active from the
+// fourth). The reference looks the rules up for every candidate.
+TEST_F(DownloadFixture, WitnessRulesStartWithinChoice)
+{
+    const Consensus::Params& consensus = Params().GetConsensus();
+    const Consensus::QEP9Deployment saved = consensus.vDeployments[Consensus::DEPLOYMENT_SEGWIT];
+    UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_SEGWIT, 0, std::numeric_limits<int64_t>::max());
+    versionbitscache.Clear();
+
+    Activate(Extend(genesis, 10));
+    CBlockIndex* best = Extend(chainActive.Tip(), 700);
+    for (CBlockIndex* p = best; p; p = p->pprev) p->nVersion = VERSIONBITS_TOP_BITS | (1 << saved.bit);
+    const NodeId b = NewPeer();
+    {
+        LOCK(cs_main);
+        UpdateBlockAvailability(b, best->GetBlockHash());
+        State(b)->fWitnessCapable = false;
+        int nFirstWitness = 11;
+        while (nFirstWitness <= best->nHeight && !IsWitnessEnabled(best->GetAncestor(nFirstWitness - 1), consensus)) {
+            nFirstWitness++;
+        }
+        ASSERT_GT(nFirstWitness, 11 + int(consensus.nMinerConfirmationWindow));
+        ASSERT_LE(nFirstWitness, best->nHeight);
+
+        NodeId staller = -1;
+        const std::vector<const CBlockIndex*> got = Choose(b, 1000, staller);
+        ASSERT_EQ(got.size(), size_t(nFirstWitness - 11));
+        EXPECT_EQ(got.front()->nHeight, 11);
+        EXPECT_EQ(got.back()->nHeight, nFirstWitness - 1);
+    }
+    UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_SEGWIT, saved.nStartTime, saved.nTimeout);
+    versionbitscache.Clear();
 }
 
 TEST_F(DownloadFixture, PeerWithLessWorkGivesNothing)
