@@ -222,6 +222,12 @@ static void ConnectBlockSigHeavy(benchmark::State& state)
     const int nThreads = int(state.range(0));
     const double rawBefore = RawVerifyRate(nThreads);
     ScopedScriptCheckThreads threads(nThreads);
+    // New workers start on whatever processor the kernel first gives them,
+    // often the one of the thread that made them, and share it with this
+    // thread until the kernel's balancer moves one of them (30 to 60 ms
+    // seen here): a node's workers live as long as the node. A few untimed
+    // connections first, so that the timing sees the threads spread.
+    for (int i = 0; i < 3; i++) Connect(state, f.sigHeavy, f.pindexSigHeavy, false);
     // A real connection: the cache is consulted but never filled, so every
     // iteration verifies every signature. Emptied first, since the warm
     // benchmark may have run before.
