@@ -10,7 +10,7 @@
 // signature rate over that of bare libsecp256k1 verification on the same
 // number of threads (each thread parsing the key and the DER signature and
 // verifying, as any verifier of a fresh signature must); the goal is at
-// least 0.8 at every count. The reference is measured right before and
+// least 0.85 at every count. The reference is measured right before and
 // right after the connections and the mean taken, so that a change in the
 // machine's other load during the run enters both sides alike. Like the
 // block's, its signatures are all different (one key, 2000 digests): the
