@@ -37,37 +37,6 @@ bool CheckBlockHeaderWithId(const CBlockHeader& block, const uint256* pHash, CVa
 }
 
 bool CheckBlockWithId(const CBlock& block, const uint256* pHash, CValidationState& state,
-                      const Consensus::Params& consensusParams, bool fCheckPOW, bool fCheckMerkleRoot);
-
-} // namespace
-
-bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, const Consensus::Params& consensusParams,
-                      bool fCheckPOW)
-{
-    return CheckBlockHeaderWithId(block, nullptr, state, consensusParams, fCheckPOW);
-}
-
-bool CheckBlockHeader(const CBlockHeader& block, const uint256& hash, CValidationState& state,
-                      const Consensus::Params& consensusParams, bool fCheckPOW)
-{
-    return CheckBlockHeaderWithId(block, &hash, state, consensusParams, fCheckPOW);
-}
-
-bool CheckBlock(const CBlock& block, CValidationState& state, const Consensus::Params& consensusParams,
-                bool fCheckPOW, bool fCheckMerkleRoot)
-{
-    return CheckBlockWithId(block, nullptr, state, consensusParams, fCheckPOW, fCheckMerkleRoot);
-}
-
-bool CheckBlock(const CBlock& block, const uint256& hash, CValidationState& state,
-                const Consensus::Params& consensusParams, bool fCheckPOW, bool fCheckMerkleRoot)
-{
-    return CheckBlockWithId(block, &hash, state, consensusParams, fCheckPOW, fCheckMerkleRoot);
-}
-
-namespace {
-
-bool CheckBlockWithId(const CBlock& block, const uint256* pHash, CValidationState& state,
                       const Consensus::Params& consensusParams, bool fCheckPOW, bool fCheckMerkleRoot)
 {
     if (block.fChecked) return true;
@@ -117,6 +86,30 @@ bool CheckBlockWithId(const CBlock& block, const uint256* pHash, CValidationStat
 }
 
 } // namespace
+
+bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, const Consensus::Params& consensusParams,
+                      bool fCheckPOW)
+{
+    return CheckBlockHeaderWithId(block, nullptr, state, consensusParams, fCheckPOW);
+}
+
+bool CheckBlockHeader(const CBlockHeader& block, const uint256& hash, CValidationState& state,
+                      const Consensus::Params& consensusParams, bool fCheckPOW)
+{
+    return CheckBlockHeaderWithId(block, &hash, state, consensusParams, fCheckPOW);
+}
+
+bool CheckBlock(const CBlock& block, CValidationState& state, const Consensus::Params& consensusParams,
+                bool fCheckPOW, bool fCheckMerkleRoot)
+{
+    return CheckBlockWithId(block, nullptr, state, consensusParams, fCheckPOW, fCheckMerkleRoot);
+}
+
+bool CheckBlock(const CBlock& block, const uint256& hash, CValidationState& state,
+                const Consensus::Params& consensusParams, bool fCheckPOW, bool fCheckMerkleRoot)
+{
+    return CheckBlockWithId(block, &hash, state, consensusParams, fCheckPOW, fCheckMerkleRoot);
+}
 
 bool ContextualCheckBlockHeader(const CBlockHeader& block, CValidationState& state,
                                 const Consensus::Params& consensusParams, const CBlockIndex* pindexPrev,
