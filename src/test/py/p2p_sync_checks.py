@@ -16,6 +16,7 @@ import hashlib
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -241,10 +242,10 @@ def serve_chain(peer, chain, until):
     while not until() and time.time() < deadline:
         try:
             cmd, payload = peer.recv(0.5)
-        except Exception as e:  # noqa: BLE001
-            if type(e).__name__ == "timeout":
-                continue
-            raise
+        except socket.timeout:
+            # Nothing asked for yet: the node may still be connecting
+            # what it has.
+            continue
         if cmd == "ping":
             peer.send("pong", payload)
         elif cmd == "getheaders":
