@@ -266,8 +266,20 @@ TEST_F(DownloadFixture, WitnessRulesStartWithinChoice)
 {
     const Consensus::Params& consensus = Params().GetConsensus();
     const Consensus::QEP9Deployment saved = consensus.vDeployments[Consensus::DEPLOYMENT_SEGWIT];
-    UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_SEGWIT, 0, std::numeric_limits<int64_t>::max());
-    versionbitscache.Clear();
+    // Restored however the test ends, a failed assertion included.
+    struct AlwaysSignalling {
+        const Consensus::QEP9Deployment& saved;
+        explicit AlwaysSignalling(const Consensus::QEP9Deployment& s) : saved(s)
+        {
+            UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_SEGWIT, 0, std::numeric_limits<int64_t>::max());
+            versionbitscache.Clear();
+        }
+        ~AlwaysSignalling()
+        {
+            UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_SEGWIT, saved.nStartTime, saved.nTimeout);
+            versionbitscache.Clear();
+        }
+    } deployment(saved);
 
     Activate(Extend(genesis, 10));
     CBlockIndex* best = Extend(chainActive.Tip(), 700);
@@ -290,8 +302,6 @@ TEST_F(DownloadFixture, WitnessRulesStartWithinChoice)
         EXPECT_EQ(got.front()->nHeight, 11);
         EXPECT_EQ(got.back()->nHeight, nFirstWitness - 1);
     }
-    UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_SEGWIT, saved.nStartTime, saved.nTimeout);
-    versionbitscache.Clear();
 }
 
 TEST_F(DownloadFixture, PeerWithLessWorkGivesNothing)
