@@ -564,6 +564,27 @@ bool ThreadHTTP(struct event_base* base, struct evhttp* /* http */)
     return !fBroken;
 }
 
+// The -rpcbind values are bound only with -rpcallowip. An onion name among
+// them is refused before anything starts: libevent would hand it to the
+// system's resolver, which cannot answer it and would tell the DNS server
+// which service we meant. A Tor onion service points at a local address.
+bool CheckRPCBindNames()
+{
+    if (!IsArgSet("-rpcallowip") || !mapMultiArgs.count("-rpcbind")) return true;
+    for (const std::string& strRPCBind : mapMultiArgs.at("-rpcbind")) {
+        int nPort = 0;
+        std::string host, onion;
+        SplitHostPort(strRPCBind, nPort, host);
+        if (IsOnionName(host, onion)) {
+            uiInterface.ThreadSafeMessageBox(
+                strprintf("Cannot bind the RPC server to %s (-rpcbind): an onion name is not an address of this machine. Bind to a local address and point the onion service at it.", strRPCBind),
+                "", STYLE_MSG_ERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool HTTPBindAddresses(struct evhttp* http)
 {
     const int defaultPort = GetArg("-rpcport", BaseParams().RPCPort());
@@ -637,7 +658,7 @@ void httpevent_callback_fn(evutil_socket_t, short, void* data)
 
 bool InitHTTPServer()
 {
-    if (!InitHTTPAllowList()) return false;
+    if (!InitHTTPAllowList() || !CheckRPCBindNames()) return false;
 
     if (GetBoolArg("-rpcssl", false)) {
         uiInterface.ThreadSafeMessageBox("SSL mode for RPC (-rpcssl) is no longer supported.", "", STYLE_MSG_ERROR);

@@ -76,12 +76,7 @@ void SplitHostPort(std::string in, int& portOut, std::string& hostOut)
     }
 }
 
-// Whether the host is an onion-service name, whatever the length of its
-// service id and the letter case; a trailing dot (the fully qualified form
-// of the same name) does not change that. `name` receives the host without
-// that dot. Such names only Tor can reach: a DNS query would fail and tell
-// the resolver which service we want.
-static bool IsOnionName(const std::string& host, std::string& name)
+bool IsOnionName(const std::string& host, std::string& name)
 {
     static const char suffix[] = ".onion";
     const size_t n = sizeof(suffix) - 1;

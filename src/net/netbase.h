@@ -59,6 +59,13 @@ std::string GetNetworkName(enum Network net);
 // host are removed.
 void SplitHostPort(std::string in, int& portOut, std::string& hostOut);
 
+// Whether the host is an onion-service name, whatever the length of its
+// service id and the letter case; a trailing dot (the fully qualified form
+// of the same name) does not change that. `name` receives the host without
+// that dot. Such names only Tor can reach: a DNS query would fail and tell
+// the resolver which service we want.
+bool IsOnionName(const std::string& host, std::string& name);
+
 // Resolves a host name or address text (brackets allowed) into at most
 // nMaxSolutions addresses (0: all). Onion names (any letter case, with or
 // without a trailing dot) never reach the resolver: the ".onion" ones with

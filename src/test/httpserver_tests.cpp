@@ -18,6 +18,7 @@
 #include <test/helpers/logcapture.h>
 #include <test/helpers/netutil.h>
 #include <test/helpers/python.h>
+#include <test/helpers/resolvercount.h>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +370,26 @@ TEST_F(HTTPServerTest, OptionsAreCheckedAndBounded)
             boxes.push_back(message);
             return false;
         });
+
+    // An onion name to bind to is refused before the server starts, and
+    // never reaches the resolver; the allowed addresses beside it do not
+    // save it.
+    const std::string v3 = "wtdpa4n3qaea537z2dokf52j22wcygtnfkhan3blwxudkowmhux6ixad";
+    for (const std::string& bind : std::vector<std::string>{"5wyqrzbvrdsumnok.onion", "5WYQRZBVRDSUMNOK.ONION.:8332", "[" + v3 + ".onion]:9000"}) {
+        SCOPED_TRACE(bind);
+        ResetArgs({{"-rpcport", std::to_string(port)}, {"-rpcallowip", "127.0.0.1"}, {"-rpcbind", "127.0.0.1"}, {"-rpcbind", bind}});
+        ClearResolverCalls();
+        boxes.clear();
+        EXPECT_FALSE(InitHTTPServer());
+        for (const ResolverCall& call : ResolverCalls()) {
+            EXPECT_TRUE(call.numericOnly) << call.name; // the allow list's numbers only
+            EXPECT_EQ(call.name.find("onion"), std::string::npos) << call.name;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "Cannot bind the RPC server to " + bind + " (-rpcbind): an onion name is not an address of this machine. Bind to a local address and point the onion service at it.");
+        EXPECT_EQ(EventBase(), nullptr);
+    }
+    boxes.clear();
 
     ResetArgs({{"-rpcport", std::to_string(port)}, {"-rpcallowip", "1.2.3.4/33"}});
     EXPECT_FALSE(InitHTTPServer());
