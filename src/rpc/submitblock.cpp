@@ -52,11 +52,14 @@ public:
     bool found;
     CValidationState state;
 
-    explicit submitblock_StateCatcher(const uint256& hashIn) : hash(hashIn), found(false), state()
+    explicit submitblock_StateCatcher(const uint256& hashIn)
+        : hash(hashIn), found(false), state(), m_pcatcherBefore(s_pcatcherOfThread)
     {
         s_pcatcherOfThread = this;
     }
-    ~submitblock_StateCatcher() { s_pcatcherOfThread = nullptr; }
+    // A submission from inside a listener of another one's processing (on
+    // the same thread) hands the thread back to the outer catcher.
+    ~submitblock_StateCatcher() { s_pcatcherOfThread = m_pcatcherBefore; }
 
 protected:
     void BlockChecked(const CBlock& block, const CValidationState& stateIn) override
@@ -68,6 +71,7 @@ protected:
     }
 
 private:
+    const submitblock_StateCatcher* const m_pcatcherBefore;
     static thread_local const submitblock_StateCatcher* s_pcatcherOfThread;
 };
 

@@ -23,18 +23,6 @@
 
 namespace {
 
-// "key value" lines of the driver; a key seen twice keeps its last value.
-std::map<std::string, std::string> Facts(const std::string& out)
-{
-    std::map<std::string, std::string> facts;
-    for (const std::string& line : SplitLines(out)) {
-        const size_t sp = line.rfind(' ');
-        if (sp == std::string::npos) continue;
-        facts[line.substr(0, sp)] = line.substr(sp + 1);
-    }
-    return facts;
-}
-
 int Rounds()
 {
     if (const char* rounds = std::getenv("VESTRALON_CHAINMAINT_ROUNDS")) return std::atoi(rounds);
@@ -49,7 +37,7 @@ int Rounds()
 TEST(chainmaint_tests, killed_after_invalidate_and_reconsider_keeps_them)
 {
     TempDir dir;
-    const auto facts = Facts(RunPython("chainmaint_checks.py", "", {"kill", VESTRALON_INITTEST, dir.Path()}));
+    const auto facts = FactsByLastWord(RunPython("chainmaint_checks.py", "", {"kill", VESTRALON_INITTEST, dir.Path()}));
     EXPECT_EQ(facts.at("invalidated_height"), "20");
     EXPECT_EQ(facts.at("after_invalidate_height"), "20");
     EXPECT_EQ(facts.at("after_invalidate_status"), "invalid");
@@ -61,7 +49,7 @@ TEST(chainmaint_tests, killed_after_invalidate_and_reconsider_keeps_them)
 TEST(chainmaint_tests, restart_after_reconsidering_one_branch_loads)
 {
     TempDir dir;
-    const auto facts = Facts(RunPython("chainmaint_checks.py", "", {"restart", VESTRALON_INITTEST, dir.Path()}));
+    const auto facts = FactsByLastWord(RunPython("chainmaint_checks.py", "", {"restart", VESTRALON_INITTEST, dir.Path()}));
     EXPECT_EQ(facts.at("restart_ready"), "1");
     EXPECT_EQ(facts.at("restart_fault"), "0");
     EXPECT_EQ(facts.at("restart_question"), "0");
