@@ -691,8 +691,12 @@ void PruneBlockIndexCandidates();
  * (the blocks taken off so far stay off, pindex stays failed). */
 bool InvalidateBlock(CValidationState& state, const CChainParams& chainparams, CBlockIndex* pindex);
 
-/** Clears the failure flags of pindex, its descendants and its ancestors and
- * makes the entries that qualify candidates again. Always true. */
+/** Clears the failure flags of pindex, its descendants and its ancestors,
+ * then recomputes the marks under the lowest ancestor cleared: a block that
+ * did not fail itself keeps BLOCK_FAILED_CHILD only while its parent is
+ * marked. Every block there with data is linked as its data's arrival would
+ * link it (LinkBlockWithData) and made a candidate unless it sorts before
+ * the tip, all before it returns, under the caller's cs_main. Always true. */
 bool ResetBlockFailureFlags(CBlockIndex* pindex);
 
 /** Makes pindex win the tie against the other tips of equal work (a
@@ -775,13 +779,19 @@ CBlockIndex* AddToBlockIndex(const CBlockHeader& block);
 /** The same with the header's id (block.GetHash()) known already. */
 CBlockIndex* AddToBlockIndex(const CBlockHeader& block, const uint256& hash);
 
-/** Records that pindexNew's block (stored at pos) has its data. When every
- * ancestor has data too, it and the descendants waiting in
- * mapBlocksUnlinked get nChainTx and sequence ids (parents first) and
- * become candidates; otherwise it waits in mapBlocksUnlinked. Caller holds
- * cs_main. */
+/** Records that pindexNew's block (stored at pos) has its data, then links
+ * it (LinkBlockWithData). Caller holds cs_main. */
 bool ReceivedBlockTransactions(const CBlock& block, CValidationState& state, CBlockIndex* pindexNew,
                                const CDiskBlockPos& pos);
+
+/** Links pindexNew, whose data are stored and which has no nChainTx yet, as
+ * its data's arrival does: when its parent's chain has all its data (or it
+ * has no parent), it and the descendants waiting in mapBlocksUnlinked get
+ * nChainTx and sequence ids (parents first) and become candidates unless
+ * they sort before the tip; otherwise (parent, pindexNew) waits in
+ * mapBlocksUnlinked, also when the parent is marked failed. Caller holds
+ * cs_main. */
+void LinkBlockWithData(CBlockIndex* pindexNew);
 
 /** Raises uiInterface.HeaderTipUpdated when pindexBestHeader changed since
  * the last call. Caller must not hold cs_main. */

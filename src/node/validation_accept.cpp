@@ -57,19 +57,8 @@ CBlockIndex* AddToBlockIndex(const CBlockHeader& block, const uint256& hash)
     return pindexNew;
 }
 
-bool ReceivedBlockTransactions(const CBlock& block, CValidationState& state, CBlockIndex* pindexNew,
-                               const CDiskBlockPos& pos)
+void LinkBlockWithData(CBlockIndex* pindexNew)
 {
-    pindexNew->nTx = static_cast<unsigned int>(block.vtx.size());
-    pindexNew->nChainTx = 0;
-    pindexNew->nFile = pos.nFile;
-    pindexNew->nBlockDataPos = pos.nPos;
-    pindexNew->nUndoDataPos = 0;
-    pindexNew->nStatus |= BLOCK_HAVE_DATA;
-    if (IsWitnessEnabled(pindexNew->pprev, Params().GetConsensus())) pindexNew->nStatus |= BLOCK_OPT_WITNESS;
-    pindexNew->RaiseValidity(BLOCK_VALID_TRANSACTIONS);
-    setDirtyBlockIndex.insert(pindexNew);
-
     if (pindexNew->pprev == nullptr || pindexNew->pprev->nChainTx != 0) {
         // Every ancestor has its data: this block and the descendants that
         // were waiting for it can become tips, parents before children.
@@ -93,9 +82,30 @@ bool ReceivedBlockTransactions(const CBlock& block, CValidationState& state, CBl
                 range.first = mapBlocksUnlinked.erase(range.first);
             }
         }
-    } else if (pindexNew->pprev && pindexNew->pprev->IsValid(BLOCK_VALID_TREE)) {
-        mapBlocksUnlinked.insert(std::make_pair(pindexNew->pprev, pindexNew));
+        return;
     }
+    // It waits for the missing data, whatever its parent's marks: a parent
+    // marked failed may be reconsidered later, and its data then links this
+    // block as well. A pair already there is not added twice.
+    auto range = mapBlocksUnlinked.equal_range(pindexNew->pprev);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == pindexNew) return;
+    mapBlocksUnlinked.insert(std::make_pair(pindexNew->pprev, pindexNew));
+}
+
+bool ReceivedBlockTransactions(const CBlock& block, CValidationState& state, CBlockIndex* pindexNew,
+                               const CDiskBlockPos& pos)
+{
+    pindexNew->nTx = static_cast<unsigned int>(block.vtx.size());
+    pindexNew->nChainTx = 0;
+    pindexNew->nFile = pos.nFile;
+    pindexNew->nBlockDataPos = pos.nPos;
+    pindexNew->nUndoDataPos = 0;
+    pindexNew->nStatus |= BLOCK_HAVE_DATA;
+    if (IsWitnessEnabled(pindexNew->pprev, Params().GetConsensus())) pindexNew->nStatus |= BLOCK_OPT_WITNESS;
+    pindexNew->RaiseValidity(BLOCK_VALID_TRANSACTIONS);
+    setDirtyBlockIndex.insert(pindexNew);
+    LinkBlockWithData(pindexNew);
     return true;
 }
 

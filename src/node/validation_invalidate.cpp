@@ -15,7 +15,9 @@
 #include <util/args.h>
 #include <util/ui_interface.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -74,27 +76,61 @@ bool InvalidateBlock(CValidationState& state, const CChainParams& chainparams, C
 
 bool ResetBlockFailureFlags(CBlockIndex* pindex)
 {
+    // All of it happens under the caller's cs_main, and every structure is
+    // whole again before it returns: the consistency check that other
+    // threads run between the steps of an activation sees no half-done reset.
     const int nHeight = pindex->nHeight;
 
-    // The entry and its descendants.
+    // The entry and its descendants lose their marks, and so do its
+    // ancestors. The lowest ancestor that had a mark roots the subtree in
+    // which a mark may have been derived from one cleared here.
+    CBlockIndex* pindexRoot = pindex;
     for (const auto& entry : mapBlockIndex) {
         CBlockIndex* pindexIter = entry.second;
-        if (!pindexIter->IsValid(BLOCK_VALID_TRANSACTIONS) && pindexIter->GetAncestor(nHeight) == pindex) {
+        if ((pindexIter->nStatus & BLOCK_FAILED_MASK) && pindexIter->GetAncestor(nHeight) == pindex) {
             pindexIter->nStatus &= ~BLOCK_FAILED_MASK;
             setDirtyBlockIndex.insert(pindexIter);
-            if (IsCandidate(pindexIter) && setBlockIndexCandidates.value_comp()(chainActive.Tip(), pindexIter))
-                setBlockIndexCandidates.insert(pindexIter);
-            if (pindexIter == pindexBestInvalid) pindexBestInvalid = nullptr;
+        }
+    }
+    for (CBlockIndex* pindexWalk = pindex; pindexWalk != nullptr; pindexWalk = pindexWalk->pprev) {
+        if (pindexWalk->nStatus & BLOCK_FAILED_MASK) {
+            pindexWalk->nStatus &= ~BLOCK_FAILED_MASK;
+            setDirtyBlockIndex.insert(pindexWalk);
+            pindexRoot = pindexWalk;
         }
     }
 
-    // Its ancestors.
-    while (pindex != nullptr) {
-        if (pindex->nStatus & BLOCK_FAILED_MASK) {
-            pindex->nStatus &= ~BLOCK_FAILED_MASK;
-            setDirtyBlockIndex.insert(pindex);
-        }
-        pindex = pindex->pprev;
+    // Every block under the root, parents before children.
+    const int nRootHeight = pindexRoot->nHeight;
+    std::vector<CBlockIndex*> vSubtree;
+    for (const auto& entry : mapBlockIndex) {
+        if (entry.second->GetAncestor(nRootHeight) == pindexRoot) vSubtree.push_back(entry.second);
+    }
+    std::sort(vSubtree.begin(), vSubtree.end(),
+              [](const CBlockIndex* a, const CBlockIndex* b) { return a->nHeight < b->nHeight; });
+
+    // A block that did not fail itself keeps its mark only while its parent
+    // carries one: a side branch marked for an ancestor cleared above is
+    // valid again.
+    for (CBlockIndex* pindexIter : vSubtree) {
+        if ((pindexIter->nStatus & BLOCK_FAILED_MASK) != BLOCK_FAILED_CHILD) continue;
+        if (pindexIter->pprev != nullptr && (pindexIter->pprev->nStatus & BLOCK_FAILED_MASK)) continue;
+        pindexIter->nStatus &= ~BLOCK_FAILED_MASK;
+        setDirtyBlockIndex.insert(pindexIter);
+    }
+    if (pindexBestInvalid != nullptr && !(pindexBestInvalid->nStatus & BLOCK_FAILED_MASK)) pindexBestInvalid = nullptr;
+
+    // Blocks with data go where their data's arrival would have put them:
+    // linked (or waiting for an ancestor's data), and candidates unless
+    // they sort before the tip. That includes blocks stored while their
+    // parent was marked failed.
+    for (CBlockIndex* pindexIter : vSubtree) {
+        if ((pindexIter->nStatus & BLOCK_HAVE_DATA) && pindexIter->nChainTx == 0) LinkBlockWithData(pindexIter);
+    }
+    for (CBlockIndex* pindexIter : vSubtree) {
+        if (IsCandidate(pindexIter) &&
+            (chainActive.Tip() == nullptr || !setBlockIndexCandidates.value_comp()(pindexIter, chainActive.Tip())))
+            setBlockIndexCandidates.insert(pindexIter);
     }
     return true;
 }

@@ -47,6 +47,18 @@ void ThrowIfInvalid(const CValidationState& state)
     if (!state.IsValid()) throw JSONRPCError(RPC_ERR_DATABASE, state.GetRejectReason());
 }
 
+// Writes the marks an invalidation or reconsideration changed, with the
+// chain state the activation after it reached, before the command returns:
+// a kill afterwards keeps them (they would otherwise wait for the next
+// periodic write). The coins go with the index, so that the chain state on
+// disk is never at a block the index on disk holds as failed. A failure
+// here is reported unless the command failed already.
+void WriteChangedMarks(CValidationState& state)
+{
+    CValidationState stateFlush;
+    if (!FlushStateToDisk(stateFlush, FlushStateMode::Always) && state.IsValid()) state = stateFlush;
+}
+
 } // namespace
 
 UniValue verifychain(const JSONRPCRequest& request)
@@ -137,6 +149,7 @@ UniValue invalidateblock(const JSONRPCRequest& request)
         InvalidateBlock(state, Params(), pblockindex);
     }
     if (state.IsValid()) ActivateBestChain(state, Params());
+    WriteChangedMarks(state);
     ThrowIfInvalid(state);
     return NullUniValue;
 }
@@ -162,6 +175,7 @@ UniValue reconsiderblock(const JSONRPCRequest& request)
     }
     CValidationState state;
     ActivateBestChain(state, Params());
+    WriteChangedMarks(state);
     ThrowIfInvalid(state);
     return NullUniValue;
 }

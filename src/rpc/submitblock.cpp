@@ -37,8 +37,14 @@ UniValue QEP22ValidationResult(const CValidationState& state)
 namespace {
 
 // Listens for the BlockChecked event of one block for the duration of one
-// ProcessNewBlock call; events for other blocks (raised meanwhile by other
-// threads) are ignored.
+// ProcessNewBlock call, raised on the calling thread. Events raised by other
+// threads meanwhile are ignored, for this block too (another submission of
+// it, or another thread's activation connecting it): the catcher lives on
+// this thread's stack, so another thread must neither write its verdict
+// while this one does nor touch it once this call has returned and
+// unregistered it while that thread is still in the signal. The test is
+// whether the catcher is this thread's own, made without reading the
+// catcher at all.
 class submitblock_StateCatcher : public CValidationInterface
 {
 public:
@@ -46,16 +52,30 @@ public:
     bool found;
     CValidationState state;
 
-    explicit submitblock_StateCatcher(const uint256& hashIn) : hash(hashIn), found(false), state() {}
+    explicit submitblock_StateCatcher(const uint256& hashIn)
+        : hash(hashIn), found(false), state(), m_pcatcherBefore(s_pcatcherOfThread)
+    {
+        s_pcatcherOfThread = this;
+    }
+    // A submission from inside a listener of another one's processing (on
+    // the same thread) hands the thread back to the outer catcher.
+    ~submitblock_StateCatcher() { s_pcatcherOfThread = m_pcatcherBefore; }
 
 protected:
     void BlockChecked(const CBlock& block, const CValidationState& stateIn) override
     {
+        if (s_pcatcherOfThread != this) return;
         if (block.GetHash() != hash) return;
         found = true;
         state = stateIn;
     }
+
+private:
+    const submitblock_StateCatcher* const m_pcatcherBefore;
+    static thread_local const submitblock_StateCatcher* s_pcatcherOfThread;
 };
+
+thread_local const submitblock_StateCatcher* submitblock_StateCatcher::s_pcatcherOfThread = nullptr;
 
 } // namespace
 

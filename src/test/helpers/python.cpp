@@ -61,3 +61,14 @@ std::vector<std::string> SplitLines(const std::string& text)
     while (std::getline(ss, line)) lines.push_back(line);
     return lines;
 }
+
+std::map<std::string, std::string> FactsByLastWord(const std::string& out)
+{
+    std::map<std::string, std::string> facts;
+    for (const std::string& line : SplitLines(out)) {
+        const size_t sp = line.rfind(' ');
+        if (sp == std::string::npos) continue;
+        facts[line.substr(0, sp)] = line.substr(sp + 1);
+    }
+    return facts;
+}

@@ -4,6 +4,7 @@
 #ifndef VESTRALON_TEST_HELPERS_PYTHON_H
 #define VESTRALON_TEST_HELPERS_PYTHON_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,9 @@ std::string RunPython(const std::string& script, const std::string& input = "",
 
 // Splits text into its lines (without the newline characters).
 std::vector<std::string> SplitLines(const std::string& text);
+
+// The "key value" lines of a driver's output, split at each line's last
+// blank (so a key may hold blanks); a key seen twice keeps its last value.
+std::map<std::string, std::string> FactsByLastWord(const std::string& out);
 
 #endif // VESTRALON_TEST_HELPERS_PYTHON_H
