@@ -33,6 +33,8 @@
 #include <util/streams.h>
 #include <util/sync.h>
 #include <util/tracethread.h>
+#include <util/ui_interface.h>
+#include <wallet/db.h>
 #include <wallet/wallet.h>
 #include <zmq/zmqnotificationinterface.h>
 
@@ -139,6 +141,10 @@ bool Shutdown()
     if (pwalletMain && !pwalletMain->Flush(true)) {
         LogPrintf("%s: the wallet could not be written to disk; the next start recovers it from its logs\n", __func__);
         fFlushed = false;
+        // Nothing else tells the user of a full disk here (debug.log may be
+        // on it too).
+        const std::string strShown = DiskFullUserMessage(bitdb.FlushFailure());
+        if (!strShown.empty()) uiInterface.ThreadSafeMessageBox(strShown, "", STYLE_MSG_ERROR);
     }
 
     if (pzmqNotificationInterface) {

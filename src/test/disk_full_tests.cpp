@@ -41,11 +41,6 @@ struct Facts {
     }
 };
 
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 } // namespace
 
 TEST(disk_full_tests, full_disk_is_named_and_loses_nothing)
@@ -66,13 +61,16 @@ TEST(disk_full_tests, full_disk_is_named_and_loses_nothing)
     // Blocks go on into the room the block file reserved ahead.
     EXPECT_EQ(facts.Get("full_mined"), "5") << out;
 
-    // The final flush fails on the full disk: the stop says so and fails.
+    // The final flush fails on the full disk: the stop says so (the chain
+    // state's flush is refused for lack of space, the wallet's names its
+    // file) and fails.
     EXPECT_EQ(facts.Get("stop_exit"), "1") << out;
     const auto msgs = facts.all.find("stop_msg");
     ASSERT_NE(msgs, facts.all.end()) << out;
-    for (const std::string& msg : msgs->second) {
-        EXPECT_TRUE(msg == "Error: Disk space is low!" || StartsWith(msg, "Error: The disk is full: ")) << msg;
-    }
+    const std::vector<std::string> expected = {
+        "Error: Disk space is low!",
+        "Error: The disk is full: " + wallet + " could not be written. Free some disk space, then start Vestralon again."};
+    EXPECT_EQ(msgs->second, expected) << out;
 
     // With space freed nothing is missing: every block mined (also those on
     // the full disk, taken back from the block file), every payment

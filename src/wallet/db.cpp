@@ -143,6 +143,7 @@ bool CDBEnv::Open(const fs::path& pathIn)
 
     fEnvOpen = true;
     fLogsNeeded = false;
+    strFlushFailure.clear();
     fMockEnv = false;
     return true;
 }
@@ -219,9 +220,9 @@ bool CDBEnv::CheckpointLSN(const std::string& strFile)
     if (ret == 0) return true;
     fLogsNeeded = true;
     const std::string strPath = (fs::path(strEnvHome) / strFile).string();
-    const std::string strWhy = IsDiskFullError(ret) ? DiskFullReason(strPath)
-                                                    : strprintf("error %d flushing %s: %s", ret, strPath, DbEnv::strerror(ret));
-    LogPrintf("CDBEnv::CheckpointLSN: %s; its changes stay in the database logs\n", strWhy);
+    strFlushFailure = IsDiskFullError(ret) ? DiskFullReason(strPath)
+                                           : strprintf("error %d flushing %s: %s", ret, strPath, DbEnv::strerror(ret));
+    LogPrintf("CDBEnv::CheckpointLSN: %s; its changes stay in the database logs\n", strFlushFailure);
     return false;
 }
 

@@ -50,8 +50,9 @@ private:
     std::string strErrFile;
     // A file's checkpoint or detach failed since the environment opened
     // (a full disk, say): its changes are in the logs alone, which
-    // therefore stay.
+    // therefore stay. strFlushFailure: the reason logged for the last one.
     bool fLogsNeeded = false;
+    std::string strFlushFailure;
 
 public:
     // Guards mapFileUseCount, mapOpenDb and every opening, closing,
@@ -130,6 +131,10 @@ public:
     // is removed, so that the next start recovers every committed change
     // from them, and the result is false.
     bool Flush(bool fShutdown);
+    // The reason of the last checkpoint or detach that failed since the
+    // environment opened (a DiskFullReason for a full disk); empty when
+    // none did.
+    const std::string& FlushFailure() const { return strFlushFailure; }
     void Close();
 
     // A new top-level transaction, or a child of `parent`; null on failure.
