@@ -296,10 +296,23 @@ private Q_SLOTS:
         const QByteArray named = "the disk is full: " + run.data().toUtf8() + "/regtest/wallet.dat could not be written";
         QVERIFY2(reply.contains(named), reply.constData());
 
+        // The chain state's flush and the wallet's each show their box.
         QVERIFY(Rpc(port, "stop").contains("stopping"));
-        const QString box = WaitWindow("Vestralon - Error");
-        QVERIFY2(!box.isEmpty(), "no error box for the failed flush");
-        PressKey(box, "Return");
+        int nBoxes = 0;
+        for (int i = 0; i < 4; i++) {
+            const QString box = WaitWindow("Vestralon - Error", nBoxes ? 5000 : 20000);
+            if (box.isEmpty()) break;
+            PressKey(box, "Return");
+            nBoxes++;
+            // Gone before the next one is looked for.
+            QElapsedTimer closing;
+            closing.start();
+            while (X({"xdotool", "search", "--onlyvisible", "--name", "^Vestralon - Error$"}).split('\n').contains(box) &&
+                   closing.elapsed() < 5000) {
+                QTest::qWait(100);
+            }
+        }
+        QCOMPARE(nBoxes, 2);
         QCOMPARE(run.finish(), 1);
 
         QVERIFY(QFile::remove(QString::fromLocal8Bit(filler)));
