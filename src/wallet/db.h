@@ -51,6 +51,7 @@ private:
     // A file's checkpoint or detach failed since the environment opened
     // (a full disk, say): its changes are in the logs alone, which
     // therefore stay. strFlushFailure: the reason logged for the last one.
+    // Both guarded by cs_env, which every checkpoint's caller holds.
     bool fLogsNeeded = false;
     std::string strFlushFailure;
 
