@@ -179,7 +179,11 @@ void Interrupt(boost::thread_group& threadGroup);
 // import thread allowed it), fee_estimates.dat and the chain state. Safe
 // after a partial start-up: only what exists is written or freed. A call
 // while another thread is inside returns after logging its first line.
-void Shutdown();
+// False when the final flush of the chain state or of the wallet failed
+// (logged and shown where it failed): what the node was given is then not
+// all on disk, and the program ends with a failing exit code. True
+// otherwise, also for the call that returns at once.
+bool Shutdown();
 
 // ---- block-database loading (init_loadblocks.cpp) ----
 

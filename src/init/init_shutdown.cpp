@@ -33,12 +33,15 @@
 #include <util/streams.h>
 #include <util/sync.h>
 #include <util/tracethread.h>
+#include <util/ui_interface.h>
+#include <wallet/db.h>
 #include <wallet/wallet.h>
 #include <zmq/zmqnotificationinterface.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/thread.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -73,20 +76,22 @@ void WriteFeeEstimatesFile()
     CAutoFile est_fileout(std::fopen(pathNew.string().c_str(), "wb"), SERTYPE_DISK, CLIENT_VERSION);
     if (est_fileout.IsNull() || !mempool.WriteFeeEstimates(est_fileout) || !FileCommit(est_fileout.Get()) ||
         ::fclose(est_fileout.release()) != 0 || !RenameOver(pathNew, path) || !DirectoryCommit(path.parent_path())) {
-        LogPrintf("%s: Failed to write fee estimates to %s\n", "Shutdown", path.string());
+        const int nErr = errno;
+        LogPrintf("%s\n", DiskWriteFailure(strprintf("%s: Failed to write fee estimates to %s", "Shutdown", path.string()),
+                                           nErr, path.string()));
     }
 }
 
 } // namespace
 
-void Shutdown()
+bool Shutdown()
 {
     LogPrintf("%s: In progress...\n", __func__);
     // Created at the first call; try-locked so that a second thread arriving
     // while the first is inside returns at once instead of waiting.
     static std::recursive_mutex cs_Shutdown;
     std::unique_lock<std::recursive_mutex> lockShutdown(cs_Shutdown, std::try_to_lock);
-    if (!lockShutdown.owns_lock()) return;
+    if (!lockShutdown.owns_lock()) return true;
 
     RenameThread("korvane-shutoff");
     // Wakes RPC long polls that watch the pool's update counter.
@@ -117,9 +122,13 @@ void Shutdown()
         fFeeEstimatesInitialized = false;
     }
 
+    bool fFlushed = true;
     {
         LOCK(cs_main);
-        if (pcoinsTip != nullptr) FlushStateToDisk();
+        if (pcoinsTip != nullptr && !FlushStateToDisk()) {
+            LogPrintf("%s: the chain state could not be written to disk\n", __func__);
+            fFlushed = false;
+        }
         delete pcoinsTip;
         pcoinsTip = nullptr;
         delete pcoinscatcher;
@@ -129,7 +138,14 @@ void Shutdown()
         delete pblocktree;
         pblocktree = nullptr;
     }
-    if (pwalletMain) pwalletMain->Flush(true);
+    if (pwalletMain && !pwalletMain->Flush(true)) {
+        LogPrintf("%s: the wallet could not be written to disk; the next start recovers it from its logs\n", __func__);
+        fFlushed = false;
+        // Nothing else tells the user of a full disk here (debug.log may be
+        // on it too).
+        const std::string strShown = DiskFullUserMessage(bitdb.FlushFailure());
+        if (!strShown.empty()) uiInterface.ThreadSafeMessageBox(strShown, "", STYLE_MSG_ERROR);
+    }
 
     if (pzmqNotificationInterface) {
         UnregisterValidationInterface(pzmqNotificationInterface);
@@ -141,5 +157,6 @@ void Shutdown()
     pwalletMain = nullptr;
     globalVerifyHandle.reset();
     ECC_Stop();
-    LogPrintf("%s: done\n", __func__);
+    LogPrintf("%s: done%s\n", __func__, fFlushed ? "" : " (the final flush failed)");
+    return fFlushed;
 }

@@ -16,6 +16,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 
@@ -76,12 +77,21 @@ static bool SerializeFileDB(const std::string& prefix, const boost::filesystem::
     CAutoFile fileout(file, SERTYPE_DISK, CLIENT_VERSION);
     if (fileout.IsNull()) return error("%s: Failed to open file %s", "Write", pathTmp.string());
 
+    // A write that failed leaves no temporary file behind (each has a name
+    // of its own); a full disk is named with the file.
+    auto failed = [&](const std::string& strWhat) {
+        const int nErr = errno;
+        fileout.fclose();
+        boost::system::error_code ec;
+        boost::filesystem::remove(pathTmp, ec);
+        return error("%s: %s", "Write", DiskWriteFailure(strWhat, nErr, path.string()));
+    };
     try {
         fileout.write(ssData.data(), ssData.size());
     } catch (const std::exception& e) {
-        return error("%s: Serialize or I/O error - %s", "Write", e.what());
+        return failed(std::string("Serialize or I/O error - ") + e.what());
     }
-    if (!FileCommit(fileout.Get())) return error("%s: Serialize or I/O error - %s", "Write", "flush to disk failed");
+    if (!FileCommit(fileout.Get())) return failed("Serialize or I/O error - flush to disk failed");
     fileout.fclose();
 
     if (!RenameOver(pathTmp, path)) return error("%s: Rename-into-place failed", "Write");

@@ -13,8 +13,10 @@
 class CValidationState;
 
 // Sets the miscellaneous warning to strMessage, logs "*** <strMessage>",
-// shows userMessage (or, when it is empty, the translated "Error: A fatal
-// internal error occurred, see debug.log for details") through
+// shows userMessage (or, when it is empty, the disk-full message of
+// DiskFullUserMessage when strMessage holds a DiskFullReason, else the
+// translated "Error: A fatal internal error occurred, see debug.log for
+// details") through
 // uiInterface.ThreadSafeMessageBox with an empty caption and STYLE_MSG_ERROR,
 // and requests shutdown. The process keeps running until that shutdown
 // completes. Never throws: a message box that cannot be shown (no front end

@@ -127,11 +127,19 @@ bool WriteRecord(const char* prefix, const char* opener, const T& payload, CDisk
 {
     std::lock_guard<std::mutex> lock(cs_appendFiles);
     AppendFile& append = AppendFileOf(prefix);
+    errno = 0;
     FILE* file = AppendFileAt(pos, prefix);
-    if (!file) return error("%s: %s failed", func, opener);
+    if (!file) {
+        const int nErr = errno;
+        error("%s: %s failed", func, opener);
+        errno = nErr;
+        return false;
+    }
     // Borrowed, not owned: the kept file outlives this record.
     CAutoFile fileout(file, SERTYPE_DISK, CLIENT_VERSION);
     bool fOk = true;
+    // The cause of a failure, kept from the call that failed.
+    int nErr = 0;
     try {
         const unsigned int nSize = static_cast<unsigned int>(GetSerializeSize(payload, fileout.GetType(), fileout.GetVersion()));
         fileout.write(reinterpret_cast<const char*>(pchMessageStart), 4);
@@ -142,11 +150,18 @@ bool WriteRecord(const char* prefix, const char* opener, const T& payload, CDisk
         if (trailer) fileout << *trailer;
         append.nEnd = static_cast<long>(nPayloadPos) + nSize + (trailer ? static_cast<long>(trailer->size()) : 0);
     } catch (const std::exception& e) {
+        nErr = std::ferror(file) ? errno : 0;
         fOk = error("%s: I/O error - %s", func, e.what());
     }
     fileout.release();
-    if (fOk && std::fflush(file) != 0) fOk = error("%s: write failed: %s", func, std::strerror(errno));
-    if (!fOk) CloseAppendFile(append);
+    if (fOk && std::fflush(file) != 0) {
+        nErr = errno;
+        fOk = error("%s: write failed: %s", func, std::strerror(nErr));
+    }
+    if (!fOk) {
+        CloseAppendFile(append);
+        errno = nErr;
+    }
     return fOk;
 }
 
@@ -333,6 +348,18 @@ bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigne
 bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos, const unsigned char* pchMessageStart)
 {
     return WriteRecord("blk", "OpenBlockFile", block, pos, pchMessageStart, nullptr, "WriteBlockToDisk");
+}
+
+std::string BlockFileWriteFailure(const std::string& strWhat, int nErr, const CDiskBlockPos& pos, const char* prefix)
+{
+    if (!IsDiskFullError(nErr)) return strWhat;
+    std::string strFile;
+    try {
+        strFile = GetBlockPosFilename(pos, prefix).string();
+    } catch (const boost::filesystem::filesystem_error&) {
+        strFile = strprintf("%s%05u.dat", prefix, static_cast<unsigned int>(pos.nFile));
+    }
+    return DiskWriteFailure(strWhat, nErr, strFile);
 }
 
 bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint256& hashBlock,

@@ -118,8 +118,14 @@ bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigne
 
 /** Writes a blk record of block at pos (from FindBlockPos) and moves pos to
  * the block's payload offset. False (logged) when the file cannot be opened
- * or written; the caller aborts the node. */
+ * or written, with errno left at the cause (0 when none is known); the
+ * caller aborts the node. */
 bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos, const unsigned char* pchMessageStart);
+
+/** The reason a caller aborts the node with after a failed write to the
+ * `prefix` file of pos: strWhat, followed by the DiskFullReason naming that
+ * file when nErr (the errno the write left) means a full disk. */
+std::string BlockFileWriteFailure(const std::string& strWhat, int nErr, const CDiskBlockPos& pos, const char* prefix);
 
 /** Reads the block at pos (payload offset) and checks the proof of work of
  * its header on the scrypt hash. block is cleared first. False (logged) on a
@@ -163,8 +169,8 @@ StoredBlock ReadStoredBlock(CBlock& block, const CBlockIndex* pindex, const Cons
 /** Writes a rev record of blockundo at pos (from FindUndoPos), with the
  * checksum over hashBlock (the parent block's hash) and the undo bytes, and
  * moves pos to the payload offset. False (logged) when the file cannot be
- * opened or written; the caller aborts the node ("Failed to write undo
- * data"). */
+ * opened or written, with errno left at the cause as WriteBlockToDisk; the
+ * caller aborts the node ("Failed to write undo data"). */
 bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint256& hashBlock,
                      const unsigned char* pchMessageStart);
 

@@ -15,6 +15,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace dbwrapper_private {
@@ -33,11 +35,27 @@ leveldb::Options GetOptions(size_t nCacheSize)
     return options;
 }
 
+std::string DiskFullFile(const leveldb::Status& status)
+{
+    if (!status.IsIOError()) return std::string();
+    // LevelDB's file errors read "IO error: <file>: <strerror text>".
+    const std::string strText = status.ToString();
+    const std::string strPrefix = "IO error: ";
+    const std::string strSuffix = std::string(": ") + std::strerror(ENOSPC);
+    if (strText.size() < strPrefix.size() + strSuffix.size() || strText.compare(0, strPrefix.size(), strPrefix) != 0 ||
+        strText.compare(strText.size() - strSuffix.size(), strSuffix.size(), strSuffix) != 0) {
+        return std::string();
+    }
+    return strText.substr(strPrefix.size(), strText.size() - strPrefix.size() - strSuffix.size());
+}
+
 void HandleError(const leveldb::Status& status)
 {
     if (status.ok()) return;
     LogPrintf("%s\n", status.ToString());
     if (status.IsCorruption()) throw dbwrapper_error("Database corrupted");
+    const std::string strFullFile = DiskFullFile(status);
+    if (!strFullFile.empty()) throw dbwrapper_error("Database I/O error: " + DiskFullReason(strFullFile));
     if (status.IsIOError()) throw dbwrapper_error("Database I/O error");
     if (status.IsNotFound()) throw dbwrapper_error("Database entry missing");
     throw dbwrapper_error("Unknown database error");

@@ -34,7 +34,8 @@ static const size_t DBWRAPPER_PREALLOC_VALUE_SIZE = 1024;
 
 /** A database failure other than an absent record. what() is one of
  * "Database corrupted", "Database I/O error", "Database entry missing",
- * "Unknown database error". */
+ * "Unknown database error"; an I/O error of a full disk is "Database I/O
+ * error: " followed by the DiskFullReason naming LevelDB's file. */
 class dbwrapper_error : public std::runtime_error
 {
 public:
@@ -48,6 +49,10 @@ namespace dbwrapper_private {
 /** Nothing for a successful status; otherwise logs the status text and
  * throws dbwrapper_error with the message of its kind. */
 void HandleError(const leveldb::Status& status);
+
+/** The file a status of a full disk names ("IO error: <file>: No space left
+ * on device"); empty for every other status. */
+std::string DiskFullFile(const leveldb::Status& status);
 
 /** The options every database is opened with, for a cache of nCacheSize
  * bytes (half block cache, a quarter write buffer, Bloom filters, no

@@ -520,10 +520,13 @@ FlushDecision DecideFlush(FlushStateMode mode, int64_t nNow, int64_t nLastWrite,
  * to that height in prune mode. False on a disk or database failure: state
  * is then an error ("out of disk space") or the node has been aborted
  * ("Failed to write to block index database", "Failed to write to coin
- * database", "System error while flushing: ..."). */
+ * database", "System error while flushing: ..."; on a full disk followed
+ * by the DiskFullReason naming the file). */
 bool FlushStateToDisk(CValidationState& state, FlushStateMode mode, int nManualPruneHeight = 0);
-/** Always mode; a failure shows only through AbortNode. */
-void FlushStateToDisk();
+/** Always mode; false when the flush failed (shown through AbortNode, or
+ * a lack of space refused it), as at shutdown, where nothing else reports
+ * it. */
+bool FlushStateToDisk();
 /** Start-up in prune mode: sets fCheckForPruning, then mode None. */
 void PruneAndFlush();
 /** The prune command: mode None with a manual prune height (0 or less

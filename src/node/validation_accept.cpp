@@ -22,6 +22,7 @@
 #include <util/ui_interface.h>
 
 #include <cassert>
+#include <cerrno>
 #include <deque>
 #include <stdexcept>
 
@@ -212,8 +213,10 @@ bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, const uint256& has
         if (!FindBlockPos(state, blockPos, nBlockSize + 8, nHeight, block.GetBlockTime(), dbp != nullptr))
             return error("AcceptBlock(): FindBlockPos failed");
         if (dbp == nullptr) {
-            if (!WriteBlockToDisk(block, blockPos, chainparams.MessageStart()))
-                return AbortNode(state, "Failed to write block");
+            if (!WriteBlockToDisk(block, blockPos, chainparams.MessageStart())) {
+                const int nErr = errno;
+                return AbortNode(state, BlockFileWriteFailure("Failed to write block", nErr, blockPos, "blk"));
+            }
         }
         if (!ReceivedBlockTransactions(block, state, pindex, blockPos))
             return error("AcceptBlock(): ReceivedBlockTransactions failed");

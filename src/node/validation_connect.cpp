@@ -23,6 +23,7 @@
 #include <util/time.h>
 
 #include <cassert>
+#include <cerrno>
 
 namespace {
 
@@ -344,7 +345,8 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
                 return error("ConnectBlock(): FindUndoPos failed");
             }
             if (!UndoWriteToDisk(blockundo, _pos, hashPrevBlock, chainparams.MessageStart())) {
-                return AbortNode(state, "Failed to write undo data");
+                const int nErr = errno;
+                return AbortNode(state, BlockFileWriteFailure("Failed to write undo data", nErr, _pos, "rev"));
             }
             pindex->nUndoDataPos = _pos.nPos;
             pindex->nStatus |= BLOCK_HAVE_UNDO;

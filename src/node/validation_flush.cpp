@@ -15,6 +15,7 @@
 #include <node/txmempool.h>
 #include <node/validationinterface.h>
 #include <util/args.h>
+#include <util/files.h>
 #include <util/logging.h>
 #include <util/time.h>
 
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -162,7 +164,7 @@ namespace {
 // entries in one synced batch. The sets are emptied only once the batch is
 // on disk: were they emptied first, a failed write would let a later flush
 // record coins for blocks whose index entries never reached the database.
-bool WriteDirtyBlockIndex()
+bool WriteDirtyBlockIndex(std::string& strReason)
 {
     std::vector<std::pair<int, const CBlockFileInfo*>> vFiles;
     vFiles.reserve(setDirtyFileInfo.size());
@@ -175,6 +177,7 @@ bool WriteDirtyBlockIndex()
         if (!pblocktree->WriteBatchSync(vFiles, nLastBlockFile, vBlocks)) return false;
     } catch (const dbwrapper_error& e) {
         LogPrintf("%s: %s\n", __func__, e.what());
+        strReason = e.what();
         return false;
     }
     setDirtyFileInfo.clear();
@@ -184,14 +187,23 @@ bool WriteDirtyBlockIndex()
 
 // Flushes pcoinsTip. A failed chain-state batch throws (and every later one
 // refuses): both are the same failure to the caller.
-bool FlushCoinsCache()
+bool FlushCoinsCache(std::string& strReason)
 {
     try {
         return pcoinsTip->Flush();
     } catch (const dbwrapper_error& e) {
         LogPrintf("%s: %s\n", __func__, e.what());
+        strReason = e.what();
         return false;
     }
+}
+
+// The reason the node is aborted with after a failed database write: a
+// full disk is named with its file (the user sees it so), any other
+// failure was logged where it happened.
+std::string DatabaseWriteFailure(const std::string& strWhat, const std::string& strReason)
+{
+    return DiskFullUserMessage(strReason).empty() ? strWhat : strWhat + ": " + strReason;
 }
 
 } // namespace
@@ -243,7 +255,10 @@ bool FlushStateToDisk(CValidationState& state, FlushStateMode mode, int nManualP
             // below can point at data that is not yet on disk.
             // FlushBlockFile has already aborted the node when it fails.
             if (!FlushBlockFile()) return state.Error("Failed to commit block files to disk");
-            if (!WriteDirtyBlockIndex()) return AbortNode(state, "Failed to write to block index database");
+            std::string strReason;
+            if (!WriteDirtyBlockIndex(strReason)) {
+                return AbortNode(state, DatabaseWriteFailure("Failed to write to block index database", strReason));
+            }
             if (fFlushForPrune) UnlinkPrunedFiles(setFilesToPrune);
             nLastWrite = nNow;
         }
@@ -251,7 +266,10 @@ bool FlushStateToDisk(CValidationState& state, FlushStateMode mode, int nManualP
             if (!CheckDiskSpace(FLUSH_DISK_BYTES_PER_ENTRY * pcoinsTip->GetCacheSize())) {
                 return state.Error("out of disk space");
             }
-            if (!FlushCoinsCache()) return AbortNode(state, "Failed to write to coin database");
+            std::string strReason;
+            if (!FlushCoinsCache(strReason)) {
+                return AbortNode(state, DatabaseWriteFailure("Failed to write to coin database", strReason));
+            }
             nLastFlush = nNow;
         }
         if (d.fNotify) {
@@ -264,10 +282,10 @@ bool FlushStateToDisk(CValidationState& state, FlushStateMode mode, int nManualP
     return true;
 }
 
-void FlushStateToDisk()
+bool FlushStateToDisk()
 {
     CValidationState state;
-    FlushStateToDisk(state, FlushStateMode::Always);
+    return FlushStateToDisk(state, FlushStateMode::Always);
 }
 
 void PruneAndFlush()

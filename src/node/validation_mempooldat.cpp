@@ -19,6 +19,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -144,7 +145,9 @@ bool DumpMempool()
         file << mapDeltas;
 
         if (!FileCommit(file.Get())) {
-            LogPrintf("Failed to dump mempool: cannot commit %s. Continuing anyway.\n", pathNew.string());
+            const int nErr = errno;
+            LogPrintf("Failed to dump mempool: %s. Continuing anyway.\n",
+                      DiskWriteFailure("cannot commit " + pathNew.string(), nErr, path.string()));
             return false;
         }
         if (::fclose(file.release()) != 0) {
@@ -163,7 +166,8 @@ bool DumpMempool()
         const int64_t last = GetTimeMicros();
         LogPrintf("Dumped mempool: %gs to copy, %gs to dump\n", (mid - start) * 0.000001, (last - mid) * 0.000001);
     } catch (const std::exception& e) {
-        LogPrintf("Failed to dump mempool: %s. Continuing anyway.\n", e.what());
+        const int nErr = errno;
+        LogPrintf("Failed to dump mempool: %s. Continuing anyway.\n", DiskWriteFailure(e.what(), nErr, path.string()));
         return false;
     }
     return true;

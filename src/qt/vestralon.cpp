@@ -197,9 +197,9 @@ void KorvaneCore::shutdown()
         qDebug() << __func__ << ": Running Shutdown in thread";
         Interrupt(threadGroup);
         threadGroup.join_all();
-        Shutdown();
+        const bool fFlushed = Shutdown();
         qDebug() << __func__ << ": Shutdown finished";
-        Q_EMIT shutdownResult(1);
+        Q_EMIT shutdownResult(fFlushed ? 1 : 0);
     } catch (const std::exception& e) {
         handleRunawayException(&e);
     } catch (...) {
@@ -370,6 +370,9 @@ void KorvaneApplication::initializeResult(int retval)
 void KorvaneApplication::shutdownResult(int retval)
 {
     qDebug() << __func__ << ": Shutdown result: " << retval;
+    // A final flush that failed (a full disk, say) fails the run, even one
+    // whose start-up succeeded.
+    if (!retval) returnValue = 1;
     quit();
 }
 

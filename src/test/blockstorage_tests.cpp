@@ -12,6 +12,7 @@
 #include <compat/platform.h>
 #include <consensus/merkle.h>
 #include <consensus/validationstate.h>
+#include <node/abortnode.h>
 #include <node/pow.h>
 #include <node/validation.h>
 #include <script/script.h>
@@ -34,6 +35,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <functional>
 
@@ -132,26 +134,6 @@ std::string ReaderInLines(const CBlockUndo& undo)
     }
     return out;
 }
-
-// A tmpfs of the given size at a fresh directory, unmounted at the end.
-class Tmpfs
-{
-public:
-    explicit Tmpfs(const std::string& size)
-    {
-        m_ok = RunShellCommand("mount -t tmpfs -o size=" + size + " tmpfs '" + m_dir.Path() + "' 2>/dev/null") == 0;
-    }
-    ~Tmpfs()
-    {
-        if (m_ok) RunShellCommand("umount '" + m_dir.Path() + "'");
-    }
-    bool Mounted() const { return m_ok; }
-    const std::string& Path() const { return m_dir.Path(); }
-
-private:
-    TempDir m_dir;
-    bool m_ok;
-};
 
 class BlockStorageTest : public testing::Test
 {
@@ -754,7 +736,9 @@ TEST_F(BlockStorageTest, DiskFull)
 
 // A write that the volume cannot take is reported by WriteBlockToDisk
 // instead of being lost when the file closes: a large block fails in the
-// write itself, a small one only when its buffer is flushed.
+// write itself, a small one only when its buffer is flushed. Either way
+// errno tells the caller the disk is full, and the node is aborted with a
+// message that names the file.
 TEST_F(BlockStorageTest, WriteErrorIsReported)
 {
     CMutableTransaction big = SpendingTx(1, 7, false);
@@ -778,14 +762,29 @@ TEST_F(BlockStorageTest, WriteErrorIsReported)
         if (c.nFiller) WriteFile(fs::path(volume.Path()) / "filler", std::string(c.nFiller, 'x'));
         CDiskBlockPos pos(0, 0);
         bool ok = true;
+        int nErr = 0;
         std::string log;
         EXPECT_NO_THROW(log = CaptureLog([&] {
             LOCK(cs_main);
             ok = WriteBlockToDisk(c.block, pos, Params().MessageStart());
+            nErr = errno;
         }));
         EXPECT_FALSE(ok);
         EXPECT_EQ(log, c.log);
+        EXPECT_EQ(nErr, ENOSPC);
+
+        const std::string file = (m_blocks / "blk00000.dat").string();
+        const std::string reason = BlockFileWriteFailure("Failed to write block", nErr, pos, "blk");
+        EXPECT_EQ(reason, "Failed to write block: the disk is full: " + file + " could not be written");
+        m_boxes.clear();
+        CaptureLog([&] { AbortNode(reason); });
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].message,
+                  "Error: The disk is full: " + file + " could not be written. Free some disk space, then start Vestralon again.");
+        EXPECT_EQ(GetWarnings("statusbar"), reason);
     }
+    // Any other failure keeps the plain reason and the general message.
+    EXPECT_EQ(BlockFileWriteFailure("Failed to write block", EIO, CDiskBlockPos(0, 0), "blk"), "Failed to write block");
 }
 
 } // namespace

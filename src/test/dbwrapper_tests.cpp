@@ -266,3 +266,35 @@ TEST(DBWrapper, WipeOnlyWhenAsked)
     });
     EXPECT_NE(log.find("Wiping LevelDB in " + path.string() + "\n"), std::string::npos);
 }
+
+// A database on a volume that fills up: the failing write names the full
+// disk and LevelDB's own file (which lies in the database's folder); a
+// failure that is not a full disk keeps the plain text.
+TEST(DBWrapper, FullDiskNamesTheFile)
+{
+    Tmpfs volume("1m");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root): full-disk check skipped";
+    const fs::path path = fs::path(volume.Path()) / "db";
+    CDBWrapper db(path, CACHE);
+    // Larger than the volume, in batches that each go to the log.
+    std::string error = "no error";
+    for (uint32_t i = 0; i < 400 && error == "no error"; i++) {
+        error = DbErrorOf([&] {
+            CDBBatch batch(db);
+            for (uint32_t j = 0; j < 16; j++) batch.Write(std::make_pair(i, j), std::vector<unsigned char>(200, 0x5a));
+            db.WriteBatch(batch, true);
+        });
+    }
+    const std::string prefix = "Database I/O error: the disk is full: ";
+    const std::string suffix = " could not be written";
+    ASSERT_EQ(error.compare(0, prefix.size(), prefix), 0) << error;
+    ASSERT_GT(error.size(), prefix.size() + suffix.size()) << error;
+    EXPECT_EQ(error.compare(error.size() - suffix.size(), suffix.size(), suffix), 0) << error;
+    // A log or a table of a compaction (removed again after the failure).
+    const fs::path file = error.substr(prefix.size(), error.size() - prefix.size() - suffix.size());
+    EXPECT_EQ(file.parent_path(), path) << error;
+    EXPECT_TRUE(file.extension() == ".log" || file.extension() == ".ldb") << error;
+
+    EXPECT_EQ(dbwrapper_private::DiskFullFile(leveldb::Status::IOError(path.string() + "/LOCK", "Permission denied")), "");
+    EXPECT_EQ(dbwrapper_private::DiskFullFile(leveldb::Status::Corruption("No space left on device")), "");
+}

@@ -7,6 +7,8 @@
 #include <compat/platform.h>
 #include <util/logging.h>
 #include <util/random.h>
+#include <util/strformat.h>
+#include <util/ui_interface.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/thread/thread.hpp>
@@ -91,6 +93,37 @@ bool TruncateFile(FILE* file, unsigned int length)
 {
     if (std::fflush(file) != 0) return false;
     return FileTruncate(fileno(file), length);
+}
+
+namespace {
+const char DISK_FULL_PREFIX[] = "the disk is full: ";
+const char DISK_FULL_SUFFIX[] = " could not be written";
+} // namespace
+
+bool IsDiskFullError(int err)
+{
+    return err == ENOSPC || err == EDQUOT;
+}
+
+std::string DiskFullReason(const std::string& file)
+{
+    return DISK_FULL_PREFIX + file + DISK_FULL_SUFFIX;
+}
+
+std::string DiskWriteFailure(const std::string& strWhat, int err, const std::string& file)
+{
+    return IsDiskFullError(err) ? strWhat + ": " + DiskFullReason(file) : strWhat;
+}
+
+std::string DiskFullUserMessage(const std::string& text)
+{
+    const size_t nStart = text.find(DISK_FULL_PREFIX);
+    if (nStart == std::string::npos) return std::string();
+    const size_t nFile = nStart + std::strlen(DISK_FULL_PREFIX);
+    const size_t nEnd = text.find(DISK_FULL_SUFFIX, nFile);
+    if (nEnd == std::string::npos) return std::string();
+    return strprintf(_("Error: The disk is full: %s could not be written. Free some disk space, then start Vestralon again."),
+                     text.substr(nFile, nEnd - nFile));
 }
 
 void AllocateFileRange(FILE* file, unsigned int offset, unsigned int length)

@@ -63,6 +63,25 @@ bool TruncateFile(FILE* file, unsigned int length);
 // and content. Nothing is reported; a failure is logged.
 void AllocateFileRange(FILE* file, unsigned int offset, unsigned int length);
 
+// Whether err, an errno value (Berkeley DB returns them as well), means the
+// volume is full: no space left on it, or the user's disk quota used up.
+bool IsDiskFullError(int err);
+
+// The reason of a write to `file` that failed on a full disk, for the log,
+// the node's warning and RPC errors: "the disk is full: <file> could not be
+// written".
+std::string DiskFullReason(const std::string& file);
+
+// strWhat, followed by ": " and the DiskFullReason naming `file` when err
+// (the errno a failed write left) means a full disk; strWhat alone for any
+// other failure.
+std::string DiskWriteFailure(const std::string& strWhat, int err, const std::string& file);
+
+// When `text` holds a reason made by DiskFullReason, the translated message
+// the user sees: "Error: The disk is full: <file> could not be written. Free
+// some disk space, then start Vestralon again." Empty for any other text.
+std::string DiskFullUserMessage(const std::string& text);
+
 // Raises the process's limit on open files to nMinFD when it is lower, as far
 // as the hard limit allows, and returns the limit then in force. Start-up
 // sizes its connection counts from the answer.

@@ -142,6 +142,8 @@ bool CDBEnv::Open(const fs::path& pathIn)
     CommitLogFolder(strEnvHome);
 
     fEnvOpen = true;
+    fLogsNeeded = false;
+    strFlushFailure.clear();
     fMockEnv = false;
     return true;
 }
@@ -208,12 +210,20 @@ DbTxn* CDBEnv::NewTxn(int flags, DbTxn* parent)
     return ptxn;
 }
 
-void CDBEnv::CheckpointLSN(const std::string& strFile)
+bool CDBEnv::CheckpointLSN(const std::string& strFile)
 {
-    pDbEnv->txn_checkpoint(0, 0, 0);
-    if (fMockEnv) return;
-    CommitLogFolder(strEnvHome);
-    pDbEnv->lsn_reset(strFile.c_str(), 0);
+    int ret = pDbEnv->txn_checkpoint(0, 0, 0);
+    if (!fMockEnv) CommitLogFolder(strEnvHome);
+    // A file whose checkpoint failed still needs the logs: its pages keep
+    // their log positions for the next recovery.
+    if (ret == 0 && !fMockEnv) ret = pDbEnv->lsn_reset(strFile.c_str(), 0);
+    if (ret == 0) return true;
+    fLogsNeeded = true;
+    const std::string strPath = (fs::path(strEnvHome) / strFile).string();
+    strFlushFailure = IsDiskFullError(ret) ? DiskFullReason(strPath)
+                                           : strprintf("error %d flushing %s: %s", ret, strPath, DbEnv::strerror(ret));
+    LogPrintf("CDBEnv::CheckpointLSN: %s; its changes stay in the database logs\n", strFlushFailure);
+    return false;
 }
 
 void CDBEnv::CloseDb(const std::string& strFile)
@@ -317,13 +327,13 @@ bool CDBEnv::Salvage(const std::string& strFile, bool fAggressive, std::vector<S
     return result == 0;
 }
 
-void CDBEnv::Flush(bool fShutdown)
+bool CDBEnv::Flush(bool fShutdown)
 {
     const int64_t nStart = GetTimeMillis();
     const char* pszShutdown = fShutdown ? "true" : "false";
     const char* pszState = fEnvOpen ? "" : " database not started";
     LogPrint("db", "CDBEnv::Flush: Flush(%s)%s\n", pszShutdown, pszState);
-    if (!fEnvOpen) return;
+    if (!fEnvOpen) return true;
     {
         LOCK(cs_env);
         std::map<std::string, int>::iterator mi = mapFileUseCount.begin();
@@ -333,11 +343,8 @@ void CDBEnv::Flush(bool fShutdown)
             LogPrint("db", "CDBEnv::Flush: Flushing %s (refcount = %d)...\n", strFile, nRefCount);
             if (nRefCount == 0) {
                 CloseDb(strFile);
-                LogPrint("db", "CDBEnv::Flush: %s checkpoint\n", strFile);
-                pDbEnv->txn_checkpoint(0, 0, 0);
-                if (!fMockEnv) CommitLogFolder(strEnvHome);
-                LogPrint("db", "CDBEnv::Flush: %s detach\n", strFile);
-                if (!fMockEnv) pDbEnv->lsn_reset(strFile.c_str(), 0);
+                LogPrint("db", "CDBEnv::Flush: %s checkpoint and detach\n", strFile);
+                CheckpointLSN(strFile);
                 LogPrint("db", "CDBEnv::Flush: %s closed\n", strFile);
                 mapFileUseCount.erase(mi++);
             } else {
@@ -348,9 +355,12 @@ void CDBEnv::Flush(bool fShutdown)
         if (fShutdown) {
             char** listp;
             if (mapFileUseCount.empty()) {
-                pDbEnv->log_archive(&listp, DB_ARCH_REMOVE);
+                // The logs stay whole while any file needs them; the next
+                // start recovers from them.
+                const bool fKeepLogs = fLogsNeeded;
+                if (!fKeepLogs) pDbEnv->log_archive(&listp, DB_ARCH_REMOVE);
                 Close();
-                if (!fMockEnv) {
+                if (!fMockEnv && !fKeepLogs) {
                     // At exit: a folder that cannot be deleted is left for
                     // the next start, which recovers from it.
                     try {
@@ -362,6 +372,7 @@ void CDBEnv::Flush(bool fShutdown)
             }
         }
     }
+    return !fLogsNeeded;
 }
 
 // 100 ms apart.
@@ -613,7 +624,30 @@ bool CDB::CommitTxn()
     if (!pDb || !pActiveTxn) return false;
     const int ret = pActiveTxn->commit(0);
     pActiveTxn = nullptr;
+    NoteWrite(ret);
     return ret == 0;
+}
+
+namespace {
+// The WriteFailure text of the calling thread's last write.
+thread_local std::string strThreadWriteFailure;
+} // namespace
+
+void CDB::NoteWrite(int ret)
+{
+    if (ret != 0) nLastWriteError = ret;
+    strThreadWriteFailure = ret == 0 ? std::string() : WriteFailure();
+}
+
+std::string CDB::WriteFailure() const
+{
+    if (!IsDiskFullError(nLastWriteError)) return std::string();
+    return ": " + DiskFullReason((fs::path(bitdb.Home()) / strFile).string());
+}
+
+std::string CDB::LastWriteFailure()
+{
+    return strThreadWriteFailure;
 }
 
 bool CDB::AbortTxn()

@@ -48,6 +48,12 @@ private:
     std::string strEnvHome;
     FILE* pErrFile; // "db.log" of the last Open, kept open
     std::string strErrFile;
+    // A file's checkpoint or detach failed since the environment opened
+    // (a full disk, say): its changes are in the logs alone, which
+    // therefore stay. strFlushFailure: the reason logged for the last one.
+    // Both guarded by cs_env, which every checkpoint's caller holds.
+    bool fLogsNeeded = false;
+    std::string strFlushFailure;
 
 public:
     // Guards mapFileUseCount, mapOpenDb and every opening, closing,
@@ -112,15 +118,24 @@ public:
     static bool ParseSalvageDump(const std::string& strDump, std::vector<SalvagedRecord>& vResult);
 
     // Checkpoints and, on disk, rewrites the file's page LSNs so that the
-    // file no longer needs the environment's logs.
-    void CheckpointLSN(const std::string& strFile);
+    // file no longer needs the environment's logs. False (logged, naming a
+    // full disk as such) when either step failed: the logs are then kept
+    // until the environment is opened again.
+    bool CheckpointLSN(const std::string& strFile);
     // Closes the shared Db of the file (if any); the entry stays with null.
     void CloseDb(const std::string& strFile);
     bool RemoveDb(const std::string& strFile);
     // Detaches every file not in use. With fShutdown and no file in use,
     // also removes old logs, closes the environment and deletes its log
-    // folder.
-    void Flush(bool fShutdown);
+    // folder. While a file whose checkpoint or detach failed (a full disk,
+    // say; now or in an earlier flush) depends on the logs, nothing of them
+    // is removed, so that the next start recovers every committed change
+    // from them, and the result is false.
+    bool Flush(bool fShutdown);
+    // The reason of the last checkpoint or detach that failed since the
+    // environment opened (a DiskFullReason for a full disk); empty when
+    // none did.
+    const std::string& FlushFailure() const { return strFlushFailure; }
     void Close();
 
     // A new top-level transaction, or a child of `parent`; null on failure.
@@ -191,6 +206,9 @@ protected:
     DbTxn* pActiveTxn;
     bool fReadOnlyHandle;
     bool fFlushAtClose;
+    // The library's code of the last failed write, erase or commit (an
+    // errno value or a DB_ code); 0 when none failed.
+    int nLastWriteError = 0;
 
 public:
     explicit CDB(const std::string& strFilename, const char* pszMode = "r+", bool fFlushAtCloseIn = true);
@@ -202,6 +220,15 @@ public:
     // and, with flush-at-close, checkpoints. Idempotent.
     void Close();
     void Flush();
+
+    // After a failed write, erase or commit on this handle: ": " followed by
+    // the DiskFullReason naming the file when the library reported a full
+    // disk (for the message of the failed step); otherwise empty.
+    std::string WriteFailure() const;
+    // The same for the last write, erase or commit on any handle of the
+    // calling thread (empty after one that succeeded): for a step whose
+    // handle is gone.
+    static std::string LastWriteFailure();
 
     // Copies the file record by record into a fresh file (leaving out the
     // records whose key starts with pszSkip) and replaces the file with it.
@@ -275,6 +302,7 @@ protected:
         int ret = pDb->put(pActiveTxn, &datKey, &datValue, (fOverwrite ? 0 : DB_NOOVERWRITE));
         memory_cleanse(datKey.get_data(), datKey.get_size());
         memory_cleanse(datValue.get_data(), datValue.get_size());
+        NoteWrite(ret);
         return ret == 0;
     }
 
@@ -288,6 +316,7 @@ protected:
         Dbt datKey(ssKey.data(), ssKey.size());
         int ret = pDb->del(pActiveTxn, &datKey, 0);
         memory_cleanse(datKey.get_data(), datKey.get_size());
+        NoteWrite(ret == DB_NOTFOUND ? 0 : ret);
         return ret == 0 || ret == DB_NOTFOUND;
     }
 
@@ -346,10 +375,14 @@ protected:
             txn->abort();
             return false;
         }
-        return txn->commit(0) == 0;
+        const int ret = txn->commit(0);
+        NoteWrite(ret);
+        return ret == 0;
     }
 
 private:
+    // Records the library's answer to a write, erase or commit.
+    void NoteWrite(int ret);
     static bool WriteRefused(const std::exception& e);
     static bool SwapInRewrittenFile(const std::string& strFile, const std::string& strFileRes);
 };

@@ -45,9 +45,9 @@ CWallet::~CWallet()
     pwalletdbEncryption = nullptr;
 }
 
-void CWallet::Flush(bool fShutdown)
+bool CWallet::Flush(bool fShutdown)
 {
-    bitdb.Flush(fShutdown);
+    return bitdb.Flush(fShutdown);
 }
 
 bool CWallet::IsHDEnabled() const

@@ -292,8 +292,9 @@ public:
     CWallet(const CWallet&) = delete;
     CWallet& operator=(const CWallet&) = delete;
 
-    // Flushes the whole database environment bitdb (CDBEnv::Flush).
-    void Flush(bool fShutdown);
+    // Flushes the whole database environment bitdb (CDBEnv::Flush); false
+    // when a file's changes had to stay in the database logs.
+    bool Flush(bool fShutdown);
 
     // The help text of the wallet options; the debugging ones with showDebug.
     static std::string GetWalletHelpString(bool showDebug);

@@ -46,7 +46,8 @@ CPubKey CWallet::GenerateNewKey()
     mapKeyMeta[pubkey.GetID()] = metadata;
     UpdateTimeFirstKey(nCreationTime);
 
-    if (!AddKeyPubKey(secret, pubkey)) throw std::runtime_error(std::string(__func__) + ": AddKey failed");
+    if (!AddKeyPubKey(secret, pubkey))
+        throw std::runtime_error(std::string(__func__) + ": AddKey failed" + CDB::LastWriteFailure());
     return pubkey;
 }
 
@@ -71,8 +72,11 @@ void CWallet::DeriveNewChildKey(CKeyMetadata& metadata, CKey& secret)
     } while (HaveKey(childKey.key.GetPubKey().GetID()));
     secret = childKey.key;
 
-    if (fHasFile && !CWalletDB(strWalletFileName).WriteHDChain(hdChainState))
-        throw std::runtime_error(std::string(__func__) + ": Writing HD chain model failed");
+    if (fHasFile) {
+        CWalletDB walletdb(strWalletFileName);
+        if (!walletdb.WriteHDChain(hdChainState))
+            throw std::runtime_error(std::string(__func__) + ": Writing HD chain model failed" + walletdb.WriteFailure());
+    }
 }
 
 CPubKey CWallet::GenerateNewHDMasterKey()
@@ -112,8 +116,11 @@ bool CWallet::SetHDMasterKey(const CPubKey& pubkey)
 bool CWallet::SetHDChain(const CHDChain& chain, bool fMemoryOnly)
 {
     LOCK(cs_wallet);
-    if (!fMemoryOnly && fHasFile && !CWalletDB(strWalletFileName).WriteHDChain(chain))
-        throw std::runtime_error(std::string(__func__) + ": writing chain failed");
+    if (!fMemoryOnly && fHasFile) {
+        CWalletDB walletdb(strWalletFileName);
+        if (!walletdb.WriteHDChain(chain))
+            throw std::runtime_error(std::string(__func__) + ": writing chain failed" + walletdb.WriteFailure());
+    }
     hdChainState = chain;
     return true;
 }
@@ -176,7 +183,7 @@ static unsigned int KeyPoolOption()
 static void AddPoolKey(CWallet& wallet, CWalletDB& walletdb, int64_t nIndex, const char* pszCaller)
 {
     if (!walletdb.WritePool(nIndex, CKeyPool(wallet.GenerateNewKey())))
-        throw std::runtime_error(std::string(pszCaller) + ": writing generated key failed");
+        throw std::runtime_error(std::string(pszCaller) + ": writing generated key failed" + walletdb.WriteFailure());
     wallet.setKeyPool.insert(nIndex);
 }
 

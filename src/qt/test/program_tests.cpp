@@ -6,8 +6,9 @@
 // created for help and version, each start-up error box (missing or
 // file-named data directory, unparsable, folder-named or garbage
 // configuration, both test networks, a locked data directory), the chooser
-// on a fresh home, a normal start stopped by RPC "stop" and by SIGTERM, and
-// the splash screen (title, size, and closing it during a slow start).
+// on a fresh home, a normal start stopped by RPC "stop" and by SIGTERM, the
+// splash screen (title, size, and closing it during a slow start), and a
+// stop on a full disk.
 //
 // Success paths run on the offscreen platform. Boxes and windows are driven
 // on a private Xvfb server: xdotool finds windows by title and presses keys;
@@ -26,10 +27,14 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
+using ProgramRun::Result;
 using ProgramRun::Rpc;
 
 // RPC on a port the system found free for each run, so that parallel test
@@ -238,6 +243,87 @@ private Q_SLOTS:
         QVERIFY(text.endsWith("Shutdown: done\n"));
         // The main window never appeared.
         QCOMPARE(text.count("Platform customization"), 1); // the first run only
+    }
+
+    // The data directory on a small tmpfs (mounted here: needs root) that
+    // fills up: a new address names the full disk and the wallet file, the
+    // final flush fails, and once its error box is answered the program
+    // ends with exit code 1; with space freed the next start has every
+    // block, also those mined on the full disk.
+    void fullDiskFailsTheStop()
+    {
+        if (!g_x) QSKIP("no Xvfb/xdotool");
+        Run run;
+        QDir().mkpath(run.data());
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=96m", "tmpfs", run.data()}) != 0)
+            QSKIP("cannot mount a tmpfs here (needs root)");
+        // Destroyed before the run's folder; a run that failed half-way is
+        // ended first, so that nothing keeps the volume busy.
+        struct Unmount {
+            Run& run;
+            ~Unmount()
+            {
+                if (run.proc.state() != QProcess::NotRunning) {
+                    run.proc.kill();
+                    run.proc.waitForFinished();
+                }
+                QProcess::execute("umount", {run.data()});
+            }
+        } unmount{run};
+        const QStringList args = {"-keypool=5", "-flushwallet=0", "-nosplash"};
+        const int port = ProgramRun::FreePort();
+        run.start(NodeArgs(run, port, args), true);
+        QVERIFY(run.waitLog("init message: Done loading"));
+        QVERIFY(!WaitWindow("Vestralon Core - Wallet [regtest]").isEmpty());
+        QVERIFY(Rpc(port, "generate", "[101]").contains("result"));
+        const QString address = Result(port, "getnewaddress").toString();
+        QVERIFY(!address.isEmpty());
+
+        // Every byte of the volume taken, down to the last half kilobyte.
+        const QByteArray filler = (run.data() + "/filler").toLocal8Bit();
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        const std::vector<char> zeros(1 << 20, 0);
+        for (size_t piece = zeros.size(); piece >= 512;) {
+            if (::write(fd, zeros.data(), piece) != static_cast<ssize_t>(piece)) piece /= 2;
+        }
+        ::close(fd);
+
+        // Blocks go on into the room their file reserved ahead.
+        QVERIFY(Result(port, "generatetoaddress", "[3,\"" + address.toUtf8() + "\"]").isArray());
+        QByteArray reply;
+        for (int i = 0; i < 10 && !reply.contains("\"error\":{"); i++) reply = Rpc(port, "getnewaddress");
+        const QByteArray named = "the disk is full: " + run.data().toUtf8() + "/regtest/wallet.dat could not be written";
+        QVERIFY2(reply.contains(named), reply.constData());
+
+        // The chain state's flush and the wallet's each show their box.
+        QVERIFY(Rpc(port, "stop").contains("stopping"));
+        int nBoxes = 0;
+        for (int i = 0; i < 4; i++) {
+            const QString box = WaitWindow("Vestralon - Error", nBoxes ? 5000 : 20000);
+            if (box.isEmpty()) break;
+            PressKey(box, "Return");
+            nBoxes++;
+            // Gone before the next one is looked for.
+            QElapsedTimer closing;
+            closing.start();
+            while (X({"xdotool", "search", "--onlyvisible", "--name", "^Vestralon - Error$"}).split('\n').contains(box) &&
+                   closing.elapsed() < 5000) {
+                QTest::qWait(100);
+            }
+        }
+        QCOMPARE(nBoxes, 2);
+        QCOMPARE(run.finish(), 1);
+
+        QVERIFY(QFile::remove(QString::fromLocal8Bit(filler)));
+        run.start(NodeArgs(run, port, args), false);
+        QVERIFY(run.waitLog("init message: Done loading"));
+        QElapsedTimer t;
+        t.start();
+        while (Result(port, "getblockcount").toInt() < 104 && t.elapsed() < 30000) QTest::qWait(100);
+        QCOMPARE(Result(port, "getblockcount").toInt(), 104);
+        QVERIFY(Rpc(port, "stop").contains("stopping"));
+        QCOMPARE(run.finish(), 0);
     }
 };
 

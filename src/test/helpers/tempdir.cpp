@@ -26,6 +26,16 @@ TempDir::~TempDir()
     boost::filesystem::remove_all(m_path, ec);
 }
 
+Tmpfs::Tmpfs(const std::string& size)
+{
+    m_ok = Shell("mount -t tmpfs -o size=" + size + " tmpfs '" + m_dir.Path() + "' 2>/dev/null") == 0;
+}
+
+Tmpfs::~Tmpfs()
+{
+    if (m_ok) Shell("umount '" + m_dir.Path() + "'");
+}
+
 void UseDataDir(const std::string& path)
 {
     ForceSetArg("-datadir", path);

@@ -22,6 +22,25 @@ private:
     std::string m_path;
 };
 
+// A fresh tmpfs of `size` (mount's size option: "1m", "60m") mounted on a
+// TempDir, unmounted when the object is destroyed. Mounting needs root:
+// Mounted() tells whether it worked, and callers skip when it did not.
+class Tmpfs
+{
+public:
+    explicit Tmpfs(const std::string& size);
+    ~Tmpfs();
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+
+    bool Mounted() const { return m_ok; }
+    const std::string& Path() const { return m_dir.Path(); }
+
+private:
+    TempDir m_dir;
+    bool m_ok;
+};
+
 // Points the node's data directory at `path` (-datadir) and forgets the
 // one it had worked out.
 void UseDataDir(const std::string& path);

@@ -24,7 +24,8 @@
 //           "READY <pid>" and waits until shutdown is requested (SIGTERM,
 //           SIGINT or the RPC command stop), then logs "inittest: shutdown
 //           requested", runs Interrupt, joins the node's threads, runs
-//           Shutdown and prints "STOPPED". A failed sanity check or main
+//           Shutdown and prints "STOPPED" (exit code 1 when the final
+//           flush failed, as the program's). A failed sanity check or main
 //           sequence also runs Shutdown (as the core worker does after any
 //           failed start-up) and prints "FAILED <stage>"; an exception
 //           leaving the sequence is printed first as "EXCEPTION <text>".
@@ -127,12 +128,13 @@ bool RecordQuestion(const std::string& message, const std::string& noninteractiv
     return NextAnswer();
 }
 
-// The core worker's stopping sequence: interrupt, join, shut down.
-void StopNode(boost::thread_group& threadGroup)
+// The core worker's stopping sequence: interrupt, join, shut down. False
+// when the final flush failed.
+bool StopNode(boost::thread_group& threadGroup)
 {
     Interrupt(threadGroup);
     threadGroup.join_all();
-    Shutdown();
+    return Shutdown();
 }
 
 int Fail(const char* stage)
@@ -351,7 +353,7 @@ int main(int argc, char* argv[])
     Out(strprintf("READY %d", (int)getpid()));
     while (!ShutdownRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     LogPrintf("inittest: shutdown requested\n");
-    StopNode(threadGroup);
+    const bool fFlushed = StopNode(threadGroup);
     Out("STOPPED");
-    return 0;
+    return fFlushed ? 0 : 1;
 }

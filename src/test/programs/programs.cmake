@@ -12,7 +12,8 @@ foreach(suite init_tests init_main_tests init_node_tests httprpc_tests rpc_hosti
               p2p_node_tests p2p_timeout_tests net_outbound_tests p2p_sync_tests p2p_cmpct_tests p2p_load_tests
               rpc_net_tests rest_tests rpc_mining_tests rpc_rawtransaction_tests
               rpc_blockchain_http_tests rpc_wallet_http_tests rpc_wallet_dump_http_tests
-              rpc_wallet_fund_http_tests rpc_wallet_history_http_tests index_recovery_tests chainmaint_tests)
+              rpc_wallet_fund_http_tests rpc_wallet_history_http_tests index_recovery_tests chainmaint_tests
+              disk_full_tests)
   if(TARGET ${suite})
     add_dependencies(${suite} inittest)
     target_compile_definitions(${suite} PRIVATE VESTRALON_INITTEST="$<TARGET_FILE:inittest>")

@@ -149,9 +149,11 @@ struct Run {
     }
 
     // The exit code, or -1 when it did not end in time (it is killed then).
+    // A process that already ended (while a wait ran the event loop) has
+    // its code at once: waitForFinished is false for it.
     int finish(int timeoutMs = 30000)
     {
-        if (!proc.waitForFinished(timeoutMs)) {
+        if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(timeoutMs)) {
             proc.kill();
             proc.waitForFinished();
             return -1;
