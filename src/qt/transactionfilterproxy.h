@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QSortFilterProxyModel>
 
+class TransactionTableModel;
+
 /**
  * Sorts and filters the rows of a TransactionTableModel for a view: by date
  * range, record type, watch-only involvement, a search text found in the
@@ -16,7 +18,9 @@
  * conflicted rows; a row limit caps the reported row count.
  *
  * Runs on the GUI thread. Every row test makes a source index, which
- * refreshes that row's status when the core locks are free.
+ * refreshes that row's status when the core locks are free. Over the
+ * history table, a new block re-runs the row test only for the rows the
+ * table announces as changed; the shown rows are repainted.
  */
 class TransactionFilterProxy : public QSortFilterProxyModel
 {
@@ -56,6 +60,9 @@ public:
     void setShowInactive(bool showInactive);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Over a TransactionTableModel the row test reads the records directly,
+    // and a refresh of the confirmations repaints the shown rows.
+    void setSourceModel(QAbstractItemModel* sourceModel) override;
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
@@ -69,6 +76,15 @@ private:
     CAmount minAmount;
     int limitRows;
     bool showInactive;
+    // dateFrom and dateTo as milliseconds since 1970.
+    qint64 dateFromMs;
+    qint64 dateToMs;
+    // The source when it is the history table, else null.
+    TransactionTableModel* table = nullptr;
+    QMetaObject::Connection confirmationsConnection;
+
+    // A data change of the Status and ToAddress columns of every row.
+    void repaintRows();
 };
 
 #endif // VESTRALON_QT_TRANSACTIONFILTERPROXY_H
