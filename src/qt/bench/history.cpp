@@ -388,11 +388,12 @@ void HistoryFirstPage(benchmark::State& state)
 BENCHMARK(HistoryFirstPage)->Arg(20000)->Arg(100000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A burst of 500 blocks mined on another thread (as blocks arrive from
-// peers) while the GUI thread runs its event loop with both views shown and
-// the wallet model's 250 ms poll; every 20 ms a mouse click is posted to
-// the table and the time until the table gets it is taken. Reported: the
-// slowest and the 99th-percentile answer over the burst (goal: within
-// 100 ms).
+// peers, one every 10 ms, so that about 20 polls see a new height) while
+// the GUI thread runs its event loop with both views shown and the wallet
+// model's 250 ms poll; every 5 ms a third thread posts a mouse click to the
+// table, as the window system's events come in at any moment, and the time
+// until the table gets it is taken. Reported: the slowest and the
+// 99th-percentile answer over the burst (goal: within 100 ms).
 void HistoryClickDuringBurst(benchmark::State& state)
 {
     HistoryWallet& w = History(state.range(0));
@@ -401,14 +402,15 @@ void HistoryClickDuringBurst(benchmark::State& state)
     QWidget* target = views.table.viewport();
 
     struct ClickWatch : QObject {
-        std::chrono::steady_clock::time_point posted;
-        bool pending = false;
+        std::atomic<int64_t> postedNs{0}; // steady clock; 0: none pending
         std::vector<double> latencies;
         bool eventFilter(QObject* obj, QEvent* ev) override
         {
-            if (ev->type() == QEvent::MouseButtonPress && pending) {
-                latencies.push_back(MsSince(posted));
-                pending = false;
+            const int64_t posted = postedNs.load();
+            if (ev->type() == QEvent::MouseButtonPress && posted != 0) {
+                const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+                latencies.push_back((now - posted) / 1e6);
+                postedNs = 0;
             }
             return QObject::eventFilter(obj, ev);
         }
@@ -419,29 +421,34 @@ void HistoryClickDuringBurst(benchmark::State& state)
         watch.latencies.clear();
         std::atomic<bool> done(false);
         std::thread miner([&] {
-            w.chain->MineEmpty(500);
+            for (int b = 0; b < 500; b++) {
+                w.chain->MineEmpty(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             done = true;
         });
-        const auto start = std::chrono::steady_clock::now();
-        QTimer clicker;
-        QObject::connect(&clicker, &QTimer::timeout, [&] {
-            if (watch.pending) return;
-            const QPoint at(10, 10);
-            watch.posted = std::chrono::steady_clock::now();
-            watch.pending = true;
-            QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton,
-                                                                Qt::LeftButton, Qt::NoModifier));
-            QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton,
-                                                                Qt::NoButton, Qt::NoModifier));
+        std::atomic<bool> stop(false);
+        std::thread clicker([&] {
+            while (!stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (watch.postedNs.load() != 0) continue;
+                const QPoint at(10, 10);
+                watch.postedNs = std::chrono::steady_clock::now().time_since_epoch().count();
+                QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton,
+                                                                    Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton,
+                                                                    Qt::NoButton, Qt::NoModifier));
+            }
         });
-        clicker.start(20);
+        const auto start = std::chrono::steady_clock::now();
         while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         miner.join();
         // The last blocks' poll and repaint, then the last click.
         QEventLoop settle;
         QTimer::singleShot(300, &settle, &QEventLoop::quit);
         settle.exec();
-        clicker.stop();
+        stop = true;
+        clicker.join();
         QCoreApplication::processEvents();
         state.SetIterationTime(MsSince(start) / 1000.0);
     }
