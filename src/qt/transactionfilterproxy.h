@@ -7,6 +7,7 @@
 #include <util/amount.h>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 
 class TransactionTableModel;
@@ -79,8 +80,9 @@ private:
     // dateFrom and dateTo as milliseconds since 1970.
     qint64 dateFromMs;
     qint64 dateToMs;
-    // The source when it is the history table, else null.
-    TransactionTableModel* table = nullptr;
+    // The source when it is the history table, else null (also once the
+    // table is gone).
+    QPointer<TransactionTableModel> table;
     QMetaObject::Connection confirmationsConnection;
 
     // A data change of the Status and ToAddress columns of every row.

@@ -22,12 +22,8 @@
 #include <consensus/validationstate.h>
 #include <node/validation.h>
 #include <qt/test/util/qtapp.h>
-#include <rpc/parameters.h>
-#include <rpc/register.h>
 #include <script/standard.h>
 #include <test/helpers/ecc.h>
-#include <test/helpers/rpccall.h>
-#include <test/helpers/rpctables.h>
 #include <test/helpers/walletchain.h>
 #include <util/random.h>
 #include <util/time.h>
@@ -60,13 +56,6 @@ protected:
     {
         QtTestApp();
         WalletChainTest::SetUp();
-        RegisterRpcTablesOnce({RegisterBlockchainRPCCommands, RegisterWalletRPCCommands});
-        pwalletMain = wallet.get();
-    }
-    void TearDown() override
-    {
-        pwalletMain = nullptr;
-        WalletChainTest::TearDown();
     }
 
     static std::unique_ptr<TransactionFilterProxy> MakeProxy(TransactionTableModel* table, const View& view)
