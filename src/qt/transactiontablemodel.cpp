@@ -3,6 +3,7 @@
 
 #include <qt/transactiontablemodel.h>
 
+#include <common/base58.h>
 #include <common/core_io.h>
 #include <node/validation.h>
 #include <qt/addresstablemodel.h>
@@ -24,7 +25,10 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 #include <boost/bind/bind.hpp>
 
@@ -102,8 +106,9 @@ struct TxLessThan {
  * transaction in a block of the active chain, or conflicted by one, stays
  * so while the chain only grows. `unsettled` holds the ids of the
  * transactions that are not known to be past that point; only their rows
- * are announced as changed at a new height. After a reorganisation, an
- * address book change or at the start, every row is (`announceAll`).
+ * are announced as changed at a new height, and the rows of addresses whose
+ * label changed at the next refresh. After a reorganisation or at the
+ * start, every row is (`announceAll`).
  */
 class TransactionTablePriv
 {
@@ -119,11 +124,42 @@ public:
     int announcedHeight = -2;
     uint256 announcedTip;
     // Bumped by the wallet's address book signal, on the thread that changed
-    // the book, as soon as it changed: labels read before are read again,
-    // and every row is tested again by the filters at the next refresh (a
-    // label may now match a search text).
+    // the book, as soon as it changed: labels read before are read again.
     std::atomic<quint64> labelGeneration{1};
-    std::atomic<bool> labelsChanged{false};
+    // The address texts (both script-hash forms) whose label changed since
+    // the last refresh, which tests their rows again (a label may now match
+    // a search text or sort elsewhere); guarded by relabelledMutex.
+    std::mutex relabelledMutex;
+    std::unordered_set<std::string> relabelled;
+
+    void addressBookChanged(const CTxDestination& dest)
+    {
+        CKorvaneAddress classic;
+        classic.Set(dest, CChainParams::SCRIPT_ADDRESS);
+        const std::string current = CKorvaneAddress(dest).ToString();
+        labelGeneration++;
+        std::lock_guard<std::mutex> lock(relabelledMutex);
+        relabelled.insert(current);
+        relabelled.insert(classic.ToString());
+    }
+
+    // Announces the rows of the relabelled addresses, in runs of rows.
+    void announceRelabelled()
+    {
+        std::unordered_set<std::string> changed;
+        {
+            std::lock_guard<std::mutex> lock(relabelledMutex);
+            changed.swap(relabelled);
+        }
+        if (changed.empty()) return;
+        for (int first = 0; first < size(); first++) {
+            if (!changed.count(cachedRecords[first]->address)) continue;
+            int last = first;
+            while (last + 1 < size() && changed.count(cachedRecords[last + 1]->address)) last++;
+            announce(first, last);
+            first = last;
+        }
+    }
 
     // Blocks on cs_main and cs_wallet.
     void refreshWallet()
@@ -279,12 +315,16 @@ public:
         const bool grown = announcedHeight >= -1 && height >= announcedHeight &&
                            (announcedHeight < 0 || chainActive[announcedHeight]->GetBlockHash() == announcedTip);
         const bool newHeight = height != announcedHeight;
-        if (!grown || labelsChanged.exchange(false)) announceAll = true;
+        if (!grown) announceAll = true;
         announcedHeight = height;
         announcedTip = height >= 0 ? chainActive.Tip()->GetBlockHash() : uint256();
 
         if (announceAll) {
             announceAll = false;
+            {
+                std::lock_guard<std::mutex> lock(relabelledMutex);
+                relabelled.clear();
+            }
             announce(0, size() - 1);
             unsettled.clear();
             for (int lower = 0; lower < size();) {
@@ -296,6 +336,7 @@ public:
             }
             return;
         }
+        announceRelabelled();
         if (!newHeight) return;
         const std::vector<uint256> pending(unsettled.begin(), unsettled.end());
         for (const uint256& hash : pending) {
@@ -836,10 +877,9 @@ void NotifyTransactionChanged(TransactionTableModel* ttm, CWallet* wallet, const
 }
 
 // Runs on the thread that changed the address book.
-void NotifyAddressBookChanged(TransactionTablePriv* priv)
+void NotifyAddressBookChanged(TransactionTablePriv* priv, const CTxDestination& dest)
 {
-    priv->labelGeneration++;
-    priv->labelsChanged = true;
+    priv->addressBookChanged(dest);
 }
 
 void ShowProgress(TransactionTableModel* ttm, const std::string& title, int nProgress)
@@ -870,7 +910,7 @@ void TransactionTableModel::subscribeToCoreSignals()
     coreConnections.push_back(
         wallet->NotifyTransactionChanged.connect(boost::bind(NotifyTransactionChanged, this, _1, _2, _3)));
     coreConnections.push_back(wallet->ShowProgress.connect(boost::bind(ShowProgress, this, _1, _2)));
-    coreConnections.push_back(wallet->NotifyAddressBookChanged.connect(boost::bind(NotifyAddressBookChanged, priv)));
+    coreConnections.push_back(wallet->NotifyAddressBookChanged.connect(boost::bind(NotifyAddressBookChanged, priv, _2)));
 }
 
 void TransactionTableModel::unsubscribeFromCoreSignals()
