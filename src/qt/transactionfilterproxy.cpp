@@ -75,6 +75,16 @@ bool TransactionFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& 
     return true;
 }
 
+bool TransactionFilterProxy::lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const
+{
+    if (table && sortRole() == Qt::EditRole && !isSortLocaleAware()) {
+        bool found;
+        const bool less = table->editRoleLess(sourceLeft, sourceRight, found);
+        if (found) return less;
+    }
+    return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+}
+
 void TransactionFilterProxy::setDateRange(const QDateTime& from, const QDateTime& to)
 {
     dateFrom = from;

@@ -67,6 +67,10 @@ public:
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+    // Over the history table sorting by the edit role, compares the records'
+    // fields where the role is a number or the status key; otherwise the
+    // base comparison.
+    bool lessThan(const QModelIndex& source_left, const QModelIndex& source_right) const override;
 
 private:
     QDateTime dateFrom;

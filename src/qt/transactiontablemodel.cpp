@@ -457,6 +457,30 @@ int TransactionTableModel::columnCount(const QModelIndex& parent) const
     return columns.length();
 }
 
+bool TransactionTableModel::editRoleLess(const QModelIndex& left, const QModelIndex& right, bool& found) const
+{
+    found = false;
+    if (!left.isValid() || !right.isValid() || left.model() != this || right.model() != this ||
+        left.column() != right.column())
+        return false;
+    const TransactionRecord* a = static_cast<const TransactionRecord*>(left.internalPointer());
+    const TransactionRecord* b = static_cast<const TransactionRecord*>(right.internalPointer());
+    found = true;
+    switch (left.column()) {
+    case Status:
+        // Digits and hyphens only: byte order is the text order in any case.
+        return a->status.sortKey < b->status.sortKey;
+    case Watchonly:
+        return !a->involvesWatchOnly && b->involvesWatchOnly;
+    case Date:
+        return a->time < b->time;
+    case Amount:
+        return a->credit + a->debit < b->credit + b->debit;
+    }
+    found = false;
+    return false;
+}
+
 QString TransactionTableModel::formatTxStatus(const TransactionRecord* wtx) const
 {
     switch (wtx->status.code) {

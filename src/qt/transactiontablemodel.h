@@ -106,6 +106,12 @@ public:
     };
     // Fills out for an index of this model; false for any other index.
     bool filterFields(const QModelIndex& index, FilterFields& out) const;
+    // For two indexes of this model in the same column: whether the edit
+    // role (the views' sort role) of left sorts before right's, compared
+    // as the sort proxy compares them; false in found for a column whose
+    // edit role is a translated or looked-up text (Type, ToAddress), which
+    // is left to the proxy.
+    bool editRoleLess(const QModelIndex& left, const QModelIndex& right, bool& found) const;
 
     // True while all but the last ten of more than ten held-back
     // notifications are applied: the wallet view announces none of them.

@@ -11,7 +11,8 @@
 // by status. The burst confirms a payment, takes two blocks off again (a
 // reorganisation the wallet hears nothing of) and relabels an address that
 // a search text then finds. Rows, order, texts, statuses and confirmation
-// counts must be the same in both.
+// counts must be the same in both, and every column sort as the base sort
+// proxy sorts it.
 
 #include <qt/transactionfilterproxy.h>
 #include <qt/transactionrecord.h>
@@ -31,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSortFilterProxyModel>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +308,21 @@ TEST_F(HistoryRefreshTest, BurstOfBlocksLeavesTheHistoryAsComputedAfresh)
         const std::vector<std::string> want = Rows(*reference);
         EXPECT_EQ(Rows(*proxies[i]), want);
         EXPECT_GT(want.size(), 0u);
+    }
+
+    // The proxy's own comparison of records sorts as the base proxy's
+    // comparison of the edit role does, in every column.
+    for (int column = 0; column < freshTable->columnCount(); column++) {
+        SCOPED_TRACE(column);
+        QSortFilterProxyModel plain;
+        plain.setSourceModel(freshTable);
+        plain.setSortCaseSensitivity(Qt::CaseInsensitive);
+        plain.setSortRole(Qt::EditRole);
+        plain.sort(column, Qt::DescendingOrder);
+        std::vector<std::string> plainKeys;
+        for (int r = 0; r < plain.rowCount(); r++)
+            plainKeys.push_back(plain.index(r, column).data(Qt::EditRole).toString().toStdString());
+        EXPECT_EQ(Keys(*MakeProxy(freshTable, {"", column, [](TransactionFilterProxy&) {}}), column), plainKeys);
     }
 }
 
