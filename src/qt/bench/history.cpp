@@ -13,7 +13,8 @@
 // Over wallets of 20,000 and 100,000 receipts, with the history page's
 // table and the overview's list shown: the GUI thread's time for one new
 // block (goal: 20 ms at 100,000, growing with the shown rows rather than
-// with the wallet), beside the wallet's balance reads in it; opening the
+// with the wallet), the same without the wallet's balance reads, and those
+// reads alone; opening the
 // history (filter, sort and first page); and how fast a click is answered
 // while 500 blocks arrive (goal: 100 ms).
 
@@ -258,12 +259,13 @@ void HistoryFilter10000ReferenceRoleReads(benchmark::State& state)
 }
 BENCHMARK(HistoryFilter10000ReferenceRoleReads)->Unit(benchmark::kMillisecond);
 
-// A new block: the wallet model's poll calls updateConfirmations, whose
-// data change of two columns over all rows makes a dynamically sorting and
-// filtering proxy (the overview's) test and place every row again.
+// A new block (mined untimed before each call): the wallet model's poll
+// calls updateConfirmations, whose data changes make a dynamically sorting
+// and filtering proxy (the overview's) test and place rows again.
 void HistoryUpdateConfirmations10000(benchmark::State& state)
 {
-    TransactionTableModel* table = History().Table();
+    HistoryWallet& w = History();
+    TransactionTableModel* table = w.Table();
     TransactionFilterProxy proxy;
     proxy.setSourceModel(table);
     proxy.setDynamicSortFilter(true);
@@ -271,10 +273,16 @@ void HistoryUpdateConfirmations10000(benchmark::State& state)
     proxy.setShowInactive(false);
     proxy.sort(TransactionTableModel::Date, Qt::DescendingOrder);
     proxy.setLimit(5);
-    for (auto _ : state) table->updateConfirmations();
+    table->updateConfirmations();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.chain->MineEmpty(1);
+        state.ResumeTiming();
+        table->updateConfirmations();
+    }
     state.SetItemsProcessed(state.iterations() * N_TX);
 }
-BENCHMARK(HistoryUpdateConfirmations10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryUpdateConfirmations10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The history page's table and the overview's list, each behind its own
 // proxy configured as those pages configure theirs, shown offscreen: the
@@ -341,6 +349,30 @@ void HistoryNewBlock(benchmark::State& state)
     if (views.historyProxy.rowCount() != table->rowCount()) state.SkipWithError("rows lost");
 }
 BENCHMARK(HistoryNewBlock)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same block without the wallet's balance reads: under the poll's
+// locks only the table's refresh (updateConfirmations) and what the proxies
+// do with it, then the repaint.
+void HistoryNewBlockTableOnly(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    TransactionTableModel* table = w.Table();
+    HistoryViews views(table);
+    w.walletModel->pollBalanceChanged();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        w.chain->MineEmpty(1);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            LOCK2(cs_main, w.wallet->cs_wallet);
+            table->updateConfirmations();
+        }
+        QCoreApplication::processEvents();
+        state.SetIterationTime(MsSince(start) / 1000.0);
+    }
+    if (views.historyProxy.rowCount() != table->rowCount()) state.SkipWithError("rows lost");
+}
+BENCHMARK(HistoryNewBlockTableOnly)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reference: the wallet's own work in that poll, the six balances read
 // under the same locks.
