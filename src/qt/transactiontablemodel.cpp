@@ -291,10 +291,11 @@ public:
     }
 
     // Announces the rows whose filter result or sort position may have
-    // changed since the last call: every row after a reorganisation, an
-    // address book change, at the start or while the core locks are busy;
-    // otherwise, at a new height, the rows of the unsettled transactions,
-    // which are then refreshed and dropped from that set once settled.
+    // changed since the last call: every row after a reorganisation, at the
+    // start or while the core locks are busy; otherwise the rows of
+    // relabelled addresses and, at a new height, the rows of the unsettled
+    // transactions, which are then refreshed and dropped from that set once
+    // settled.
     void announceChanges()
     {
         if (cachedRecords.empty()) return;
