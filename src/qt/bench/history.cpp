@@ -360,6 +360,9 @@ void HistoryNewBlockTableOnly(benchmark::State& state)
     HistoryViews views(table);
     w.walletModel->pollBalanceChanged();
     QCoreApplication::processEvents();
+    // The model's own poll stays out of the events processed here.
+    QTimer* poll = w.walletModel->findChild<QTimer*>();
+    if (poll) poll->stop();
     for (auto _ : state) {
         w.chain->MineEmpty(1);
         const auto start = std::chrono::steady_clock::now();
@@ -370,6 +373,7 @@ void HistoryNewBlockTableOnly(benchmark::State& state)
         QCoreApplication::processEvents();
         state.SetIterationTime(MsSince(start) / 1000.0);
     }
+    if (poll) poll->start();
     if (views.historyProxy.rowCount() != table->rowCount()) state.SkipWithError("rows lost");
 }
 BENCHMARK(HistoryNewBlockTableOnly)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
