@@ -329,53 +329,40 @@ double MsSince(std::chrono::steady_clock::time_point start)
 // One new block on the GUI thread: the wallet model's poll (balances read,
 // then the table's refresh, which the proxies pass on) and the events it
 // leaves (the repaint of the shown rows). Mining the block is not timed.
-void HistoryNewBlock(benchmark::State& state)
+// Without the balances: under the poll's locks only the table's refresh
+// (updateConfirmations), with the model's own poll timer stopped meanwhile.
+void NewBlock(benchmark::State& state, bool withBalances)
 {
     HistoryWallet& w = History(state.range(0));
     TransactionTableModel* table = w.Table();
     HistoryViews views(table);
     w.walletModel->pollBalanceChanged();
     QCoreApplication::processEvents();
+    QTimer* poll = withBalances ? nullptr : w.walletModel->findChild<QTimer*>();
+    if (poll) poll->stop();
     double pollMs = 0;
     for (auto _ : state) {
         w.chain->MineEmpty(1);
         const auto start = std::chrono::steady_clock::now();
-        w.walletModel->pollBalanceChanged();
+        if (withBalances) {
+            w.walletModel->pollBalanceChanged();
+        } else {
+            LOCK2(cs_main, w.wallet->cs_wallet);
+            table->updateConfirmations();
+        }
         pollMs += MsSince(start);
         QCoreApplication::processEvents();
         state.SetIterationTime(MsSince(start) / 1000.0);
     }
+    if (poll) poll->start();
     state.counters["poll_ms"] = pollMs / state.iterations();
     if (views.historyProxy.rowCount() != table->rowCount()) state.SkipWithError("rows lost");
 }
+
+void HistoryNewBlock(benchmark::State& state) { NewBlock(state, true); }
 BENCHMARK(HistoryNewBlock)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same block without the wallet's balance reads: under the poll's
-// locks only the table's refresh (updateConfirmations) and what the proxies
-// do with it, then the repaint.
-void HistoryNewBlockTableOnly(benchmark::State& state)
-{
-    HistoryWallet& w = History(state.range(0));
-    TransactionTableModel* table = w.Table();
-    HistoryViews views(table);
-    w.walletModel->pollBalanceChanged();
-    QCoreApplication::processEvents();
-    // The model's own poll stays out of the events processed here.
-    QTimer* poll = w.walletModel->findChild<QTimer*>();
-    if (poll) poll->stop();
-    for (auto _ : state) {
-        w.chain->MineEmpty(1);
-        const auto start = std::chrono::steady_clock::now();
-        {
-            LOCK2(cs_main, w.wallet->cs_wallet);
-            table->updateConfirmations();
-        }
-        QCoreApplication::processEvents();
-        state.SetIterationTime(MsSince(start) / 1000.0);
-    }
-    if (poll) poll->start();
-    if (views.historyProxy.rowCount() != table->rowCount()) state.SkipWithError("rows lost");
-}
+void HistoryNewBlockTableOnly(benchmark::State& state) { NewBlock(state, false); }
 BENCHMARK(HistoryNewBlockTableOnly)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reference: the wallet's own work in that poll, the six balances read
