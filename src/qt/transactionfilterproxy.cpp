@@ -15,38 +15,82 @@ const QDateTime TransactionFilterProxy::MAX_DATE = QDateTime::fromTime_t(0xFFFFF
 
 TransactionFilterProxy::TransactionFilterProxy(QObject* parent)
     : QSortFilterProxyModel(parent), dateFrom(MIN_DATE), dateTo(MAX_DATE), addrPrefix(), typeFilter(ALL_TYPES),
-      watchOnlyFilter(WatchOnlyFilter_All), minAmount(0), limitRows(-1), showInactive(true)
+      watchOnlyFilter(WatchOnlyFilter_All), minAmount(0), limitRows(-1), showInactive(true),
+      dateFromMs(MIN_DATE.toMSecsSinceEpoch()), dateToMs(MAX_DATE.toMSecsSinceEpoch())
 {
+}
+
+void TransactionFilterProxy::setSourceModel(QAbstractItemModel* model)
+{
+    disconnect(confirmationsConnection);
+    QSortFilterProxyModel::setSourceModel(model);
+    table = qobject_cast<TransactionTableModel*>(model);
+    // A new block changes what the shown rows read (confirmation counts,
+    // status icons) without a data change of every row: repaint them. The
+    // rows that may leave the filter or move came as data changes.
+    if (table)
+        confirmationsConnection =
+            connect(table, &TransactionTableModel::confirmationsChanged, this, &TransactionFilterProxy::repaintRows);
+}
+
+void TransactionFilterProxy::repaintRows()
+{
+    // Only the reported rows can be shown.
+    const int rows = rowCount();
+    if (rows == 0) return;
+    for (const int column : {(int)TransactionTableModel::Status, (int)TransactionTableModel::ToAddress})
+        Q_EMIT dataChanged(index(0, column), index(rows - 1, column));
 }
 
 bool TransactionFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
 
-    const int type = index.data(TransactionTableModel::TypeRole).toInt();
-    const QDateTime datetime = index.data(TransactionTableModel::DateRole).toDateTime();
-    const bool involvesWatchAddress = index.data(TransactionTableModel::WatchonlyRole).toBool();
-    const QString address = index.data(TransactionTableModel::AddressRole).toString();
-    const QString label = index.data(TransactionTableModel::LabelRole).toString();
-    const qint64 amount = std::llabs(index.data(TransactionTableModel::AmountRole).toLongLong());
-    const int status = index.data(TransactionTableModel::StatusRole).toInt();
+    // The history table answers from its records; any other source through
+    // its roles.
+    TransactionTableModel::FilterFields row;
+    qint64 dateMs;
+    if (table && table->filterFields(index, row)) {
+        dateMs = row.time * 1000;
+    } else {
+        row.type = index.data(TransactionTableModel::TypeRole).toInt();
+        dateMs = index.data(TransactionTableModel::DateRole).toDateTime().toMSecsSinceEpoch();
+        row.involvesWatchOnly = index.data(TransactionTableModel::WatchonlyRole).toBool();
+        row.address = index.data(TransactionTableModel::AddressRole).toString();
+        row.label = index.data(TransactionTableModel::LabelRole).toString();
+        row.amount = index.data(TransactionTableModel::AmountRole).toLongLong();
+        row.status = index.data(TransactionTableModel::StatusRole).toInt();
+    }
+    const qint64 amount = std::llabs(row.amount);
 
-    if (!showInactive && status == TransactionRecordStatus::Conflicted) return false;
-    if (!(TYPE(type) & typeFilter)) return false;
-    if (involvesWatchAddress && watchOnlyFilter == WatchOnlyFilter_No) return false;
-    if (!involvesWatchAddress && watchOnlyFilter == WatchOnlyFilter_Yes) return false;
-    if (datetime < dateFrom || datetime > dateTo) return false;
-    if (!address.contains(addrPrefix, Qt::CaseInsensitive) && !label.contains(addrPrefix, Qt::CaseInsensitive))
+    if (!showInactive && row.status == TransactionRecordStatus::Conflicted) return false;
+    if (!(TYPE(row.type) & typeFilter)) return false;
+    if (row.involvesWatchOnly && watchOnlyFilter == WatchOnlyFilter_No) return false;
+    if (!row.involvesWatchOnly && watchOnlyFilter == WatchOnlyFilter_Yes) return false;
+    if (dateMs < dateFromMs || dateMs > dateToMs) return false;
+    if (!row.address.contains(addrPrefix, Qt::CaseInsensitive) && !row.label.contains(addrPrefix, Qt::CaseInsensitive))
         return false;
     if (amount < minAmount) return false;
 
     return true;
 }
 
+bool TransactionFilterProxy::lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const
+{
+    if (table && sortRole() == Qt::EditRole && !isSortLocaleAware()) {
+        bool found;
+        const bool less = table->editRoleLess(sourceLeft, sourceRight, found);
+        if (found) return less;
+    }
+    return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+}
+
 void TransactionFilterProxy::setDateRange(const QDateTime& from, const QDateTime& to)
 {
     dateFrom = from;
     dateTo = to;
+    dateFromMs = from.toMSecsSinceEpoch();
+    dateToMs = to.toMSecsSinceEpoch();
     invalidateFilter();
 }
 

@@ -7,7 +7,10 @@
 #include <util/amount.h>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSortFilterProxyModel>
+
+class TransactionTableModel;
 
 /**
  * Sorts and filters the rows of a TransactionTableModel for a view: by date
@@ -16,7 +19,9 @@
  * conflicted rows; a row limit caps the reported row count.
  *
  * Runs on the GUI thread. Every row test makes a source index, which
- * refreshes that row's status when the core locks are free.
+ * refreshes that row's status when the core locks are free. Over the
+ * history table, a new block re-runs the row test only for the rows the
+ * table announces as changed; the shown rows are repainted.
  */
 class TransactionFilterProxy : public QSortFilterProxyModel
 {
@@ -56,9 +61,16 @@ public:
     void setShowInactive(bool showInactive);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Over a TransactionTableModel the row test reads the records directly,
+    // and a refresh of the confirmations repaints the shown rows.
+    void setSourceModel(QAbstractItemModel* sourceModel) override;
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+    // Over the history table sorting by the edit role, compares the records'
+    // fields where the role is a number or the status key; otherwise the
+    // base comparison.
+    bool lessThan(const QModelIndex& source_left, const QModelIndex& source_right) const override;
 
 private:
     QDateTime dateFrom;
@@ -69,6 +81,16 @@ private:
     CAmount minAmount;
     int limitRows;
     bool showInactive;
+    // dateFrom and dateTo as milliseconds since 1970.
+    qint64 dateFromMs;
+    qint64 dateToMs;
+    // The source when it is the history table, else null (also once the
+    // table is gone).
+    QPointer<TransactionTableModel> table;
+    QMetaObject::Connection confirmationsConnection;
+
+    // A data change of the Status and ToAddress columns of every row.
+    void repaintRows();
 };
 
 #endif // VESTRALON_QT_TRANSACTIONFILTERPROXY_H

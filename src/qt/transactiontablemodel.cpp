@@ -3,6 +3,7 @@
 
 #include <qt/transactiontablemodel.h>
 
+#include <common/base58.h>
 #include <common/core_io.h>
 #include <node/validation.h>
 #include <qt/addresstablemodel.h>
@@ -22,7 +23,12 @@
 #include <QIcon>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_set>
 
 #include <boost/bind/bind.hpp>
 
@@ -45,9 +51,46 @@ const QColor COLOR_TX_STATUS_OPENUNTILDATE(64, 64, 255);
 const QColor COLOR_TX_STATUS_OFFLINE(192, 192, 192);
 const QColor COLOR_BLACK(0, 0, 0);
 
+} // namespace
+
+/**
+ * A cached row: the record with the texts made from it that do not change
+ * while it is cached (its address and date as Qt texts, made on first use)
+ * and its label, read again after the address book changed. The model
+ * index's pointer is the record part.
+ */
+struct TableRecord : public TransactionRecord {
+    explicit TableRecord(const TransactionRecord& rec)
+        : TransactionRecord(rec), addressText(QString::fromStdString(rec.address))
+    {
+    }
+
+    const QString addressText;
+    mutable bool haveDate = false;
+    mutable QDateTime date;
+    mutable QString dateText;
+    mutable QString label;
+    // The address book generation the label was read at; 0: never read.
+    mutable quint64 labelGeneration = 0;
+
+    static const TableRecord* of(const TransactionRecord* rec) { return static_cast<const TableRecord*>(rec); }
+
+    // DateRole's value: the time (as unsigned 32-bit) in local time.
+    const QDateTime& localDate() const
+    {
+        if (!haveDate) {
+            date = QDateTime::fromTime_t(static_cast<uint>(time));
+            dateText = GUIUtil::dateTimeStr(date);
+            haveDate = true;
+        }
+        return date;
+    }
+};
+
+namespace {
 struct TxLessThan {
-    bool operator()(const std::unique_ptr<TransactionRecord>& a, const uint256& b) const { return a->hash < b; }
-    bool operator()(const uint256& a, const std::unique_ptr<TransactionRecord>& b) const { return a < b->hash; }
+    bool operator()(const std::unique_ptr<TableRecord>& a, const uint256& b) const { return a->hash < b; }
+    bool operator()(const uint256& a, const std::unique_ptr<TableRecord>& b) const { return a < b->hash; }
 };
 } // namespace
 
@@ -56,6 +99,16 @@ struct TxLessThan {
  * mapWallet; the records of one transaction are contiguous, in the order
  * decomposeTransaction made them. Each record is allocated on its own, so
  * inserting or removing rows never moves a record that stays.
+ *
+ * A new block changes every row's confirmation count, but a row's filter
+ * result (conflicted or not) and its status sort key only while its
+ * transaction is unconfirmed, not final, or changed by the wallet: a
+ * transaction in a block of the active chain, or conflicted by one, stays
+ * so while the chain only grows. `unsettled` holds the ids of the
+ * transactions that are not known to be past that point; only their rows
+ * are announced as changed at a new height, and the rows of addresses whose
+ * label changed at the next refresh. After a reorganisation or at the
+ * start, every row is (`announceAll`).
  */
 class TransactionTablePriv
 {
@@ -64,18 +117,62 @@ public:
 
     CWallet* wallet;
     TransactionTableModel* parent;
-    std::vector<std::unique_ptr<TransactionRecord>> cachedRecords;
+    std::vector<std::unique_ptr<TableRecord>> cachedRecords;
+    std::set<uint256> unsettled;
+    bool announceAll = true;
+    // The tip the rows were last announced at; height -2: none yet.
+    int announcedHeight = -2;
+    uint256 announcedTip;
+    // Bumped by the wallet's address book signal, on the thread that changed
+    // the book, as soon as it changed: labels read before are read again.
+    std::atomic<quint64> labelGeneration{1};
+    // The address texts (both script-hash forms) whose label changed since
+    // the last refresh, which tests their rows again (a label may now match
+    // a search text or sort elsewhere); guarded by relabelledMutex.
+    std::mutex relabelledMutex;
+    std::unordered_set<std::string> relabelled;
+
+    void addressBookChanged(const CTxDestination& dest)
+    {
+        CKorvaneAddress classic;
+        classic.Set(dest, CChainParams::SCRIPT_ADDRESS);
+        const std::string current = CKorvaneAddress(dest).ToString();
+        labelGeneration++;
+        std::lock_guard<std::mutex> lock(relabelledMutex);
+        relabelled.insert(current);
+        relabelled.insert(classic.ToString());
+    }
+
+    // Announces the rows of the relabelled addresses, in runs of rows.
+    void announceRelabelled()
+    {
+        std::unordered_set<std::string> changed;
+        {
+            std::lock_guard<std::mutex> lock(relabelledMutex);
+            changed.swap(relabelled);
+        }
+        if (changed.empty()) return;
+        for (int first = 0; first < size(); first++) {
+            if (!changed.count(cachedRecords[first]->address)) continue;
+            int last = first;
+            while (last + 1 < size() && changed.count(cachedRecords[last + 1]->address)) last++;
+            announce(first, last);
+            first = last;
+        }
+    }
 
     // Blocks on cs_main and cs_wallet.
     void refreshWallet()
     {
         qDebug() << "TransactionTablePriv::refreshWallet";
         cachedRecords.clear();
+        unsettled.clear();
+        announceAll = true;
         LOCK2(cs_main, wallet->cs_wallet);
         for (const auto& entry : wallet->mapWallet) {
             if (!TransactionRecord::showTransaction(entry.second)) continue;
             for (const TransactionRecord& rec : TransactionRecord::decomposeTransaction(wallet, entry.second))
-                cachedRecords.emplace_back(new TransactionRecord(rec));
+                cachedRecords.emplace_back(new TableRecord(rec));
         }
     }
 
@@ -121,11 +218,12 @@ public:
                 }
                 if (!toInsert.isEmpty()) {
                     parent->beginInsertRows(QModelIndex(), lowerIndex, lowerIndex + toInsert.size() - 1);
-                    std::vector<std::unique_ptr<TransactionRecord>> fresh;
+                    std::vector<std::unique_ptr<TableRecord>> fresh;
                     fresh.reserve(toInsert.size());
-                    for (const TransactionRecord& rec : toInsert) fresh.emplace_back(new TransactionRecord(rec));
+                    for (const TransactionRecord& rec : toInsert) fresh.emplace_back(new TableRecord(rec));
                     cachedRecords.insert(cachedRecords.begin() + lowerIndex, std::make_move_iterator(fresh.begin()),
                                          std::make_move_iterator(fresh.end()));
+                    unsettled.insert(hash);
                     parent->endInsertRows();
                 }
             }
@@ -137,10 +235,13 @@ public:
             }
             parent->beginRemoveRows(QModelIndex(), lowerIndex, upperIndex - 1);
             cachedRecords.erase(lower, upper);
+            unsettled.erase(hash);
             parent->endRemoveRows();
             break;
         case CHANGE_UPDATED:
-            // Only the status changed; it is refreshed lazily.
+            // The status is refreshed lazily; the rows are announced at
+            // the next new height, whatever their depth.
+            unsettled.insert(hash);
             break;
         }
     }
@@ -150,10 +251,10 @@ public:
     // The record of row idx, its status brought up to date when the chain
     // height changed and both core locks are free at once; null for a row
     // out of range. Never waits for the core.
-    TransactionRecord* index(int idx) const
+    TableRecord* index(int idx) const
     {
         if (idx < 0 || idx >= size()) return nullptr;
-        TransactionRecord* rec = cachedRecords[idx].get();
+        TableRecord* rec = cachedRecords[idx].get();
         TRY_LOCK(cs_main, lockMain);
         if (lockMain) {
             TRY_LOCK(wallet->cs_wallet, lockWallet);
@@ -163,6 +264,107 @@ public:
             }
         }
         return rec;
+    }
+
+    // Rows lower to upper - 1 (one transaction) computed at height and
+    // past the point where a growing chain changes their filter result or
+    // sort key: in a block of the active chain or conflicted by one, and
+    // final.
+    bool settled(int lower, int upper, int height) const
+    {
+        for (int i = lower; i < upper; i++) {
+            const TransactionRecordStatus& st = cachedRecords[i]->status;
+            if (st.lastHeight != height || st.depth == 0 || st.code == TransactionRecordStatus::OpenUntilDate ||
+                st.code == TransactionRecordStatus::OpenForBlocks)
+                return false;
+        }
+        return true;
+    }
+
+    // The data change of columns Status and ToAddress of rows first to last.
+    void announce(int first, int last)
+    {
+        Q_EMIT parent->dataChanged(parent->index(first, TransactionTableModel::Status),
+                                   parent->index(last, TransactionTableModel::Status));
+        Q_EMIT parent->dataChanged(parent->index(first, TransactionTableModel::ToAddress),
+                                   parent->index(last, TransactionTableModel::ToAddress));
+    }
+
+    // Announces the rows whose filter result or sort position may have
+    // changed since the last call: every row after a reorganisation, at the
+    // start or while the core locks are busy; otherwise the rows of
+    // relabelled addresses and, at a new height, the rows of the unsettled
+    // transactions, which are then refreshed and dropped from that set once
+    // settled.
+    void announceChanges()
+    {
+        if (cachedRecords.empty()) return;
+        TRY_LOCK(cs_main, lockMain);
+        if (!lockMain) {
+            announce(0, size() - 1);
+            announceAll = true;
+            return;
+        }
+        TRY_LOCK(wallet->cs_wallet, lockWallet);
+        if (!lockWallet) {
+            // The chain cannot be read: what changed is unknown.
+            announce(0, size() - 1);
+            announceAll = true;
+            return;
+        }
+        const int height = chainActive.Height();
+        const bool grown = announcedHeight >= -1 && height >= announcedHeight &&
+                           (announcedHeight < 0 || chainActive[announcedHeight]->GetBlockHash() == announcedTip);
+        const bool newHeight = height != announcedHeight;
+        if (!grown) announceAll = true;
+        announcedHeight = height;
+        announcedTip = height >= 0 ? chainActive.Tip()->GetBlockHash() : uint256();
+
+        if (announceAll) {
+            announceAll = false;
+            {
+                std::lock_guard<std::mutex> lock(relabelledMutex);
+                relabelled.clear();
+            }
+            announce(0, size() - 1);
+            unsettled.clear();
+            for (int lower = 0; lower < size();) {
+                int upper = lower + 1;
+                while (upper < size() && cachedRecords[upper]->hash == cachedRecords[lower]->hash) upper++;
+                for (int i = lower; i < upper; i++) index(i);
+                if (!settled(lower, upper, height)) unsettled.insert(cachedRecords[lower]->hash);
+                lower = upper;
+            }
+            return;
+        }
+        announceRelabelled();
+        if (!newHeight) return;
+        const std::vector<uint256> pending(unsettled.begin(), unsettled.end());
+        for (const uint256& hash : pending) {
+            auto lower = std::lower_bound(cachedRecords.begin(), cachedRecords.end(), hash, TxLessThan());
+            auto upper = std::upper_bound(lower, cachedRecords.end(), hash, TxLessThan());
+            if (lower == upper) {
+                unsettled.erase(hash);
+                continue;
+            }
+            const int first = (int)(lower - cachedRecords.begin());
+            const int end = (int)(upper - cachedRecords.begin());
+            announce(first, end - 1);
+            for (int i = first; i < end; i++) index(i);
+            if (settled(first, end, height)) unsettled.erase(hash);
+        }
+    }
+
+    // The label of rec's address, read from the address book once per
+    // address book generation.
+    const QString& label(const TableRecord* rec) const
+    {
+        const quint64 generation = labelGeneration.load();
+        if (rec->labelGeneration != generation) {
+            rec->label = parent->labelForAddress(rec->addressText);
+            rec->labelGeneration = generation;
+        }
+        return rec->label;
     }
 
     // The details text; empty when the transaction left the wallet.
@@ -225,10 +427,23 @@ void TransactionTableModel::updateTransaction(const QString& hash, int status, b
 
 void TransactionTableModel::updateConfirmations()
 {
-    const int rows = priv->size();
-    if (rows == 0) return;
-    Q_EMIT dataChanged(index(0, Status), index(rows - 1, Status));
-    Q_EMIT dataChanged(index(0, ToAddress), index(rows - 1, ToAddress));
+    if (priv->size() == 0) return;
+    priv->announceChanges();
+    Q_EMIT confirmationsChanged();
+}
+
+bool TransactionTableModel::filterFields(const QModelIndex& index, FilterFields& out) const
+{
+    if (!index.isValid() || index.model() != this) return false;
+    const TableRecord* rec = TableRecord::of(static_cast<const TransactionRecord*>(index.internalPointer()));
+    out.type = rec->type;
+    out.time = static_cast<uint>(rec->time);
+    out.involvesWatchOnly = rec->involvesWatchOnly;
+    out.address = rec->addressText;
+    out.label = priv->label(rec);
+    out.amount = rec->credit + rec->debit;
+    out.status = rec->status.code;
+    return true;
 }
 
 int TransactionTableModel::rowCount(const QModelIndex& parent) const
@@ -241,6 +456,30 @@ int TransactionTableModel::columnCount(const QModelIndex& parent) const
 {
     (void)parent;
     return columns.length();
+}
+
+bool TransactionTableModel::editRoleLess(const QModelIndex& left, const QModelIndex& right, bool& found) const
+{
+    found = false;
+    if (!left.isValid() || !right.isValid() || left.model() != this || right.model() != this ||
+        left.column() != right.column())
+        return false;
+    const TransactionRecord* a = static_cast<const TransactionRecord*>(left.internalPointer());
+    const TransactionRecord* b = static_cast<const TransactionRecord*>(right.internalPointer());
+    found = true;
+    switch (left.column()) {
+    case Status:
+        // Digits and hyphens only: byte order is the text order in any case.
+        return a->status.sortKey < b->status.sortKey;
+    case Watchonly:
+        return !a->involvesWatchOnly && b->involvesWatchOnly;
+    case Date:
+        return a->time < b->time;
+    case Amount:
+        return a->credit + a->debit < b->credit + b->debit;
+    }
+    found = false;
+    return false;
 }
 
 QString TransactionTableModel::formatTxStatus(const TransactionRecord* wtx) const
@@ -278,8 +517,10 @@ QString TransactionTableModel::formatTxStatus(const TransactionRecord* wtx) cons
 
 QString TransactionTableModel::formatTxDate(const TransactionRecord* wtx) const
 {
-    if (wtx->time) return GUIUtil::dateTimeStr(wtx->time);
-    return QString();
+    if (!wtx->time) return QString();
+    const TableRecord* rec = TableRecord::of(wtx);
+    rec->localDate();
+    return rec->dateText;
 }
 
 QString TransactionTableModel::labelForAddress(const QString& address) const
@@ -288,12 +529,13 @@ QString TransactionTableModel::labelForAddress(const QString& address) const
     return addressTable ? addressTable->labelForAddress(address) : QString();
 }
 
-QString TransactionTableModel::lookupAddress(const std::string& address, bool tooltip) const
+QString TransactionTableModel::lookupAddress(const TransactionRecord* wtx, bool tooltip) const
 {
-    const QString label = labelForAddress(QString::fromStdString(address));
+    const TableRecord* rec = TableRecord::of(wtx);
+    const QString& label = priv->label(rec);
     QString description;
     if (!label.isEmpty()) description += label;
-    if (label.isEmpty() || tooltip) description += QString(" (") + QString::fromStdString(address) + QString(")");
+    if (label.isEmpty() || tooltip) description += QString(" (") + rec->addressText + QString(")");
     return description;
 }
 
@@ -320,15 +562,15 @@ QVariant TransactionTableModel::txAddressDecoration(const TransactionRecord* wtx
 {
     switch (wtx->type) {
     case TransactionRecord::Mined:
-        return QIcon(":/icons/tx_mined");
+        return cachedIcon(QStringLiteral(":/icons/tx_mined"));
     case TransactionRecord::ReceivedWithAddress:
     case TransactionRecord::ReceivedFromOther:
-        return QIcon(":/icons/tx_input");
+        return cachedIcon(QStringLiteral(":/icons/tx_input"));
     case TransactionRecord::SentToAddress:
     case TransactionRecord::SentToOther:
-        return QIcon(":/icons/tx_output");
+        return cachedIcon(QStringLiteral(":/icons/tx_output"));
     default:
-        return QIcon(":/icons/tx_inout");
+        return cachedIcon(QStringLiteral(":/icons/tx_inout"));
     }
 }
 
@@ -340,11 +582,11 @@ QString TransactionTableModel::formatTxToAddress(const TransactionRecord* wtx, b
     switch (wtx->type) {
     case TransactionRecord::ReceivedFromOther:
     case TransactionRecord::SentToOther:
-        return QString::fromStdString(wtx->address) + watchAddress;
+        return TableRecord::of(wtx)->addressText + watchAddress;
     case TransactionRecord::ReceivedWithAddress:
     case TransactionRecord::SentToAddress:
     case TransactionRecord::Mined:
-        return lookupAddress(wtx->address, tooltip) + watchAddress;
+        return lookupAddress(wtx, tooltip) + watchAddress;
     default:
         return tr("(n/a)") + watchAddress;
     }
@@ -356,8 +598,7 @@ QVariant TransactionTableModel::addressColor(const TransactionRecord* wtx) const
     case TransactionRecord::ReceivedWithAddress:
     case TransactionRecord::SentToAddress:
     case TransactionRecord::Mined: {
-        const QString label = labelForAddress(QString::fromStdString(wtx->address));
-        if (label.isEmpty()) return COLOR_BAREADDRESS;
+        if (priv->label(TableRecord::of(wtx)).isEmpty()) return COLOR_BAREADDRESS;
         break;
     }
     case TransactionRecord::PaymentToSelf:
@@ -385,42 +626,49 @@ QVariant TransactionTableModel::txStatusDecoration(const TransactionRecord* wtx)
     case TransactionRecordStatus::Offline:
         return COLOR_TX_STATUS_OFFLINE;
     case TransactionRecordStatus::Unconfirmed:
-        return QIcon(":/icons/transaction_0");
+        return cachedIcon(QStringLiteral(":/icons/transaction_0"));
     case TransactionRecordStatus::Abandoned:
-        return QIcon(":/icons/transaction_abandoned");
+        return cachedIcon(QStringLiteral(":/icons/transaction_abandoned"));
     case TransactionRecordStatus::Confirming:
         switch (wtx->status.depth) {
         case 1:
-            return QIcon(":/icons/transaction_1");
+            return cachedIcon(QStringLiteral(":/icons/transaction_1"));
         case 2:
-            return QIcon(":/icons/transaction_2");
+            return cachedIcon(QStringLiteral(":/icons/transaction_2"));
         case 3:
-            return QIcon(":/icons/transaction_3");
+            return cachedIcon(QStringLiteral(":/icons/transaction_3"));
         case 4:
-            return QIcon(":/icons/transaction_4");
+            return cachedIcon(QStringLiteral(":/icons/transaction_4"));
         default:
-            return QIcon(":/icons/transaction_5");
+            return cachedIcon(QStringLiteral(":/icons/transaction_5"));
         }
     case TransactionRecordStatus::Confirmed:
-        return QIcon(":/icons/transaction_confirmed");
+        return cachedIcon(QStringLiteral(":/icons/transaction_confirmed"));
     case TransactionRecordStatus::Conflicted:
-        return QIcon(":/icons/transaction_conflicted");
+        return cachedIcon(QStringLiteral(":/icons/transaction_conflicted"));
     case TransactionRecordStatus::Immature: {
         const int total = (int)wtx->status.depth + wtx->status.maturesIn;
         const int part = total > 0 ? (int)(wtx->status.depth * 4 / total) : 0;
-        return QIcon(QString(":/icons/transaction_%1").arg(part + 1));
+        return cachedIcon(QString(":/icons/transaction_%1").arg(part + 1));
     }
     case TransactionRecordStatus::NotRelayed:
     case TransactionRecordStatus::NotAccepted:
-        return QIcon(":/icons/transaction_0");
+        return cachedIcon(QStringLiteral(":/icons/transaction_0"));
     default:
         return COLOR_BLACK;
     }
 }
 
+QIcon TransactionTableModel::cachedIcon(const QString& path) const
+{
+    auto it = icons.constFind(path);
+    if (it == icons.constEnd()) it = icons.insert(path, QIcon(path));
+    return *it;
+}
+
 QVariant TransactionTableModel::txWatchonlyDecoration(const TransactionRecord* wtx) const
 {
-    if (wtx->involvesWatchOnly) return QIcon(":/icons/eye");
+    if (wtx->involvesWatchOnly) return cachedIcon(QStringLiteral(":/icons/eye"));
     return QVariant();
 }
 
@@ -437,8 +685,7 @@ QString TransactionTableModel::formatTooltip(const TransactionRecord* rec) const
 QString TransactionTableModel::formatPlainText(const TransactionRecord* rec) const
 {
     QString details;
-    const QDateTime date = QDateTime::fromTime_t(static_cast<uint>(rec->time));
-    details.append(date.toString("M/d/yy HH:mm"));
+    details.append(TableRecord::of(rec)->localDate().toString("M/d/yy HH:mm"));
     details.append(" ");
     details.append(formatTxStatus(rec));
     details.append(". ");
@@ -448,8 +695,8 @@ QString TransactionTableModel::formatPlainText(const TransactionRecord* rec) con
         details.append(" ");
     }
     if (!rec->address.empty()) {
-        const QString address = QString::fromStdString(rec->address);
-        const QString label = labelForAddress(address);
+        const QString& address = TableRecord::of(rec)->addressText;
+        const QString& label = priv->label(TableRecord::of(rec));
         if (label.isEmpty())
             details.append(tr("(no label)") + " ");
         else
@@ -485,7 +732,10 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: {
         // Colours (open, offline) and empty decorations become no icon.
         const QIcon icon = qvariant_cast<QIcon>(rawDecoration(rec, index.column()));
-        return platformStyle ? platformStyle->TextColorIcon(icon) : icon;
+        if (!platformStyle || icon.isNull()) return icon;
+        auto it = textColorIcons.constFind(icon.cacheKey());
+        if (it == textColorIcons.constEnd()) it = textColorIcons.insert(icon.cacheKey(), platformStyle->TextColorIcon(icon));
+        return *it;
     }
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -532,7 +782,7 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
     case TypeRole:
         return rec->type;
     case DateRole:
-        return QDateTime::fromTime_t(static_cast<uint>(rec->time));
+        return TableRecord::of(rec)->localDate();
     case WatchonlyRole:
         return rec->involvesWatchOnly;
     case WatchonlyDecorationRole:
@@ -540,9 +790,9 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
     case DescriptionRole:
         return priv->describe(const_cast<TransactionRecord*>(rec), displayUnit());
     case AddressRole:
-        return QString::fromStdString(rec->address);
+        return TableRecord::of(rec)->addressText;
     case LabelRole:
-        return labelForAddress(QString::fromStdString(rec->address));
+        return priv->label(TableRecord::of(rec));
     case AmountRole:
         return (qint64)(rec->credit + rec->debit);
     case TxIDRole:
@@ -651,6 +901,12 @@ void NotifyTransactionChanged(TransactionTableModel* ttm, CWallet* wallet, const
     notification.invoke(ttm);
 }
 
+// Runs on the thread that changed the address book.
+void NotifyAddressBookChanged(TransactionTablePriv* priv, const CTxDestination& dest)
+{
+    priv->addressBookChanged(dest);
+}
+
 void ShowProgress(TransactionTableModel* ttm, const std::string& title, int nProgress)
 {
     (void)title;
@@ -679,6 +935,7 @@ void TransactionTableModel::subscribeToCoreSignals()
     coreConnections.push_back(
         wallet->NotifyTransactionChanged.connect(boost::bind(NotifyTransactionChanged, this, _1, _2, _3)));
     coreConnections.push_back(wallet->ShowProgress.connect(boost::bind(ShowProgress, this, _1, _2)));
+    coreConnections.push_back(wallet->NotifyAddressBookChanged.connect(boost::bind(NotifyAddressBookChanged, priv, _2)));
 }
 
 void TransactionTableModel::unsubscribeFromCoreSignals()

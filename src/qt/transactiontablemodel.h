@@ -7,6 +7,8 @@
 #include <qt/korvaneunits.h>
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
 #include <QStringList>
 
 #include <boost/signals2/connection.hpp>
@@ -38,6 +40,12 @@ class WalletModel;
  * transaction, the details text and the raw hex block on both; the lazy
  * status refresh done when a view makes an index only try-locks them and
  * answers from the cached status while either is busy.
+ *
+ * Cost: a row's address and date texts are made once, its label once per
+ * address book change. A new block announces only the rows whose filter
+ * result or sort position can change (unconfirmed, not final or changed
+ * transactions; every row after a reorganisation or an address book
+ * change); the rest only repaint where shown (confirmationsChanged).
  */
 class TransactionTableModel : public QAbstractTableModel
 {
@@ -85,6 +93,26 @@ public:
     // the chain height changed and the core locks are free.
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
 
+    // What the history filter tests of a row, read from its record and
+    // cached texts without going through variants.
+    struct FilterFields {
+        int type = 0;
+        qint64 time = 0; // seconds since 1970, as DateRole gives it
+        bool involvesWatchOnly = false;
+        QString address;
+        QString label;
+        qint64 amount = 0; // credit + debit
+        int status = 0;
+    };
+    // Fills out for an index of this model; false for any other index.
+    bool filterFields(const QModelIndex& index, FilterFields& out) const;
+    // For two indexes of this model in the same column: whether the edit
+    // role (the views' sort role) of left sorts before right's, compared
+    // as the sort proxy compares them; false in found for a column whose
+    // edit role is a translated or looked-up text (Type, ToAddress), which
+    // is left to the proxy.
+    bool editRoleLess(const QModelIndex& left, const QModelIndex& right, bool& found) const;
+
     // True while all but the last ten of more than ten held-back
     // notifications are applied: the wallet view announces none of them.
     bool processingQueuedTransactions() const { return fProcessingQueuedTransactions; }
@@ -103,7 +131,7 @@ private:
 
     int displayUnit() const;
     QString labelForAddress(const QString& address) const;
-    QString lookupAddress(const std::string& address, bool tooltip) const;
+    QString lookupAddress(const TransactionRecord* wtx, bool tooltip) const;
     QVariant addressColor(const TransactionRecord* wtx) const;
     QString formatTxStatus(const TransactionRecord* wtx) const;
     QString formatTxDate(const TransactionRecord* wtx) const;
@@ -117,14 +145,28 @@ private:
     QVariant txWatchonlyDecoration(const TransactionRecord* wtx) const;
     QVariant txAddressDecoration(const TransactionRecord* wtx) const;
     QVariant rawDecoration(const TransactionRecord* rec, int column) const;
+    // The compiled-in icon at path, loaded once; and the text-coloured form
+    // of an icon by its cache key, made once.
+    QIcon cachedIcon(const QString& path) const;
+    mutable QHash<QString, QIcon> icons;
+    mutable QHash<qint64, QIcon> textColorIcons;
+
+Q_SIGNALS:
+    // A new block or a forced refresh: every row's status may read
+    // differently (confirmation counts), so views repaint the rows they
+    // show. Rows whose filter result or sort position may have changed were
+    // announced with dataChanged just before.
+    void confirmationsChanged();
 
 public Q_SLOTS:
     // hash: hex id; status: a ChangeType; showTransaction: whether the
     // transaction is in the wallet and TransactionRecord::showTransaction
     // accepts it.
     void updateTransaction(const QString& hash, int status, bool showTransaction);
-    // Data change of the Status and ToAddress columns of every row; views
-    // ask their visible rows again, which refreshes their status.
+    // Data change of the Status and ToAddress columns of the rows whose
+    // filter result or sort position may have changed (see the cache),
+    // then confirmationsChanged; views ask their visible rows again, which
+    // refreshes their status.
     void updateConfirmations();
     void updateDisplayUnit();
     void updateAmountColumnTitle();

@@ -2,12 +2,21 @@
 // Distributed under the MIT software license.
 
 // The transaction history over a wallet of 10,000 confirmed receipts (to
-// 100 addresses, half of them labelled): loading the table model (every
-// transaction decomposed into its records) beside the bare decomposition;
-// sorting the rows by date and by status through the filter proxy beside
-// std::sort of the same keys; and re-running the filter with a search text
-// over all rows beside reading the row test's seven roles of every row; and
-// the refresh after a new block through the overview's dynamic proxy.
+// 100 addresses, half of them labelled) and 50 unconfirmed ones: loading
+// the table model (every transaction decomposed into its records) beside
+// the bare decomposition; sorting the rows by date and by status through
+// the filter proxy beside std::sort of the same keys; and re-running the
+// filter with a search text over all rows beside reading the row test's
+// seven roles of every row; and the refresh after a new block through the
+// overview's dynamic proxy.
+//
+// Over wallets of 20,000 and 100,000 receipts, with the history page's
+// table and the overview's list shown: the GUI thread's time for one new
+// block (goal: 20 ms at 100,000, growing with the shown rows rather than
+// with the wallet), the same without the wallet's balance reads, and those
+// reads alone; opening the
+// history (filter, sort and first page); and how fast a click is answered
+// while 500 blocks arrive (goal: 100 ms).
 
 #include <qt/platformstyle.h>
 #include <qt/transactionfilterproxy.h>
@@ -19,38 +28,56 @@
 #include <node/chain.h>
 #include <node/validation.h>
 #include <script/standard.h>
+#include <util/time.h>
 #include <test/helpers/chainbuilder.h>
 #include <wallet/wallet.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QListView>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 const int N_TX = 10000;
 const int N_ADDRESSES = 100;
+// Receipts still in the pool, whatever the wallet's size: the rows whose
+// status a new block may change.
+const int N_UNCONFIRMED = 50;
 
-// A wallet without a file holding N_TX receipts of one output each, in the
-// tip block, dated a minute apart; addresses with an even number carry the
-// label "Customer <n>". Made once for the program.
+// A wallet without a file holding nTx receipts of one output each, in the
+// tip block, dated a minute apart, and N_UNCONFIRMED receipts in no block;
+// addresses with an even number carry the label "Customer <n>". One such
+// wallet exists at a time (the chain state is process-wide): asking for
+// another size takes the previous one down.
 struct HistoryWallet {
-    std::unique_ptr<ECCVerifyHandle> ecc;
+    const int nTx;
     std::unique_ptr<ChainBuilder> chain;
     std::unique_ptr<CWallet> wallet;
     std::unique_ptr<const PlatformStyle> style;
     std::unique_ptr<WalletModel> walletModel;
 
-    HistoryWallet()
+    explicit HistoryWallet(int n) : nTx(n)
     {
-        ECC_Start();
-        ecc.reset(new ECCVerifyHandle());
+        static ECCVerifyHandle* ecc = nullptr;
+        if (!ecc) {
+            ECC_Start();
+            ecc = new ECCVerifyHandle();
+        }
         chain.reset(new ChainBuilder());
         chain->MineEmpty(1);
         wallet.reset(new CWallet());
@@ -65,16 +92,21 @@ struct HistoryWallet {
             scripts.push_back(GetScriptForDestination(dest));
             if (a % 2 == 0) wallet->SetAddressBook(dest, "Customer " + std::to_string(a), "receive");
         }
-        for (int i = 0; i < N_TX; i++) {
+        const unsigned int now = (unsigned int)GetTime();
+        for (int i = 0; i < nTx + N_UNCONFIRMED; i++) {
+            const bool confirmed = i < nTx;
             CMutableTransaction mtx;
             mtx.vin.push_back(CTxIn(COutPoint(uint256(), i)));
             mtx.vout.push_back(CTxOut(100000 + i, scripts[i % N_ADDRESSES]));
             CWalletTx wtx(wallet.get(), MakeSharedTransaction(mtx));
-            wtx.hashContainingBlock = chainActive.Tip()->GetBlockHash();
-            wtx.nPosInBlock = 1;
+            if (confirmed) {
+                wtx.hashContainingBlock = chainActive.Tip()->GetBlockHash();
+                wtx.nPosInBlock = 1;
+            }
             wallet->AddToWallet(wtx);
             CWalletTx& stored = wallet->mapWallet.at(wtx.GetHash());
-            stored.nReceivedTime = stored.nSmartTime = 1700000000 + 60 * (unsigned int)((i * 7919) % N_TX);
+            stored.nReceivedTime = stored.nSmartTime =
+                confirmed ? 1700000000 + 60 * (unsigned int)((i * 7919) % nTx) : now - (i - nTx);
         }
     }
 
@@ -87,11 +119,17 @@ struct HistoryWallet {
     }
 };
 
-HistoryWallet& History()
+HistoryWallet& History(int nTx = N_TX)
 {
     static HistoryWallet* w = nullptr;
-    if (!w) {
-        w = new HistoryWallet();
+    static bool routine = false;
+    if (w && w->nTx != nTx) {
+        delete w;
+        w = nullptr;
+    }
+    if (!w) w = new HistoryWallet(nTx);
+    if (!routine) {
+        routine = true;
         // Taken down while the application still exists (its models are
         // Qt objects), before the chain state's globals go.
         qAddPostRoutine([] {
@@ -107,7 +145,7 @@ void HistoryLoad10000(benchmark::State& state)
     HistoryWallet& w = History();
     for (auto _ : state) {
         TransactionTableModel model(w.style.get(), w.wallet.get(), nullptr);
-        if (model.rowCount() != N_TX) state.SkipWithError("not every row");
+        if (model.rowCount() != N_TX + N_UNCONFIRMED) state.SkipWithError("not every row");
     }
     state.SetItemsProcessed(state.iterations() * N_TX);
 }
@@ -141,7 +179,7 @@ void SortBy(benchmark::State& state, int column)
     for (auto _ : state) {
         proxy.sort(-1);
         proxy.sort(column, Qt::DescendingOrder);
-        if (proxy.rowCount() != N_TX) state.SkipWithError("not every row");
+        if (proxy.rowCount() != N_TX + N_UNCONFIRMED) state.SkipWithError("not every row");
     }
     state.SetItemsProcessed(state.iterations() * N_TX);
 }
@@ -221,12 +259,13 @@ void HistoryFilter10000ReferenceRoleReads(benchmark::State& state)
 }
 BENCHMARK(HistoryFilter10000ReferenceRoleReads)->Unit(benchmark::kMillisecond);
 
-// A new block: the wallet model's poll calls updateConfirmations, whose
-// data change of two columns over all rows makes a dynamically sorting and
-// filtering proxy (the overview's) test and place every row again.
+// A new block (mined untimed before each call): the wallet model's poll
+// calls updateConfirmations, whose data changes make a dynamically sorting
+// and filtering proxy (the overview's) test and place rows again.
 void HistoryUpdateConfirmations10000(benchmark::State& state)
 {
-    TransactionTableModel* table = History().Table();
+    HistoryWallet& w = History();
+    TransactionTableModel* table = w.Table();
     TransactionFilterProxy proxy;
     proxy.setSourceModel(table);
     proxy.setDynamicSortFilter(true);
@@ -234,9 +273,219 @@ void HistoryUpdateConfirmations10000(benchmark::State& state)
     proxy.setShowInactive(false);
     proxy.sort(TransactionTableModel::Date, Qt::DescendingOrder);
     proxy.setLimit(5);
-    for (auto _ : state) table->updateConfirmations();
+    table->updateConfirmations();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.chain->MineEmpty(1);
+        state.ResumeTiming();
+        table->updateConfirmations();
+    }
     state.SetItemsProcessed(state.iterations() * N_TX);
 }
-BENCHMARK(HistoryUpdateConfirmations10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryUpdateConfirmations10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The history page's table and the overview's list, each behind its own
+// proxy configured as those pages configure theirs, shown offscreen: the
+// table about 25 rows high, the list five.
+struct HistoryViews {
+    TransactionFilterProxy historyProxy;
+    QTableView table;
+    TransactionFilterProxy overviewProxy;
+    QListView list;
+
+    explicit HistoryViews(TransactionTableModel* model)
+    {
+        historyProxy.setSourceModel(model);
+        historyProxy.setDynamicSortFilter(true);
+        historyProxy.setSortCaseSensitivity(Qt::CaseInsensitive);
+        historyProxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+        historyProxy.setSortRole(Qt::EditRole);
+        table.setModel(&historyProxy);
+        table.setSortingEnabled(true);
+        table.sortByColumn(TransactionTableModel::Date, Qt::DescendingOrder);
+        table.verticalHeader()->hide();
+        table.resize(900, 25 * table.verticalHeader()->defaultSectionSize());
+        table.show();
+
+        overviewProxy.setSourceModel(model);
+        overviewProxy.setLimit(5);
+        overviewProxy.setDynamicSortFilter(true);
+        overviewProxy.setSortRole(Qt::EditRole);
+        overviewProxy.setShowInactive(false);
+        overviewProxy.sort(TransactionTableModel::Date, Qt::DescendingOrder);
+        list.setModel(&overviewProxy);
+        list.setModelColumn(TransactionTableModel::ToAddress);
+        list.resize(400, 5 * 54);
+        list.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One new block on the GUI thread: the wallet model's poll (balances read,
+// then the table's refresh, which the proxies pass on) and the events it
+// leaves (the repaint of the shown rows). Mining the block is not timed.
+// Without the balances: under the poll's locks only the table's refresh
+// (updateConfirmations), with the model's own poll timer stopped meanwhile.
+void NewBlock(benchmark::State& state, bool withBalances)
+{
+    HistoryWallet& w = History(state.range(0));
+    TransactionTableModel* table = w.Table();
+    HistoryViews views(table);
+    w.walletModel->pollBalanceChanged();
+    QCoreApplication::processEvents();
+    QTimer* poll = withBalances ? nullptr : w.walletModel->findChild<QTimer*>();
+    if (poll) poll->stop();
+    double pollMs = 0;
+    for (auto _ : state) {
+        w.chain->MineEmpty(1);
+        const auto start = std::chrono::steady_clock::now();
+        if (withBalances) {
+            w.walletModel->pollBalanceChanged();
+        } else {
+            LOCK2(cs_main, w.wallet->cs_wallet);
+            table->updateConfirmations();
+        }
+        pollMs += MsSince(start);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(MsSince(start) / 1000.0);
+    }
+    if (poll) poll->start();
+    state.counters["poll_ms"] = pollMs / state.iterations();
+    if (views.historyProxy.rowCount() != table->rowCount()) state.SkipWithError("rows lost");
+}
+
+void HistoryNewBlock(benchmark::State& state) { NewBlock(state, true); }
+BENCHMARK(HistoryNewBlock)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void HistoryNewBlockTableOnly(benchmark::State& state) { NewBlock(state, false); }
+BENCHMARK(HistoryNewBlockTableOnly)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Reference: the wallet's own work in that poll, the six balances read
+// under the same locks.
+void HistoryNewBlockReferenceBalances(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    for (auto _ : state) {
+        LOCK2(cs_main, w.wallet->cs_wallet);
+        benchmark::DoNotOptimize(w.wallet->GetBalance() + w.wallet->GetUnconfirmedBalance() +
+                                 w.wallet->GetImmatureBalance() + w.wallet->GetWatchOnlyBalance() +
+                                 w.wallet->GetUnconfirmedWatchOnlyBalance() +
+                                 w.wallet->GetImmatureWatchOnlyBalance());
+    }
+}
+BENCHMARK(HistoryNewBlockReferenceBalances)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Opening the history after a block arrived: a fresh proxy over the loaded
+// table filters and sorts every row (each status is stale), then the table
+// paints its first page. The block is mined untimed before each run.
+void HistoryFirstPage(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    TransactionTableModel* table = w.Table();
+    for (auto _ : state) {
+        w.chain->MineEmpty(1);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            TransactionFilterProxy proxy;
+            proxy.setSourceModel(table);
+            proxy.setDynamicSortFilter(true);
+            proxy.setSortRole(Qt::EditRole);
+            QTableView view;
+            view.setModel(&proxy);
+            view.setSortingEnabled(true);
+            view.sortByColumn(TransactionTableModel::Date, Qt::DescendingOrder);
+            view.resize(900, 600);
+            view.show();
+            view.repaint();
+            state.SetIterationTime(MsSince(start) / 1000.0);
+            if (proxy.rowCount() != table->rowCount()) state.SkipWithError("rows lost");
+        }
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(HistoryFirstPage)->Arg(20000)->Arg(100000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A burst of 500 blocks mined on another thread (as blocks arrive from
+// peers, one every 10 ms, so that about 20 polls see a new height) while
+// the GUI thread runs its event loop with both views shown and the wallet
+// model's 250 ms poll; every 5 ms a third thread posts a mouse click to the
+// table, as the window system's events come in at any moment, and the time
+// until the table gets it is taken. Reported: the slowest and the
+// 99th-percentile answer over the burst (goal: within 100 ms).
+void HistoryClickDuringBurst(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    TransactionTableModel* table = w.Table();
+    HistoryViews views(table);
+    QWidget* target = views.table.viewport();
+
+    struct ClickWatch : QObject {
+        std::atomic<int64_t> postedNs{0}; // steady clock; 0: none pending
+        std::vector<double> latencies;
+        bool eventFilter(QObject* obj, QEvent* ev) override
+        {
+            const int64_t posted = postedNs.load();
+            if (ev->type() == QEvent::MouseButtonPress && posted != 0) {
+                const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+                latencies.push_back((now - posted) / 1e6);
+                postedNs = 0;
+            }
+            return QObject::eventFilter(obj, ev);
+        }
+    } watch;
+    target->installEventFilter(&watch);
+
+    for (auto _ : state) {
+        watch.latencies.clear();
+        std::atomic<bool> done(false);
+        std::thread miner([&] {
+            for (int b = 0; b < 500; b++) {
+                w.chain->MineEmpty(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            done = true;
+        });
+        std::atomic<bool> stop(false);
+        std::thread clicker([&] {
+            while (!stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (watch.postedNs.load() != 0) continue;
+                const QPoint at(10, 10);
+                watch.postedNs = std::chrono::steady_clock::now().time_since_epoch().count();
+                QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton,
+                                                                    Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton,
+                                                                    Qt::NoButton, Qt::NoModifier));
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        miner.join();
+        // The last blocks' poll and repaint, then the last click.
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        stop = true;
+        clicker.join();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(MsSince(start) / 1000.0);
+    }
+    target->removeEventFilter(&watch);
+    std::vector<double> l = watch.latencies;
+    if (l.empty()) {
+        state.SkipWithError("no click answered");
+        return;
+    }
+    std::sort(l.begin(), l.end());
+    state.counters["clicks"] = l.size();
+    state.counters["click_max_ms"] = l.back();
+    state.counters["click_p99_ms"] = l[std::min(l.size() - 1, (size_t)(l.size() * 0.99))];
+}
+BENCHMARK(HistoryClickDuringBurst)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
