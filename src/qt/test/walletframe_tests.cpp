@@ -130,21 +130,26 @@ private Q_SLOTS:
         QSignalSpy notices(&view, &WalletView::incomingTransaction);
         QSignalSpy batches(ttm, &QAbstractItemModel::rowsInserted);
 
-        // No tip yet: initial download, nothing announced.
+        // A tip older than the tip age: still initial download, nothing
+        // announced. (A wallet is never paid before the chain has a tip.)
+        static uint256 hash = Params().GenesisBlock().GetHash();
+        static CBlockIndex tip;
+        tip.pBlockHash = &hash;
+        tip.nHeight = 0;
+        tip.nTime = GetTime() - nMaxTipAge - 3600;
+        {
+            LOCK(cs_main);
+            chainActive.SetTip(&tip);
+        }
         QVERIFY(clientModel->inInitialBlockDownload());
         PayTwoKeys(*wallet);
         QTRY_COMPARE(batches.count(), 1);
         QCOMPARE(notices.count(), 0);
 
         // A fresh tip ends the initial download.
-        static uint256 hash = Params().GenesisBlock().GetHash();
-        static CBlockIndex tip;
-        tip.pBlockHash = &hash;
-        tip.nHeight = 0;
-        tip.nTime = GetTime();
         {
             LOCK(cs_main);
-            chainActive.SetTip(&tip);
+            tip.nTime = GetTime();
         }
         QVERIFY(!clientModel->inInitialBlockDownload());
 
