@@ -52,18 +52,8 @@ Setup& Init()
 {
     static Setup s;
     if (s.app) return s;
-    StopLeakChecks();
-    SelectParams("regtest");
-    IgnoreGenesisScripts();
     s.dir.reset(new TempDir());
-    const QString root = QString::fromStdString(s.dir->Path());
-    fuzz_paymentserver::QuietWithFoldersIn(root);
-    // The options model's settings file goes below root too.
-    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
-    static int argc = 1;
-    static char name[] = "fuzz_payment_check";
-    static char* argv[] = {name, nullptr};
-    s.app = new QCoreApplication(argc, argv);
+    s.app = fuzz_paymentserver::StartServerHarness(QString::fromStdString(s.dir->Path()), "fuzz_payment_check");
     QCoreApplication::setOrganizationName("VestralonFuzz");
     QCoreApplication::setApplicationName("payment_check");
     s.options = new OptionsModel(nullptr);
