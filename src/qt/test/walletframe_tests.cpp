@@ -25,6 +25,7 @@
 #include <qt/walletmodel.h>
 #include <qt/walletview.h>
 #include <script/standard.h>
+#include <util/args.h>
 #include <util/random.h>
 #include <util/time.h>
 #include <util/ui_interface.h>
@@ -94,6 +95,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<CAmount>("CAmount");
+        // Pools of two keys: every key the wallet derives writes its chain
+        // state through a handle of its own, whose close syncs the log, so
+        // encryption's new pool of the default hundred keys took a minute
+        // beside busy disk writers.
+        ForceSetArg("-keypool", "2");
         ECC_Start();
         eccHandle.reset(new ECCVerifyHandle());
         platformStyle.reset(PlatformStyle::instantiate("other"));
