@@ -13,8 +13,8 @@
 // vector (leaving default checks behind) and threads swap them out of the
 // queue into their local batch.
 //
-// Locks: queueMutex guards every member; it is a leaf (nothing else is taken
-// while it is held) and checks run outside it. Only one master may use the
+// Locks: queueMutex guards every member; only the slots' own mutexes (see
+// Slot) are taken while it is held, and checks run outside it. Only one master may use the
 // queue at a time; CCheckQueueGuard makes that the shape of every use.
 //
 // Workers enter Loop once and never return from it: they end when their
@@ -45,6 +45,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -60,7 +61,7 @@ private:
      * it, so the owner's running check stays where it is while others are
      * swapped out behind it. */
     struct Slot {
-        boost::mutex mutex; // after queueMutex
+        boost::mutex mutex; // after queueMutex; two in address order (StealLocked)
         std::vector<T> checks;
         size_t next = 0;
         size_t end = 0;
@@ -162,11 +163,17 @@ private:
             }
         }
         if (pvictim == nullptr) return false;
-        boost::lock_guard<boost::mutex> lock(pvictim->mutex);
+        // Two slot mutexes are taken in the order of their addresses. Under
+        // queueMutex either order would be safe, but a thread stealing from
+        // A into B beside another stealing from B into A, each in "victim,
+        // then own" order, looks like a lock-order inversion to lock
+        // checkers, and that hides the reports that matter.
+        const bool fVictimFirst = std::less<const Slot*>()(pvictim, &slot);
+        boost::lock_guard<boost::mutex> lockFirst(fVictimFirst ? pvictim->mutex : slot.mutex);
+        boost::lock_guard<boost::mutex> lockSecond(fVictimFirst ? slot.mutex : pvictim->mutex);
         const size_t nRest = pvictim->end - pvictim->next;
         if (nRest == 0) return false; // started meanwhile
         const size_t nTake = (nRest + 1) / 2;
-        boost::lock_guard<boost::mutex> lockOwn(slot.mutex);
         slot.checks.resize(nTake);
         for (size_t i = 0; i < nTake; i++) slot.checks[i].swap(pvictim->checks[pvictim->end - nTake + i]);
         pvictim->end -= nTake;

@@ -215,7 +215,8 @@ struct LockPoints {
 /** Whether tx may be in the next block by its lock time: at the active
  * height + 1, against the tip's median time past with
  * LOCKTIME_MEDIAN_TIME_PAST in flags, else the adjusted time. A negative
- * flags value counts as 0. The active chain must not be empty. */
+ * flags value counts as 0. With no tip yet, the chain of the genesis block
+ * alone is the judge (next height 1, its block time as median time past). */
 bool CheckFinalTx(const CTransaction& tx, int flags = -1);
 
 /** Whether lp still holds: its highest input block is null or on the active

@@ -6,6 +6,7 @@
 
 #include <node/validation.h>
 
+#include <common/chainparams.h>
 #include <node/tx_verify.h>
 #include <util/timedata.h>
 
@@ -16,13 +17,18 @@ bool CheckFinalTx(const CTransaction& tx, int flags)
     // A transaction judged for the pool goes, at the earliest, into the
     // block after the tip.
     if (flags < 0) flags = 0;
-    assert(chainActive.Tip() != nullptr);
-    const int nBlockHeight = chainActive.Height() + 1;
+    // Before the chain has a tip (a reindex that has not read the genesis
+    // block back yet) the wallet and the GUI still ask: judge against the
+    // chain of the genesis block alone, so nothing counts as final that
+    // such a chain would refuse.
+    const CBlockIndex* tip = chainActive.Tip();
+    const int nBlockHeight = (tip ? tip->nHeight : 0) + 1;
 
     // With median-time-past locks the cutoff is the tip's median time past,
     // which is what the next block will be judged by.
-    const int64_t nBlockTime =
-        (flags & LOCKTIME_MEDIAN_TIME_PAST) ? chainActive.Tip()->GetMedianTimePast() : GetAdjustedTime();
+    int64_t nBlockTime = GetAdjustedTime();
+    if (flags & LOCKTIME_MEDIAN_TIME_PAST)
+        nBlockTime = tip ? tip->GetMedianTimePast() : Params().GenesisBlock().GetBlockTime();
 
     return IsFinalTx(tx, nBlockHeight, nBlockTime);
 }

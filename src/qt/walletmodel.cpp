@@ -84,6 +84,10 @@ void WalletModel::pollBalanceChanged()
     if (!lockMain) return;
     TRY_LOCK(wallet->cs_wallet, lockWallet);
     if (!lockWallet) return;
+    // Until the chain has a tip (a reindex before the genesis block is read
+    // back) the balances wait: a forced re-read stays due for the first
+    // poll that sees one.
+    if (chainActive.Tip() == nullptr) return;
 
     if (fForceCheckBalanceChanged || chainActive.Height() != cachedNumBlocks) {
         fForceCheckBalanceChanged = false;

@@ -22,14 +22,14 @@
 UniValue generateBlocks(boost::shared_ptr<CReserveScript> coinbaseScript, int nGenerate, uint64_t nMaxTries,
                         bool keepScript)
 {
-    int nHeightStart = 0;
-    int nHeightEnd = 0;
-    int nHeight = 0;
+    // The end height in 64 bits: the caller's count may be as large as an
+    // int goes, and the loop is bounded by the tries anyway.
+    int64_t nHeight = 0;
+    int64_t nHeightEnd = 0;
     {
         LOCK(cs_main);
-        nHeightStart = chainActive.Height();
-        nHeight = nHeightStart;
-        nHeightEnd = nHeightStart + nGenerate;
+        nHeight = chainActive.Height();
+        nHeightEnd = nHeight + int64_t(nGenerate);
     }
     unsigned int nExtraNonce = 0;
     UniValue blockHashes(UniValue::VARR);

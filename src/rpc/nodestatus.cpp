@@ -23,6 +23,7 @@
 #include <wallet/unlocktime.h>
 #include <wallet/wallet.h>
 
+#include <limits>
 #include <stdexcept>
 
 UniValue getinfo(const JSONRPCRequest& request)
@@ -130,7 +131,12 @@ UniValue setmocktime(const JSONRPCRequest& request)
 
     LOCK(cs_main);
     RPCTypeCheck(request.params, {UniValue::VNUM});
-    SetMockTime(request.params[0].get_int64());
+    // The node adds and subtracts hours and tip ages to and from the time;
+    // a time outside what a block header can hold would overflow there.
+    const int64_t nMockTime = request.params[0].get_int64();
+    if (nMockTime < 0 || nMockTime > int64_t(std::numeric_limits<uint32_t>::max()))
+        throw JSONRPCError(RPC_ERR_INVALID_PARAMETER, "Timestamp out of range");
+    SetMockTime(nMockTime);
     return NullUniValue;
 }
 

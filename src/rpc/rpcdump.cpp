@@ -1042,7 +1042,9 @@ UniValue importmulti(const JSONRPCRequest& mainRequest)
             UniValue rebuilt(UniValue::VARR);
             for (size_t i = 0; i < requests.size(); ++i) {
                 const int64_t timestamp = GetImportTimestamp(requests[i], now);
-                if (timestamp - TIMESTAMP_WINDOW >= nMaxTime || results[i].exists("error")) {
+                // The caller's timestamp may be anything down to -2^63:
+                // the window goes onto the block time instead.
+                if (results[i].exists("error") || timestamp >= nMaxTime + TIMESTAMP_WINDOW) {
                     rebuilt.push_back(results[i]);
                 } else {
                     rebuilt.push_back(Failure(JSONRPCError(

@@ -3,6 +3,7 @@
 
 // Absolute lock times (finality) and relative lock times (sequence locks).
 
+#include <common/chainparams.h>
 #include <consensus/consensus.h>
 #include <node/tx_verify.h>
 #include <node/validation.h>
@@ -163,5 +164,37 @@ TEST(LockTimeTests, CheckFinalTxAndLockPoints)
     EXPECT_TRUE(TestLockPointValidity(&lp));
 
     chainActive.SetTip(nullptr);
+    SetMockTime(0);
+}
+
+// Before the chain has a tip (a reindex before the genesis block is read
+// back) the wallet and the GUI still ask: the answer is that of the chain
+// of the genesis block alone, never an abort.
+TEST(LockTimeTests, CheckFinalTxWithoutTip)
+{
+    SelectParams(CBaseChainParams::REGTEST);
+    LOCK(cs_main);
+    chainActive.SetTip(nullptr);
+    SetMockTime(1700000000);
+    const int64_t genesisTime = Params().GenesisBlock().GetBlockTime();
+    struct {
+        uint32_t lockTime;
+        std::vector<uint32_t> sequences;
+        int flags;
+        bool final;
+    } cases[] = {
+        {0, {0}, 0, true},
+        {0, {0}, LOCKTIME_MEDIAN_TIME_PAST, true},
+        {1, {0}, 0, false}, // the next block's height is 1
+        {1, {FINAL}, 0, true},
+        {uint32_t(genesisTime - 1), {0}, LOCKTIME_MEDIAN_TIME_PAST, true},
+        {uint32_t(genesisTime), {0}, LOCKTIME_MEDIAN_TIME_PAST, false},
+        {1699999999, {0}, 0, true}, // without the flag: the adjusted time
+        {1700000000, {0}, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckFinalTx(TxWith(c.lockTime, c.sequences), c.flags), c.final)
+            << "lock time " << c.lockTime << " flags " << c.flags;
+    }
     SetMockTime(0);
 }

@@ -11,12 +11,14 @@
 #include <net/netbase.h>
 #include <test/helpers/logcapture.h>
 #include <util/args.h>
+#include <util/files.h>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -178,6 +180,19 @@ TEST_F(LocalAddresses, BindListenPort)
 // listening socket; poll watches descriptors beyond an fd_set.
 TEST(ListenPlatform, AcceptFlagsAndHighDescriptors)
 {
+    // The descriptors go up to 1600; an ordinary user's soft limit is often
+    // 1024. Raise it as far as the hard limit allows, for this case only.
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int want = 1700;
+    if (RaiseFileDescriptorLimit(want) < want) {
+        GTEST_SKIP() << "needs " << want << " descriptors; the hard limit is " << before.rlim_max;
+    }
+    struct RestoreLimit {
+        struct rlimit lim;
+        ~RestoreLimit() { setrlimit(RLIMIT_NOFILE, &lim); }
+    } restore{before};
+
     SocketAddress addr;
     CService any = LookupNumeric("127.0.0.1", 0);
     ASSERT_TRUE(any.GetSockAddr(addr.get(), &addr.length));

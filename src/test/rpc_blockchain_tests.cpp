@@ -621,6 +621,17 @@ TEST_F(RpcChainTest, GenerateToAddress)
     const UniValue few = Call("generatetoaddress", Args({5, address, 1}));
     EXPECT_LE(few.size(), 5u);
     EXPECT_EQ(Call("getblockcount").get_int(), 3 + int(few.size()));
+
+    // A count as large as an int goes: the end height does not wrap, the
+    // call mines until its tries run out (on regtest about every other
+    // nonce solves, so 40 tries find blocks).
+    const int before = Call("getblockcount").get_int();
+    const UniValue many = Call("generatetoaddress", Args({2147483647, address, 40}));
+    EXPECT_GT(many.size(), 0u);
+    EXPECT_EQ(Call("getblockcount").get_int(), before + int(many.size()));
+    if (many.size() > 0) {
+        EXPECT_EQ(many[many.size() - 1].get_str(), TipHash());
+    }
 }
 
 // generate through a wallet's reserved key.

@@ -354,6 +354,38 @@ TEST_F(WalletDumpRpc, ImportMultiAnswersEachRequestInOrder)
     EXPECT_EQ(Call("importmulti", "[[]]").write(), "[]");
 }
 
+// Timestamps at both ends of their range, after a rescan that had to skip
+// the chain's blocks (they lie long before the wallet's first key): the
+// requests it did not cover are reported, none overflows a time.
+TEST_F(WalletDumpRpc, ImportMultiTimestampsAtTheEndsOfTheRange)
+{
+    FollowChain();
+    CKey a;
+    a.MakeNewKey(true);
+    const std::string wa = Q(CKorvaneSecret(a).ToString());
+    const std::string addrA = Q(Addr(a.GetPubKey().GetID()));
+    const int64_t late = chainActive.Tip()->GetBlockTime() + 100000;
+    {
+        LOCK(wallet->cs_wallet);
+        wallet->nFirstKeyTime = late;
+    }
+    const std::string batch = "[[{\"scriptPubKey\":{\"address\":" + addrA + "},\"timestamp\":" +
+                              std::to_string(late) + ",\"keys\":[" + wa + "]},"
+                              // The same key again: refused without an error.
+                              "{\"scriptPubKey\":{\"address\":" + addrA +
+                              "},\"timestamp\":-9223372036854775808,\"keys\":[" + wa + "]},"
+                              "{\"scriptPubKey\":{\"address\":" + addrA +
+                              "},\"timestamp\":9223372036854775807,\"keys\":[" + wa + "]}]]";
+    const UniValue r = Call("importmulti", batch);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].write(), "{\"success\":true}");
+    const std::string missed = "{\"success\":false,\"error\":{\"code\":-1,\"message\":\"Failed to rescan before time " +
+                               std::to_string(chainActive.Genesis()->GetBlockTimeMax()) +
+                               ", transactions may be missing.\"}}";
+    EXPECT_EQ(r[1].write(), missed);
+    EXPECT_EQ(r[2].write(), "{\"success\":false}");
+}
+
 TEST_F(WalletDumpRpc, PrunedFundsWithAProofOfTheChain)
 {
     // The wallet does not follow the chain here: the payment reaches it only

@@ -239,6 +239,15 @@ TEST_F(WalletRpc, BalancesOfCoinbasesAndTheNodeSummary)
     RpcFailure e = Fails("setmocktime", Q("100"));
     EXPECT_EQ(e.code, -3);
     EXPECT_EQ(e.message, "Expected type number, got string");
+    // Times the node's own arithmetic could not take.
+    for (const char* t : {"[-1]", "[-9223372036854775808]", "[4294967296]", "[9223372036854775807]"}) {
+        e = Fails("setmocktime", t);
+        EXPECT_EQ(e.code, -8) << t;
+        EXPECT_EQ(e.message, "Timestamp out of range") << t;
+    }
+    EXPECT_TRUE(Call("setmocktime", "[4294967295]").isNull());
+    EXPECT_EQ(GetTime(), 4294967295);
+    EXPECT_TRUE(Call("setmocktime", "[0]").isNull());
     EXPECT_EQ(Call("echo").write(), "[]");
     EXPECT_EQ(Call("echojson", "[1, {\"a\": 2}]").write(), "[1,{\"a\":2}]");
     const std::vector<std::string> keys = Call("getmemoryinfo")["locked"].getKeys();

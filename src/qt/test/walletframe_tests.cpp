@@ -25,6 +25,7 @@
 #include <qt/walletmodel.h>
 #include <qt/walletview.h>
 #include <script/standard.h>
+#include <util/args.h>
 #include <util/random.h>
 #include <util/time.h>
 #include <util/ui_interface.h>
@@ -94,6 +95,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<CAmount>("CAmount");
+        // Pools of two keys: every key the wallet derives writes its chain
+        // state through a handle of its own, whose close syncs the log, so
+        // encryption's new pool of the default hundred keys took a minute
+        // beside busy disk writers.
+        ForceSetArg("-keypool", "2");
         ECC_Start();
         eccHandle.reset(new ECCVerifyHandle());
         platformStyle.reset(PlatformStyle::instantiate("other"));
@@ -130,21 +136,26 @@ private Q_SLOTS:
         QSignalSpy notices(&view, &WalletView::incomingTransaction);
         QSignalSpy batches(ttm, &QAbstractItemModel::rowsInserted);
 
-        // No tip yet: initial download, nothing announced.
+        // A tip older than the tip age: still initial download, nothing
+        // announced. (A wallet is never paid before the chain has a tip.)
+        static uint256 hash = Params().GenesisBlock().GetHash();
+        static CBlockIndex tip;
+        tip.pBlockHash = &hash;
+        tip.nHeight = 0;
+        tip.nTime = GetTime() - nMaxTipAge - 3600;
+        {
+            LOCK(cs_main);
+            chainActive.SetTip(&tip);
+        }
         QVERIFY(clientModel->inInitialBlockDownload());
         PayTwoKeys(*wallet);
         QTRY_COMPARE(batches.count(), 1);
         QCOMPARE(notices.count(), 0);
 
         // A fresh tip ends the initial download.
-        static uint256 hash = Params().GenesisBlock().GetHash();
-        static CBlockIndex tip;
-        tip.pBlockHash = &hash;
-        tip.nHeight = 0;
-        tip.nTime = GetTime();
         {
             LOCK(cs_main);
-            chainActive.SetTip(&tip);
+            tip.nTime = GetTime();
         }
         QVERIFY(!clientModel->inInitialBlockDownload());
 

@@ -141,6 +141,60 @@ private Q_SLOTS:
         QCOMPARE(spy.at(1).at(1).value<CAmount>(), 6 * DORNIELS_PER_COIN);
     }
 
+    // A reindex before the genesis block is read back: the chain has no
+    // tip while the wallet holds transactions. The balance getters and the
+    // history table's status answer without aborting; the poll waits and
+    // re-reads once a tip is there.
+    void noTipYet()
+    {
+        ScratchWallet w;
+        CWallet& wallet = w.wallet;
+        WalletModel model(nullptr, &wallet, nullptr);
+        QSignalSpy spy(&model, SIGNAL(balanceChanged(CAmount, CAmount, CAmount, CAmount, CAmount, CAmount)));
+        TransactionTableModel* ttm = model.getTransactionTableModel();
+        auto statuses = [&] {
+            QStringList out;
+            for (int row = 0; row < ttm->rowCount({}); row++) {
+                out << ttm->index(row, TransactionTableModel::Status).data(Qt::ToolTipRole).toString();
+            }
+            return out.join(" | ");
+        };
+
+        // Locked until height 5, seen while the chain is the genesis block.
+        CMutableTransaction locked;
+        locked.nLockTime = 5;
+        locked.vin.emplace_back(COutPoint(GetRandHash(), 0), CScript(), 0);
+        locked.vout.emplace_back(2 * DORNIELS_PER_COIN, GetScriptForDestination(w.key.GetID()));
+        CWalletTx wtx(&wallet, MakeSharedTransaction(std::move(locked)));
+        wallet.AddToWallet(wtx);
+        QTRY_COMPARE(ttm->rowCount({}), 1);
+        QVERIFY2(statuses().contains("Open for 5 more block"), qPrintable(statuses()));
+
+        {
+            LOCK(cs_main);
+            chainActive.SetTip(nullptr);
+        }
+        const int emitted = spy.count();
+        PayIntoPool(wallet, w.key.GetID(), 3 * DORNIELS_PER_COIN);
+        QTRY_COMPARE(ttm->rowCount({}), 2);
+        QCOMPARE(model.getBalance(), CAmount(0));
+        QCOMPARE(model.getUnconfirmedBalance(), 3 * DORNIELS_PER_COIN);
+        QCOMPARE(model.getImmatureBalance(), CAmount(0));
+        // Judged as if the genesis block were the tip, one block further off.
+        QVERIFY2(statuses().contains("Open for 6 more block"), qPrintable(statuses()));
+        for (int i = 0; i < 3; i++) model.pollBalanceChanged();
+        QTest::qWait(300); // the timer's own polls too
+        QCOMPARE(spy.count(), emitted);
+
+        {
+            LOCK(cs_main);
+            chainActive.SetTip(&genesis);
+        }
+        model.pollBalanceChanged();
+        QCOMPARE(spy.count(), emitted + 1);
+        QCOMPARE(spy.last().at(1).value<CAmount>(), 3 * DORNIELS_PER_COIN);
+    }
+
     void unlockContexts()
     {
         CWallet wallet("wallet.dat");

@@ -11,6 +11,7 @@
 #include <node/txmempool.h>
 #include <primitives/transaction.h>
 #include <script/script.h>
+#include <test/fuzz/leaks.h>
 #include <util/clientversion.h>
 #include <util/streams.h>
 #include <util/time.h>
@@ -59,6 +60,8 @@ bool Sane(const CFeeRate& rate)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool init = (IgnoreGenesisScripts(), true);
+    (void)init;
     // The pool's minimum fee decays with the clock: a frozen one keeps the
     // estimates alike from run to run.
     SetMockTime(1700000000);

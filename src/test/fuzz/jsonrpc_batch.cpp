@@ -3,9 +3,17 @@
 
 // JSON-RPC requests from a client, as the HTTP handler reads a body: a
 // single request object or a batch (an array), run through the command
-// table over a regression-test chain. The commands are the chain queries
-// and utilities that answer at once (none waits or changes the chain).
-// Every batch answers with an array of one reply per element, each with
+// table over a regression-test chain. Every command of the node's and the
+// wallet's tables is in it. A few are bounded here, the command itself
+// unchanged: the mining commands try at most MAX_TRIES nonces, verifychain
+// looks at most MAX_CHECK_DEPTH blocks deep, keypoolrefill fills at most
+// MAX_KEYPOOL keys, and the file commands (backupwallet, dumpwallet,
+// importwallet) have their file name turned into one of three names in a
+// scratch folder of the harness's own (a name ending in "/" into the
+// folder itself), emptied after every input. The tip-waiting commands
+// return at once, since the server is never started. What mining, the
+// chain's maintenance (invalidate, reconsider, precious) and setmocktime
+// change is put back after every input. Every batch answers with an array of one reply per element, each with
 // "result", "error" and "id", the result null where an error is set; a
 // single request answers or throws an error object with a code and a
 // message. Besides the chain queries: the mining, fee-estimate, raw
@@ -35,6 +43,7 @@
 #include <node/coins.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
+#include <node/validationinterface.h>
 #include <rpc/jsonrpc.h>
 #include <rpc/register.h>
 #include <rpc/server.h>
@@ -44,6 +53,7 @@
 #include <util/args.h>
 #include <util/config.h>
 #include <util/shutdown.h>
+#include <util/strencodings.h>
 #include <util/time.h>
 #include <wallet/db.h>
 #include <wallet/wallet.h>
@@ -62,6 +72,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,8 +165,17 @@ CWallet* NewWallet()
 // The wallet goes, and its records with it.
 void DropWallet()
 {
+    UnregisterValidationInterface(pwalletMain);
     delete pwalletMain;
     pwalletMain = nullptr;
+    // A backup or the rewrite after encryption closes the file's handle:
+    // opened again, it stays open once the last user is gone.
+    bool fOpen = false;
+    {
+        LOCK(bitdb.cs_env);
+        fOpen = bitdb.mapOpenDb[WALLET_FILE] != nullptr;
+    }
+    if (!fOpen) CWalletDB reopen(WALLET_FILE);
     LOCK(bitdb.cs_env);
     Db* db = bitdb.mapOpenDb[WALLET_FILE];
     Require(db != nullptr && bitdb.mapFileUseCount[WALLET_FILE] == 0);
@@ -168,11 +188,33 @@ void RestoreNode()
 {
     {
         LOCK(cs_main);
-        if (chainActive.Tip() != g_start.tip) {
-            CValidationState state;
-            Require(chainActive.Contains(g_start.tip));
-            Require(InvalidateBlock(state, Params(), chainActive[g_start.tip->nHeight + 1]));
-            Require(chainActive.Tip() == g_start.tip);
+        CValidationState state;
+        // Blocks of the start's own chain the input invalidated are valid
+        // again (only these: what earlier inputs mined stays invalid).
+        bool fCleared = false;
+        for (CBlockIndex* pindex = g_start.tip; pindex != nullptr; pindex = pindex->pprev) {
+            if (pindex->nStatus & BLOCK_FAILED_MASK) {
+                pindex->nStatus &= ~BLOCK_FAILED_MASK;
+                setDirtyBlockIndex.insert(pindex);
+                fCleared = true;
+            }
+        }
+        if (fCleared) {
+            setBlockIndexCandidates.insert(g_start.tip);
+            Require(ActivateBestChain(state, Params()));
+        }
+        // Then every block above the start, or on a branch the input mined
+        // from below it, is invalidated.
+        for (int i = 0; chainActive.Tip() != g_start.tip; i++) {
+            Require(i < 100);
+            if (chainActive.Contains(g_start.tip)) {
+                Require(InvalidateBlock(state, Params(), chainActive[g_start.tip->nHeight + 1]));
+            } else {
+                const CBlockIndex* fork = chainActive.FindFork(g_start.tip);
+                Require(fork != nullptr);
+                Require(InvalidateBlock(state, Params(), chainActive[fork->nHeight + 1]));
+                Require(ActivateBestChain(state, Params()));
+            }
         }
     }
     std::vector<uint256> hashes;
@@ -219,6 +261,101 @@ void RestoreNode()
         peer->vBlockHashesToAnnounce.clear();
     }
 }
+
+// The bounds (see the top).
+const int64_t MAX_TRIES = 8;
+const int64_t MAX_CHECK_DEPTH = 4;
+const int64_t MAX_KEYPOOL = 4;
+
+// The harness's folder for the file commands.
+std::string g_scratch;
+
+void OpenScratch()
+{
+    std::string base = "/dev/shm";
+    if (access(base.c_str(), W_OK) != 0) base = GetDataDir().string();
+    std::string templ = base + "/vestralon_fuzz_files_XXXXXX";
+    Require(mkdtemp(&templ[0]) != nullptr);
+    g_scratch = templ;
+    std::atexit([] {
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(g_scratch, ec);
+    });
+}
+
+void EmptyScratch()
+{
+    boost::system::error_code ec;
+    for (boost::filesystem::directory_iterator it(g_scratch, ec), end; !ec && it != end; it.increment(ec)) {
+        boost::filesystem::remove_all(it->path(), ec);
+    }
+}
+
+// The real rows of the bounded commands.
+std::map<std::string, const CRPCCommand*> g_bounded;
+
+// A whole-number argument at position i kept within [lo, hi]: absent
+// (when it would come next) or null, or a number outside, becomes hi.
+// Anything else (text, a fraction) is passed on for the command to refuse.
+void Bound(std::vector<UniValue>& params, size_t i, int64_t lo, int64_t hi)
+{
+    if (params.size() < i) return;
+    if (params.size() == i) {
+        params.emplace_back(hi);
+        return;
+    }
+    UniValue& v = params[i];
+    if (v.isNull()) {
+        v = UniValue(hi);
+        return;
+    }
+    if (!v.isNum()) return;
+    int64_t n = 0;
+    if (!ParseInt64(v.getValStr(), &n) || n < lo || n > hi) {
+        // A fraction stays a fraction: the command's own type check sees it.
+        if (v.getValStr().find_first_of(".eE") != std::string::npos) return;
+        v = UniValue(hi);
+    }
+}
+
+// The bounded commands; a row's actor is a plain function, which is not told
+// its name (help calls it without one), hence one actor per command.
+const char* const BOUNDED[] = {"generate", "generatetoaddress", "verifychain", "keypoolrefill",
+                               "backupwallet", "dumpwallet", "importwallet"};
+
+UniValue BoundedCall(const std::string& m, const JSONRPCRequest& request)
+{
+    std::vector<UniValue> params = request.params.getValues();
+    if (m == "generate") {
+        Bound(params, 1, 0, MAX_TRIES);
+    } else if (m == "generatetoaddress") {
+        Bound(params, 2, 0, MAX_TRIES);
+    } else if (m == "verifychain") {
+        if (!params.empty()) Bound(params, 1, 1, MAX_CHECK_DEPTH);
+    } else if (m == "keypoolrefill") {
+        if (!params.empty()) Bound(params, 0, 0, MAX_KEYPOOL);
+    } else if (!params.empty() && params[0].isStr()) {
+        // backupwallet, dumpwallet, importwallet.
+        const std::string name = params[0].get_str();
+        std::string path = g_scratch + "/";
+        if (name.empty() || name.back() != '/') path += "f" + std::to_string(std::hash<std::string>()(name) % 3);
+        params[0] = UniValue(path);
+    }
+    JSONRPCRequest req = request;
+    req.params = UniValue(UniValue::VARR);
+    for (const UniValue& v : params) req.params.push_back(v);
+    return g_bounded.at(m)->actor(req);
+}
+
+template <size_t I>
+UniValue BoundedActor(const JSONRPCRequest& request)
+{
+    return BoundedCall(BOUNDED[I], request);
+}
+const rpcfn_type BOUNDED_ACTORS[] = {&BoundedActor<0>, &BoundedActor<1>, &BoundedActor<2>, &BoundedActor<3>,
+                                     &BoundedActor<4>, &BoundedActor<5>, &BoundedActor<6>};
+static_assert(sizeof(BOUNDED) / sizeof(BOUNDED[0]) == sizeof(BOUNDED_ACTORS) / sizeof(BOUNDED_ACTORS[0]),
+              "one actor per bounded command");
 
 } // namespace
 
@@ -288,44 +425,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const auto& entry : ordered) g_start.walletTxs.push_back(*entry.second);
             Require(g_start.walletTxs.size() > COINBASE_MATURITY);
         }
-        for (const char* name : {"getblockchaininfo", "getbestblockhash", "getblockcount", "getblock", "getblockhash",
-                                 "getblockheader", "getchaintips", "getdifficulty", "getmempoolinfo", "getrawmempool",
-                                 "getmempoolentry", "gettxout", "validateaddress", "createmultisig", "verifymessage",
-                                 "echo", "echojson",
-                                 // Mining and fee estimates (no template: it may wait for a long poll).
-                                 "getnetworkhashps", "getmininginfo", "prioritisetransaction", "estimatefee",
-                                 "estimatepriority", "estimatesmartfee", "estimatesmartpriority",
-                                 // Raw transactions, signing with given keys, proofs.
-                                 "getrawtransaction", "createrawtransaction", "decoderawtransaction", "decodescript",
-                                 "signrawtransaction", "gettxoutproof", "verifytxoutproof",
-                                 // The network's readers and editors that dial nobody.
-                                 "getconnectioncount", "ping", "getpeerinfo", "disconnectnode", "getnettotals",
-                                 "getnetworkinfo", "setban", "listbanned", "clearbanned", "setnetworkactive"}) {
+        // Every command of the tables, the bounded ones through their
+        // wrapper ("help" and "stop" are in the table from the start).
+        static std::vector<CRPCCommand> wrappers;
+        const std::vector<std::string> names = all.listCommands();
+        wrappers.reserve(sizeof(BOUNDED) / sizeof(BOUNDED[0]));
+        for (size_t i = 0; i < sizeof(BOUNDED) / sizeof(BOUNDED[0]); i++) {
+            const char* name = BOUNDED[i];
             assert(all[name]);
-            tableRPC.appendCommand(name, all[name]);
+            g_bounded[name] = all[name];
+            wrappers.push_back(*all[name]);
+            wrappers.back().actor = BOUNDED_ACTORS[i];
+            tableRPC.appendCommand(name, &wrappers.back());
         }
-        for (const char* name : {// Templates (and proposals), submissions, relay, the added-node list.
-                                 "getblocktemplate", "submitblock", "sendrawtransaction", "addnode", "getaddednodeinfo",
-                                 // The wallet: funding, fee bumps, imports, sends, coin locks.
-                                 "fundrawtransaction", "bumpfee", "importprivkey", "importaddress", "importpubkey",
-                                 "importmulti", "importprunedfunds", "removeprunedfunds", "sendtoaddress", "sendmany",
-                                 "sendfrom", "lockunspent", "listlockunspent", "settxfee", "abandontransaction",
-                                 "resendwallettransactions",
-                                 // Its readers and address book.
-                                 "getbalance", "getunconfirmedbalance", "getwalletinfo", "gettransaction",
-                                 "getreceivedbyaddress", "getreceivedbyaccount", "getaccount", "getaccountaddress",
-                                 "getaddressesbyaccount", "setaccount", "getnewaddress", "getrawchangeaddress",
-                                 "listaccounts", "listaddressgroupings", "listreceivedbyaddress",
-                                 "listreceivedbyaccount", "listsinceblock", "listtransactions", "listunspent",
-                                 "addmultisigaddress", "addwitnessaddress", "dumpprivkey", "signmessage", "move",
-                                 "walletlock"}) {
-            assert(all[name]);
-            tableRPC.appendCommand(name, all[name]);
+        for (const std::string& name : names) {
+            if (!g_bounded.count(name)) tableRPC.appendCommand(name, all[name]);
         }
+        for (const std::string& name : names) assert(tableRPC[name]);
+        OpenScratch();
         SetRPCWarmupFinished();
         init = true;
     }
     pwalletMain = NewWallet();
+    // The wallet answers the mining commands' call for a coinbase script.
+    RegisterValidationInterface(pwalletMain);
     UniValue request;
     if (!request.read(std::string(reinterpret_cast<const char*>(data), size))) request.setNull();
     if (request.isArray()) {
@@ -353,8 +476,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // The handler's parse-error reply.
         }
     }
-    // "stop" only raises the shutdown request.
+    // "stop" and encryptwallet only raise the shutdown request.
     fRequestShutdown = false;
+    SetMockTime(FUZZ_CHAIN_CLOCK);
+    EmptyScratch();
     // What the input left is consistent, and so is every input's start:
     // the pool as a whole, and no wallet balance is negative.
     {

@@ -763,6 +763,62 @@ void WalletRequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
                                  Call("listtransactions", "[\"*\",3]"), Call("getblocktemplate", "[]")}));
     Seed("jsonrpc_batch", Batch({Call("sendrawtransaction", "[" + Q(freshHex) + "]"), Call("getmempoolinfo", "[]"),
                                  Call("getblocktemplate", "[]"), Call("getrawmempool", "[true]")}));
+
+    // Mining, the chain's maintenance, the waits, the node's summaries, the
+    // wallet's encryption, key pool and files (the harness bounds the
+    // tries, the depth, the pool's size and where files go).
+    std::string genesis, parent;
+    {
+        LOCK(cs_main);
+        genesis = chainActive.Genesis()->GetBlockHash().GetHex();
+        parent = chainActive.Tip()->pprev->GetBlockHash().GetHex();
+    }
+    const std::vector<std::string> maintenance = {
+        Call("generate", "[2]"),
+        Call("generate", "[1,3]"),
+        Call("generatetoaddress", "[2," + Q(address) + "]"),
+        Call("generatetoaddress", "[2147483647," + Q(foreign) + ",5]"),
+        Call("generatetoaddress", "[-1," + Q(foreign) + "]"),
+        Call("invalidateblock", "[" + Q(tip) + "]"),
+        Call("invalidateblock", "[" + Q(genesis) + "]"),
+        Call("reconsiderblock", "[" + Q(tip) + "]"),
+        Call("preciousblock", "[" + Q(parent) + "]"),
+        Call("verifychain", "[4,2]"),
+        Call("verifychain", "[]"),
+        Call("gettxoutsetinfo", "[]"),
+        Call("getmempoolancestors", "[" + Q(pooled) + ",true]"),
+        Call("getmempooldescendants", "[" + Q(pooled) + "]"),
+        Call("pruneblockchain", "[100]"),
+        Call("setmocktime", "[1705941200]"),
+        Call("setmocktime", "[-9223372036854775808]"),
+        Call("getinfo", "[]"),
+        Call("getmemoryinfo", "[]"),
+        Call("waitfornewblock", "[1]"),
+        Call("waitforblock", "[" + Q(tip) + ",1]"),
+        Call("waitforblockheight", "[1000,1]"),
+        Call("encryptwallet", "[\"secret\"]"),
+        Call("walletpassphrase", "[\"secret\",60]"),
+        Call("walletpassphrasechange", "[\"secret\",\"other\"]"),
+        Call("keypoolrefill", "[4]"),
+        Call("backupwallet", "[\"backup.dat\"]"),
+        Call("dumpwallet", "[\"dump.txt\"]"),
+        Call("importwallet", "[\"dump.txt\"]"),
+        Call("importmulti", "[[{\"scriptPubKey\":{\"address\":" + Q(foreign) +
+                            "},\"timestamp\":-9223372036854775808,\"watchonly\":true}]]"),
+        Call("signmessagewithprivkey", "[" + Q(otherWif) + ",\"hello\"]"),
+        Call("stop", "[]"),
+    };
+    for (const std::string& c : maintenance) Seed("jsonrpc_batch", c);
+    Seed("jsonrpc_batch", Batch({Call("invalidateblock", "[" + Q(parent) + "]"), Call("generatetoaddress", "[3," + Q(foreign) + "]"),
+                                 Call("reconsiderblock", "[" + Q(parent) + "]"), Call("getchaintips", "[]"),
+                                 Call("preciousblock", "[" + Q(tip) + "]"), Call("getbestblockhash", "[]")}));
+    Seed("jsonrpc_batch", Batch({Call("encryptwallet", "[\"secret\"]"), Call("walletpassphrase", "[\"secret\",5]"),
+                                 Call("keypoolrefill", "[3]"), Call("walletpassphrasechange", "[\"secret\",\"new\"]"),
+                                 Call("walletlock", "[]"), Call("getwalletinfo", "[]")}));
+    Seed("jsonrpc_batch", Batch({Call("dumpwallet", "[\"w.txt\"]"), Call("backupwallet", "[\"w.txt\"]"),
+                                 Call("importwallet", "[\"w.txt\"]"), Call("backupwallet", "[\"dir/\"]")}));
+    Seed("jsonrpc_batch", Batch({Call("setmocktime", "[1705949999]"), Call("generate", "[1]"), Call("getinfo", "[]"),
+                                 Call("setmocktime", "[0]")}));
 }
 
 // ---- configuration files ----

@@ -71,16 +71,8 @@ Setup& Init()
 {
     static Setup s;
     if (s.app) return s;
-    StopLeakChecks();
-    SelectParams("regtest");
-    IgnoreGenesisScripts();
     s.dir.reset(new TempDir());
-    const QString root = QString::fromStdString(s.dir->Path());
-    fuzz_paymentserver::QuietWithFoldersIn(root);
-    static int argc = 1;
-    static char name[] = "fuzz_payment_ipc";
-    static char* argv[] = {name, nullptr};
-    s.app = new QCoreApplication(argc, argv);
+    s.app = fuzz_paymentserver::StartServerHarness(QString::fromStdString(s.dir->Path()), "fuzz_payment_ipc");
     s.name = PaymentServer::ipcServerName();
     assert(!s.name.isEmpty());
     s.server = new PaymentServer(nullptr, true);

@@ -6,8 +6,11 @@
 
 // The set-up the payment-server harnesses share.
 
+#include <common/chainparams.h>
+#include <test/fuzz/leaks.h>
 #include <util/args.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -33,6 +36,23 @@ inline void QuietWithFoldersIn(const QString& root)
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
     QDir().mkpath(root + "/data");
     ForceSetArg("-datadir", (root + "/data").toStdString());
+}
+// The start the payment-server harnesses that run a server share: leak
+// checks off, the regression-test network, the folders of
+// QuietWithFoldersIn below root (and a folder for settings files), and the
+// application, named after the harness. The application is never
+// destroyed: Qt's own globals go first at exit.
+inline QCoreApplication* StartServerHarness(const QString& root, const char* name)
+{
+    StopLeakChecks();
+    SelectParams("regtest");
+    IgnoreGenesisScripts();
+    QuietWithFoldersIn(root);
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    static int argc = 1;
+    static std::string stored(name);
+    static char* argv[] = {&stored[0], nullptr};
+    return new QCoreApplication(argc, argv);
 }
 } // namespace fuzz_paymentserver
 
