@@ -436,14 +436,21 @@ bool HaveDisplay(int argc, char* argv[])
     return false;
 }
 
+// The names the GUI settings are kept under (QSettings), the main network's
+// until the network is known.
+void SetApplicationNames()
+{
+    QCoreApplication::setOrganizationName("Vestralon");
+    QCoreApplication::setOrganizationDomain("vestralon.org");
+    QCoreApplication::setApplicationName("Vestralon-Qt");
+}
+
 // Help and version on the terminal, for a start without a display: the
 // dialog's text, translated as the dialog would be. Returns the exit code.
 int PrintHelpOrVersion(int argc, char* argv[], bool about)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Vestralon");
-    QCoreApplication::setOrganizationDomain("vestralon.org");
-    QCoreApplication::setApplicationName("Vestralon-Qt");
+    SetApplicationNames();
     QTranslator qtTranslatorBase, qtTranslator, translatorBase, translator;
     initTranslations(qtTranslatorBase, qtTranslator, translatorBase, translator);
     translationInterface.Translate.connect(Translate);
@@ -487,9 +494,7 @@ int main(int argc, char* argv[])
     qRegisterMetaType<bool*>();
     qRegisterMetaType<CAmount>("CAmount");
 
-    QApplication::setOrganizationName("Vestralon");
-    QApplication::setOrganizationDomain("vestralon.org");
-    QApplication::setApplicationName("Vestralon-Qt");
+    SetApplicationNames();
     GUIUtil::SubstituteFonts(GetLangTerritory());
 
     QTranslator qtTranslatorBase, qtTranslator, translatorBase, translator;
