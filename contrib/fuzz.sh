@@ -20,7 +20,7 @@ jobs=${2:-4}
 build=${FUZZ_BUILD:-build-fuzz}
 work=${FUZZ_WORK:-$build/fuzz-work}
 if [ ! -d "$build" ]; then
-  contrib/build.sh "$build" -DVESTRALON_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+  contrib/build.sh fuzz "$build"
 fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)

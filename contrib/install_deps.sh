@@ -46,7 +46,16 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install_deps: these packages are missing: ${missing[*]}" >&2
+    echo "install_deps: installing them needs root, and sudo is not installed; as root, run:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "(or, as root: $(cd "$(dirname "$0")" && pwd)/install_deps.sh), then this command again." >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "install_deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

@@ -5,11 +5,8 @@
 # number of mutations from a fixed random seed (src/test/fuzz/smoke.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "== packages"
 contrib/install_deps.sh
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vestralon-ccache}
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
-# Paths relative to the checkout, so that another clone reuses the cache.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 jobs=$(nproc)
 # The long network checks run shortened (contrib/p2p_full.sh runs them in
 # full); every test has a time limit, so that a hang fails instead of
@@ -17,7 +14,11 @@ jobs=$(nproc)
 export VESTRALON_TEST_SHORT=1
 timeout=900
 
-contrib/build.sh build -DVESTRALON_WERROR=ON
+# The normal tree is the one contrib/run.sh builds the program in, with the
+# same options (contrib/build.sh), so that neither command compiles a file
+# the other has compiled.
+echo "== building build/ (normal)"
+contrib/build.sh normal build
 
 # The sanitizer and fuzz trees build beside the tests, one after the other,
 # at the lowest priority: the suites spend most of their time waiting on
@@ -27,16 +28,14 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 (
   set +e
-  for tree in build-asan build-fuzz; do
-    case $tree in
-      build-asan) args=(-DVESTRALON_SANITIZE=ON -DVESTRALON_BUILD_BENCH=OFF) ;;
-      build-fuzz) args=(-DVESTRALON_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
-    esac
-    nice -n 19 contrib/build.sh "$tree" "${args[@]}" >"$logs/$tree.log" 2>&1
+  for kind in asan fuzz; do
+    tree=build-$kind
+    nice -n 19 contrib/build.sh "$kind" "$tree" >"$logs/$tree.log" 2>&1
     echo $? >"$logs/$tree.rc.new" && mv "$logs/$tree.rc.new" "$logs/$tree.rc"
   done
 ) &
 builds=$!
+echo "== building build-asan/ and then build-fuzz/ in the background, beside the tests"
 
 # Waits for the background build of tree $1; shows its log's end if it failed.
 built() {

@@ -9,8 +9,7 @@
 #   contrib/tsan.sh [ctest arguments...]     e.g. contrib/tsan.sh -R '^P2P'
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vestralon-ccache}
-contrib/build.sh build-tsan -DVESTRALON_TSAN=ON -DVESTRALON_BUILD_GUI=OFF -DVESTRALON_BUILD_BENCH=OFF
+contrib/build.sh tsan build-tsan
 export TSAN_OPTIONS="suppressions=$PWD/contrib/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4"
 # The long network checks shortened, as in CI; the sanitizer slows every
 # test several times over, hence the wide limit.

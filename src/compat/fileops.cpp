@@ -97,6 +97,12 @@ int64_t FileLength(int fd)
     return static_cast<int64_t>(st.st_size);
 }
 
+bool FileHasName(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
 int64_t FileReadAt(int fd, uint64_t offset, void* data, size_t length)
 {
     if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {

@@ -34,6 +34,10 @@ bool FileAllocate(int fd, uint64_t offset, uint64_t length);
 // The file's current length in bytes, or -1 on failure.
 int64_t FileLength(int fd);
 
+// Whether the open file still has a name in some folder (it was not removed
+// since it was opened); false also when that cannot be told.
+bool FileHasName(int fd);
+
 // Reads up to length bytes at offset without moving the descriptor's file
 // position (pread), so another thread may read the same file meanwhile.
 // Returns the bytes read (0 at the end of the file) or -1 on failure.

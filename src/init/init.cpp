@@ -129,18 +129,25 @@ bool LockDataDirectory(bool probeOnly)
     static bool held = false;
 
     const std::string strLockError = _("Cannot obtain a lock on data directory %s. %s is probably already running.");
+    // Any other reason than another process: the folder and the system's
+    // reason (a read-only folder, another user's), without the guess.
+    const auto unusable = [](const std::string& dir, const std::string& reason) {
+        return InitError(strprintf(_("Cannot obtain a lock on data directory %s: %s. %s must be able to create "
+                                     "and write files there: check the folder's owner and permissions, or "
+                                     "choose another folder with -datadir."),
+                                   dir, reason, _("Vestralon Core")));
+    };
     std::string strDataDir;
     try {
         strDataDir = GetDataDir().string();
     } catch (const boost::filesystem::filesystem_error& e) {
         // The network's folder could not be created (an unwritable data
-        // directory): the same refusal, with the system's reason.
-        return InitError(strprintf(strLockError + " %s.", e.path1().string(), _("Vestralon Core"), e.code().message()));
+        // directory).
+        return unusable(e.path1().string(), e.code().message());
     }
     // An unusable -datadir gives the empty path; ".lock" must then not land
     // in the working directory.
-    if (strDataDir.empty())
-        return InitError(strprintf(strLockError + " %s.", strDataDir, _("Vestralon Core"), "No such directory"));
+    if (strDataDir.empty()) return unusable(strDataDir, "No such directory");
     if (!lock) lock.reset(new FileLock((GetDataDir() / ".lock").string()));
 
     // A record lock this process holds would also "succeed" again; a probe
@@ -151,7 +158,7 @@ bool LockDataDirectory(bool probeOnly)
     std::string error;
     if (!lock->TryLock(busy, error)) {
         if (busy) return InitError(strprintf(strLockError, strDataDir, _("Vestralon Core")));
-        return InitError(strprintf(strLockError + " %s.", strDataDir, _("Vestralon Core"), error));
+        return unusable(strDataDir, error);
     }
     if (probeOnly)
         lock->Unlock();

@@ -116,8 +116,10 @@ void HandleSIGHUP(int);
 // is never touched. The lock object is made on the first call and kept for
 // the life of the process: a held lock is never released by the program.
 // False after InitError with "Cannot obtain a lock on data directory %s. %s
-// is probably already running." (plus " <system error>." when the lock
-// facility itself failed).
+// is probably already running." when another process holds it; when the
+// folder cannot be made or the lock file not opened or locked (a read-only
+// folder, another user's), with a message that names the folder and the
+// system's reason instead.
 bool LockDataDirectory(bool probeOnly);
 
 enum BindFlags {

@@ -4,6 +4,7 @@
 #include <node/blockstorage.h>
 
 #include <compat/diskspace.h>
+#include <compat/fileops.h>
 #include <consensus/validationstate.h>
 #include <node/powrecord.h>
 #include <node/validation.h>
@@ -24,8 +25,6 @@
 #include <exception>
 #include <mutex>
 #include <string>
-
-#include <sys/stat.h>
 
 CCriticalSection cs_LastBlockFile;
 int nLastBlockFile = 0;
@@ -95,8 +94,7 @@ FILE* AppendFileAt(const CDiskBlockPos& pos, const char* prefix)
         return nullptr;
     }
     if (append.file) {
-        struct stat st;
-        if (append.path != path || fstat(fileno(append.file), &st) != 0 || st.st_nlink == 0) CloseAppendFile(append);
+        if (append.path != path || !FileHasName(fileno(append.file))) CloseAppendFile(append);
     }
     if (!append.file) {
         append.file = OpenDiskFile(pos, prefix, false);

@@ -80,8 +80,9 @@ bool RemoveStaleServer(const QString& name)
 
 } // namespace
 
-QString PaymentServer::ipcServerName()
+QString PaymentServer::ipcServerName(bool* dataDirFailed)
 {
+    if (dataDirFailed) *dataDirFailed = false;
     // Qt's runtime folder is XDG_RUNTIME_DIR, or /tmp/runtime-<user> made
     // 0700 when that is unset; Qt refuses a folder the user does not own
     // and corrects its permission bits to 0700.
@@ -95,6 +96,7 @@ QString PaymentServer::ipcServerName()
     } catch (const boost::filesystem::filesystem_error& e) {
         // The network's folder cannot be made: the node will say so itself.
         qWarning() << "PaymentServer::ipcServerName:" << e.what();
+        if (dataDirFailed) *dataDirFailed = true;
         return {};
     }
     return runtimeDir + "/VestralonQt" + QString::number(qHash(dataDir, 0));
@@ -171,10 +173,17 @@ PaymentServer::PaymentServer(QObject* parent, bool startLocalServer) : QObject(p
 
     if (parent) parent->installEventFilter(this);
 
-    const QString name = ipcServerName();
+    bool dataDirFailed = false;
+    const QString name = ipcServerName(&dataDirFailed);
     const bool otherInstance = !name.isEmpty() && RemoveStaleServer(name);
 
-    if (startLocalServer && otherInstance) {
+    if (startLocalServer && dataDirFailed) {
+        // An unusable data directory (read-only, another user's): the
+        // node's start-up refuses it in one message that names the folder
+        // and the reason, and a box about the handler would only come
+        // first with neither.
+        qWarning() << "PaymentServer: no hand-over without a usable data directory";
+    } else if (startLocalServer && otherInstance) {
         // The name belongs to this data directory, so the instance that
         // answers holds its lock as well and this start is about to fail on
         // it; a second box about the click-to-pay handler would add nothing.

@@ -81,11 +81,13 @@ public:
     // items stay collected and are handled by this process).
     static bool ipcSendCommandLine();
     // The local socket's full name (a path in the runtime folder); empty when
-    // the user has no private runtime folder (no hand-over then).
-    static QString ipcServerName();
+    // the user has no private runtime folder or the network's data directory
+    // cannot be made (then *dataDirFailed is set): no hand-over then.
+    static QString ipcServerName(bool* dataDirFailed = nullptr);
 
     // With startLocalServer the server listens for hand-overs; when that
-    // fails a critical message box says so and the program goes on without.
+    // fails a critical message box says so and the program goes on without,
+    // unless the data directory is unusable (the node's start-up says so).
     // When another instance already serves the name (it holds the same data
     // directory, so this start will end on its lock) nothing is shown.
     // Installs itself as event filter on `parent` (file-open events).

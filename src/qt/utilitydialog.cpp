@@ -18,12 +18,70 @@
 
 #include <cstdio>
 
-HelpMessageDialog::HelpMessageDialog(QWidget* parent, bool about) : QDialog(parent), ui(new Ui::HelpMessageDialog)
+namespace {
+
+QString VersionLine()
+{
+    return HelpMessageDialog::tr("Vestralon Core") + " " + HelpMessageDialog::tr("version") + " " +
+           QString::fromStdString(FormatFullVersion()) + " " + HelpMessageDialog::tr("(%1-bit)").arg(64);
+}
+
+QString UsageHeader()
+{
+    return HelpMessageDialog::tr("Usage:") + "\n" + "  vestralon-qt [" + HelpMessageDialog::tr("command-line options") +
+           "]" + QString(21, ' ') + "\n";
+}
+
+// The node's option text and the "UI Options:" group.
+QString OptionsText()
+{
+    const bool showDebug = GetBoolArg("-help-debug", false);
+    std::string strUsage = HelpMessage(HMM_GUI);
+    strUsage += HelpMessageGroup(HelpMessageDialog::tr("UI Options:").toStdString());
+    if (showDebug) {
+        strUsage += HelpMessageOpt("-allowselfsignedrootcertificates",
+                                   strprintf("Allow self signed root certificates (default: %u)",
+                                             DEFAULT_SELFSIGNED_ROOTCERTS));
+    }
+    strUsage += HelpMessageOpt("-choosedatadir", strprintf(HelpMessageDialog::tr("Choose data directory on startup (default: %u)").toStdString(),
+                                                           DEFAULT_CHOOSE_DATADIR));
+    strUsage += HelpMessageOpt("-lang=<lang>", HelpMessageDialog::tr("Set language, for example \"de_DE\" (default: system locale)").toStdString());
+    strUsage += HelpMessageOpt("-min", HelpMessageDialog::tr("Start minimized").toStdString());
+    strUsage += HelpMessageOpt("-rootcertificates=<file>",
+                               HelpMessageDialog::tr("Set SSL root certificates for payment request (default: -system-)").toStdString());
+    strUsage += HelpMessageOpt("-splash", strprintf(HelpMessageDialog::tr("Show splash screen on startup (default: %u)").toStdString(),
+                                                    DEFAULT_SPLASHSCREEN));
+    strUsage += HelpMessageOpt("-resetguisettings", HelpMessageDialog::tr("Reset all settings changed in the GUI").toStdString());
+    if (showDebug) {
+        strUsage += HelpMessageOpt("-uiplatform",
+                                   strprintf("Select platform to customize UI for (one of windows, macosx, "
+                                             "other; default: %s)",
+                                             KorvaneGUI::DEFAULT_UIPLATFORM));
+    }
+    return QString::fromStdString(strUsage);
+}
+
+} // namespace
+
+QString HelpMessageDialog::text(bool about)
+{
+    if (about) return VersionLine() + "\n" + QString::fromStdString(LicenseInfo());
+    return VersionLine() + "\n" + UsageHeader() + "\n" + OptionsText();
+}
+
+void HelpMessageDialog::print(bool about)
+{
+    // The plain text, not the laid-out document.
+    std::fprintf(stdout, "%s\n", text(about).toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+HelpMessageDialog::HelpMessageDialog(QWidget* parent, bool about)
+    : QDialog(parent), ui(new Ui::HelpMessageDialog), aboutMode(about)
 {
     ui->setupUi(this);
 
-    const QString version = tr("Vestralon Core") + " " + tr("version") + " " +
-                            QString::fromStdString(FormatFullVersion()) + " " + tr("(%1-bit)").arg(64);
+    const QString version = VersionLine();
 
     if (about) {
         setWindowTitle(tr("About %1").arg(tr("Vestralon Core")));
@@ -38,45 +96,19 @@ HelpMessageDialog::HelpMessageDialog(QWidget* parent, bool about) : QDialog(pare
 
         ui->aboutMessage->setTextFormat(Qt::RichText);
         ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        text = version + "\n" + licenseInfo;
         ui->aboutMessage->setText(version + "<br><br>" + licenseInfoHTML);
         ui->aboutMessage->setWordWrap(true);
         ui->helpMessage->setVisible(false);
     } else {
         setWindowTitle(tr("Command-line options"));
-        QString header = tr("Usage:") + "\n" + "  vestralon-qt [" + tr("command-line options") + "]" +
-                         QString(21, ' ') + "\n";
+        const QString header = UsageHeader();
         QTextCursor cursor(ui->helpMessage->document());
         cursor.insertText(version);
         cursor.insertBlock();
         cursor.insertText(header);
         cursor.insertBlock();
 
-        const bool showDebug = GetBoolArg("-help-debug", false);
-        std::string strUsage = HelpMessage(HMM_GUI);
-        strUsage += HelpMessageGroup(tr("UI Options:").toStdString());
-        if (showDebug) {
-            strUsage += HelpMessageOpt("-allowselfsignedrootcertificates",
-                                       strprintf("Allow self signed root certificates (default: %u)",
-                                                 DEFAULT_SELFSIGNED_ROOTCERTS));
-        }
-        strUsage += HelpMessageOpt("-choosedatadir", strprintf(tr("Choose data directory on startup (default: %u)").toStdString(),
-                                                               DEFAULT_CHOOSE_DATADIR));
-        strUsage += HelpMessageOpt("-lang=<lang>", tr("Set language, for example \"de_DE\" (default: system locale)").toStdString());
-        strUsage += HelpMessageOpt("-min", tr("Start minimized").toStdString());
-        strUsage += HelpMessageOpt("-rootcertificates=<file>",
-                                   tr("Set SSL root certificates for payment request (default: -system-)").toStdString());
-        strUsage += HelpMessageOpt("-splash", strprintf(tr("Show splash screen on startup (default: %u)").toStdString(),
-                                                        DEFAULT_SPLASHSCREEN));
-        strUsage += HelpMessageOpt("-resetguisettings", tr("Reset all settings changed in the GUI").toStdString());
-        if (showDebug) {
-            strUsage += HelpMessageOpt("-uiplatform",
-                                       strprintf("Select platform to customize UI for (one of windows, macosx, "
-                                                 "other; default: %s)",
-                                                 KorvaneGUI::DEFAULT_UIPLATFORM));
-        }
-        const QString coreOptions = QString::fromStdString(strUsage);
-        text = version + "\n" + header + "\n" + coreOptions;
+        const QString coreOptions = OptionsText();
 
         QTextTableFormat tf;
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
@@ -115,11 +147,7 @@ HelpMessageDialog::HelpMessageDialog(QWidget* parent, bool about) : QDialog(pare
 
 HelpMessageDialog::~HelpMessageDialog() { delete ui; }
 
-void HelpMessageDialog::printToConsole()
-{
-    // The plain text, not the laid-out document.
-    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
-}
+void HelpMessageDialog::printToConsole() { print(aboutMode); }
 
 void HelpMessageDialog::showOrPrint() { exec(); }
 

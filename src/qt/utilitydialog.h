@@ -24,21 +24,26 @@ public:
     explicit HelpMessageDialog(QWidget* parent, bool about);
     ~HelpMessageDialog() override;
 
-    // Writes the plain text (version line, then the licence or the usage and
-    // option text) to standard output in the local 8-bit encoding.
+    // The plain text of either mode: the version line, then the licence
+    // (about) or the usage and option text. Needs no application object.
+    static QString text(bool about);
+    // Writes text(about) to standard output in the local 8-bit encoding.
+    static void print(bool about);
+
+    // Writes this dialog's plain text to standard output.
     void printToConsole();
     // Runs the dialog modally; returns when it is closed.
     void showOrPrint();
 
     // The plain text printToConsole writes.
-    const QString& plainText() const { return text; }
+    QString plainText() const { return text(aboutMode); }
 
 private Q_SLOTS:
     void on_okButton_accepted();
 
 private:
     Ui::HelpMessageDialog* ui;
-    QString text;
+    const bool aboutMode;
 };
 
 #endif // VESTRALON_QT_UTILITYDIALOG_H

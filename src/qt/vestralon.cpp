@@ -73,6 +73,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 Q_DECLARE_METATYPE(bool*)
@@ -396,7 +397,10 @@ void CriticalBox(const QString& text)
 // option): both are mistakes the user must hear of. Throws with the reason.
 void CheckConfigFile(const boost::filesystem::path& path)
 {
-    if (boost::filesystem::is_directory(path))
+    // In a folder this user may not enter the file cannot be read either:
+    // the node's start-up refuses that folder, naming it.
+    boost::system::error_code ec;
+    if (boost::filesystem::is_directory(path, ec))
         throw std::runtime_error(strprintf("\"%s\" is a folder", path.string()));
     QFile file(QString::fromStdString(path.string()));
     if (file.open(QIODevice::ReadOnly) && file.read(3) == QByteArray("\xEF\xBB\xBF"))
@@ -418,6 +422,45 @@ void ShowHelpOrVersion(bool about)
     help.showOrPrint();
 }
 
+bool EnvironmentSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Whether Qt may open windows: a display is named (X or Wayland), or a
+// platform was chosen (QT_QPA_PLATFORM, -platform). Without any, building
+// the application object ends the process ("could not connect to display").
+bool HaveDisplay(int argc, char* argv[])
+{
+    if (EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("QT_QPA_PLATFORM")) return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0) return true;
+    return false;
+}
+
+// The names the GUI settings are kept under (QSettings), the main network's
+// until the network is known.
+void SetApplicationNames()
+{
+    QCoreApplication::setOrganizationName("Vestralon");
+    QCoreApplication::setOrganizationDomain("vestralon.org");
+    QCoreApplication::setApplicationName("Vestralon-Qt");
+}
+
+// Help and version on the terminal, for a start without a display: the
+// dialog's text, translated as the dialog would be. Returns the exit code.
+int PrintHelpOrVersion(int argc, char* argv[], bool about)
+{
+    QCoreApplication app(argc, argv);
+    SetApplicationNames();
+    QTranslator qtTranslatorBase, qtTranslator, translatorBase, translator;
+    initTranslations(qtTranslatorBase, qtTranslator, translatorBase, translator);
+    translationInterface.Translate.connect(Translate);
+    HelpMessageDialog::print(about);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -427,6 +470,9 @@ int main(int argc, char* argv[])
     ParseParameters(argc, argv);
 
     InitGuiResources();
+
+    const bool helpOrVersion = IsArgSet("-?") || IsArgSet("-h") || IsArgSet("-help") || IsArgSet("-version");
+    if (helpOrVersion && !HaveDisplay(argc, argv)) return PrintHelpOrVersion(argc, argv, IsArgSet("-version"));
 
     // Qt reads these two when the application object is built and ignores
     // them (with a warning) when they are set afterwards.
@@ -451,16 +497,14 @@ int main(int argc, char* argv[])
     qRegisterMetaType<bool*>();
     qRegisterMetaType<CAmount>("CAmount");
 
-    QApplication::setOrganizationName("Vestralon");
-    QApplication::setOrganizationDomain("vestralon.org");
-    QApplication::setApplicationName("Vestralon-Qt");
+    SetApplicationNames();
     GUIUtil::SubstituteFonts(GetLangTerritory());
 
     QTranslator qtTranslatorBase, qtTranslator, translatorBase, translator;
     initTranslations(qtTranslatorBase, qtTranslator, translatorBase, translator);
     translationInterface.Translate.connect(Translate);
 
-    if (IsArgSet("-?") || IsArgSet("-h") || IsArgSet("-help") || IsArgSet("-version")) {
+    if (helpOrVersion) {
         ShowHelpOrVersion(IsArgSet("-version"));
         return 0;
     }

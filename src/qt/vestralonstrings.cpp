@@ -30,6 +30,7 @@ static const char* korvane_strings[] = {
     QT_TRANSLATE_NOOP("korvane-core", "Block creation options:"),
     QT_TRANSLATE_NOOP("korvane-core", "Cannot downgrade wallet"),
     QT_TRANSLATE_NOOP("korvane-core", "Cannot obtain a lock on data directory %s. %s is probably already running."),
+    QT_TRANSLATE_NOOP("korvane-core", "Cannot obtain a lock on data directory %s: %s. %s must be able to create and write files there: check the folder's owner and permissions, or choose another folder with -datadir."),
     QT_TRANSLATE_NOOP("korvane-core", "Cannot resolve -%s address: '%s'"),
     QT_TRANSLATE_NOOP("korvane-core", "Cannot write default address"),
     QT_TRANSLATE_NOOP("korvane-core", "Chain selection options:"),

@@ -333,6 +333,9 @@ std::string Once(const std::string& datadir, const std::string& answers, const s
 }
 
 const std::string kError = "out MSG style=0x10000402 caption= text=";
+// What follows the folder and the reason when the data directory cannot be used.
+const std::string kUnusableHint = "Vestralon Core must be able to create and write files there: check the "
+                                  "folder's owner and permissions, or choose another folder with -datadir.";
 
 // For a start as the unprivileged user "nobody": a copy of the harness in a
 // folder of the test's own that the user may enter, since the build tree may
@@ -402,7 +405,8 @@ TEST(init_node_tests, busy_ports)
 
 // Run as an unprivileged user: a data directory it may not write into is
 // refused by the lock, whether or not the network's folder exists, and
-// what lies there is left alone.
+// what lies there is left alone. As root, also another user's folder that
+// is closed to everyone else (its owner root, run as "nobody").
 TEST(init_node_tests, unwritable_data_directory)
 {
     std::unique_ptr<NobodyHarness> nobody;
@@ -410,7 +414,13 @@ TEST(init_node_tests, unwritable_data_directory)
         nobody = std::make_unique<NobodyHarness>();
         if (nobody->Path().empty()) GTEST_SKIP() << nobody->Why();
     }
-    for (const bool haveNetDir : {true, false}) {
+    struct Case {
+        bool haveNetDir;
+        bool closed;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{false, true}}) {
+        const bool haveNetDir = c.haveNetDir;
+        if (c.closed && getuid() != 0) continue; // only root can give a folder to another user
         TempDir dir;
         const fs::path netDir = fs::path(dir.Path()) / "regtest";
         if (haveNetDir) {
@@ -420,7 +430,7 @@ TEST(init_node_tests, unwritable_data_directory)
         std::vector<std::string> more;
         if (getuid() == 0) {
             for (const fs::path& p : {fs::path(dir.Path()), netDir})
-                if (fs::exists(p)) fs::permissions(p, fs::perms(0755));
+                if (fs::exists(p)) fs::permissions(p, fs::perms(c.closed ? 0700 : 0755));
             more.push_back("--as=nobody");
         } else {
             fs::permissions(dir.Path(), fs::perms(0555));
@@ -428,7 +438,7 @@ TEST(init_node_tests, unwritable_data_directory)
         }
         const std::string out = Once(dir.Path(), "", more, nobody ? nobody->Path() : VESTRALON_INITTEST);
         EXPECT_TRUE(Has(out, kError + "Cannot obtain a lock on data directory " + netDir.string() +
-                                 ". Vestralon Core is probably already running. Permission denied.\n"))
+                                 ": Permission denied. " + kUnusableHint + "\n"))
             << out;
         EXPECT_TRUE(Has(out, "out FAILED AppInitSanityChecks\n")) << out;
         EXPECT_EQ(Facts(out).at("exit"), "1") << out;

@@ -36,6 +36,9 @@ namespace {
 
 const char* const ERR = "0x10000402";
 const char* const WARN = "0x10000401";
+// What follows the folder and the reason when the data directory cannot be used.
+const std::string kUnusableHint = "Vestralon Core must be able to create and write files there: check the "
+                                  "folder's owner and permissions, or choose another folder with -datadir.";
 
 std::string Quote(const std::string& s)
 {
@@ -417,7 +420,7 @@ TEST(init_tests, lock_facility_failure)
     const std::string out = RunHarness({"-datadir=" + dir.Path(), "-inittest-stage=sanity"}, code);
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(HasLine(out, Msg(ERR, "Cannot obtain a lock on data directory " + dir.Path() +
-                                          ". Vestralon Core is probably already running. Is a directory.")))
+                                          ": Is a directory. " + kUnusableHint)))
         << out;
 }
 
@@ -435,7 +438,7 @@ TEST(init_tests, lock_without_usable_data_directory)
     ClearDatadirCache();
     EXPECT_FALSE(LockDataDirectory(true));
     conn.disconnect();
-    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot obtain a lock on data directory . Vestralon Core is probably already running. No such directory."});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot obtain a lock on data directory : No such directory. " + kUnusableHint});
     EXPECT_FALSE(boost::filesystem::exists(".lock"));
     ForceSetArg("-datadir", "");
     ClearDatadirCache();

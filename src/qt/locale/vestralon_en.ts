@@ -4056,5 +4056,9 @@
             <source>Warning: %s could not be rewritten. Copies of its keys from before its encryption or its last passphrase change may remain in %s.</source>
             <translation>Warning: %s could not be rewritten. Copies of its keys from before its encryption or its last passphrase change may remain in %s.</translation>
         </message>
+        <message>
+            <source>Cannot obtain a lock on data directory %s: %s. %s must be able to create and write files there: check the folder's owner and permissions, or choose another folder with -datadir.</source>
+            <translation>Cannot obtain a lock on data directory %s: %s. %s must be able to create and write files there: check the folder's owner and permissions, or choose another folder with -datadir.</translation>
+        </message>
     </context>
 </TS>

@@ -7,7 +7,7 @@
 // For the GoogleTest programs qt_<name>_tests (they link the GUI library):
 // one offscreen QApplication for the whole process, made on first use, with
 // the compiled-in resources registered and the GUI settings kept in a
-// temporary configuration folder of its own. Header only: the shared test
+// temporary configuration folder of its own, removed at the process's end. Header only: the shared test
 // library does not link Qt.
 
 #include <qt/guiresources.h>
@@ -19,14 +19,18 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <memory>
+
 inline QApplication& QtTestApp()
 {
     static int argc = 1;
     static char arg0[] = "vestralon_qt_gtest";
     static char* argv[] = {arg0, nullptr};
-    static QTemporaryDir* config = nullptr;
+    // Removed with its settings when the process ends; the application
+    // object itself is never destroyed.
+    static std::unique_ptr<QTemporaryDir> config;
     static QApplication* app = [] {
-        config = new QTemporaryDir();
+        config = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", config->path().toUtf8());
         qputenv("XDG_RUNTIME_DIR", config->path().toUtf8());
         qputenv("QT_QPA_PLATFORM", "offscreen");
