@@ -63,6 +63,11 @@ SignVerifyMessageDialog::SignVerifyMessageDialog(const PlatformStyle* _platformS
     ui->messageIn_VM->installEventFilter(this);
     ui->signatureIn_VM->installEventFilter(this);
 
+    // Tab moves on to the next field, as everywhere else in the dialog; a
+    // tab inside a message is pasted.
+    ui->messageIn_SM->setTabChangesFocus(true);
+    ui->messageIn_VM->setTabChangesFocus(true);
+
     ui->signatureOut_SM->setFont(GUIUtil::fixedPitchFont());
     ui->signatureIn_VM->setFont(GUIUtil::fixedPitchFont());
 }
