@@ -44,6 +44,8 @@
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
+#include <QPointer>
 #include <QUrl>
 
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
@@ -375,9 +377,13 @@ namespace {
 // shown, else that of another top-level window already framed.
 QMargins frameMargins(const QWidget* window)
 {
+    // (While the window system moves a window into its frame, the frame
+    // geometry can be stale: a frame narrower than the window counts as
+    // none.)
     const auto margins = [](const QWidget* w) {
         const QRect f = w->frameGeometry(), g = w->geometry();
-        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        return m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 ? QMargins() : m;
     };
     QMargins own = margins(window);
     if (!own.isNull()) return own;
@@ -392,6 +398,9 @@ QMargins frameMargins(const QWidget* window)
 
 void fitWindowToScreen(QWidget* window)
 {
+    // The window manager keeps a maximised or full-screen window on its
+    // screen itself.
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
     if (!screen) screen = window->screen();
     if (!screen) return;
@@ -399,18 +408,31 @@ void fitWindowToScreen(QWidget* window)
     const QRect area = screen->availableGeometry().marginsRemoved(frame);
     const QRect fitted = fitRect(window->geometry(), area, window->minimumSize());
     if (fitted.size() != window->size()) window->resize(fitted.size());
-    // A top-level window's position is that of its frame. One the window
-    // manager is to place (never moved) is left to it.
-    const QPoint framePos = fitted.topLeft() - QPoint(frame.left(), frame.top());
-    if (framePos != window->pos() && (window->testAttribute(Qt::WA_Moved) || window->isVisible())) window->move(framePos);
+    // Moved by the distance its inside has to go: pos() counts the frame
+    // only once the window system has placed the window. One the window
+    // manager is still to place (never moved, not shown) is left to it.
+    const QPoint shift = fitted.topLeft() - window->geometry().topLeft();
+    if (!shift.isNull() && (window->testAttribute(Qt::WA_Moved) || window->isVisible())) window->move(window->pos() + shift);
 }
 
 bool WindowsOnScreen::eventFilter(QObject* obj, QEvent* evt)
 {
     if (evt->type() == QEvent::Show && obj->isWidgetType()) {
         QWidget* w = static_cast<QWidget*>(obj);
-        const Qt::WindowType type = w->windowType();
-        if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)) fitWindowToScreen(w);
+        const Qt::WindowType kind = w->windowType();
+        if (w->isWindow() && (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet)) {
+            fitWindowToScreen(w);
+            // Until the window manager has framed the window its frame is a
+            // guess of the window system's: fitted again once the real frame
+            // is known (the window manager reports it soon after the window
+            // is mapped, with no event to the window).
+            QPointer<QWidget> window = w;
+            for (int ms : {250, 1000}) {
+                QTimer::singleShot(ms, w, [window] {
+                    if (window && window->isVisible()) fitWindowToScreen(window);
+                });
+            }
+        }
     }
     return QObject::eventFilter(obj, evt);
 }
