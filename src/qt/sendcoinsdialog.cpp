@@ -269,6 +269,9 @@ void SendCoinsDialog::setCurrentEntry(SendCoinsEntry* current)
 
 void SendCoinsDialog::focusChanged(QWidget* now)
 {
+    // The focus never rests on a field scrolled out of sight (Tab from the
+    // last button comes back to the first entry, which may lie above).
+    if (now && ui->scrollArea->widget()->isAncestorOf(now) && isVisible()) ui->scrollArea->ensureWidgetVisible(now);
     for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
         SendCoinsEntry* entry = qobject_cast<SendCoinsEntry*>(w);
         if (entry && ui->entries->indexOf(entry) >= 0) {
