@@ -8,6 +8,7 @@
 // (checked byte for byte against Python's csv module) and choose.
 
 #include <qt/test/util/guitest.h>
+#include <qt/test/util/keyboard.h>
 #include <qt/test/util/pagetest.h>
 
 #include <common/base58.h>
@@ -489,6 +490,26 @@ private Q_SLOTS:
             EditAddressDialog dlg(m.mode);
             QCOMPARE(dlg.windowTitle(), QString(m.title));
             QCOMPARE(dlg.findChild<QValidatedLineEdit*>("addressEdit")->isEnabled(), m.addressEnabled);
+        }
+
+        // With its model (so its fields go through the mapper): Tab and
+        // Shift+Tab leave the address field, empty or not, and Return in the
+        // empty field says why nothing was added.
+        {
+            EditAddressDialog dlg(EditAddressDialog::NewSending);
+            dlg.setModel(&model);
+            dlg.show();
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            const QStringList faults = GuiTest::CheckTabLeavesFields(&dlg);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+            QWidget* address = dlg.findChild<QWidget*>("addressEdit");
+            address->setFocus();
+            QString text;
+            CaptureNextBox(&text);
+            QTest::keyClick(address, Qt::Key_Return);
+            QCOMPARE(text, QString("The entered address \"\" is not a valid Vestralon address."));
+            QVERIFY(dlg.isVisible());
         }
 
         // OK before a model does nothing.
