@@ -105,6 +105,13 @@ struct SendWindow {
     {
         return qobject_cast<SendCoinsEntry*>(child<QLayout>("entries")->itemAt(i)->widget());
     }
+    // Shown and active, so that the keys reach it.
+    bool showActive()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
     // Coin control on with coins selected (every summary row shown), the
     // fee section open, two recipients.
     void fill()
@@ -213,9 +220,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         SendWindow w(style.get(), size);
         w.fill();
-        w.window.show();
-        w.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(w.showActive());
         QList<QWidget*> expected;
         for (int i = 0; i < 2; ++i) {
             SendCoinsEntry* e = w.entry(i);
@@ -267,9 +272,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         SendWindow w(style.get(), size);
         w.fill();
-        w.window.show();
-        w.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(w.showActive());
         ShortcutCounter counter;
         for (QAbstractButton* b : w.page->findChildren<QAbstractButton*>()) b->installEventFilter(&counter);
         const auto press = [&](char key, QAbstractButton* want) {
@@ -485,9 +488,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         SendWindow w(style.get(), size);
         w.fill();
-        w.window.show();
-        w.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(w.showActive());
         w.entry(1)->setFocus();
         const QStringList faults = GuiTest::CheckAltKeys(&w.window) + GuiTest::CheckTabLeavesFields(&w.window) +
                                    GuiTest::CheckTabStopsShown(&w.window);
@@ -500,9 +501,7 @@ private Q_SLOTS:
     {
         SendWindow w(style.get(), QSize(800, 600));
         ModalOverlay overlay(w.page);
-        w.window.show();
-        w.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(w.showActive());
         overlay.showHide(false, false);
         overlay.findChild<QWidget*>("closeButton")->setFocus(Qt::TabFocusReason);
         overlay.showHide(true, true);
