@@ -117,6 +117,17 @@ void AddressBookPage::setModel(AddressTableModel* _model)
     ui->tableView->horizontalHeader()->setSectionResizeMode(AddressTableModel::AddressColumn,
                                                             QHeaderView::ResizeToContents);
 
+    // The header sizes a column to its contents only when its layout is
+    // redone: rows that arrive later (a new address, whose row is filled
+    // after it is inserted) would show cut. Setting the mode again redoes it.
+    const auto fitAddressColumn = [this] {
+        QHeaderView* header = ui->tableView->horizontalHeader();
+        header->setSectionResizeMode(AddressTableModel::AddressColumn, QHeaderView::Interactive);
+        header->setSectionResizeMode(AddressTableModel::AddressColumn, QHeaderView::ResizeToContents);
+    };
+    connect(proxyModel, &QAbstractItemModel::rowsInserted, this, fitAddressColumn);
+    connect(proxyModel, &QAbstractItemModel::dataChanged, this, fitAddressColumn);
+
     connect(ui->tableView->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)), this,
             SLOT(selectionChanged()));
 

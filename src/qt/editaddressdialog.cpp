@@ -51,7 +51,7 @@ void EditAddressDialog::setModel(AddressTableModel* _model)
     mapper->setModel(_model);
     mapper->addMapping(ui->labelEdit, AddressTableModel::LabelColumn);
     mapper->addMapping(ui->addressEdit, AddressTableModel::AddressColumn);
-    GUIUtil::rejectOnEscape(this, mapper);
+    GUIUtil::setupDialogFieldKeys(this, mapper);
 }
 
 void EditAddressDialog::loadRow(int row) { mapper->setCurrentIndex(row); }

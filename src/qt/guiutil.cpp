@@ -39,10 +39,13 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
+#include <QItemDelegate>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
+#include <QPointer>
 #include <QUrl>
 
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
@@ -344,13 +347,102 @@ void restoreWindowGeometry(const QString& strSetting, const QSize& defaultSize, 
     QSettings settings;
     QPoint pos = settings.value(strSetting + "Pos").toPoint();
     const QSize size = settings.value(strSetting + "Size", defaultSize).toSize();
+    // A position stored on a larger or another screen is brought onto the
+    // screen it now falls on (the default screen when none), as is a size
+    // larger than that screen.
+    QScreen* screen = QGuiApplication::screenAt(pos);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
     if (pos.x() == 0 && pos.y() == 0) {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        pos.setX((screen.width() - size.width()) / 2);
-        pos.setY((screen.height() - size.height()) / 2);
+        const QRect full = screen->geometry();
+        pos.setX((full.width() - size.width()) / 2);
+        pos.setY((full.height() - size.height()) / 2);
     }
-    parent->resize(size);
-    parent->move(pos);
+    const QRect fitted = fitRect(QRect(pos, size), area, QSize(0, 0));
+    parent->resize(fitted.size());
+    parent->move(fitted.topLeft());
+}
+
+QRect fitRect(const QRect& rect, const QRect& area, const QSize& minimum)
+{
+    QSize size = rect.size().boundedTo(area.size()).expandedTo(minimum);
+    QPoint pos = rect.topLeft();
+    pos.setX(std::max(area.left(), std::min(pos.x(), area.left() + area.width() - size.width())));
+    pos.setY(std::max(area.top(), std::min(pos.y(), area.top() + area.height() - size.height())));
+    return QRect(pos, size);
+}
+
+namespace {
+// The frame a window manager puts around `window`: its own once it has been
+// shown, else that of another top-level window already framed.
+QMargins frameMargins(const QWidget* window)
+{
+    // (While the window system moves a window into its frame, the frame
+    // geometry can be stale: a frame narrower than the window counts as
+    // none.)
+    const auto margins = [](const QWidget* w) {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        return m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 ? QMargins() : m;
+    };
+    QMargins own = margins(window);
+    if (!own.isNull()) return own;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window || !w->isVisible() || (w->windowFlags() & Qt::FramelessWindowHint)) continue;
+        QMargins other = margins(w);
+        if (!other.isNull()) return other;
+    }
+    return own;
+}
+} // namespace
+
+void fitWindowToScreen(QWidget* window)
+{
+    // The window manager keeps a maximised or full-screen window on its
+    // screen itself.
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen) screen = window->screen();
+    if (!screen) return;
+    const QMargins frame = frameMargins(window);
+    const QRect area = screen->availableGeometry().marginsRemoved(frame);
+    const QRect fitted = fitRect(window->geometry(), area, window->minimumSize());
+    if (fitted.size() != window->size()) window->resize(fitted.size());
+    // Moved by the distance its inside has to go: pos() counts the frame
+    // only once the window system has placed the window. One the window
+    // manager is still to place (never moved, not shown) is left to it.
+    const QPoint shift = fitted.topLeft() - window->geometry().topLeft();
+    if (!shift.isNull() && (window->testAttribute(Qt::WA_Moved) || window->isVisible())) window->move(window->pos() + shift);
+}
+
+bool WindowsOnScreen::eventFilter(QObject* obj, QEvent* evt)
+{
+    if (evt->type() == QEvent::Show && obj->isWidgetType()) {
+        QWidget* w = static_cast<QWidget*>(obj);
+        const Qt::WindowType kind = w->windowType();
+        if (w->isWindow() && (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet)) {
+            fitWindowToScreen(w);
+            // Until the window manager has framed the window its frame is a
+            // guess of the window system's: fitted again once the real frame
+            // is known (the window manager reports it soon after the window
+            // is mapped, with no event to the window).
+            QPointer<QWidget> window = w;
+            for (int ms : {250, 1000}) {
+                QTimer::singleShot(ms, w, [window] {
+                    if (window && window->isVisible()) fitWindowToScreen(window);
+                });
+            }
+        }
+    }
+    return QObject::eventFilter(obj, evt);
+}
+
+void keepWindowsOnScreen()
+{
+    static WindowsOnScreen* filter = nullptr;
+    if (filter) return;
+    filter = new WindowsOnScreen(qApp);
+    qApp->installEventFilter(filter);
 }
 
 ToolTipToRichTextFilter::ToolTipToRichTextFilter(int _size_threshold, QObject* parent)
@@ -403,19 +495,38 @@ QMessageBox::StandardButton askYesCancel(QWidget* parent, const QString& title, 
 }
 
 namespace {
-class EscapeRejects : public QObject
+// The mapper's delegate as a dialog needs it: Escape cancels the dialog
+// (the standard delegate reverts the field and keeps it); Tab and Shift+Tab
+// leave a field whose text its validator does not accept yet (the standard
+// delegate keeps the focus there), and Return in such a field reaches the
+// dialog's default button, whose check then says what is wrong.
+class DialogFieldDelegate : public QItemDelegate
 {
 public:
-    explicit EscapeRejects(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+    explicit DialogFieldDelegate(QDialog* dialog) : QItemDelegate(dialog), m_dialog(dialog) {}
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
-            m_dialog->reject();
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Cancel)) {
+                m_dialog->reject();
+                return true;
+            }
+            auto* edit = qobject_cast<QLineEdit*>(object);
+            switch (key->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (edit && !edit->hasAcceptableInput()) return false;
+                break;
+            default:
+                break;
+            }
         }
-        return QObject::eventFilter(object, event);
+        return QItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -423,12 +534,9 @@ private:
 };
 } // namespace
 
-void rejectOnEscape(QDialog* dialog, QDataWidgetMapper* mapper)
+void setupDialogFieldKeys(QDialog* dialog, QDataWidgetMapper* mapper)
 {
-    // Filters installed last see the events first: before the delegate's.
-    auto* filter = new EscapeRejects(dialog);
-    for (QWidget* w : dialog->findChildren<QWidget*>())
-        if (mapper->mappedSection(w) != -1) w->installEventFilter(filter);
+    mapper->setItemDelegate(new DialogFieldDelegate(dialog));
 }
 
 void installFocusRingStyle()

@@ -147,9 +147,38 @@ bool isDust(const QString& address, const CAmount& amount);
 
 // Window position and size under the keys strSetting + "Pos" / "Size" of
 // the default QSettings. A missing or (0, 0) position centres the window on
-// the default screen at the stored (or default) size.
+// the default screen at the stored (or default) size. The restored window
+// lies within the available area of the screen its position falls on (the
+// default screen when none): a larger size is cut to the area, a position
+// outside it moved in.
 void saveWindowGeometry(const QString& strSetting, QWidget* parent);
 void restoreWindowGeometry(const QString& strSetting, const QSize& defaultSize, QWidget* parent);
+
+// `rect` made to fit `area`: its size no larger than the area's (but not
+// below `minimum`), then moved the least distance that puts it inside. A
+// rect larger than the area even at its minimum keeps its top left corner
+// in the area.
+QRect fitRect(const QRect& rect, const QRect& area, const QSize& minimum);
+
+// Resizes and moves a top-level window so that it, with the frame the
+// window manager gives it, lies within the available area of its screen.
+void fitWindowToScreen(QWidget* window);
+
+// Application event filter: fits every top-level window and dialog to its
+// screen (fitWindowToScreen) as it is shown, so none opens partly off the
+// screen, whatever size its form or the stored settings give it.
+class WindowsOnScreen : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* evt) override;
+};
+
+// Installs one WindowsOnScreen on the application (once).
+void keepWindowsOnScreen();
 
 // Turns plain tool tips longer than `size_threshold` characters into rich
 // text, so Qt wraps them instead of drawing one long line.
@@ -182,10 +211,13 @@ public:
 // Makes the application's style a FocusRingStyle over the style in use.
 void installFocusRingStyle();
 
-// A QDataWidgetMapper's item delegate takes Escape in every mapped field
-// (to revert the field), so the dialog never sees it. Call after the last
-// addMapping: Escape in a mapped field of `dialog` then cancels the dialog.
-void rejectOnEscape(QDialog* dialog, QDataWidgetMapper* mapper);
+// A QDataWidgetMapper's standard item delegate takes Escape in every mapped
+// field (to revert the field), so the dialog never sees it, and keeps Tab,
+// Shift+Tab and Return in a field whose validator does not accept its text.
+// Gives the mapper a delegate under which Escape in a mapped field of
+// `dialog` cancels the dialog, Tab and Shift+Tab always leave the field, and
+// Return in an unaccepted field reaches the dialog's default button.
+void setupDialogFieldKeys(QDialog* dialog, QDataWidgetMapper* mapper);
 
 // A modal question with Yes and Cancel (the default, labelled "&Cancel" so
 // that it has a key as well as Escape); returns the button chosen, Cancel

@@ -96,10 +96,10 @@ KorvaneGUI::KorvaneGUI(const PlatformStyle* _platformStyle, const NetworkStyle* 
     setAcceptDrops(true);
 
     createActions();
+    createStatusBar(); // before the menus, which offer its unit selector
     createMenuBar();
     createToolBars();
     createTrayIcon(networkStyle);
-    createStatusBar();
 
     installEventFilter(this);
     setWalletActionsEnabled(false);
@@ -180,7 +180,7 @@ void KorvaneGUI::createActions()
     menuAction(optionsAction, tr("&Options..."), ":/icons/options", tr("Modify configuration options for %1").arg(core));
     optionsAction->setMenuRole(QAction::PreferencesRole);
     optionsAction->setEnabled(false);
-    menuAction(toggleHideAction, tr("&Show / Hide"), ":/icons/about", tr("Show or hide the main Window"));
+    menuAction(toggleHideAction, tr("S&how / Hide"), ":/icons/about", tr("Show or hide the main Window"));
     menuAction(encryptWalletAction, tr("&Encrypt Wallet..."), ":/icons/lock_closed",
                tr("Encrypt the private keys that belong to your wallet"));
     encryptWalletAction->setCheckable(true);
@@ -202,6 +202,10 @@ void KorvaneGUI::createActions()
     menuAction(showHelpMessageAction, tr("&Command-line options"), ":/icons/info",
                tr("Show the %1 help message to get a list with possible Vestralon command-line options").arg(core));
     showHelpMessageAction->setMenuRole(QAction::NoRole);
+    networkActiveAction = new QAction(tr("&Network activity"), this);
+    networkActiveAction->setStatusTip(tr("Enable or disable network activity"));
+    networkActiveAction->setCheckable(true);
+    networkActiveAction->setEnabled(false);
 
     connect(quitAction, &QAction::triggered, qApp, &QApplication::quit);
     connect(quitAction, &QAction::triggered, rpcConsole, &QWidget::hide);
@@ -211,6 +215,7 @@ void KorvaneGUI::createActions()
     connect(toggleHideAction, &QAction::triggered, this, &KorvaneGUI::toggleHidden);
     connect(showHelpMessageAction, &QAction::triggered, this, &KorvaneGUI::showHelpMessageClicked);
     connect(openRPCConsoleAction, &QAction::triggered, this, &KorvaneGUI::showDebugWindow);
+    connect(networkActiveAction, &QAction::triggered, this, &KorvaneGUI::toggleNetworkActive);
 
 #ifdef ENABLE_WALLET_VIEWS
     if (walletFrame) {
@@ -262,6 +267,15 @@ void KorvaneGUI::createMenuBar()
         settings->addSeparator();
     }
     settings->addAction(optionsAction);
+    // The status bar's two controls answer the mouse only; these entries
+    // are their keyboard path.
+    settings->addSeparator();
+    settings->addAction(networkActiveAction);
+    if (walletEnabled) {
+        QMenu* units = unitDisplayControl->unitsMenu();
+        units->setTitle(tr("&Unit to show amounts in"));
+        settings->addMenu(units);
+    }
 
     QMenu* help = appMenuBar->addMenu(tr("&Help"));
     if (walletFrame) help->addAction(openRPCConsoleAction);

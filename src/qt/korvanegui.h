@@ -171,6 +171,8 @@ private:
     QAction* openRPCConsoleAction = nullptr;
     QAction* openAction = nullptr;
     QAction* showHelpMessageAction = nullptr;
+    // The keyboard's way to the status bar's network-activity switch.
+    QAction* networkActiveAction = nullptr;
     QActionGroup* tabGroup = nullptr;
 
     QSystemTrayIcon* trayIconPtr = nullptr;

@@ -123,6 +123,8 @@ void KorvaneGUI::updateNetworkState()
     }
     tooltip = QString("<nobr>") + tooltip + QString("</nobr>");
     labelConnectionsIcon->setToolTip(tooltip);
+    networkActiveAction->setEnabled(true);
+    networkActiveAction->setChecked(active);
     labelConnectionsIcon->setPixmap(
         platformStyle->SingleColorIcon(icon).pixmap(STATUSBAR_ICONSIZE, STATUSBAR_ICONSIZE));
 }

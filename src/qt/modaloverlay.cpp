@@ -148,8 +148,36 @@ void ModalOverlay::showHide(bool hide, bool userRequested)
     animation->setStartValue(QPoint(0, hide ? 0 : height()));
     animation->setEndValue(QPoint(0, hide ? height() : 0));
     animation->setEasingCurve(QEasingCurve::OutQuad);
+    if (hide) {
+        // Parked below the window the panel would still hold Tab stops and
+        // perhaps the focus: the focus goes back to the page now, and the
+        // panel leaves the focus chain once it is out of sight (unless it
+        // was shown again meanwhile).
+        giveFocusBack();
+        connect(animation, &QAbstractAnimation::finished, this, [this] {
+            if (!layerVisible) setVisible(false);
+        });
+    }
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     layerVisible = !hide;
+}
+
+void ModalOverlay::giveFocusBack()
+{
+    QWidget* page = parentWidget();
+    // The window's focus widget: the one that has the focus whenever the
+    // window is active.
+    QWidget* focus = window()->focusWidget();
+    if (!page || (focus && focus != this && !isAncestorOf(focus))) return;
+    // The first Tab stop of the page in its focus chain that is not ours.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w) || w == this || isAncestorOf(w)) continue;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (focus) focus->clearFocus();
 }
 
 void ModalOverlay::closeClicked()

@@ -60,6 +60,9 @@ protected:
     bool event(QEvent* ev) override;
 
 private:
+    // Moves the focus out of the panel to the page beneath, if the panel
+    // holds the window's focus.
+    void giveFocusBack();
     // Fills the per-hour and time-left labels from the sample history.
     void updateEstimate(double progress);
 

@@ -106,7 +106,7 @@ void OptionsDialog::setModel(OptionsModel* _model)
         mapper->addMapping(ui->lang, OptionsModel::Language);
         mapper->addMapping(ui->unit, OptionsModel::DisplayUnit);
         mapper->addMapping(ui->thirdPartyTxUrls, OptionsModel::ThirdPartyTxUrls);
-        GUIUtil::rejectOnEscape(this, mapper);
+        GUIUtil::setupDialogFieldKeys(this, mapper);
         mapper->toFirst();
         updateDefaultProxyNets();
     }

@@ -95,8 +95,7 @@ RPCConsole::RPCConsole(const PlatformStyle* _platformStyle, QWidget* parent)
 
     setTrafficGraphRange(30);
 
-    ui->detailWidget->hide();
-    ui->peerHeading->setText(tr("Select a peer to view detailed information."));
+    showPeerDetails(false);
 
     QSettings settings;
     consoleFontSize = settings.value(fontSizeSettingsKey, QFontInfo(QFont()).pointSize()).toInt();
@@ -577,7 +576,7 @@ void RPCConsole::updateNodeDetail(const CNodeCombinedStats* stats)
         ui->peerSyncHeight->setText(state.nSyncHeight < 0 ? tr("Unknown") : QString::number(state.nSyncHeight));
         ui->peerCommonHeight->setText(state.nCommonHeight < 0 ? tr("Unknown") : QString::number(state.nCommonHeight));
     }
-    ui->detailWidget->show();
+    showPeerDetails(true);
 }
 
 void RPCConsole::showPeersTableContextMenu(const QPoint& point)
@@ -635,8 +634,19 @@ void RPCConsole::clearSelectedNode()
     // Before a model is attached the view has no selection model yet.
     if (ui->peerWidget->selectionModel()) ui->peerWidget->selectionModel()->clearSelection();
     cachedNodeids.clear();
-    ui->detailWidget->hide();
-    ui->peerHeading->setText(tr("Select a peer to view detailed information."));
+    showPeerDetails(false);
+}
+
+void RPCConsole::showPeerDetails(bool shown)
+{
+    if (!shown) ui->peerHeading->setText(tr("Select a peer to view detailed information."));
+    // Without details the column beside the tables holds the hint alone,
+    // wrapped to a few lines: in a small window the tables get the width the
+    // empty details would take.
+    const int hint = ui->peerHeading->fontMetrics().horizontalAdvance(ui->peerHeading->text()) / 3;
+    ui->peerHeading->setMinimumWidth(shown ? ui->detailWidget->minimumWidth() : 0);
+    ui->peerHeading->setMaximumWidth(shown ? QWIDGETSIZE_MAX : std::max(hint, 120));
+    ui->detailWidget->setVisible(shown);
 }
 
 void RPCConsole::showOrHideBanTableIfRequired()

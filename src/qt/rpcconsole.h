@@ -134,6 +134,9 @@ Q_SIGNALS:
     void cmdRequest(const QString& command);
 
 private:
+    // Shows or hides the peer detail panel; hidden, the heading says to
+    // select a peer and keeps to a narrow column.
+    void showPeerDetails(bool shown);
     void startExecutor();
     void setupPeerTables();
     // "Banned Until" as wide as its longest text (at least its 250 pixels).

@@ -190,18 +190,28 @@ void SendCoinsDialog::updateTabsAndLabels()
 
 void SendCoinsDialog::removeEntry(SendCoinsEntry* entry)
 {
-    entry->hide();
-    // The page never stays without an entry.
-    if (ui->entries->count() == 1) addEntry();
-    entry->deleteLater();
-    // The keys go to the first entry left.
+    // The entry after the removed one takes its place, else the one before;
+    // it gets the keys and the focus (were the focus left to the hidden
+    // entry, Qt would pass it on along the chain, out of the entries).
+    SendCoinsEntry* next = nullptr;
+    bool after = false;
     for (int i = 0; i < ui->entries->count(); ++i) {
         SendCoinsEntry* e = qobject_cast<SendCoinsEntry*>(ui->entries->itemAt(i)->widget());
-        if (e && e != entry && !e->isHidden()) {
-            setCurrentEntry(e);
-            break;
+        if (e == entry) {
+            after = true;
+        } else if (e && !e->isHidden()) {
+            next = e;
+            if (after) break;
         }
     }
+    if (next) {
+        setCurrentEntry(next);
+        next->setFocus();
+    }
+    entry->hide();
+    // The page never stays without an entry (the new one takes the focus).
+    if (!next) addEntry();
+    entry->deleteLater();
     updateTabsAndLabels();
 }
 
@@ -259,6 +269,9 @@ void SendCoinsDialog::setCurrentEntry(SendCoinsEntry* current)
 
 void SendCoinsDialog::focusChanged(QWidget* now)
 {
+    // The focus never rests on a field scrolled out of sight (Tab from the
+    // last button comes back to the first entry, which may lie above).
+    if (now && ui->scrollArea->widget()->isAncestorOf(now) && isVisible()) ui->scrollArea->ensureWidgetVisible(now);
     for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
         SendCoinsEntry* entry = qobject_cast<SendCoinsEntry*>(w);
         if (entry && ui->entries->indexOf(entry) >= 0) {

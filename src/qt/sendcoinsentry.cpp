@@ -53,6 +53,14 @@ void SendCoinsEntry::setShortcutsEnabled(bool enabled)
     ui->deleteButton->setShortcut(key(Qt::Key_X));
     ui->deleteButton_is->setShortcut(key(Qt::Key_X));
     ui->deleteButton_s->setShortcut(key(Qt::Key_X));
+    // The labels' and the check box's letters too: with two entries shown,
+    // Qt would only move the focus between their fields. A label answers its
+    // letter only while it has a buddy.
+    ui->payToLabel->setBuddy(enabled ? ui->payTo : nullptr);
+    ui->labellLabel->setBuddy(enabled ? ui->addAsLabel : nullptr);
+    ui->amountLabel->setBuddy(enabled ? ui->payAmount : nullptr);
+    QAbstractButton* subtract = ui->checkboxSubtractFeeFromAmount;
+    subtract->setShortcut(enabled ? QKeySequence::mnemonic(subtract->text()) : QKeySequence());
 }
 
 SendCoinsEntry::~SendCoinsEntry()

@@ -55,6 +55,10 @@ SignVerifyMessageDialog::SignVerifyMessageDialog(const PlatformStyle* _platformS
 
     GUIUtil::setupAddressWidget(ui->addressIn_SM, this);
     GUIUtil::setupAddressWidget(ui->addressIn_VM, this);
+    // Both calls make their field the dialog's focus proxy; either would
+    // take the focus into its tab while the other tab is shown (Tab round
+    // the chain passes the dialog). The tabs give their fields the focus.
+    setFocusProxy(nullptr);
 
     ui->addressIn_SM->installEventFilter(this);
     ui->messageIn_SM->installEventFilter(this);
@@ -62,6 +66,11 @@ SignVerifyMessageDialog::SignVerifyMessageDialog(const PlatformStyle* _platformS
     ui->addressIn_VM->installEventFilter(this);
     ui->messageIn_VM->installEventFilter(this);
     ui->signatureIn_VM->installEventFilter(this);
+
+    // Tab moves on to the next field, as everywhere else in the dialog; a
+    // tab inside a message is pasted.
+    ui->messageIn_SM->setTabChangesFocus(true);
+    ui->messageIn_VM->setTabChangesFocus(true);
 
     ui->signatureOut_SM->setFont(GUIUtil::fixedPitchFont());
     ui->signatureIn_VM->setFont(GUIUtil::fixedPitchFont());
@@ -104,12 +113,14 @@ void SignVerifyMessageDialog::setAddress_VM(const QString& address)
 void SignVerifyMessageDialog::showTab_SM(bool fShow)
 {
     ui->tabWidget->setCurrentIndex(0);
+    ui->addressIn_SM->setFocus();
     if (fShow) this->show();
 }
 
 void SignVerifyMessageDialog::showTab_VM(bool fShow)
 {
     ui->tabWidget->setCurrentIndex(1);
+    ui->addressIn_VM->setFocus();
     if (fShow) this->show();
 }
 

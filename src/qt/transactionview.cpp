@@ -419,14 +419,29 @@ QModelIndex TransactionView::firstSelected() const
 
 void TransactionView::contextualMenu(const QPoint& point)
 {
-    const QModelIndex index = transactionView->indexAt(point);
+    if (transactionView->indexAt(point).isValid()) popupMenu(QCursor::pos());
+}
+
+void TransactionView::popupMenu(const QPoint& globalPos)
+{
     const QModelIndex selected = firstSelected();
     if (!selected.isValid()) return;
 
     const uint256 hash = HashFromHex(selected.data(TransactionTableModel::TxHashRole).toString());
     abandonAction->setEnabled(model && model->transactionCanBeAbandoned(hash));
+    contextMenu->popup(globalPos);
+}
 
-    if (index.isValid()) contextMenu->popup(QCursor::pos());
+bool TransactionView::selectCurrentRow()
+{
+    const QModelIndex current = transactionView->currentIndex();
+    if (!current.isValid()) return false;
+    // The keyboard's row is the current one, which the view shows with the
+    // focus whether or not it was chosen; choosing it makes it the row the
+    // actions work on.
+    if (!transactionView->selectionModel()->isRowSelected(current.row(), current.parent()))
+        transactionView->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
 }
 
 void TransactionView::abandonTx()
@@ -552,6 +567,19 @@ bool TransactionView::eventFilter(QObject* obj, QEvent* event)
         QKeyEvent* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_C && ke->modifiers().testFlag(Qt::ControlModifier)) {
             GUIUtil::copyEntryData(transactionView, 0, TransactionTableModel::TxPlainTextRole);
+            return true;
+        }
+        // Return opens the details and the Menu key the row's menu, both
+        // for the current row (as a double click and a right click do).
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && ke->modifiers() == Qt::NoModifier) {
+            if (selectCurrentRow()) showDetails();
+            return true;
+        }
+        if (ke->key() == Qt::Key_Menu) {
+            if (selectCurrentRow()) {
+                const QRect row = transactionView->visualRect(transactionView->currentIndex());
+                popupMenu(transactionView->viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
+            }
             return true;
         }
     }

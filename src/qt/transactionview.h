@@ -105,6 +105,11 @@ private:
     QWidget* createDateRangeWidget();
     // The first selected row's index in column 0, or an invalid index.
     QModelIndex firstSelected() const;
+    // Selects the view's current row unless it is selected; false when
+    // there is no current row.
+    bool selectCurrentRow();
+    // The row menu for the first selected row, at a point of the screen.
+    void popupMenu(const QPoint& globalPos);
     void addThirdPartyTxUrlActions(const QString& setting);
 
     void resizeEvent(QResizeEvent* event) override;

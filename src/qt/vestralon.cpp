@@ -509,6 +509,11 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // The focus marks and the screen fit hold for every window from the
+    // first one, the data-directory chooser, on.
+    GUIUtil::installFocusRingStyle();
+    GUIUtil::keepWindowsOnScreen();
+
     if (!Intro::pickDataDirectory()) return 0;
 
     if (!boost::filesystem::is_directory(GetDataDir(false))) {
@@ -546,7 +551,6 @@ int main(int argc, char* argv[])
     app.createPaymentServer();
 
     app.installEventFilter(new GUIUtil::ToolTipToRichTextFilter(80, &app));
-    GUIUtil::installFocusRingStyle();
 
     // The session manager asks running programs to save their data before
     // the session ends: that starts the node's shutdown.

@@ -681,10 +681,6 @@
             <translation>Modify configuration options for %1</translation>
         </message>
         <message>
-            <source>&amp;Show / Hide</source>
-            <translation>&amp;Show / Hide</translation>
-        </message>
-        <message>
             <source>Show or hide the main Window</source>
             <translation>Show or hide the main Window</translation>
         </message>
@@ -932,6 +928,22 @@
             <source>A fatal error occurred. Vestralon can no longer continue safely and will quit.</source>
             <translation>A fatal error occurred. Vestralon can no longer continue safely and will quit.</translation>
         </message>
+        <message>
+            <source>S&amp;how / Hide</source>
+            <translation>S&amp;how / Hide</translation>
+        </message>
+        <message>
+            <source>&amp;Network activity</source>
+            <translation>&amp;Network activity</translation>
+        </message>
+        <message>
+            <source>Enable or disable network activity</source>
+            <translation>Enable or disable network activity</translation>
+        </message>
+        <message>
+            <source>&amp;Unit to show amounts in</source>
+            <translation>&amp;Unit to show amounts in</translation>
+        </message>
     </context>
     <context>
         <name>ModalOverlay</name>
@@ -1030,10 +1042,6 @@
             <translation>&amp;Start %1 on system login</translation>
         </message>
         <message>
-            <source>Size of &amp;database cache</source>
-            <translation>Size of &amp;database cache</translation>
-        </message>
-        <message>
             <source>MB</source>
             <translation>MB</translation>
         </message>
@@ -1056,10 +1064,6 @@
         <message>
             <source>Whether to show coin control features or not.</source>
             <translation>Whether to show coin control features or not.</translation>
-        </message>
-        <message>
-            <source>Enable coin &amp;control features</source>
-            <translation>Enable coin &amp;control features</translation>
         </message>
         <message>
             <source>If you disable the spending of unconfirmed change, the change from a transaction cannot be used until that transaction has at least one confirmation. This also affects how your balance is computed.</source>
@@ -1092,10 +1096,6 @@
         <message>
             <source>Connect to the Vestralon network through a SOCKS5 proxy.</source>
             <translation>Connect to the Vestralon network through a SOCKS5 proxy.</translation>
-        </message>
-        <message>
-            <source>&amp;Connect through SOCKS5 proxy (default proxy):</source>
-            <translation>&amp;Connect through SOCKS5 proxy (default proxy):</translation>
         </message>
         <message>
             <source>Proxy &amp;IP:</source>
@@ -1156,10 +1156,6 @@
         <message>
             <source>Show only a tray icon after minimizing the window.</source>
             <translation>Show only a tray icon after minimizing the window.</translation>
-        </message>
-        <message>
-            <source>&amp;Minimize to the tray instead of the taskbar</source>
-            <translation>&amp;Minimize to the tray instead of the taskbar</translation>
         </message>
         <message>
             <source>Minimize instead of exit the application when the window is closed. When this option is enabled, the application will be closed only after selecting Exit in the menu.</source>
@@ -1248,6 +1244,30 @@
         <message>
             <source>The supplied proxy address is invalid.</source>
             <translation>The supplied proxy address is invalid.</translation>
+        </message>
+        <message>
+            <source>Size of data&amp;base cache</source>
+            <translation>Size of data&amp;base cache</translation>
+        </message>
+        <message>
+            <source>Enable coin control &amp;features</source>
+            <translation>Enable coin control &amp;features</translation>
+        </message>
+        <message>
+            <source>Connect through &amp;SOCKS5 proxy (default proxy):</source>
+            <translation>Connect through &amp;SOCKS5 proxy (default proxy):</translation>
+        </message>
+        <message>
+            <source>Pro&amp;xy IP:</source>
+            <translation>Pro&amp;xy IP:</translation>
+        </message>
+        <message>
+            <source>Por&amp;t:</source>
+            <translation>Por&amp;t:</translation>
+        </message>
+        <message>
+            <source>Minimize to the &amp;tray instead of the taskbar</source>
+            <translation>Minimize to the &amp;tray instead of the taskbar</translation>
         </message>
     </context>
     <context>

@@ -8,6 +8,7 @@
 // (checked byte for byte against Python's csv module) and choose.
 
 #include <qt/test/util/guitest.h>
+#include <qt/test/util/keyboard.h>
 #include <qt/test/util/pagetest.h>
 
 #include <common/base58.h>
@@ -491,6 +492,26 @@ private Q_SLOTS:
             QCOMPARE(dlg.findChild<QValidatedLineEdit*>("addressEdit")->isEnabled(), m.addressEnabled);
         }
 
+        // With its model (so its fields go through the mapper): Tab and
+        // Shift+Tab leave the address field, empty or not, and Return in the
+        // empty field says why nothing was added.
+        {
+            EditAddressDialog dlg(EditAddressDialog::NewSending);
+            dlg.setModel(&model);
+            dlg.show();
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            const QStringList faults = GuiTest::CheckTabLeavesFields(&dlg);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+            QWidget* address = dlg.findChild<QWidget*>("addressEdit");
+            address->setFocus();
+            QString text;
+            CaptureNextBox(&text);
+            QTest::keyClick(address, Qt::Key_Return);
+            QCOMPARE(text, QString("The entered address \"\" is not a valid Vestralon address."));
+            QVERIFY(dlg.isVisible());
+        }
+
         // OK before a model does nothing.
         {
             EditAddressDialog dlg(EditAddressDialog::NewSending);
@@ -816,6 +837,33 @@ private Q_SLOTS:
 
     // Choosing: the title, Choose, export hidden; the result with and
     // without a selected row, and a double-click.
+    // A book opened empty widens its address column for the first address
+    // added while it is open, as for every later one.
+    void addressColumnFollowsNewRows()
+    {
+        std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("column.dat");
+        QVERIFY(wallet);
+        WalletModel walletModel(style(), wallet.get(), nullptr);
+        AddressTableModel* model = walletModel.getAddressTableModel();
+        AddressBookPage page(style(), AddressBookPage::ManageMode, AddressBookPage::SendingBook);
+        page.setModel(model);
+        page.resize(700, 380);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTableView* table = page.findChild<QTableView*>("tableView");
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(!model->addRow(AddressTableModel::Send, QString("shop %1").arg(i), AddressOf(ForeignKey())).isEmpty());
+            Deliver();
+            QCOMPARE(table->model()->rowCount(), i + 1);
+            // (The view draws the address in its fixed-pitch font.)
+            const QString address = table->model()->index(0, AddressTableModel::AddressColumn).data().toString();
+            QFont font = table->model()->index(0, AddressTableModel::AddressColumn).data(Qt::FontRole).value<QFont>();
+            const int needed = QFontMetrics(font).horizontalAdvance(address);
+            QTRY_VERIFY2(table->columnWidth(AddressTableModel::AddressColumn) >= needed,
+                         qPrintable(QString("row %1: %2 < %3").arg(i).arg(table->columnWidth(AddressTableModel::AddressColumn)).arg(needed)));
+        }
+    }
+
     void choosePages()
     {
         std::unique_ptr<CWallet> wallet = GuiTest::OpenWallet("choose.dat");

@@ -7,7 +7,13 @@
 // fee section open, keeps every entry at its natural height; Tab walks the
 // page in order and comes back to Pay To; each Alt key of the send page and
 // of the address dialog reaches its one button; Escape closes every dialog;
-// the data-directory chooser shows every line of its texts.
+// the data-directory chooser shows every line of its texts. In every dialog
+// (each tab of the tabbed ones) and on the send page in its window, each
+// Alt letter belongs to one control and acts at the first press, Tab and
+// Shift+Tab leave every field, empty or not, and Tab stops only at what is
+// on the screen (also once the sync overlay has slid away); every window
+// and dialog opens inside the screen, and none needs more than the smaller
+// screen.
 
 #include <qt/addressbookpage.h>
 #include <qt/askpassphrasedialog.h>
@@ -15,6 +21,10 @@
 #include <qt/editaddressdialog.h>
 #include <qt/guiutil.h>
 #include <qt/intro.h>
+#include <qt/korvanegui.h>
+#include <qt/modaloverlay.h>
+#include <qt/networkstyle.h>
+#include <qt/rpcconsole.h>
 #include <qt/korvaneamountfield.h>
 #include <qt/openuridialog.h>
 #include <qt/optionsdialog.h>
@@ -25,6 +35,7 @@
 #include <qt/sendcoinsentry.h>
 #include <qt/signverifymessagedialog.h>
 #include <qt/test/util/guitest.h>
+#include <qt/test/util/keyboard.h>
 #include <qt/test/util/pagetest.h>
 #include <qt/utilitydialog.h>
 
@@ -41,6 +52,9 @@
 #include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
 #include <QShortcutEvent>
 #include <QStatusBar>
 #include <QToolBar>
@@ -91,6 +105,13 @@ struct SendWindow {
     {
         return qobject_cast<SendCoinsEntry*>(child<QLayout>("entries")->itemAt(i)->widget());
     }
+    // Shown and active, so that the keys reach it.
+    bool showActive()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
     // Coin control on with coins selected (every summary row shown), the
     // fee section open, two recipients.
     void fill()
@@ -128,10 +149,14 @@ class DialogLayoutTests : public QObject
             QTest::keyClick(target, Qt::Key_Escape);
         });
         // Should Escape fail, the dialog is closed after a while, so that
-        // the case fails instead of hanging.
-        QTimer::singleShot(3000, qApp, [] {
+        // the case fails instead of hanging. The guard ends with this call:
+        // left running, it would close whatever dialog is modal 3 s later.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(-1);
         });
+        guard.start(3000);
         const int result = open();
         QVERIFY(answered);
         QCOMPARE(result, expected);
@@ -195,9 +220,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         SendWindow w(style.get(), size);
         w.fill();
-        w.window.show();
-        w.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(w.showActive());
         QList<QWidget*> expected;
         for (int i = 0; i < 2; ++i) {
             SendCoinsEntry* e = w.entry(i);
@@ -249,9 +272,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         SendWindow w(style.get(), size);
         w.fill();
-        w.window.show();
-        w.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(w.showActive());
         ShortcutCounter counter;
         for (QAbstractButton* b : w.page->findChildren<QAbstractButton*>()) b->installEventFilter(&counter);
         const auto press = [&](char key, QAbstractButton* want) {
@@ -395,6 +416,152 @@ private Q_SLOTS:
             }
             GuiTest::Screenshot(&intro, QString("intro-%1-%2").arg(size.width()).arg(width));
         }
+    }
+
+    // Every dialog the wallet opens, in each of its tabs: the Alt keys, Tab
+    // out of every field and the Tab stops.
+    void keysInEveryDialog()
+    {
+        OptionsModel model;
+        const auto check = [](QWidget* w, const QString& state) {
+            w->show();
+            w->activateWindow();
+            QVERIFY2(QTest::qWaitForWindowActive(w), qPrintable(state));
+            QStringList faults = GuiTest::CheckAltKeys(w) + GuiTest::CheckTabLeavesFields(w) + GuiTest::CheckTabStopsShown(w);
+            QVERIFY2(faults.isEmpty(), qPrintable(state + ": " + faults.join("; ")));
+        };
+        const auto eachTab = [&](QWidget* w, const QString& name) {
+            QTabWidget* tabs = w->findChild<QTabWidget*>();
+            for (int i = 0; i < (tabs ? tabs->count() : 1); ++i) {
+                if (tabs) tabs->setCurrentIndex(i);
+                check(w, QString("%1 tab %2").arg(name).arg(i));
+                if (QTest::currentTestFailed()) return;
+            }
+        };
+        {
+            OptionsDialog dlg(nullptr, true);
+            dlg.setModel(&model);
+            eachTab(&dlg, "options");
+            // With the proxies on, their empty address and port fields
+            // (which the validators refuse) are left by Tab too.
+            dlg.findChild<QTabWidget*>()->setCurrentIndex(2);
+            for (const char* n : {"connectSocks", "connectSocksTor"}) dlg.findChild<QAbstractButton*>(n)->setChecked(true);
+            for (const char* n : {"proxyIp", "proxyPort", "proxyIpTor", "proxyPortTor"}) dlg.findChild<QLineEdit*>(n)->clear();
+            check(&dlg, "options with the proxies on");
+        }
+        {
+            SignVerifyMessageDialog dlg(style.get(), nullptr);
+            eachTab(&dlg, "sign and verify");
+        }
+        for (auto mode : {EditAddressDialog::NewReceiving, EditAddressDialog::NewSending, EditAddressDialog::EditReceiving,
+                          EditAddressDialog::EditSending}) {
+            EditAddressDialog dlg(mode, nullptr);
+            check(&dlg, QString("address dialog %1").arg(int(mode)));
+        }
+        for (auto mode : {AskPassphraseDialog::Encrypt, AskPassphraseDialog::Unlock, AskPassphraseDialog::ChangePass,
+                          AskPassphraseDialog::Decrypt}) {
+            AskPassphraseDialog dlg(mode, nullptr);
+            check(&dlg, QString("passphrase dialog %1").arg(int(mode)));
+        }
+        {
+            CoinControlDialog dlg(style.get(), nullptr);
+            check(&dlg, "coin control");
+        }
+        {
+            ReceiveRequestDialog dlg(nullptr);
+            check(&dlg, "request");
+        }
+        {
+            OpenURIDialog dlg(nullptr);
+            check(&dlg, "open URI");
+        }
+        {
+            Intro dlg;
+            check(&dlg, "data directory");
+        }
+    }
+
+    // The send page in the main window's frame: the menu bar's letters too.
+    void sendPageWindowKeys_data() { sizes(); }
+    void sendPageWindowKeys()
+    {
+        QFETCH(QSize, size);
+        SendWindow w(style.get(), size);
+        w.fill();
+        QVERIFY(w.showActive());
+        w.entry(1)->setFocus();
+        const QStringList faults = GuiTest::CheckAltKeys(&w.window) + GuiTest::CheckTabLeavesFields(&w.window) +
+                                   GuiTest::CheckTabStopsShown(&w.window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    }
+
+    // Once the sync overlay has slid away its controls are no Tab stops,
+    // and the focus it held is back on the page.
+    void hiddenOverlayLeavesTheFocusChain()
+    {
+        SendWindow w(style.get(), QSize(800, 600));
+        ModalOverlay overlay(w.page);
+        QVERIFY(w.showActive());
+        overlay.showHide(false, false);
+        overlay.findChild<QWidget*>("closeButton")->setFocus(Qt::TabFocusReason);
+        overlay.showHide(true, true);
+        QVERIFY(w.page->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!overlay.isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY(!overlay.isVisible());
+        const QStringList faults = GuiTest::CheckTabStopsShown(&w.window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+        // Shown again, it is back in the chain.
+        overlay.showHide(false, true);
+        QVERIFY(overlay.isVisible());
+    }
+
+    // Every window and dialog opens inside the screen, whatever size its
+    // form or the stored settings give it; none needs more than 800x600.
+    void everyWindowInsideTheScreen()
+    {
+        QSettings().setValue("nWindowPos", QPoint(1500, 900));
+        QSettings().setValue("nWindowSize", QSize(1400, 900));
+        QSettings().setValue("nRPCConsoleWindowPos", QPoint(-300, 700));
+        QSettings().setValue("nRPCConsoleWindowSize", QSize(1000, 700));
+        GUIUtil::WindowsOnScreen filter;
+        qApp->installEventFilter(&filter);
+        std::unique_ptr<const NetworkStyle> network(NetworkStyle::instantiate("regtest"));
+        OptionsModel model;
+        KorvaneGUI gui(style.get(), network.get());
+        RPCConsole console(style.get(), nullptr);
+        OptionsDialog options(nullptr, true);
+        options.setModel(&model);
+        SignVerifyMessageDialog sign(style.get(), nullptr);
+        EditAddressDialog address(EditAddressDialog::NewSending, nullptr);
+        AskPassphraseDialog pass(AskPassphraseDialog::ChangePass, nullptr);
+        CoinControlDialog coins(style.get(), nullptr);
+        ReceiveRequestDialog request(nullptr);
+        OpenURIDialog uri(nullptr);
+        HelpMessageDialog help(nullptr, false);
+        Intro intro;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        // At twice the scale the offscreen screen is 400x300: the windows'
+        // own sizes are checked against 800x600 there, their places on the
+        // screen at scale 1 (and on a real screen by the program's own test).
+        const bool roomy = area.width() >= 800 && area.height() >= 600;
+        for (QWidget* w : std::initializer_list<QWidget*>{&gui, &console, &options, &sign, &address, &pass, &coins, &request, &uri, &help, &intro}) {
+            const QString name = w->metaObject()->className();
+            const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+            QVERIFY2(least.width() <= 800 && least.height() <= 600,
+                     qPrintable(QString("%1 needs %2x%3").arg(name).arg(least.width()).arg(least.height())));
+            if (!roomy) continue;
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QTest::qWait(20);
+            QVERIFY2(area.contains(w->frameGeometry()),
+                     qPrintable(QString("%1 at %2,%3 %4x%5 outside %6x%7")
+                                    .arg(name).arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
+                                    .arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
+                                    .arg(area.width()).arg(area.height())));
+            w->hide();
+        }
+        qApp->removeEventFilter(&filter);
+        for (const char* key : {"nWindowPos", "nWindowSize", "nRPCConsoleWindowPos", "nRPCConsoleWindowSize"}) QSettings().remove(key);
     }
 
 private:

@@ -10,6 +10,7 @@
 // URIs and the shutdown poll.
 
 #include <qt/clientmodel.h>
+#include <qt/guiutil.h>
 #include <qt/korvanegui.h>
 #include <qt/korvaneunits.h>
 #include <qt/modaloverlay.h>
@@ -133,6 +134,9 @@ private Q_SLOTS:
         platformStyle.reset(PlatformStyle::instantiate("other"));
         networkStyle.reset(NetworkStyle::instantiate("regtest"));
         KorvaneGUI::SetClock(FakeSecs);
+        // As the program does: every window is fitted to its screen as it
+        // is shown.
+        GUIUtil::keepWindowsOnScreen();
     }
     void cleanupTestCase() { KorvaneGUI::SetClock(nullptr); }
 
@@ -160,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(titles, QStringList({"&File", "&Settings", "&Help"}));
         const QStringList expected[] = {
             {"E&xit"},
-            {"&Options..."},
+            {"&Options...", "—", "&Network activity"},
             {"&Command-line options", "—", "&About Vestralon Core", "About &Qt"},
         };
         int i = 0;
@@ -196,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(!gui.trayMenu());
         gui.setClientModel(&model);
         QCOMPARE(MenuEntries(gui.trayMenu()),
-                 QStringList({"&Show / Hide", "—", "&Send", "&Receive", "—", "Sign &message...", "&Verify message...",
+                 QStringList({"S&how / Hide", "—", "&Send", "&Receive", "—", "Sign &message...", "&Verify message...",
                               "—", "&Options...", "&Debug window", "—", "E&xit"}));
         gui.setClientModel(nullptr);
         QVERIFY(gui.trayMenu()->actions().isEmpty());
@@ -225,15 +229,33 @@ private Q_SLOTS:
         }
     }
 
+    // The stored geometry comes back as it was where it fits the screen;
+    // a first start, a size stored on a larger screen and a position off
+    // this screen give a window inside the screen's available area.
     void geometryCentredThenRemembered()
     {
-        QSettings().remove("nWindowPos");
-        QSettings().remove("nWindowSize");
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize first = QSize(850, 550).boundedTo(area.size());
+        const struct {
+            QVariant pos, size;
+            QRect want;
+        } rows[] = {
+            {{}, {}, QRect(QPoint(std::max(area.left(), (area.width() - 850) / 2), (area.height() - 550) / 2), first)},
+            {QPoint(40, 30), QSize(700, 500), QRect(40, 30, 700, 500)},
+            {QPoint(1500, 900), QSize(700, 500), QRect(area.right() + 1 - 700, area.bottom() + 1 - 500, 700, 500)},
+            {QPoint(-400, -300), QSize(1600, 1200), area},
+            {QPoint(100, 50), QSize(area.width() + 300, 400), QRect(area.left(), 50, area.width(), 400)},
+        };
+        for (const auto& row : rows) {
+            QSettings().remove("nWindowPos");
+            QSettings().remove("nWindowSize");
+            if (row.pos.isValid()) QSettings().setValue("nWindowPos", row.pos);
+            if (row.size.isValid()) QSettings().setValue("nWindowSize", row.size);
+            KorvaneGUI gui(platformStyle.get(), networkStyle.get());
+            QCOMPARE(gui.geometry(), row.want);
+        }
         {
             KorvaneGUI gui(platformStyle.get(), networkStyle.get());
-            QCOMPARE(gui.size(), QSize(850, 550));
-            QCOMPARE(gui.pos(), QPoint((screen.width() - 850) / 2, (screen.height() - 550) / 2));
             gui.resize(700, 500);
             gui.move(40, 30);
         }
