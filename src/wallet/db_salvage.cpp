@@ -17,6 +17,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -38,6 +39,15 @@ static std::string RecordType(const std::vector<unsigned char>& vchKey)
     } catch (const std::exception&) {
         return std::string();
     }
+}
+
+// Every record key starts with its type: a short name of lower-case
+// letters, digits and underscores.
+static bool IsRecordTypeName(const std::string& strType)
+{
+    if (strType.empty() || strType.size() > 32) return false;
+    return std::all_of(strType.begin(), strType.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 // The name of the copy kept by the last recovery of this process.
@@ -99,6 +109,14 @@ static bool WriteSalvaged(const std::string& strHome, const std::string& strTemp
             CWallet dummyWallet;
             CWalletScanState wss;
             for (const auto& row : records) {
+                // The aggressive salvage also reads items at offsets a
+                // damaged page points to: pieces of records, a private key
+                // among them, that no reader could ever use and that the
+                // wallet, not knowing them, would never erase or encrypt.
+                if (!IsRecordTypeName(RecordType(row.first))) {
+                    LogPrintStr("WARNING: CWalletDB::Recover skipping a record without a record type\n");
+                    continue;
+                }
                 if (fOnlyKeys) {
                     const std::string strRowType = RecordType(row.first);
                     if (fEncrypted && (strRowType == "key" || strRowType == "wkey")) {

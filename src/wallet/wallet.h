@@ -390,7 +390,8 @@ public:
     // failure midway (keys or commit) ends the program, as the store in
     // memory is half converted while the file is still plain.
     // The files of the data directory that the last encryption found still
-    // holding keys of the wallet unencrypted (copies a recovery kept), by
+    // holding keys of the wallet unencrypted (the file itself or copies a
+    // recovery kept), by
     // name relative to the data directory; empty when none.
     std::vector<std::string> GetCopiesWithPlainKeys() const;
     bool EncryptWallet(const SecureString& strWalletPassphrase);

@@ -189,9 +189,9 @@ bool FileHoldsSecret(const fs::path& path, const std::vector<CKeyingMaterial>& s
     return false;
 }
 
-// The files of the data directory, other than the wallet file, that hold
-// one of the secrets: the copies kept by a recovery (their names start with
-// "wallet." or the wallet file's name) and the log files kept in a moved
+// The files of the data directory that hold one of the secrets: the wallet
+// file, the copies kept by a recovery (their names start with "wallet." or
+// the wallet file's name) and the log files kept in a moved
 // "database.<time>.bak" folder. Names relative to the data directory.
 std::vector<std::string> CopiesHoldingSecrets(const fs::path& dir, const std::string& strWalletFile,
                                               const std::vector<CKeyingMaterial>& secrets)
@@ -207,8 +207,10 @@ std::vector<std::string> CopiesHoldingSecrets(const fs::path& dir, const std::st
     boost::system::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name == strWalletFile) continue;
-        if (fs::is_regular_file(it->path(), ec) && (starts(name, "wallet.") || starts(name, strWalletFile + "."))) {
+        // The wallet file itself too: a record of its own that the wallet
+        // does not know (a piece a salvage read) would keep a key.
+        if (fs::is_regular_file(it->path(), ec) &&
+            (name == strWalletFile || starts(name, "wallet.") || starts(name, strWalletFile + "."))) {
             if (FileHoldsSecret(it->path(), secrets, vFirst)) vFound.push_back(name);
         } else if (fs::is_directory(it->path(), ec) && starts(name, "database.") && ends(name, ".bak")) {
             for (fs::directory_iterator jt(it->path(), ec), jend; !ec && jt != jend; jt.increment(ec)) {
@@ -230,8 +232,9 @@ std::string CopiesWithPlainKeysText(const std::vector<std::string>& vCopies)
     if (vCopies.empty()) return std::string();
     std::string strList;
     for (const std::string& strCopy : vCopies) strList += (strList.empty() ? "" : ", ") + strCopy;
-    return strprintf(_("Warning: these files in the data directory %s still hold the wallet's keys unencrypted (copies "
-                       "kept by a recovery of the wallet file): %s. Delete them once you no longer need them."),
+    return strprintf(_("Warning: these files in the data directory %s still hold keys of the wallet unencrypted: %s. "
+                       "Copies kept by a recovery of the wallet file are left as they were; delete them once you no "
+                       "longer need them."),
                      GetDataDir().string(), strList);
 }
 
@@ -363,8 +366,7 @@ bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
     if (fHasFile) {
         const std::vector<std::string> vCopies = CopiesHoldingSecrets(GetDataDir(), strWalletFileName, vSecrets);
         for (const std::string& strCopy : vCopies) {
-            LogPrintf("EncryptWallet: %s in %s still holds keys of this wallet unencrypted; it was kept by a "
-                      "recovery and is left as it is\n",
+            LogPrintf("EncryptWallet: %s in %s still holds keys of this wallet unencrypted\n",
                       strCopy, GetDataDir().string());
         }
         LOCK(cs_wallet);

@@ -202,8 +202,27 @@ WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
         RewriteWithoutKeyPool();
     }
     if (nLoadWalletRet != WALLETDB_LOAD_OK && nLoadWalletRet != WALLETDB_NONCRITICAL_ERROR) return nLoadWalletRet;
+    // A salvage can keep the HD chain and lose its master key, from which
+    // no key can be derived any more: a new seed serves from here on.
+    bool fNewSeed = false;
+    if (IsHDEnabled() && !IsWalletLocked()) {
+        CKeyID idMaster;
+        {
+            LOCK(cs_wallet);
+            idMaster = hdChainState.idMasterKey;
+        }
+        if (!HaveKey(idMaster)) {
+            LogPrintf("LoadWallet: the HD master key %s is not in %s; a new one is made\n", idMaster.ToString(),
+                      strWalletFileName);
+            SetHDMasterKey(GenerateNewHDMasterKey());
+            fNewSeed = true;
+            InitWarning(strprintf(_("Warning: the HD seed of %s was lost with a damaged part of the file; a new one "
+                                    "was made for the keys from now on. Make a new backup of the wallet."),
+                                  strWalletFileName));
+        }
+    }
     // Only a pool of keys the wallet holds: what a salvage left of it.
-    if (DropPoolEntriesWithoutKey() > 0 && !IsWalletLocked()) TopUpKeyPool();
+    if ((DropPoolEntriesWithoutKey() > 0 || fNewSeed) && !IsWalletLocked()) TopUpKeyPool();
     if (nLoadWalletRet != WALLETDB_LOAD_OK) return nLoadWalletRet;
     fFirstRunRet = !pubkeyDefault.IsValid();
     uiInterface.WalletLoaded(this);
