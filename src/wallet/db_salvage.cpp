@@ -105,7 +105,11 @@ static bool WriteSalvaged(const std::string& strHome, const std::string& strTemp
             LogPrintStr(strprintf("Cannot create database file %s\n", strTemp));
             fCreated = false;
         } else {
-            FileSetOwnerOnly((fs::path(strHome) / strTemp).string().c_str());
+            // It becomes the wallet file: owner only, whatever the umask.
+            if (!FileSetOwnerOnly((fs::path(strHome) / strTemp).string().c_str())) {
+                LogPrintStr(strprintf("Cannot make %s owner-only\n", strTemp));
+                fCreated = false;
+            }
             CWallet dummyWallet;
             CWalletScanState wss;
             for (const auto& row : records) {
