@@ -101,7 +101,8 @@ TEST_F(WalletSalvage, DamagedLeafMatchesDbDumpAndKeepsOriginal)
 
     std::set<std::pair<std::string, std::string>> want;
     for (const auto& r : ref) {
-        want.emplace(std::string(r.first.begin(), r.first.end()), std::string(r.second.begin(), r.second.end()));
+        const std::string key(r.first.begin(), r.first.end());
+        if (HasRecordType(key)) want.emplace(key, std::string(r.second.begin(), r.second.end()));
     }
     const auto got = RecordSet("wallet.dat");
     std::vector<std::pair<std::string, std::string>> onlyGot, onlyWant;

@@ -76,9 +76,10 @@ static std::string FreeBackupName(const fs::path& home)
 // of the home directory, built in an environment of its own without a log
 // (nothing of it can be replayed) and synced when it is closed. False when
 // it cannot be created or written whole; fAllWritten turns false when a
-// put fails with a system error.
+// put fails with a system error; nWritten counts the records stored.
 static bool WriteSalvaged(const std::string& strHome, const std::string& strTemp,
-                          const std::vector<CDBEnv::SalvagedRecord>& records, bool fOnlyKeys, bool& fAllWritten)
+                          const std::vector<CDBEnv::SalvagedRecord>& records, bool fOnlyKeys, bool& fAllWritten,
+                          size_t& nWritten)
 {
     // An encrypted wallet must not get plain keys back: the aggressive
     // salvage can bring old ones back from free pages, and a file with
@@ -145,7 +146,9 @@ static bool WriteSalvaged(const std::string& strHome, const std::string& strTemp
                 Dbt datKey((void*)row.first.data(), row.first.size());
                 Dbt datValue((void*)row.second.data(), row.second.size());
                 // Of two records with one key the first stays (a negative code).
-                if (dbCopy.put(nullptr, &datKey, &datValue, DB_NOOVERWRITE) > 0) fAllWritten = false;
+                const int ret = dbCopy.put(nullptr, &datKey, &datValue, DB_NOOVERWRITE);
+                if (ret > 0) fAllWritten = false;
+                if (ret == 0) nWritten++;
             }
         }
         // Writes the pages and syncs the file.
@@ -190,10 +193,17 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     boost::system::error_code ec;
     fs::remove(home / strTemp, ec); // a leftover of an earlier try
     bool fAllWritten = true;
-    const bool fWritten = WriteSalvaged(dbenv.Home(), strTemp, records, fOnlyKeys, fAllWritten);
+    size_t nWritten = 0;
+    const bool fWritten = WriteSalvaged(dbenv.Home(), strTemp, records, fOnlyKeys, fAllWritten, nWritten);
     for (auto& row : records) {
         memory_cleanse(row.first.data(), row.first.size());
         memory_cleanse(row.second.data(), row.second.size());
+    }
+    if (fWritten && nWritten == 0) {
+        // An empty file in the wallet file's place would start as a new wallet.
+        LogPrintStr(strprintf("Salvage(aggressive) found no usable records in %s.\n", strBackup));
+        fs::remove(home / strTemp, ec);
+        return false;
     }
     if (!fWritten || !RenameOver(home / strTemp, home / filename) || !DirectoryCommit(home)) {
         LogPrintStr(strprintf("Cannot put the salvaged records in place of %s; it is left as it is\n", filename));
