@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 namespace fs = boost::filesystem;
@@ -172,19 +171,30 @@ std::vector<CKeyingMaterial> PlainSecrets(const CWallet& wallet)
     return secrets;
 }
 
-// True when the file's bytes hold one of the sorted secrets anywhere.
+// True when the file's bytes hold one of the sorted secrets anywhere. Read
+// in pieces into locked memory (which allows no large buffer), each piece
+// after the last SECRET_SIZE - 1 bytes of the one before.
 bool FileHoldsSecret(const fs::path& path, const std::vector<CKeyingMaterial>& secrets, const std::vector<bool>& vFirst)
 {
+    static const size_t PIECE = 64 * 1024;
     std::ifstream in(path.string(), std::ios::binary);
     if (!in) return false;
-    CKeyingMaterial buf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (size_t i = 0; i + SECRET_SIZE <= buf.size(); i++) {
-        if (!vFirst[buf[i] << 8 | buf[i + 1]]) continue;
-        const auto it = std::lower_bound(secrets.begin(), secrets.end(), &buf[i],
-                                         [](const CKeyingMaterial& a, const unsigned char* b) {
-                                             return std::memcmp(a.data(), b, SECRET_SIZE) < 0;
-                                         });
-        if (it != secrets.end() && std::memcmp(it->data(), &buf[i], SECRET_SIZE) == 0) return true;
+    CKeyingMaterial buf(SECRET_SIZE - 1 + PIECE);
+    size_t nHeld = 0;
+    while (in) {
+        in.read(reinterpret_cast<char*>(buf.data()) + nHeld, PIECE);
+        nHeld += static_cast<size_t>(in.gcount());
+        for (size_t i = 0; i + SECRET_SIZE <= nHeld; i++) {
+            if (!vFirst[buf[i] << 8 | buf[i + 1]]) continue;
+            const auto it = std::lower_bound(secrets.begin(), secrets.end(), &buf[i],
+                                             [](const CKeyingMaterial& a, const unsigned char* b) {
+                                                 return std::memcmp(a.data(), b, SECRET_SIZE) < 0;
+                                             });
+            if (it != secrets.end() && std::memcmp(it->data(), &buf[i], SECRET_SIZE) == 0) return true;
+        }
+        if (nHeld < SECRET_SIZE) continue;
+        std::memmove(buf.data(), buf.data() + nHeld - (SECRET_SIZE - 1), SECRET_SIZE - 1);
+        nHeld = SECRET_SIZE - 1;
     }
     return false;
 }
