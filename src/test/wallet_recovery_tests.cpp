@@ -176,3 +176,28 @@ TEST_F(WalletRecovery, KilledWritersFileWithDamagedLogLosesNothingTheLibraryRead
         }
     }
 }
+
+TEST_F(WalletRecovery, OnlyCopiesOfRecoveriesThatDidTheirPartGoAfterTheLoad)
+{
+    {
+        TestDB db("wallet.dat", "cr+");
+        ASSERT_TRUE(db.Write(std::string("name"), std::string("x")));
+    }
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {{"wallet.dat.1700000000.torn", true},    {"wallet.dat.1700000001.unlogged", true},
+                 {"wallet.1700000000.bak", false},        {"wallet.dat.salvage", false},
+                 {"wallet.dat.torn", false},              {"wallet.dat.17x0.torn", false},
+                 {"other.dat.1700000000.torn", false},    {"wallet.dat.1700000000.torn.tmp", false}};
+    for (const auto& f : files) WriteFile(DataDir() / f.name, "copy");
+    // Not while a handle is open on the file.
+    {
+        TestDB db("wallet.dat", "r");
+        EXPECT_FALSE(bitdb.RemoveRecoveryCopies("wallet.dat"));
+    }
+    EXPECT_TRUE(fs::exists(DataDir() / files[0].name));
+    EXPECT_TRUE(bitdb.RemoveRecoveryCopies("wallet.dat"));
+    for (const auto& f : files) EXPECT_EQ(fs::exists(DataDir() / f.name), !f.removed) << f.name;
+    EXPECT_TRUE(bitdb.RemoveRecoveryCopies("wallet.dat"));
+}

@@ -278,44 +278,51 @@ int CDBEnv::VerifyOutsideEnv(const std::string& strFile, std::ostream* out, u_in
     });
 }
 
-void CDBEnv::KeepRecoveryCopy(const std::string& strFile, const fs::path& pathCopy)
+std::string RecoveryCopyName(const std::string& strFile, const char* pszKind)
 {
-    LOCK(cs_env);
-    mapRecoveryCopies[strFile].push_back(pathCopy);
+    return strprintf("%s.%d.%s", strFile, GetTime(), pszKind);
+}
+
+// "<file>.<digits>.torn" or "<file>.<digits>.unlogged": the names only
+// RecoveryCopyName makes.
+static bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile)
+{
+    if (strName.compare(0, strFile.size() + 1, strFile + ".") != 0) return false;
+    size_t pos = strFile.size() + 1;
+    const size_t nDigits = strName.find_first_not_of("0123456789", pos);
+    if (nDigits == std::string::npos || nDigits == pos) return false;
+    const std::string strKind = strName.substr(nDigits);
+    return strKind == ".torn" || strKind == ".unlogged";
 }
 
 bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
 {
     LOCK(cs_env);
-    auto it = mapRecoveryCopies.find(strFile);
-    if (it == mapRecoveryCopies.end()) return true;
+    const fs::path home(strEnvHome);
+    std::vector<fs::path> vCopies;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsRecoveryCopyName(it->path().filename().string(), strFile)) vCopies.push_back(it->path());
+    }
+    if (vCopies.empty()) return true;
     if (mapFileUseCount.count(strFile) && mapFileUseCount[strFile] != 0) return false;
     // The file must hold, on the disk, everything the copies were kept for.
     CloseDb(strFile);
     CheckpointLSN(strFile);
     mapFileUseCount.erase(strFile);
-    const fs::path pathFile = fs::path(strEnvHome) / strFile;
-    if (!FileCommitPath(pathFile)) return false;
+    if (!FileCommitPath(home / strFile)) return false;
     bool fAllGone = true;
-    std::vector<fs::path> vLeft;
-    for (const fs::path& pathCopy : it->second) {
-        boost::system::error_code ec;
+    for (const fs::path& pathCopy : vCopies) {
         fs::remove(pathCopy, ec);
         if (ec) {
             LogPrintf("CDBEnv: cannot remove %s: %s\n", pathCopy.string(), ec.message());
-            vLeft.push_back(pathCopy);
             fAllGone = false;
         } else {
             LogPrintf("CDBEnv: %s has loaded; removed %s, its copy from before its recovery\n", strFile,
                       pathCopy.filename().string());
         }
     }
-    DirectoryCommit(fs::path(strEnvHome));
-    if (vLeft.empty()) {
-        mapRecoveryCopies.erase(it);
-    } else {
-        it->second = vLeft;
-    }
+    DirectoryCommit(home);
     return fAllGone;
 }
 
@@ -339,14 +346,13 @@ CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_ty
     // reset it no longer depends on any log.
     if (!fMockEnv && VerifyOutsideEnv(strFile, nullptr, 0) == 0) {
         const fs::path pathFile = fs::path(strEnvHome) / strFile;
-        const fs::path pathCopy = fs::path(strEnvHome) / strprintf("%s.%d.unlogged", strFile, GetTime());
+        const fs::path pathCopy = fs::path(strEnvHome) / RecoveryCopyName(strFile, "unlogged");
         try {
             CopyFileDurably(pathFile, pathCopy);
         } catch (const fs::filesystem_error& e) {
             LogPrintf("CDBEnv::Verify: cannot keep a copy of %s (%s); it is left as it is\n", strFile, e.what());
             return DBVERIFY_RECOVER_FAILED;
         }
-        KeepRecoveryCopy(strFile, pathCopy);
         // The environment itself refuses to open the file for it.
         const int ret = OutsideEnv([&](DbEnv& env) { return env.lsn_reset(strFile.c_str(), 0); });
         LogPrintf("CDBEnv::Verify: %s is whole, but newer than the environment's log (its log files are gone, cut "

@@ -58,7 +58,6 @@ public:
 
 private:
     std::unique_ptr<DbEnv> pDbEnv;
-    std::map<std::string, std::vector<boost::filesystem::path>> mapRecoveryCopies; // guarded by cs_env
 
     void EnvShutdown();
     // Db::verify of a file of the home directory in an environment of its
@@ -109,7 +108,7 @@ public:
     // only because its pages are newer than the environment's log (its log
     // files were removed, cut short or replaced) but verifies as Berkeley
     // DB's own tools read it, outside any environment, is kept as a copy
-    // (see KeepRecoveryCopy) and has its log sequence numbers reset: it then
+    // (RecoveryCopyName "unlogged") and has its log sequence numbers reset: it then
     // verifies, with every record. With a file damaged otherwise, runs the
     // recovery function (holding cs_env) when one is given.
     DbVerifyResult Verify(const std::string& strFile, recoverFunc_type recoverFunc);
@@ -149,14 +148,13 @@ public:
     // salvaged. Caller holds cs_env.
     void FinishInterruptedRewrite(const std::string& strFile);
 
-    // Copies that a recovery which succeeded kept of a file before it
-    // changed it (the cut-off tail, the log sequence number reset). Once the
-    // file has loaded, RemoveRecoveryCopies detaches it, makes it
-    // self-contained on the disk and deletes them. Copies kept because a
-    // recovery failed are never listed here and never removed.
-    void KeepRecoveryCopy(const std::string& strFile, const boost::filesystem::path& pathCopy);
-    // True when every listed copy of strFile is gone afterwards (also when
-    // there were none); the file must not be in use.
+    // Once strFile has loaded: detaches it, makes it self-contained on the
+    // disk and deletes the copies that recoveries which did their part kept
+    // of it before they changed it (the names RecoveryCopyName makes: the
+    // cut-off tail, the log sequence number reset), also those of an
+    // earlier start that failed later. Copies kept because a recovery
+    // failed have other names and are never removed. True when no such copy
+    // is left; false without a change while the file is in use.
     bool RemoveRecoveryCopies(const std::string& strFile);
 
     // Removes every log file: detaches all files, closes the environment,
@@ -201,6 +199,10 @@ bool TrimUnwrittenTail(const boost::filesystem::path& pathFile);
 // copy. Throws boost::filesystem::filesystem_error (with nothing left at
 // dest's temporary name) when a step fails.
 void CopyFileDurably(const boost::filesystem::path& src, const boost::filesystem::path& dest);
+
+// "<file>.<time>.<kind>": the name of a copy that a recovery of the kind
+// ("torn", "unlogged") keeps of the file before it changes it.
+std::string RecoveryCopyName(const std::string& strFile, const char* pszKind);
 
 // Name of the copy a rewrite builds, and of the old file while the copy is
 // being moved into its place.

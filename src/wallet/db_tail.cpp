@@ -107,7 +107,8 @@ bool TrimUnwrittenTail(const fs::path& pathFile)
 
     // The file as it was stays beside it, whole and on the disk, before
     // anything of it is cut.
-    const std::string strKept = strprintf("%s.%d.torn", pathFile.filename().string(), GetTime());
+    // Needed only until the file has loaded with what the log restores.
+    const std::string strKept = RecoveryCopyName(pathFile.filename().string(), "torn");
     const fs::path pathKept = pathFile.parent_path() / strKept;
     try {
         CopyFileDurably(pathFile, pathKept);
@@ -122,8 +123,6 @@ bool TrimUnwrittenTail(const fs::path& pathFile)
                   pathFile.string(), ec.message(), strKept);
         return false;
     }
-    // Needed only until the file has loaded with what the log restores.
-    bitdb.KeepRecoveryCopy(pathFile.filename().string(), pathKept);
     LogPrintf("%s: cut %u unwritten bytes from the end of %s (a loss of power left them; the log restores them); "
               "the file as it was is kept as %s until it has loaded\n",
               "TrimUnwrittenTail", nSize - nNewSize, pathFile.filename().string(), strKept);

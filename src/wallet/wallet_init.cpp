@@ -333,7 +333,9 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
                 return LoadFailed(walletInstance, _("Cannot write default address") + "\n");
             }
         }
-        walletInstance->SetBestChain(chainActive.GetLocator());
+        // A salvage can lose the default key of a wallet that is not new:
+        // its transactions are looked for in the chain all the same.
+        if (!fPartlySalvaged) walletInstance->SetBestChain(chainActive.GetLocator());
     } else if (IsArgSet("-usehd")) {
         const bool useHD = GetBoolArg("-usehd", DEFAULT_USE_HD_WALLET);
         if (walletInstance->IsHDEnabled() && !useHD) {
