@@ -36,6 +36,9 @@ from rpckit import Checks, Node, RPCError, p2pkh_address, rpc
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = 4096
+# A start on a machine whose disk is busy waits for every sync it makes;
+# minutes, not rpckit's minute, before it counts as hung.
+START_TIMEOUT = 300
 NODES = []  # every node made, stopped at the end whatever happened
 
 
@@ -119,7 +122,7 @@ def kill(node):
 def start_or_output(node):
     """True when the node runs; else the text it ended with."""
     try:
-        node.start()
+        node.start(START_TIMEOUT)
         return True
     except RuntimeError as e:
         node.proc = None
@@ -138,7 +141,7 @@ def start_or_output(node):
 
 def paying_node(binary, root, index, payments, extra=()):
     node = make_node(index, binary, ["-keypool=20"] + list(extra), root)
-    node.start()
+    node.start(START_TIMEOUT)
     rpc(node, "generate", 110)
     for i in range(payments):
         rpc(node, "sendtoaddress", rpc(node, "getnewaddress"), Decimal("0.5") + Decimal(i) / 100)
