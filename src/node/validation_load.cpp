@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -261,27 +262,43 @@ bool CheckDiskFilesPresent()
 }
 
 // Makes the coins database's best block the active tip. An empty chain
-// state (no best block) leaves the chain empty; a best block the index does
-// not hold, or holds without the data of its chain, means the index is
-// damaged or older than the chain state: false (logged).
+// state (no best block and no coins) leaves the chain empty. Coins without
+// a best block, or a best block the index does not hold, or holds without
+// the data of its chain, mean the chain state or the index is damaged (or
+// the index older than the chain state): false (logged). A best block
+// marked failed is a state this node writes itself (an invalidation whose
+// marks were written before the coins were flushed): the tip is set there
+// and RewindBlockIndex takes it back below the failed blocks.
 bool LoadChainTip(const CChainParams& chainparams)
 {
     const uint256 hashBest = pcoinsTip->GetBestBlock();
-    if (hashBest.IsNull()) return true;
+    if (hashBest.IsNull()) {
+        // Every flush writes the coins and the best block in one batch:
+        // coins alone are what is left of a damaged chain state, and a
+        // chain connected from the genesis block over them would find its
+        // outputs there already and mark the valid chain invalid.
+        const std::unique_ptr<CCoinsViewCursor> cursor(pcoinsTip->Cursor());
+        if (cursor && cursor->Valid()) {
+            return error("%s: the chain state holds coins but no best block: it is damaged", "LoadBlockIndexDB");
+        }
+        return true;
+    }
     BlockMap::iterator it = mapBlockIndex.find(hashBest);
     if (it == mapBlockIndex.end()) {
         return error("%s: the chain state is at block %s, which the block index does not hold: the index is "
                      "behind the chain state or damaged", "LoadBlockIndexDB", hashBest.ToString());
     }
-    if (it->second->nChainTx == 0 || (it->second->nStatus & BLOCK_FAILED_MASK)) {
+    if (it->second->nChainTx == 0) {
         return error("%s: the chain state is at block %s (height %d), which the block index holds without the "
-                     "data of its chain or as failed", "LoadBlockIndexDB", hashBest.ToString(), it->second->nHeight);
+                     "data of its chain", "LoadBlockIndexDB", hashBest.ToString(), it->second->nHeight);
     }
     chainActive.SetTip(it->second);
     // The tip is set here without UpdateTip, which publishes it for readers
     // that may not take cs_main (the pool's JSON, long polls).
     PublishBestBlock(chainActive.Tip());
-    PruneBlockIndexCandidates();
+    // A failed tip keeps the candidates below it: they are where the chain
+    // goes once the rewind has taken the failed blocks back.
+    if (!(chainActive.Tip()->nStatus & BLOCK_FAILED_MASK)) PruneBlockIndexCandidates();
     LogPrintf("%s: hashBestChain=%s height=%d date=%s progress=%f\n", "LoadBlockIndexDB",
               chainActive.Tip()->GetBlockHash().ToString(), chainActive.Height(),
               DateTimeStrFormat("%Y-%m-%d %H:%M:%S", chainActive.Tip()->GetBlockTime()),
@@ -307,6 +324,14 @@ bool LoadBlockIndexDB(const CChainParams& chainparams)
     if (!CheckStoredPositions()) return false;
 
     if (!CheckDiskFilesPresent()) return false;
+
+    // Data the index holds that could not be read while the node ran: the
+    // block files are damaged, even if the checks above saw nothing.
+    bool fDamaged = false;
+    if (pblocktree->ReadFlag(DAMAGED_BLOCK_FILES_FLAG, fDamaged) && fDamaged) {
+        return error("%s: block or undo data the index holds were found unreadable while the node ran: the block "
+                     "files are damaged", "LoadBlockIndexDB");
+    }
 
     pblocktree->ReadFlag("prunedblockfiles", fHavePruned);
     if (fHavePruned) LogPrintf("LoadBlockIndexDB(): Block files have previously been pruned\n");
@@ -411,9 +436,13 @@ bool RewindBlockIndex(const CChainParams& chainparams)
     LOCK(cs_main);
     const Consensus::Params& params = chainparams.GetConsensus();
 
+    // A chain state on a branch marked failed (an invalidation whose marks
+    // were written before the coins were flushed) is taken back below the
+    // first failed block too; activation then moves to the best valid chain.
     int nHeight = 1;
     while (nHeight <= chainActive.Height()) {
-        if (MissesCheckedWitness(chainActive[nHeight], params)) break;
+        const CBlockIndex* pindexAt = chainActive[nHeight];
+        if (MissesCheckedWitness(pindexAt, params) || (pindexAt->nStatus & BLOCK_FAILED_MASK)) break;
         nHeight++;
     }
 
