@@ -573,7 +573,7 @@ def run_blockfiles(harness, datadir, cases):
                 print("%s node_up %d" % (case, up))
                 print("%s logged %d" % (case, any("cannot be read" in l and "blk00001.dat at position" in l
                                                   for l in t.output())))
-                code_stop = stop(t)
+                code_stop = stop(t) if t.proc.poll() is None else t.wait()
             else:
                 t.wait()
             print("%s exit_stop %d" % (case, code_stop))
