@@ -83,7 +83,6 @@ import os
 import random
 import shutil
 import signal
-import socket
 import struct
 import sys
 import time
@@ -626,42 +625,6 @@ def readable_records(datadir, known):
     return out
 
 
-def serve_round(peer, chain, upto, withhold, until, timeout=60):
-    """Answers the node's getheaders and getdata from chain[:upto] (entries
-    (hash, header, block), chain[0] the block at height 1), never with the
-    block at height withhold, until until() holds; returns the heights
-    served."""
-    by_hash = {h: (i + 1, blk) for i, (h, _, blk) in enumerate(chain[:upto])}
-    served = set()
-    deadline = time.monotonic() + timeout
-    while not until(served) and time.monotonic() < deadline:
-        try:
-            cmd, payload = peer.recv(0.3)
-        except socket.timeout:
-            continue
-        if cmd == "ping":
-            peer.send("pong", payload)
-        elif cmd == "getheaders":
-            r = Reader(payload)
-            r.u32()
-            locator = [r.take(32) for _ in range(r.compact())]
-            start = 0
-            for h in locator:
-                if h in by_hash:
-                    start = by_hash[h][0]
-                    break
-            entries = chain[start:upto]
-            peer.send("headers", compact_size(len(entries)) + b"".join(hd + b"\x00" for _, hd, _ in entries))
-        elif cmd == "getdata":
-            r = Reader(payload)
-            for _ in range(r.compact()):
-                kind, h = r.u32(), r.take(32)
-                if (kind & 0xFFFF) == MSG_BLOCK and h in by_hash and by_hash[h][0] != withhold:
-                    peer.send("block", by_hash[h][1])
-                    served.add(by_hash[h][0])
-    return served
-
-
 def run_withheld(harness, datadir, rounds):
     dir_s = os.path.join(datadir, "s")
     dir_t = os.path.join(datadir, "t")
@@ -676,7 +639,7 @@ def run_withheld(harness, datadir, rounds):
         raw = bytes.fromhex(s.rpc("getblock", s.rpc("getblockhash", height), False))
         known[dsha256(raw[:80])] = raw
         if height > 0:
-            chain.append((dsha256(raw[:80]), raw[:80], raw))
+            chain.append((raw[:80], raw, None))
     stop(s)
     shutil.rmtree(dir_s)
 
@@ -688,7 +651,8 @@ def run_withheld(harness, datadir, rounds):
         peer = p2p_peer.Peer(t.port)
         peer.handshake(height=upto)
         others = set(range(k + 1, upto + 1)) - {withhold}
-        serve_round(peer, chain, upto, withhold, lambda served: others <= served)
+        served = []
+        p2p_peer.serve_chain(peer, chain[:upto], lambda: others <= set(served), {withhold}, served, 60)
         time.sleep(0.5)
         t.signal(signal.SIGKILL)
         t.wait()
@@ -701,10 +665,10 @@ def run_withheld(harness, datadir, rounds):
             for line in t.output()[-20:]:
                 print("out %s" % line)
             return
-        tip = chain[upto - 1][0][::-1].hex()
+        tip = dsha256(chain[upto - 1][0])[::-1].hex()
         peer = p2p_peer.Peer(t.port)
         peer.handshake(height=upto)
-        serve_round(peer, chain, upto, 0, lambda served: t.rpc("getbestblockhash") == tip)
+        p2p_peer.serve_chain(peer, chain[:upto], lambda: t.rpc("getbestblockhash") == tip, timeout=60)
         peer.close()
         after = readable_records(dir_t, known)
         changed = sum(1 for key, h in before.items() if after.get(key) != h)
