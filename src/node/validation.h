@@ -830,7 +830,7 @@ int RecoverUnrecordedBlocks(const CChainParams& chainparams);
  * the best header and best invalid entry, the block-file records, the
  * pruned, reindex and txindex flags, and makes the coins database's best
  * block the active tip (an empty chain state leaves the chain empty; a tip
- * marked failed is kept for RewindBlockIndex to take back). Then
+ * marked failed is disconnected down to the last block not marked). Then
  * takes back the blocks stored after the last flush
  * (RecoverUnrecordedBlocks). With fReindex set it loads nothing. False
  * (logged) when the database cannot be read or holds what no consistent
@@ -839,8 +839,9 @@ int RecoverUnrecordedBlocks(const CChainParams& chainparams);
  * file, positions outside what their file's record says was written, a
  * best block of the chain state that the index lacks (an index behind the
  * chain state) or holds without the data of its chain, coins without a best
- * block, a blk file holding the data of an entry is missing, or block data
- * found unreadable while the node ran (RecordUnreadableData). An
+ * block, a blk file holding the data of an entry is missing, block data
+ * found unreadable while the node ran (RecordUnreadableData), or a failed
+ * tip that cannot be disconnected. An
  * index whose records all read but hold no genesis block of this network
  * (another network's) is left as read, with nothing derived: true, for
  * start-up to refuse for its genesis block.
@@ -867,10 +868,8 @@ bool InitBlockIndex(const CChainParams& chainparams);
 
 /** Forgets blocks accepted before segregated witness was enforced whose
  * witness data were never checked: disconnects them from the active chain
- * and reduces their entries to headers, so they are downloaded again. A
- * tip on a branch marked failed is disconnected down to the last block not
- * marked (the entries keep their data). On networks where the deployment is
- * not active, and with a tip not marked failed, it only refills the
+ * and reduces their entries to headers, so they are downloaded again. On
+ * networks where the deployment is not active it only refills the
  * candidates, checks the index and flushes. Takes cs_main. */
 bool RewindBlockIndex(const CChainParams& chainparams);
 

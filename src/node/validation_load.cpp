@@ -267,8 +267,10 @@ bool CheckDiskFilesPresent()
 // the data of its chain, mean the chain state or the index is damaged (or
 // the index older than the chain state): false (logged). A best block
 // marked failed is a state this node writes itself (an invalidation whose
-// marks were written before the coins were flushed): the tip is set there
-// and RewindBlockIndex takes it back below the failed blocks.
+// marks were written before the coins were flushed): the chain starts there
+// and is taken back below the failed blocks at once (their entries keep
+// their data); activation then moves on to the best valid chain. A block
+// that cannot be disconnected is damage: false (logged).
 bool LoadChainTip(const CChainParams& chainparams)
 {
     const uint256 hashBest = pcoinsTip->GetBestBlock();
@@ -296,9 +298,22 @@ bool LoadChainTip(const CChainParams& chainparams)
     // The tip is set here without UpdateTip, which publishes it for readers
     // that may not take cs_main (the pool's JSON, long polls).
     PublishBestBlock(chainActive.Tip());
-    // A failed tip keeps the candidates below it: they are where the chain
-    // goes once the rewind has taken the failed blocks back.
-    if (!(chainActive.Tip()->nStatus & BLOCK_FAILED_MASK)) PruneBlockIndexCandidates();
+    if (chainActive.Tip()->nStatus & BLOCK_FAILED_MASK) {
+        // Before anything else meets the index (the blocks taken back
+        // below, the consistency check), whose rules assume a valid tip.
+        LogPrintf("%s: the chain state is at block %s (height %d), which is marked failed: taking it back\n",
+                  "LoadBlockIndexDB", hashBest.ToString(), chainActive.Height());
+        LOCK(cs_main);
+        CValidationState state;
+        while (chainActive.Tip()->nStatus & BLOCK_FAILED_MASK) {
+            const int nHeight = chainActive.Height();
+            if (!DisconnectTip(state, chainparams, true)) {
+                return error("%s: unable to disconnect the failed block at height %d", "LoadBlockIndexDB", nHeight);
+            }
+            if (!FlushStateToDisk(state, FlushStateMode::Periodic)) return false;
+        }
+    }
+    PruneBlockIndexCandidates();
     LogPrintf("%s: hashBestChain=%s height=%d date=%s progress=%f\n", "LoadBlockIndexDB",
               chainActive.Tip()->GetBlockHash().ToString(), chainActive.Height(),
               DateTimeStrFormat("%Y-%m-%d %H:%M:%S", chainActive.Tip()->GetBlockTime()),
@@ -436,13 +451,9 @@ bool RewindBlockIndex(const CChainParams& chainparams)
     LOCK(cs_main);
     const Consensus::Params& params = chainparams.GetConsensus();
 
-    // A chain state on a branch marked failed (an invalidation whose marks
-    // were written before the coins were flushed) is taken back below the
-    // first failed block too; activation then moves to the best valid chain.
     int nHeight = 1;
     while (nHeight <= chainActive.Height()) {
-        const CBlockIndex* pindexAt = chainActive[nHeight];
-        if (MissesCheckedWitness(pindexAt, params) || (pindexAt->nStatus & BLOCK_FAILED_MASK)) break;
+        if (MissesCheckedWitness(chainActive[nHeight], params)) break;
         nHeight++;
     }
 

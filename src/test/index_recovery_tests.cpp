@@ -137,12 +137,14 @@ TEST(index_recovery_tests, killed_after_sync_keeps_its_blocks)
 
 // The states an invalidation leaves on disk when the index was written after
 // it but the coins were not: the chain state at the invalidated tip, or at a
-// block between the invalidated one and that tip. Either start is no damage:
-// no question, and the node moves to the best valid chain (a branch off the
-// block below the invalidated one) with its coins, then starts there again.
+// block between the invalidated one and that tip, and the first with blocks
+// of the valid chain stored after the index was written (taken back at the
+// start). No start is damage: no question, and the node moves to the best
+// valid chain (a branch off the block below the invalidated one) with its
+// coins, then starts there again.
 TEST(index_recovery_tests, invalidated_chain_state_starts_on_the_valid_chain)
 {
-    const char* const cases[] = {"tip", "between"};
+    const char* const cases[] = {"tip", "between", "tail"};
     TempDir dir;
     std::vector<std::string> args = {"invalidated", VESTRALON_INITTEST, dir.Path()};
     for (const char* c : cases) args.push_back(c);

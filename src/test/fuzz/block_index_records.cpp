@@ -8,8 +8,8 @@
 // block-file records,
 // the last file's number, the prune flag and the chain state's best block.
 // Loading must report what it cannot use and never stop the process; when
-// it succeeds with a tip not marked failed (and nothing was pruned), the
-// index passes the full consistency check.
+// it succeeds with a tip (and nothing was pruned), the index passes the
+// full consistency check.
 
 #include <common/chainparams.h>
 #include <node/blockstorage.h>
@@ -204,10 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool fTip;
         {
             LOCK(cs_main);
-            // A tip marked failed is loaded as it is, for RewindBlockIndex
-            // to take back (with block files this harness does not have)
-            // before the index is consistent.
-            fTip = chainActive.Tip() != nullptr && !(chainActive.Tip()->nStatus & BLOCK_FAILED_MASK);
+            fTip = chainActive.Tip() != nullptr;
         }
         // With pruned files an entry's data may be gone while its parent's
         // never came, which the check does not allow for.

@@ -34,9 +34,11 @@ python3-plyvel (for the damage done from outside).
       Each CASE starts on that index with the chain state of before the
       invalidation, at A40 ("tip") or A35 ("between"): what the node writes
       when the hourly index write came after an invalidation but before the
-      coins were flushed. Prints "<case> question <lines|none>",
-      "<case> tip_ok", "<case> utxo_ok" (C30 and its coins hash within 60 s)
-      and "<case> restart_ok" (a second start: no question, the same tip).
+      coins were flushed; "tail" is "tip" after five more blocks C31..C35
+      were stored and the node was killed before the index heard of them.
+      Prints "<case> question <lines|none>", "<case> tip_ok", "<case>
+      utxo_ok" (C30, or C35 for "tail", and its coins hash within 60 s) and
+      "<case> restart_ok" (a second start: no question, the same tip).
   index_damage.py blockfiles HARNESS DIR CASE [CASE ...]
       node A mines 300 blocks; node T holds them in three block files
       (0-99, 100-199 and 200-300, written here and reindexed). For each CASE
@@ -398,15 +400,34 @@ def run_invalidated(harness, datadir, cases):
     node = Node(harness, base)
     node.start()
     node.rpc("invalidateblock", a21)
-    expect = chain_facts(node)
-    if expect[0] != chain_c[-1]:
+    expect30 = chain_facts(node)
+    if expect30[0] != chain_c[-1]:
         raise SystemExit("the invalidation did not move the node to the valid branch")
     stop(node)
+    # Five more blocks on the valid branch, then a kill: they are in the
+    # block files but not in the index.
+    killed = os.path.join(datadir, "killed")
+    shutil.copytree(base, killed)
+    node = Node(harness, killed)
+    node.start()
+    chain_c += node.rpc("generate", 5)
+    node.signal(signal.SIGKILL)
+    node.wait()
+    reference = os.path.join(datadir, "reference")
+    shutil.copytree(killed, reference)
+    node = Node(harness, reference)
+    node.start()
+    wait_height(node, 35)
+    expect35 = chain_facts(node)
+    stop(node)
+    if expect35[0] != chain_c[-1]:
+        raise SystemExit("the killed node did not take back its blocks")
 
     for case in cases:
         work = os.path.join(datadir, case)
-        shutil.copytree(base, work)
-        replace_dir(work, "chainstate", {"tip": at40, "between": at35}[case])
+        shutil.copytree(killed if case == "tail" else base, work)
+        replace_dir(work, "chainstate", {"tip": at40, "between": at35, "tail": at40}[case])
+        expect = expect35 if case == "tail" else expect30
         node = Node(harness, work, console=True, answers="0")
         ready = node.start()
         tip_ok = utxo_ok = restart_ok = False
