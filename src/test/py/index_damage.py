@@ -691,6 +691,10 @@ def run_withheld(harness, datadir, rounds):
         peer.handshake(height=upto)
         p2p_peer.serve_chain(peer, chain[:upto], lambda: t.rpc("getbestblockhash") == tip, timeout=60)
         peer.close()
+        if t.rpc("getbestblockhash") != tip:
+            with open(os.path.join(netdir(dir_t), "debug.log"), errors="replace") as f:
+                for line in f.readlines()[-40:]:
+                    print("out %s" % line.rstrip())
         after = readable_records(dir_t, known)
         changed = sum(1 for key, h in before.items() if after.get(key) != h)
         print("round %d changed %d of %d height %d" % (n, changed, len(before), t.rpc("getblockcount")))
