@@ -375,18 +375,33 @@ def replace_dir(datadir, name, source):
     shutil.copytree(os.path.join(netdir(source), name), target)
 
 
+def started(harness, path):
+    """A node started on path; a start that fails (or hangs) ends the
+    driver, and the node with it."""
+    node = Node(harness, path)
+    if not node.start():
+        if node.proc.poll() is None:
+            node.signal(signal.SIGKILL)
+        node.wait()
+        raise SystemExit("a node on %s did not start" % path)
+    return node
+
+
+def copied(src, datadir, name):
+    """A copy of the (stopped) directory src as datadir/name."""
+    dst = os.path.join(datadir, name)
+    shutil.copytree(src, dst)
+    return dst
+
+
 def run_invalidated(harness, datadir, cases):
     base = os.path.join(datadir, "base")
     os.makedirs(base)
-    node = Node(harness, base)
-    if not node.start():
-        raise SystemExit("the first node did not start")
+    node = started(harness, base)
     chain_a = node.rpc("generate", 35)
     stop(node)
-    at35 = os.path.join(datadir, "at35")
-    shutil.copytree(base, at35)
-    node = Node(harness, base)
-    node.start()
+    at35 = copied(base, datadir, "at35")
+    node = started(harness, base)
     chain_a += node.rpc("generate", 5)
     a21 = chain_a[20]
     node.rpc("invalidateblock", a21)
@@ -395,10 +410,8 @@ def run_invalidated(harness, datadir, cases):
     if node.rpc("getbestblockhash") != chain_a[-1]:
         raise SystemExit("the reconsidered chain is not the tip")
     stop(node)
-    at40 = os.path.join(datadir, "at40")
-    shutil.copytree(base, at40)
-    node = Node(harness, base)
-    node.start()
+    at40 = copied(base, datadir, "at40")
+    node = started(harness, base)
     node.rpc("invalidateblock", a21)
     expect30 = chain_facts(node)
     if expect30[0] != chain_c[-1]:
@@ -406,17 +419,12 @@ def run_invalidated(harness, datadir, cases):
     stop(node)
     # Five more blocks on the valid branch, then a kill: they are in the
     # block files but not in the index.
-    killed = os.path.join(datadir, "killed")
-    shutil.copytree(base, killed)
-    node = Node(harness, killed)
-    node.start()
+    killed = copied(base, datadir, "killed")
+    node = started(harness, killed)
     chain_c += node.rpc("generate", 5)
     node.signal(signal.SIGKILL)
     node.wait()
-    reference = os.path.join(datadir, "reference")
-    shutil.copytree(killed, reference)
-    node = Node(harness, reference)
-    node.start()
+    node = started(harness, copied(killed, datadir, "reference"))
     wait_height(node, 35)
     expect35 = chain_facts(node)
     stop(node)
