@@ -95,10 +95,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import p2p_peer  # noqa: E402
-from init_node import Node, wait_height  # noqa: E402
+import init_node  # noqa: E402
+from init_node import wait_height  # noqa: E402
 from vtlib import Reader, compact_size, dsha256  # noqa: E402
 
 OBF_KEY = b"\x0e\x00obfuscate_key"
+# A fresh wallet fills a key pool of 100 keys, each written with a sync,
+# before the node leaves warm-up: on a busy disk that alone outlasts a
+# start's time-out. The drivers' nodes need one key at a time.
+KEYPOOL = "-keypool=1"
+
+
+def Node(harness, datadir, extra=(), **kw):
+    return init_node.Node(harness, datadir, [KEYPOOL] + list(extra), **kw)
 
 
 def enc_varint(n):
