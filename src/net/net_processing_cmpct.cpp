@@ -407,9 +407,11 @@ bool ProcessGetBlockTxnMessage(CNode* pfrom, CDataStream& vRecv, const CChainPar
             pfrom->vRecvGetData.push_back(inv);
             fDeep = true;
         } else if (!ReadBlockFromDisk(block, it->second, chainparams.GetConsensus())) {
-            // The index says the data is there: damaged storage.
-            LogPrintf("ProcessGetBlockTxnMessage: cannot load block %s from disk\n", req.blockHash.ToString());
-            AbortNode("cannot load block from disk");
+            // The index says the data is there: damaged storage, recorded
+            // for the next start. The peer is told we do not have it.
+            RecordUnreadableData("blk", it->second->GetBlockPos(), req.blockHash);
+            const std::vector<CInv> vNotFound(1, CInv(MSG_BLOCK, req.blockHash));
+            connman.PushMessage(pfrom, CNetMsgMaker(pfrom->GetSendVersion()).Make(NetMsgType::NOTFOUND, vNotFound));
             return true;
         }
     }

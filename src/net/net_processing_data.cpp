@@ -96,18 +96,19 @@ void WarmFollowingBlocks(CNode* pfrom, const CBlockIndex* pindex, const Consensu
     if (!headers.empty()) powWarmer.Add(std::move(headers), consensusParams);
 }
 
-// Serves one block type item (cs_main held).
-void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensusParams, CConnman& connman,
+// Serves one block type item (cs_main held). False when the index holds
+// the block's data but it cannot be read: the caller refuses the item.
+bool ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensusParams, CConnman& connman,
                 const CNetMsgMaker& msgMaker)
 {
     auto mi = mapBlockIndex.find(inv.hash);
-    if (mi == mapBlockIndex.end()) return; // unknown blocks get no answer
+    if (mi == mapBlockIndex.end()) return true; // unknown blocks get no answer
     CBlockIndex* pindex = mi->second;
 
     if (!MayServeBlock(pindex, consensusParams)) {
         LogPrintf("%s: ignoring request from peer=%i for old block that isn't in the main chain\n",
                   "ProcessGetData", pfrom->GetId());
-        return;
+        return true;
     }
 
     // Past the upload target, historical blocks (and every filtered block)
@@ -119,23 +120,23 @@ void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensu
         !pfrom->fWhitelisted) {
         LogPrint("net", "historical block serving limit reached, disconnect peer=%d\n", pfrom->GetId());
         pfrom->fDisconnect = true;
-        return;
+        return true;
     }
 
-    if (!(pindex->nStatus & BLOCK_HAVE_DATA)) return; // pruned: no answer
+    if (!(pindex->nStatus & BLOCK_HAVE_DATA)) return true; // pruned: no answer
 
     WarmFollowingBlocks(pfrom, pindex, consensusParams);
 
     CBlock block;
     if (!ReadBlockFromDisk(block, pindex, consensusParams)) {
         // The index says we hold the data, so this is damaged storage, not
-        // the peer's fault; stopping the process here would let any peer
-        // stop the node by asking for the block. The node shuts down in
-        // order instead.
-        LogPrintf("ProcessGetData: cannot load block %s from disk for peer=%d\n", inv.hash.ToString(),
-                  pfrom->GetId());
-        AbortNode("cannot load block from disk");
-        return;
+        // the peer's fault. Stopping here would let any peer stop the node
+        // by asking for the block: the damage is recorded for the next
+        // start, and this peer is told we do not have it.
+        LogPrint("net", "%s: cannot load block %s from disk for peer=%d\n", "ProcessGetData", inv.hash.ToString(),
+                 pfrom->GetId());
+        RecordUnreadableData("blk", pindex->GetBlockPos(), inv.hash);
+        return false;
     }
 
     if (inv.type == MSG_BLOCK) {
@@ -181,6 +182,7 @@ void ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensu
         connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::INV, vInv));
         pfrom->hashContinue.SetNull();
     }
+    return true;
 }
 
 // The transaction of a transaction type item, or null (cs_main held).
@@ -259,7 +261,7 @@ void ProcessGetData(CNode* pfrom, const Consensus::Params& consensusParams, CCon
         const bool fBlockType = inv.type == MSG_BLOCK || inv.type == MSG_FILTERED_BLOCK ||
                                 inv.type == MSG_CMPCT_BLOCK || inv.type == MSG_WITNESS_BLOCK;
         if (fBlockType) {
-            ServeBlock(pfrom, inv, consensusParams, connman, msgMaker);
+            if (!ServeBlock(pfrom, inv, consensusParams, connman, msgMaker)) vNotFound.push_back(inv);
         } else if (inv.type == MSG_TX || inv.type == MSG_WITNESS_TX) {
             SharedTransaction tx = FindTransactionToServe(pfrom, inv.hash);
             if (tx) {
@@ -282,7 +284,7 @@ void ProcessGetData(CNode* pfrom, const Consensus::Params& consensusParams, CCon
 
     if (!vNotFound.empty()) {
         // Lets a light client stop waiting for a transaction we do not have
-        // (or no longer show).
+        // (or no longer show), and a peer for a block we cannot read.
         connman.PushMessage(pfrom, msgMaker.Make(NetMsgType::NOTFOUND, vNotFound));
     }
 }

@@ -113,14 +113,16 @@ void AnnounceBlocks(CNode* pto, CConnman& connman, CNodeState& state, const CNet
             }
             if (!fGotBlockFromCache) {
                 CBlock block;
-                if (!ReadBlockFromDisk(block, pBestIndex, Params().GetConsensus())) {
-                    LogPrintf("SendMessages: cannot load block %s from disk\n", pBestIndex->GetBlockHash().ToString());
-                    AbortNode("cannot load block from disk");
+                if (ReadBlockFromDisk(block, pBestIndex, Params().GetConsensus())) {
+                    CBlockHeaderAndShortTxIDs cmpctblock(block, state.fWantsWitnessCompact);
+                    connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, cmpctblock));
+                } else {
+                    // Damaged storage, recorded for the next start; the
+                    // block is not announced to this peer.
+                    RecordUnreadableData("blk", pBestIndex->GetBlockPos(), pBestIndex->GetBlockHash());
                     pto->vBlockHashesToAnnounce.clear();
                     return;
                 }
-                CBlockHeaderAndShortTxIDs cmpctblock(block, state.fWantsWitnessCompact);
-                connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, cmpctblock));
             }
             state.pindexLastHeaderSent = pBestIndex;
         } else if (state.fWantsHeaderAnnounce) {

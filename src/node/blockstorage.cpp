@@ -7,6 +7,7 @@
 #include <compat/fileops.h>
 #include <consensus/validationstate.h>
 #include <node/powrecord.h>
+#include <node/txdb.h>
 #include <node/validation.h>
 #include <primitives/block.h>
 #include <util/clientversion.h>
@@ -24,7 +25,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 CCriticalSection cs_LastBlockFile;
 int nLastBlockFile = 0;
@@ -463,7 +466,10 @@ StoredBlock ReadStoredBlock(CBlock& block, const CBlockIndex* pindex, const Cons
         LOCK(cs_main);
         if (DataPruned(pindex)) return StoredBlock::PRUNED;
         const CDiskBlockPos posNow = pindex->GetBlockPos();
-        if (nTry == 2 || posNow == pos) return StoredBlock::UNREADABLE;
+        if (nTry == 2 || posNow == pos) {
+            if (posNow == pos) RecordUnreadableData("blk", pos, pindex->GetBlockHash());
+            return StoredBlock::UNREADABLE;
+        }
         pos = posNow;
     }
 }
@@ -486,6 +492,38 @@ bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uin
 
     blockundo = std::move(undo);
     return true;
+}
+
+const char* const DAMAGED_BLOCK_FILES_FLAG = "damagedblockfiles";
+
+void RecordUnreadableData(const char* prefix, const CDiskBlockPos& pos, const uint256& hash)
+{
+    // Positions already recorded, by file path: a peer asking again and
+    // again for a damaged block costs no synced write (nor a log line) each
+    // time.
+    static std::mutex cs_recorded;
+    static std::set<std::pair<std::string, unsigned int>> setRecorded;
+    std::string path;
+    try {
+        path = GetBlockPosFilename(pos, prefix).string();
+    } catch (const boost::filesystem::filesystem_error&) {
+        path = prefix;
+    }
+    {
+        std::lock_guard<std::mutex> lock(cs_recorded);
+        if (!setRecorded.insert(std::make_pair(path, pos.nPos)).second) return;
+    }
+    LogPrintf("The %s data of block %s in %s%05u.dat at position %u cannot be read: the block files are damaged, "
+              "and the next start offers to rebuild the block database\n",
+              std::strcmp(prefix, "rev") == 0 ? "undo" : "block", hash.ToString(), prefix,
+              static_cast<unsigned int>(pos.nFile), pos.nPos);
+    bool fWritten = false;
+    try {
+        fWritten = pblocktree != nullptr && pblocktree->WriteFlag(DAMAGED_BLOCK_FILES_FLAG, true, true);
+    } catch (const std::exception& e) {
+        LogPrintf("%s: %s\n", "RecordUnreadableData", e.what());
+    }
+    if (!fWritten) LogPrintf("%s: the damage could not be recorded in the block index\n", "RecordUnreadableData");
 }
 
 void CloseBlockFileAppends()

@@ -166,6 +166,21 @@ enum class StoredBlock {
  * holds no lock; entries are never freed while the node runs. */
 StoredBlock ReadStoredBlock(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams);
 
+/** The block-tree database flag (CBlockTreeDB::WriteFlag) that
+ * RecordUnreadableData sets: "damagedblockfiles". Loading the index fails
+ * while it is set, so that start-up reports the damage and offers the
+ * rebuild, whose wiped database no longer holds it. */
+extern const char* const DAMAGED_BLOCK_FILES_FLAG;
+
+/** Records that a block ("blk") or undo ("rev") record the index holds for
+ * block hash at pos could not be read: damaged storage. The first time for
+ * a position it logs the file and position and sets
+ * DAMAGED_BLOCK_FILES_FLAG with a synced write, so that a kill right after
+ * still keeps it; later calls for the same position do nothing. The caller
+ * decides what the failure does to its own work (a peer's request is
+ * refused; connecting the chain stops the node). Caller holds cs_main. */
+void RecordUnreadableData(const char* prefix, const CDiskBlockPos& pos, const uint256& hash);
+
 /** Writes a rev record of blockundo at pos (from FindUndoPos), with the
  * checksum over hashBlock (the parent block's hash) and the undo bytes, and
  * moves pos to the payload offset. False (logged) when the file cannot be

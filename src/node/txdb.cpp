@@ -217,9 +217,9 @@ bool CBlockTreeDB::WriteTxIndex(const std::vector<std::pair<uint256, CDiskTxPos>
     return WriteBatch(batch);
 }
 
-bool CBlockTreeDB::WriteFlag(const std::string& name, bool fValue)
+bool CBlockTreeDB::WriteFlag(const std::string& name, bool fValue, bool fSync)
 {
-    return Write(std::make_pair(DB_FLAG, name), fValue ? '1' : '0');
+    return Write(std::make_pair(DB_FLAG, name), fValue ? '1' : '0', fSync);
 }
 
 bool CBlockTreeDB::ReadFlag(const std::string& name, bool& fValue)

@@ -189,7 +189,8 @@ public:
     bool ReadReindexing(bool& fReindexing);
     bool ReadTxIndex(const uint256& txid, CDiskTxPos& pos);
     bool WriteTxIndex(const std::vector<std::pair<uint256, CDiskTxPos>>& list);
-    bool WriteFlag(const std::string& name, bool fValue);
+    /** With fSync the write is on the disk when this returns. */
+    bool WriteFlag(const std::string& name, bool fValue, bool fSync = false);
     /** False, fValue untouched, when the flag was never written. */
     bool ReadFlag(const std::string& name, bool& fValue);
 

@@ -843,7 +843,8 @@ int RecoverUnrecordedBlocks(const CChainParams& chainparams);
  * fields (chain work, transaction counts, skip pointers), the candidates,
  * the best header and best invalid entry, the block-file records, the
  * pruned, reindex and txindex flags, and makes the coins database's best
- * block the active tip (an empty chain state leaves the chain empty). Then
+ * block the active tip (an empty chain state leaves the chain empty; a tip
+ * marked failed is disconnected down to the last block not marked). Then
  * takes back the blocks stored after the last flush
  * (RecoverUnrecordedBlocks). With fReindex set it loads nothing. False
  * (logged) when the database cannot be read or holds what no consistent
@@ -851,7 +852,10 @@ int RecoverUnrecordedBlocks(const CChainParams& chainparams);
  * levels or targets that cannot be, a last block file without record or
  * file, positions outside what their file's record says was written, a
  * best block of the chain state that the index lacks (an index behind the
- * chain state), or a blk file holding the data of an entry is missing. An
+ * chain state) or holds without the data of its chain, coins without a best
+ * block, a blk file holding the data of an entry is missing, block data
+ * found unreadable while the node ran (RecordUnreadableData), or a failed
+ * tip that cannot be disconnected. An
  * index whose records all read but hold no genesis block of this network
  * (another network's) is left as read, with nothing derived: true, for
  * start-up to refuse for its genesis block.

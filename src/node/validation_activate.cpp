@@ -259,8 +259,10 @@ bool ConnectTip(CValidationState& state, const CChainParams& chainparams, CBlock
     if (!pthisBlock) pthisBlock = readAhead.Take(pindexNew);
     if (!pthisBlock) {
         std::shared_ptr<CBlock> pblockNew = std::make_shared<CBlock>();
-        if (!ReadBlockFromDisk(*pblockNew, pindexNew, chainparams.GetConsensus()))
+        if (!ReadBlockFromDisk(*pblockNew, pindexNew, chainparams.GetConsensus())) {
+            RecordUnreadableData("blk", pindexNew->GetBlockPos(), pindexNew->GetBlockHash());
             return AbortNode(state, "Failed to read block");
+        }
         pthisBlock = pblockNew;
     }
     const CBlock& blockConnecting = *pthisBlock;
@@ -478,8 +480,10 @@ bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, boo
     assert(pindexDelete && "pindexDelete");
     std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
     CBlock& block = *pblock;
-    if (!ReadBlockFromDisk(block, pindexDelete, chainparams.GetConsensus()))
+    if (!ReadBlockFromDisk(block, pindexDelete, chainparams.GetConsensus())) {
+        RecordUnreadableData("blk", pindexDelete->GetBlockPos(), pindexDelete->GetBlockHash());
         return AbortNode(state, "Failed to read block");
+    }
 
     int64_t nStart = GetTimeMicros();
     {

@@ -168,6 +168,7 @@ bool DisconnectBlock(const CBlock& block, CValidationState& state, const CBlockI
     if (pos.IsNull() || pindex->pprev == nullptr) return error("DisconnectBlock(): no undo data available");
     CBlockUndo blockUndo;
     if (!UndoReadFromDisk(blockUndo, pos, pindex->pprev->GetBlockHash())) {
+        RecordUnreadableData("rev", pos, pindex->GetBlockHash());
         return error("DisconnectBlock(): failure reading undo data");
     }
     if (blockUndo.vtxundo.size() + 1 != block.vtx.size()) {

@@ -74,8 +74,12 @@ int ProcessWaitingChildren(const CChainParams& chainparams, const uint256& hash)
 }
 
 /** The reading loop of LoadExternalBlockFile: the number of blocks
- * accepted. Positions count from where fileIn stands when handed over. */
-int ImportBlockRecords(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp)
+ * accepted. Positions count from where fileIn stands when handed over.
+ * With pnReadableEnd, the file position just past the last record whose
+ * block could be read (accepted or not) goes there; it is left alone when
+ * none could. */
+int ImportBlockRecords(const CChainParams& chainparams, FILE* fileIn, CDiskBlockPos* dbp,
+                       uint64_t* pnReadableEnd = nullptr)
 {
     int nLoaded = 0;
     const long nStartPos = fileIn ? std::ftell(fileIn) : -1;
@@ -120,6 +124,7 @@ int ImportBlockRecords(const CChainParams& chainparams, FILE* fileIn, CDiskBlock
                 blkdat >> block;
                 nRewind = blkdat.GetPos();
                 prefetch.BlockRead();
+                if (pnReadableEnd) *pnReadableEnd = std::max(*pnReadableEnd, nBase + nBlockPos + nSize);
 
                 const uint256 hash = block.GetHash();
                 const bool fGenesis = hash == chainparams.GetConsensus().hashGenesisBlock;
@@ -262,9 +267,27 @@ int RecoverUnrecordedBlocks(const CChainParams& chainparams)
         // last good one. A torn or zeroed tail is skipped and later
         // overwritten.
         CDiskBlockPos pos = tail;
-        nRecovered += ImportBlockRecords(chainparams, file, &pos);
+        uint64_t nReadableEnd = 0;
+        nRecovered += ImportBlockRecords(chainparams, file, &pos, &nReadableEnd);
+        // Blocks stored before their parent's data were (the parent still
+        // missing, or its header never written to the index) are not
+        // accepted, but they are still records: the file ends after the
+        // last readable one, whatever its parent, so that nothing a peer
+        // sent is written over.
+        if (nReadableEnd > 0) {
+            LOCK(cs_LastBlockFile);
+            if (vinfoBlockFile.size() <= static_cast<size_t>(tail.nFile)) vinfoBlockFile.resize(tail.nFile + 1);
+            CBlockFileInfo& info = vinfoBlockFile[tail.nFile];
+            if (nReadableEnd > info.nSize && nReadableEnd < MAX_BLOCKFILE_SIZE) {
+                LogPrintf("Keeping blk%05u.dat up to position %u: the blocks there whose parent is not known are "
+                          "not written over\n", static_cast<unsigned int>(tail.nFile),
+                          static_cast<unsigned int>(nReadableEnd));
+                info.nSize = static_cast<unsigned int>(nReadableEnd);
+                setDirtyFileInfo.insert(tail.nFile);
+            }
+        }
     }
-    // Blocks whose parent never turned up stay where they are, unrecorded;
+    // Blocks whose parent never turned up stay where they are, unindexed;
     // the import thread starts with an empty list.
     mapBlocksUnknownParent.clear();
     if (nRecovered > 0) LogPrintf("Took back %d blocks stored after the last flush\n", nRecovered);

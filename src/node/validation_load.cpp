@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -261,26 +262,57 @@ bool CheckDiskFilesPresent()
 }
 
 // Makes the coins database's best block the active tip. An empty chain
-// state (no best block) leaves the chain empty; a best block the index does
-// not hold, or holds without the data of its chain, means the index is
-// damaged or older than the chain state: false (logged).
+// state (no best block and no coins) leaves the chain empty. Coins without
+// a best block, or a best block the index does not hold, or holds without
+// the data of its chain, mean the chain state or the index is damaged (or
+// the index older than the chain state): false (logged). A best block
+// marked failed is a state this node writes itself (an invalidation whose
+// marks were written before the coins were flushed): the chain starts there
+// and is taken back below the failed blocks at once (their entries keep
+// their data); activation then moves on to the best valid chain. A block
+// that cannot be disconnected is damage: false (logged).
 bool LoadChainTip(const CChainParams& chainparams)
 {
     const uint256 hashBest = pcoinsTip->GetBestBlock();
-    if (hashBest.IsNull()) return true;
+    if (hashBest.IsNull()) {
+        // Every flush writes the coins and the best block in one batch:
+        // coins alone are what is left of a damaged chain state, and a
+        // chain connected from the genesis block over them would find its
+        // outputs there already and mark the valid chain invalid.
+        const std::unique_ptr<CCoinsViewCursor> cursor(pcoinsTip->Cursor());
+        if (cursor && cursor->Valid()) {
+            return error("%s: the chain state holds coins but no best block: it is damaged", "LoadBlockIndexDB");
+        }
+        return true;
+    }
     BlockMap::iterator it = mapBlockIndex.find(hashBest);
     if (it == mapBlockIndex.end()) {
         return error("%s: the chain state is at block %s, which the block index does not hold: the index is "
                      "behind the chain state or damaged", "LoadBlockIndexDB", hashBest.ToString());
     }
-    if (it->second->nChainTx == 0 || (it->second->nStatus & BLOCK_FAILED_MASK)) {
+    if (it->second->nChainTx == 0) {
         return error("%s: the chain state is at block %s (height %d), which the block index holds without the "
-                     "data of its chain or as failed", "LoadBlockIndexDB", hashBest.ToString(), it->second->nHeight);
+                     "data of its chain", "LoadBlockIndexDB", hashBest.ToString(), it->second->nHeight);
     }
     chainActive.SetTip(it->second);
     // The tip is set here without UpdateTip, which publishes it for readers
     // that may not take cs_main (the pool's JSON, long polls).
     PublishBestBlock(chainActive.Tip());
+    if (chainActive.Tip()->nStatus & BLOCK_FAILED_MASK) {
+        // Before anything else meets the index (the blocks taken back
+        // below, the consistency check), whose rules assume a valid tip.
+        LogPrintf("%s: the chain state is at block %s (height %d), which is marked failed: taking it back\n",
+                  "LoadBlockIndexDB", hashBest.ToString(), chainActive.Height());
+        LOCK(cs_main);
+        CValidationState state;
+        while (chainActive.Tip()->nStatus & BLOCK_FAILED_MASK) {
+            const int nHeight = chainActive.Height();
+            if (!DisconnectTip(state, chainparams, true)) {
+                return error("%s: unable to disconnect the failed block at height %d", "LoadBlockIndexDB", nHeight);
+            }
+            if (!FlushStateToDisk(state, FlushStateMode::Periodic)) return false;
+        }
+    }
     PruneBlockIndexCandidates();
     LogPrintf("%s: hashBestChain=%s height=%d date=%s progress=%f\n", "LoadBlockIndexDB",
               chainActive.Tip()->GetBlockHash().ToString(), chainActive.Height(),
@@ -307,6 +339,14 @@ bool LoadBlockIndexDB(const CChainParams& chainparams)
     if (!CheckStoredPositions()) return false;
 
     if (!CheckDiskFilesPresent()) return false;
+
+    // Data the index holds that could not be read while the node ran: the
+    // block files are damaged, even if the checks above saw nothing.
+    bool fDamaged = false;
+    if (pblocktree->ReadFlag(DAMAGED_BLOCK_FILES_FLAG, fDamaged) && fDamaged) {
+        return error("%s: block or undo data the index holds were found unreadable while the node ran: the block "
+                     "files are damaged", "LoadBlockIndexDB");
+    }
 
     pblocktree->ReadFlag("prunedblockfiles", fHavePruned);
     if (fHavePruned) LogPrintf("LoadBlockIndexDB(): Block files have previously been pruned\n");

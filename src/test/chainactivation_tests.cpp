@@ -15,6 +15,7 @@
 #include <node/chain.h>
 #include <node/coins.h>
 #include <node/pow.h>
+#include <node/txdb.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <node/validationinterface.h>
@@ -491,6 +492,13 @@ TEST(ChainActivation, SystemErrorStillAnnouncesConnectedBlocks)
     // reported, the ordinary read's is, once.
     EXPECT_EQ(CountOf(log, "ReadBlockFromDisk"), 1u) << log;
     EXPECT_EQ(CountOf(log, "*** Failed to read block"), 1u) << log;
+    // The damage is recorded for the next start, with file and position.
+    EXPECT_EQ(CountOf(log, strprintf("The block data of block %s in blk%05u.dat at position %u cannot be read",
+                                     y3.GetHash().ToString(), p3->nFile, p3->nBlockDataPos)),
+              1u)
+        << log;
+    bool fDamaged = false;
+    EXPECT_TRUE(pblocktree->ReadFlag(DAMAGED_BLOCK_FILES_FLAG, fDamaged) && fDamaged);
     const std::vector<std::string> tail(rec.events.end() - 4, rec.events.end());
     EXPECT_EQ(tail, std::vector<std::string>({"sync cbY1 Y1 0", "sync cbY2 Y2 0", "tip Y2 fork F", "ui Y2"}));
     fRequestShutdown = false; // the failure asked the node to stop

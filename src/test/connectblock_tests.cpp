@@ -769,6 +769,12 @@ TEST(DisconnectBlock, InconsistentUndoDataGivesFalse)
         const std::string log = CaptureLog([&] { ok = DisconnectBlock(block, state, pindex, view); });
         EXPECT_FALSE(ok);
         EXPECT_NE(log.find("DisconnectBlock(): failure reading undo data"), std::string::npos) << log;
+        EXPECT_NE(log.find(strprintf("The undo data of block %s in rev%05u.dat at position %u cannot be read",
+                                     pindex->GetBlockHash().ToString(), undoPos.nFile, undoPos.nPos)),
+                  std::string::npos)
+            << log;
+        bool fDamaged = false;
+        EXPECT_TRUE(pblocktree->ReadFlag(DAMAGED_BLOCK_FILES_FLAG, fDamaged) && fDamaged);
         EXPECT_TRUE(state.IsValid());
     }
     rev.open(revPath, std::ios::in | std::ios::out | std::ios::binary);

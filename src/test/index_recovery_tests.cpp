@@ -14,6 +14,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -50,7 +51,9 @@ bool Short() { return std::getenv("VESTRALON_TEST_SHORT") != nullptr && std::str
 
 } // namespace
 
-// Every damage that a start can meet in the block index: the load error and
+// Every damage that a start can meet in the block index (and a chain state
+// whose best-block record is gone while its coins are there, which a start
+// from height 0 would take for a chain state of nothing): the load error and
 // the rebuild question (both forms), Abort ends the start with exit code 1,
 // OK rebuilds to the tip and coins hash of the undamaged directory. An index
 // ahead of the chain state is no damage: it rolls forward unasked.
@@ -66,6 +69,7 @@ TEST(index_recovery_tests, damaged_index_asks_to_rebuild)
         {"behind", true, true},    {"ahead", false, false}, {"orphan", true, false},
         {"truncated", true, false}, {"last-1", true, false}, {"last-2", true, false},
         {"last-max", true, false}, {"file", true, false},   {"position", true, false},
+        {"bestblock", true, false},
     };
     TempDir dir;
     std::vector<std::string> args = {"damage", VESTRALON_INITTEST, dir.Path()};
@@ -129,4 +133,75 @@ TEST(index_recovery_tests, killed_after_sync_keeps_its_blocks)
     EXPECT_EQ(facts.at("synced"), "500");
     EXPECT_EQ(facts.at("after"), "500");
     EXPECT_EQ(facts.at("same_tip"), "1");
+}
+
+// The states an invalidation leaves on disk when the index was written after
+// it but the coins were not: the chain state at the invalidated tip, or at a
+// block between the invalidated one and that tip, and the first with blocks
+// of the valid chain stored after the index was written (taken back at the
+// start). No start is damage: no question, and the node moves to the best
+// valid chain (a branch off the block below the invalidated one) with its
+// coins, then starts there again.
+TEST(index_recovery_tests, invalidated_chain_state_starts_on_the_valid_chain)
+{
+    const char* const cases[] = {"tip", "between", "tail"};
+    TempDir dir;
+    std::vector<std::string> args = {"invalidated", VESTRALON_INITTEST, dir.Path()};
+    for (const char* c : cases) args.push_back(c);
+    const std::string out = RunPython("index_damage.py", "", args);
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(CaseFact(out, c, "question"), "none") << out;
+        EXPECT_EQ(CaseFact(out, c, "tip_ok"), "1") << out;
+        EXPECT_EQ(CaseFact(out, c, "utxo_ok"), "1") << out;
+        EXPECT_EQ(CaseFact(out, c, "restart_ok"), "1") << out;
+    }
+}
+
+// A middle block file damaged in ways no start-up check sees: the start is
+// silent, a peer asking for a damaged block gets "notfound" while a good one
+// is still served, a node syncing from it gets what is readable and the
+// node stays up, logging the file and position. The next start asks the
+// rebuild question, and the rebuild (with a peer for what the files lost)
+// reaches the undamaged tip and coins.
+TEST(index_recovery_tests, damaged_block_file_is_refused_and_rebuilt)
+{
+    const char* const cases[] = {"emptied", "halved", "foreign", "page", "position"};
+    TempDir dir;
+    std::vector<std::string> args = {"blockfiles", VESTRALON_INITTEST, dir.Path()};
+    for (const char* c : cases) args.push_back(c);
+    const std::string out = RunPython("index_damage.py", "", args);
+    const std::string error = "Error loading block database.";
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        for (const char* fact : {"first_start", "refused", "served", "sync_stuck", "node_up", "logged"})
+            EXPECT_EQ(CaseFact(out, c, fact), "1") << fact << "\n" << out;
+        EXPECT_EQ(CaseFact(out, c, "exit_stop"), "0") << out;
+        EXPECT_EQ(CaseFact(out, c, "question"), error + "||Do you want to rebuild the block database now?") << out;
+        EXPECT_EQ(CaseFact(out, c, "exit_abort"), "1") << out;
+        EXPECT_EQ(CaseFact(out, c, "tip_ok"), "1") << out;
+        EXPECT_EQ(CaseFact(out, c, "utxo_ok"), "1") << out;
+        EXPECT_EQ(CaseFact(out, c, "signal"), "0") << out;
+    }
+}
+
+// Blocks a peer sent before their parent (withheld) are records of the
+// block file even though a kill kept the index from hearing of them: after
+// each of ten kills and the catch-up that follows, every record that was
+// readable before is still there, byte for byte.
+TEST(index_recovery_tests, killed_node_keeps_blocks_stored_before_their_parent)
+{
+    const int rounds = 10;
+    TempDir dir;
+    const std::string out =
+        RunPython("index_damage.py", "", {"withheld", VESTRALON_INITTEST, dir.Path(), std::to_string(rounds)});
+    int seen = 0;
+    for (const std::string& line : SplitLines(out)) {
+        if (line.compare(0, 6, "round ") != 0) continue;
+        ++seen;
+        EXPECT_NE(line.find(" changed 0 of "), std::string::npos) << line << "\n" << out;
+        const std::string height = " height " + std::to_string(30 * seen);
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), height.size())), height) << line;
+    }
+    EXPECT_EQ(seen, rounds) << out;
 }

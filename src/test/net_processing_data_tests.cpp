@@ -14,6 +14,7 @@
 #include <node/chain.h>
 #include <node/pow.h>
 #include <node/powrecord.h>
+#include <node/txdb.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <test/helpers/ecc.h>
@@ -22,6 +23,7 @@
 #include <test/helpers/peerlogic.h>
 #include <test/helpers/sentmessages.h>
 #include <util/shutdown.h>
+#include <util/strformat.h>
 #include <util/time.h>
 
 #include <gtest/gtest.h>
@@ -192,7 +194,11 @@ TEST_F(DataFixture, UploadTargetAndHistoricalBlocks)
     }
 }
 
-TEST_F(DataFixture, UnreadableStoredBlockShutsDownInOrder)
+// A block the index holds but the file no longer does is refused to the
+// peer with "notfound" (the node keeps running and serves the rest), the
+// file and position are logged once, and the block-tree database records
+// the damage for the next start.
+TEST_F(DataFixture, UnreadableStoredBlockIsRefusedAndRecorded)
 {
     chain->MineEmpty(2);
     CDiskBlockPos pos;
@@ -209,15 +215,24 @@ TEST_F(DataFixture, UnreadableStoredBlockShutsDownInOrder)
     std::fclose(file);
 
     CNode* peer = NewPeer();
-    ASSERT_FALSE(ShutdownRequested());
+    bool fDamaged = false;
+    ASSERT_FALSE(pblocktree->ReadFlag(DAMAGED_BLOCK_FILES_FLAG, fDamaged));
     const std::string log = CaptureLog([&] { Request(peer, {BlockInv(1), CInv(MSG_TX, uint256S("0x02"))}); });
-    EXPECT_TRUE(ShutdownRequested());
-    fRequestShutdown = false;
-    EXPECT_NE(log.find("cannot load block"), std::string::npos) << log;
-    // Nothing is sent for the block; the process lives on and serves the rest.
-    EXPECT_TRUE(TakeSentMessages(peer).empty());
+    EXPECT_FALSE(ShutdownRequested());
+    EXPECT_NE(log.find(strprintf("The block data of block %s in blk00000.dat at position %u cannot be read",
+                                 BlockInv(1).hash.ToString(), pos.nPos)),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(pblocktree->ReadFlag(DAMAGED_BLOCK_FILES_FLAG, fDamaged) && fDamaged);
+    EXPECT_EQ(Commands(TakeSentMessages(peer)), std::vector<std::string>{"notfound"});
+    // The transaction after it, then a good block; asking again logs nothing.
     Serve(peer);
     EXPECT_EQ(Commands(TakeSentMessages(peer)), std::vector<std::string>{"notfound"});
+    Request(peer, {BlockInv(2)});
+    EXPECT_EQ(BlockIds(TakeSentMessages(peer)).size(), 1u);
+    EXPECT_EQ(CaptureLog([&] { Request(peer, {BlockInv(1)}); }).find("cannot be read"), std::string::npos);
+    EXPECT_EQ(Commands(TakeSentMessages(peer)), std::vector<std::string>{"notfound"});
+    EXPECT_FALSE(ShutdownRequested());
 }
 
 TEST_F(DataFixture, TransactionsFromRelayMapOrAfterMempoolRequest)

@@ -28,6 +28,44 @@ python3-plyvel (for the damage done from outside).
       with SIGKILL once it has them all; B started alone again prints
       "synced <h>", "after <h>", "same_tip <0|1>".
 
+  index_damage.py invalidated HARNESS DIR CASE [CASE ...]
+      a chain A1..A40 with a valid branch C21..C30 off A20; invalidateblock
+      A21 moves the node to C30 and a stop writes the index with the marks.
+      Each CASE starts on that index with the chain state of before the
+      invalidation, at A40 ("tip") or A35 ("between"): what the node writes
+      when the hourly index write came after an invalidation but before the
+      coins were flushed; "tail" is "tip" after five more blocks C31..C35
+      were stored and the node was killed before the index heard of them.
+      Prints "<case> question <lines|none>", "<case> tip_ok", "<case>
+      utxo_ok" (C30, or C35 for "tail", and its coins hash within 60 s) and
+      "<case> restart_ok" (a second start: no question, the same tip).
+  index_damage.py blockfiles HARNESS DIR CASE [CASE ...]
+      node A mines 300 blocks; node T holds them in three block files
+      (0-99, 100-199 and 200-300, written here and reindexed). For each CASE
+      the middle file of a copy of T is damaged (below), T starts (prints
+      "<case> first_start <0|1>", 1 for a start without question), the
+      independent peer asks T for a damaged block ("<case> refused <0|1>":
+      a "notfound" for it, no block) and then for a good one ("<case>
+      served <0|1>"), a fresh node syncs from T ("<case> sync_stuck <0|1>":
+      it stops below the damage) while T stays up ("<case> node_up <0|1>",
+      and "<case> logged <0|1>": the log names blk00001.dat and a
+      position), T is stopped ("<case> exit_stop <code>"); the next start
+      asks the question ("<case> question <lines|none>", "<case> exit_abort
+      <code>"), and the rebuild with A as its peer reaches A's tip and coins
+      ("<case> tip_ok", "<case> utxo_ok"), "<case> signal <0|1>".
+      Cases: emptied (file cut to 0 bytes), halved (cut to half), foreign
+      (another chain's blocks of the same heights), page (the 4 KiB page
+      under the record of the block at height 150 zeroed), position (one
+      byte of the index record of the block at height 150 changed: its data
+      position off by one).
+  index_damage.py withheld HARNESS DIR ROUNDS
+      node S mines 30 x ROUNDS blocks; the independent peer serves them to a
+      fresh node T, 30 a round, withholding the 11th of each round; once T
+      has the other 29 it is killed with SIGKILL. Every readable record of
+      T's block files is noted, T restarts, the peer serves the round again
+      in full, and the records noted are read back. Prints "round <n> changed
+      <count> of <records> height <h>" per round.
+
 The cases of damage:
   middle       the record of the block at height 100 removed
   end          the records of the last 5 blocks removed
@@ -40,6 +78,7 @@ The cases of damage:
                the last block file's number set to -1, -2 and 2^31-1
   file         the record at height 150 pointing into block file 7
   position     the record at height 150 pointing past the recorded end
+  bestblock    the chain state's best-block record removed, its coins kept
 """
 import hashlib
 import os
@@ -55,10 +94,20 @@ import plyvel
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from init_node import Node, wait_height  # noqa: E402
-from vtlib import Reader  # noqa: E402
+import p2p_peer  # noqa: E402
+import init_node  # noqa: E402
+from init_node import wait_height  # noqa: E402
+from vtlib import Reader, compact_size, dsha256  # noqa: E402
 
 OBF_KEY = b"\x0e\x00obfuscate_key"
+# A fresh wallet fills a key pool of 100 keys, each written with a sync,
+# before the node leaves warm-up: on a busy disk that alone outlasts a
+# start's time-out. The drivers' nodes need one key at a time.
+KEYPOOL = "-keypool=1"
+
+
+def Node(harness, datadir, extra=(), **kw):
+    return init_node.Node(harness, datadir, [KEYPOOL] + list(extra), **kw)
 
 
 def enc_varint(n):
@@ -126,6 +175,14 @@ def damage(case, datadir, hashes, pristine250):
             src = os.path.join(netdir(pristine250), "blocks", name)
             if os.path.isfile(src):
                 shutil.copy(src, os.path.join(netdir(datadir), "blocks", name))
+        return
+    if case == "bestblock":
+        db = plyvel.DB(os.path.join(netdir(datadir), "chainstate"), create_if_missing=False)
+        try:
+            assert db.get(b"B") is not None
+            db.delete(b"B", sync=True)
+        finally:
+            db.close()
         return
     db = plyvel.DB(index_path(datadir), create_if_missing=False)
     try:
@@ -320,12 +377,359 @@ def run_synccrash(harness, dir_a, dir_b, blocks):
     stop(b)
 
 
+def replace_dir(datadir, name, source):
+    """Puts the folder name of source's network directory into datadir."""
+    target = os.path.join(netdir(datadir), name)
+    shutil.rmtree(target)
+    shutil.copytree(os.path.join(netdir(source), name), target)
+
+
+def started(harness, path):
+    """A node started on path; a start that fails (or hangs) ends the
+    driver, and the node with it."""
+    node = Node(harness, path)
+    if not node.start():
+        if node.proc.poll() is None:
+            node.signal(signal.SIGKILL)
+        node.wait()
+        raise SystemExit("a node on %s did not start" % path)
+    return node
+
+
+def copied(src, datadir, name):
+    """A copy of the (stopped) directory src as datadir/name."""
+    dst = os.path.join(datadir, name)
+    shutil.copytree(src, dst)
+    return dst
+
+
+def run_invalidated(harness, datadir, cases):
+    base = os.path.join(datadir, "base")
+    os.makedirs(base)
+    node = started(harness, base)
+    chain_a = node.rpc("generate", 35)
+    stop(node)
+    at35 = copied(base, datadir, "at35")
+    node = started(harness, base)
+    chain_a += node.rpc("generate", 5)
+    a21 = chain_a[20]
+    node.rpc("invalidateblock", a21)
+    chain_c = node.rpc("generate", 10)
+    node.rpc("reconsiderblock", a21)
+    if node.rpc("getbestblockhash") != chain_a[-1]:
+        raise SystemExit("the reconsidered chain is not the tip")
+    stop(node)
+    at40 = copied(base, datadir, "at40")
+    node = started(harness, base)
+    node.rpc("invalidateblock", a21)
+    expect30 = chain_facts(node)
+    if expect30[0] != chain_c[-1]:
+        raise SystemExit("the invalidation did not move the node to the valid branch")
+    stop(node)
+    # Five more blocks on the valid branch, then a kill: they are in the
+    # block files but not in the index.
+    killed = copied(base, datadir, "killed")
+    node = started(harness, killed)
+    chain_c += node.rpc("generate", 5)
+    node.signal(signal.SIGKILL)
+    node.wait()
+    node = started(harness, copied(killed, datadir, "reference"))
+    wait_height(node, 35)
+    expect35 = chain_facts(node)
+    stop(node)
+    if expect35[0] != chain_c[-1]:
+        raise SystemExit("the killed node did not take back its blocks")
+
+    for case in cases:
+        work = os.path.join(datadir, case)
+        shutil.copytree(killed if case == "tail" else base, work)
+        replace_dir(work, "chainstate", {"tip": at40, "between": at35, "tail": at40}[case])
+        expect = expect35 if case == "tail" else expect30
+        node = Node(harness, work, console=True, answers="0")
+        ready = node.start()
+        tip_ok = utxo_ok = restart_ok = False
+        if ready:
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and node.rpc("getbestblockhash") != expect[0]:
+                time.sleep(0.1)
+            got = chain_facts(node)
+            tip_ok, utxo_ok = got[0] == expect[0], got[1] == expect[1]
+            stop(node)
+            node = Node(harness, work, console=True, answers="0")
+            restart_ok = node.start() and node.rpc("getbestblockhash") == expect[0]
+            if restart_ok:
+                stop(node)
+            else:
+                node.wait()
+        else:
+            node.wait()
+        print("%s question %s" % (case, "none" if ready else question_lines(node.output(), "QUESTION ", 3)))
+        print("%s tip_ok %d" % (case, tip_ok))
+        print("%s utxo_ok %d" % (case, utxo_ok))
+        print("%s restart_ok %d" % (case, restart_ok))
+        shutil.rmtree(work)
+
+
+MSG_BLOCK = 2
+
+
+def write_block_file(path, blocks):
+    """blocks (bytes) as the records of one blk file; returns the offset of
+    each record's header."""
+    offsets = []
+    with open(path, "wb") as f:
+        for raw in blocks:
+            offsets.append(f.tell())
+            f.write(p2p_peer.MAGIC + struct.pack("<I", len(raw)) + raw)
+    return offsets
+
+
+def inv_payload(kind, hash_hex):
+    return compact_size(1) + struct.pack("<I", kind) + bytes.fromhex(hash_hex)[::-1]
+
+
+def ask_block(peer, hash_hex, timeout=10):
+    """What the node answers a getdata for the block: "block" with the
+    block's hash, "notfound" naming it, or "none"."""
+    peer.send("getdata", inv_payload(MSG_BLOCK, hash_hex))
+    want = bytes.fromhex(hash_hex)[::-1]
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            cmd, payload = peer.recv(max(0.05, deadline - time.monotonic()))
+        except (OSError, p2p_peer.Closed):
+            return "none"
+        if cmd == "ping":
+            peer.send("pong", payload)
+        elif cmd == "block" and dsha256(payload[:80]) == want:
+            return "block"
+        elif cmd == "notfound" and want in payload:
+            return "notfound"
+    return "none"
+
+
+def damage_block_file(case, work, hashes, offsets1, foreign):
+    """Damages blk00001.dat (heights 100 to 199) of work; returns the
+    height of a block the damage makes unreadable."""
+    path = os.path.join(netdir(work), "blocks", "blk00001.dat")
+    if case == "emptied":
+        os.truncate(path, 0)
+        return 150
+    if case == "halved":
+        os.truncate(path, os.path.getsize(path) // 2)
+        return 190
+    if case == "foreign":
+        write_block_file(path, foreign)
+        return 150
+    if case == "page":
+        page = (offsets1[50] + 8) // 4096 * 4096
+        with open(path, "r+b") as f:
+            f.seek(page)
+            f.write(bytes(4096))
+        return 150
+    if case == "position":
+        db = plyvel.DB(index_path(work), create_if_missing=False)
+        try:
+            f = parse_record(db.get(block_key(hashes[150])))
+            f["data"] ^= 1
+            db.put(block_key(hashes[150]), build_record(f), sync=True)
+        finally:
+            db.close()
+        return 150
+    raise SystemExit("unknown case " + case)
+
+
+def wait_stable_height(node, least, still=3, timeout=60):
+    """The node's height once it is at least least and has not changed for
+    still seconds (or after timeout)."""
+    deadline = time.monotonic() + timeout
+    height, since = node.rpc("getblockcount"), time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        now = node.rpc("getblockcount")
+        if now != height:
+            height, since = now, time.monotonic()
+        elif height >= least and time.monotonic() - since >= still:
+            break
+    return height
+
+
+def run_blockfiles(harness, datadir, cases):
+    dir_a = os.path.join(datadir, "a")
+    dir_f = os.path.join(datadir, "f")
+    base = os.path.join(datadir, "base")
+    for d in (dir_a, dir_f, base):
+        os.makedirs(d)
+    other = Node(harness, dir_f)
+    other.start()
+    other.rpc("generate", 200)
+    foreign = [bytes.fromhex(other.rpc("getblock", other.rpc("getblockhash", h), False)) for h in range(100, 200)]
+    stop(other)
+    shutil.rmtree(dir_f)
+
+    a = Node(harness, dir_a, ["-whitelist=127.0.0.1"])
+    a.start()
+    a.rpc("generate", 300)
+    hashes = [a.rpc("getblockhash", h) for h in range(301)]
+    blocks = [bytes.fromhex(a.rpc("getblock", h, False)) for h in hashes]
+    expect = chain_facts(a)
+    try:
+        os.makedirs(os.path.join(netdir(base), "blocks"))
+        write_block_file(os.path.join(netdir(base), "blocks", "blk00000.dat"), blocks[:100])
+        offsets1 = write_block_file(os.path.join(netdir(base), "blocks", "blk00001.dat"), blocks[100:200])
+        write_block_file(os.path.join(netdir(base), "blocks", "blk00002.dat"), blocks[200:])
+        t = Node(harness, base, ["-reindex", "-connect=0"])
+        t.start()
+        if wait_height(t, 300) != 300:
+            raise SystemExit("the reindex did not reach 300")
+        stop(t)
+
+        for case in cases:
+            work = os.path.join(datadir, case)
+            shutil.copytree(base, work)
+            bad = damage_block_file(case, work, hashes, offsets1, foreign)
+            t = Node(harness, work, ["-listen=1"], console=True, answers="0")
+            first = t.start()
+            print("%s first_start %d" % (case, first))
+            code_stop = -1
+            if first:
+                peer = p2p_peer.Peer(t.port)
+                peer.handshake(height=0)
+                print("%s refused %d" % (case, ask_block(peer, hashes[bad]) == "notfound"))
+                print("%s served %d" % (case, ask_block(peer, hashes[50]) == "block"))
+                peer.close()
+                dir_b = os.path.join(datadir, case + "-b")
+                os.makedirs(dir_b)
+                b = Node(harness, dir_b, ["-connect=127.0.0.1:%d" % t.port])
+                b.start()
+                synced = wait_stable_height(b, 99)
+                print("%s sync_stuck %d" % (case, 99 <= synced < bad))
+                stop(b)
+                shutil.rmtree(dir_b)
+                up = t.proc.poll() is None and t.rpc("getblockcount") == 300
+                print("%s node_up %d" % (case, up))
+                print("%s logged %d" % (case, any("cannot be read" in l and "blk00001.dat at position" in l
+                                                  for l in t.output())))
+                code_stop = stop(t) if t.proc.poll() is None else t.wait()
+            else:
+                t.wait()
+            print("%s exit_stop %d" % (case, code_stop))
+
+            t = Node(harness, work, console=True, answers="0")
+            asked = not t.start()
+            code_abort = t.wait() if asked else stop(t)
+            print("%s question %s" % (case, question_lines(t.output(), "QUESTION ", 3) if asked else "none"))
+            print("%s exit_abort %d" % (case, code_abort))
+
+            t = Node(harness, work, ["-connect=127.0.0.1:%d" % a.port], console=True, answers="1")
+            tip_ok = utxo_ok = False
+            code_ok = -1
+            if t.start():
+                deadline = time.monotonic() + 90
+                while time.monotonic() < deadline and t.rpc("getbestblockhash") != expect[0]:
+                    time.sleep(0.2)
+                got = chain_facts(t)
+                tip_ok, utxo_ok = got[0] == expect[0], got[1] == expect[1]
+                code_ok = stop(t)
+            else:
+                code_ok = t.wait()
+            print("%s tip_ok %d" % (case, tip_ok))
+            print("%s utxo_ok %d" % (case, utxo_ok))
+            print("%s signal %d" % (case, code_stop < -1 or code_abort < 0 or code_ok < 0))
+            shutil.rmtree(work)
+    finally:
+        stop(a)
+
+
+def readable_records(datadir, known):
+    """{(file name, offset): block hash} of every record of the block files
+    that holds a block of known (hash -> bytes) in full."""
+    blocks = os.path.join(netdir(datadir), "blocks")
+    out = {}
+    for name in sorted(os.listdir(blocks)):
+        if not (name.startswith("blk") and name.endswith(".dat")):
+            continue
+        with open(os.path.join(blocks, name), "rb") as f:
+            data = f.read()
+        pos = data.find(p2p_peer.MAGIC)
+        while pos >= 0 and pos + 88 <= len(data):
+            size = struct.unpack("<I", data[pos + 4:pos + 8])[0]
+            h = dsha256(data[pos + 8:pos + 88])
+            if h in known and data[pos + 8:pos + 8 + size] == known[h]:
+                out[(name, pos)] = h
+                pos = data.find(p2p_peer.MAGIC, pos + 8 + size)
+            else:
+                pos = data.find(p2p_peer.MAGIC, pos + 1)
+    return out
+
+
+def run_withheld(harness, datadir, rounds):
+    dir_s = os.path.join(datadir, "s")
+    dir_t = os.path.join(datadir, "t")
+    os.makedirs(dir_s)
+    os.makedirs(dir_t)
+    s = Node(harness, dir_s)
+    s.start()
+    s.rpc("generate", 30 * rounds)
+    chain = []
+    known = {}
+    for height in range(0, 30 * rounds + 1):
+        raw = bytes.fromhex(s.rpc("getblock", s.rpc("getblockhash", height), False))
+        known[dsha256(raw[:80])] = raw
+        if height > 0:
+            chain.append((raw[:80], raw, None))
+    stop(s)
+    shutil.rmtree(dir_s)
+
+    t = Node(harness, dir_t, ["-listen=1", "-connect=0"])
+    t.start()
+    for n in range(rounds):
+        k = 30 * n
+        upto, withhold = k + 30, k + 11
+        peer = p2p_peer.Peer(t.port)
+        peer.handshake(height=upto)
+        others = set(range(k + 1, upto + 1)) - {withhold}
+        served = []
+        p2p_peer.serve_chain(peer, chain[:upto], lambda: others <= set(served), {withhold}, served, 60)
+        time.sleep(0.5)
+        t.signal(signal.SIGKILL)
+        t.wait()
+        peer.close()
+        before = readable_records(dir_t, known)
+
+        t = Node(harness, dir_t, ["-listen=1", "-connect=0"])
+        if not t.start():
+            print("round %d restart_failed 1" % n)
+            for line in t.output()[-20:]:
+                print("out %s" % line)
+            return
+        tip = dsha256(chain[upto - 1][0])[::-1].hex()
+        peer = p2p_peer.Peer(t.port)
+        peer.handshake(height=upto)
+        p2p_peer.serve_chain(peer, chain[:upto], lambda: t.rpc("getbestblockhash") == tip, timeout=60)
+        peer.close()
+        if t.rpc("getbestblockhash") != tip:
+            with open(os.path.join(netdir(dir_t), "debug.log"), errors="replace") as f:
+                for line in f.readlines()[-40:]:
+                    print("out %s" % line.rstrip())
+        after = readable_records(dir_t, known)
+        changed = sum(1 for key, h in before.items() if after.get(key) != h)
+        print("round %d changed %d of %d height %d" % (n, changed, len(before), t.rpc("getblockcount")))
+    stop(t)
+
+
 def main():
     mode = sys.argv[1]
     if mode == "damage":
         run_damage(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif mode == "crash":
         run_crash(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
+    elif mode == "invalidated":
+        run_invalidated(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif mode == "blockfiles":
+        run_blockfiles(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif mode == "withheld":
+        run_withheld(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif mode == "synccrash":
         run_synccrash(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
     else:

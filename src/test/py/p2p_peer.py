@@ -176,6 +176,45 @@ class Peer:
             pass
 
 
+def serve_chain(peer, chain, until, withhold=(), asked=None, timeout=120):
+    """Answers the node's getheaders and getdata from chain (entries
+    (header, block, anything), chain[0] the block at height 1) until until()
+    holds, never with the blocks at the heights in withhold; returns the
+    heights of the blocks the node asked for (appended to asked as well,
+    when given)."""
+    by_id = {dsha256(h): (i, h, blk) for i, (h, blk, _) in enumerate(chain)}
+    asked = [] if asked is None else asked
+    deadline = time.time() + timeout
+    while not until() and time.time() < deadline:
+        try:
+            cmd, payload = peer.recv(0.5)
+        except socket.timeout:
+            # Nothing asked for yet: the node may still be connecting
+            # what it has.
+            continue
+        if cmd == "ping":
+            peer.send("pong", payload)
+        elif cmd == "getheaders":
+            r = Reader(payload)
+            r.i32()
+            loc = [r.take(32) for _ in range(r.compact())]
+            start = 0
+            for h in loc:
+                if h in by_id:
+                    start = by_id[h][0] + 1
+                    break
+            entries = chain[start:start + 2000]
+            peer.send("headers", compact_size(len(entries)) + b"".join(h + b"\x00" for h, _, _ in entries))
+        elif cmd == "getdata":
+            r = Reader(payload)
+            for _ in range(r.compact()):
+                t, h = r.u32(), r.take(32)
+                if (t & 0xFFFF) == 2 and h in by_id and by_id[h][0] + 1 not in withhold:
+                    asked.append(by_id[h][0] + 1)
+                    peer.send("block", by_id[h][2])
+    return asked
+
+
 class RPCError(Exception):
     pass
 

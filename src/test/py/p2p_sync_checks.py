@@ -16,14 +16,13 @@ import hashlib
 import os
 import re
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from p2p_peer import Node, Peer, free_port  # noqa: E402
+from p2p_peer import Node, Peer, free_port, serve_chain  # noqa: E402
 from vtlib import Reader, compact_size, compact_to_target, dsha256, outpoint, push, scriptnum_encode, ser_tx  # noqa: E402
 
 PROGRAM = sys.argv[2]
@@ -231,40 +230,6 @@ def block_file_ids(datadir):
                           os.path.join(datadir, "regtest", "blocks", "blk00000.dat")],
                          capture_output=True, text=True, check=True).stdout
     return [line.split()[3] for line in out.splitlines() if line.startswith("blk ")]
-
-
-def serve_chain(peer, chain, until):
-    """Answers the node's getheaders and getdata from chain until until()
-    holds; returns the heights of the blocks the node asked for."""
-    by_id = {dsha256(h): (i, h, blk) for i, (h, blk, _) in enumerate(chain)}
-    asked = []
-    deadline = time.time() + 120
-    while not until() and time.time() < deadline:
-        try:
-            cmd, payload = peer.recv(0.5)
-        except socket.timeout:
-            # Nothing asked for yet: the node may still be connecting
-            # what it has.
-            continue
-        if cmd == "ping":
-            peer.send("pong", payload)
-        elif cmd == "getheaders":
-            r = Reader(payload)
-            r.i32()
-            loc = [r.take(32) for _ in range(r.compact())]
-            start = 0
-            for h in loc:
-                if h in by_id:
-                    start = by_id[h][0] + 1
-                    break
-            entries = chain[start:start + 2000]
-            peer.send("headers", compact_size(len(entries)) + b"".join(h + b"\x00" for h, _, _ in entries))
-        elif cmd == "getdata":
-            for t, h in parse_inv(payload):
-                if (t & 0xFFFF) == MSG_BLOCK and h in by_id:
-                    asked.append(by_id[h][0] + 1)
-                    peer.send("block", by_id[h][2])
-    return asked
 
 
 def check_python_chain():
