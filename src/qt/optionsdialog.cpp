@@ -76,7 +76,15 @@ OptionsDialog::OptionsDialog(QWidget* parent, bool enableWallet) : QDialog(paren
     connect(ui->proxyPortTor, &QLineEdit::textChanged, this, &OptionsDialog::updateProxyValidationState);
 }
 
-OptionsDialog::~OptionsDialog() { delete ui; }
+OptionsDialog::~OptionsDialog()
+{
+    // The fields outlive this part of the dialog: QDialog's destructor hides
+    // the dialog, which takes their focus away and makes them report their
+    // validity again, to a slot of an object that is no longer there.
+    disconnect(ui->proxyIp, nullptr, this, nullptr);
+    disconnect(ui->proxyIpTor, nullptr, this, nullptr);
+    delete ui;
+}
 
 void OptionsDialog::setModel(OptionsModel* _model)
 {
