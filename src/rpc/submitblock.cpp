@@ -18,6 +18,7 @@
 #include <util/sync.h>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 UniValue QEP22ValidationResult(const CValidationState& state)
@@ -36,46 +37,73 @@ UniValue QEP22ValidationResult(const CValidationState& state)
 
 namespace {
 
-// Listens for the BlockChecked event of one block for the duration of one
-// ProcessNewBlock call, raised on the calling thread. Events raised by other
-// threads meanwhile are ignored, for this block too (another submission of
-// it, or another thread's activation connecting it): the catcher lives on
-// this thread's stack, so another thread must neither write its verdict
-// while this one does nor touch it once this call has returned and
-// unregistered it while that thread is still in the signal. The test is
-// whether the catcher is this thread's own, made without reading the
-// catcher at all.
+// The verdict one submitblock call waits for: the BlockChecked event of its
+// block, raised on the calling thread during its ProcessNewBlock call.
+// Events raised by other threads meanwhile are ignored, for this block too
+// (another submission of it, or another thread's activation connecting it).
+struct SubmitVerdict {
+    uint256 hash;
+    bool found = false;
+    CValidationState state;
+};
+
+// One listener serves every submission, and it is never destroyed: the
+// signal hub calls its listeners through plain pointers, and a listener
+// unregistered while another thread is inside the signal can still be
+// called once more. It stays registered while any submission waits.
 class submitblock_StateCatcher : public CValidationInterface
 {
 public:
-    uint256 hash;
-    bool found;
-    CValidationState state;
-
-    explicit submitblock_StateCatcher(const uint256& hashIn)
-        : hash(hashIn), found(false), state(), m_pcatcherBefore(s_pcatcherOfThread)
-    {
-        s_pcatcherOfThread = this;
-    }
-    // A submission from inside a listener of another one's processing (on
-    // the same thread) hands the thread back to the outer catcher.
-    ~submitblock_StateCatcher() { s_pcatcherOfThread = m_pcatcherBefore; }
+    static thread_local SubmitVerdict* s_pverdictOfThread;
 
 protected:
     void BlockChecked(const CBlock& block, const CValidationState& stateIn) override
     {
-        if (s_pcatcherOfThread != this) return;
-        if (block.GetHash() != hash) return;
-        found = true;
-        state = stateIn;
+        SubmitVerdict* const verdict = s_pverdictOfThread;
+        if (verdict == nullptr || block.GetHash() != verdict->hash) return;
+        verdict->found = true;
+        verdict->state = stateIn;
     }
-
-private:
-    const submitblock_StateCatcher* const m_pcatcherBefore;
-    static thread_local const submitblock_StateCatcher* s_pcatcherOfThread;
 };
 
-thread_local const submitblock_StateCatcher* submitblock_StateCatcher::s_pcatcherOfThread = nullptr;
+thread_local SubmitVerdict* submitblock_StateCatcher::s_pverdictOfThread = nullptr;
+
+// Makes `verdict` this thread's for the scope's life. A submission from
+// inside a listener of another one's processing (on the same thread) hands
+// the thread back to the outer one when it ends.
+class SubmitVerdictScope
+{
+public:
+    explicit SubmitVerdictScope(SubmitVerdict& verdict) : m_pverdictBefore(submitblock_StateCatcher::s_pverdictOfThread)
+    {
+        submitblock_StateCatcher::s_pverdictOfThread = &verdict;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_nWaiting++ == 0) RegisterValidationInterface(Catcher());
+    }
+    ~SubmitVerdictScope()
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            if (--s_nWaiting == 0) UnregisterValidationInterface(Catcher());
+        }
+        submitblock_StateCatcher::s_pverdictOfThread = m_pverdictBefore;
+    }
+    SubmitVerdictScope(const SubmitVerdictScope&) = delete;
+    SubmitVerdictScope& operator=(const SubmitVerdictScope&) = delete;
+
+private:
+    static submitblock_StateCatcher* Catcher()
+    {
+        static submitblock_StateCatcher* const catcher = new submitblock_StateCatcher();
+        return catcher;
+    }
+    SubmitVerdict* const m_pverdictBefore;
+    static std::mutex s_mutex;
+    static int s_nWaiting;
+};
+
+std::mutex SubmitVerdictScope::s_mutex;
+int SubmitVerdictScope::s_nWaiting = 0;
 
 } // namespace
 
@@ -124,10 +152,13 @@ UniValue submitblock(const JSONRPCRequest& request)
         if (mi != mapBlockIndex.end()) UpdateUncommittedBlockStructures(block, mi->second, Params().GetConsensus());
     }
 
-    submitblock_StateCatcher sc(block.GetHash());
-    RegisterValidationInterface(&sc);
-    const bool fAccepted = ProcessNewBlock(Params(), blockptr, true, nullptr);
-    UnregisterValidationInterface(&sc);
+    SubmitVerdict sc;
+    sc.hash = block.GetHash();
+    bool fAccepted;
+    {
+        SubmitVerdictScope scope(sc);
+        fAccepted = ProcessNewBlock(Params(), blockptr, true, nullptr);
+    }
 
     if (fBlockPresent) {
         if (fAccepted && !sc.found) return "duplicate-inconclusive";
