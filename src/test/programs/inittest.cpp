@@ -354,6 +354,11 @@ int main(int argc, char* argv[])
     while (!ShutdownRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     LogPrintf("inittest: shutdown requested\n");
     const bool fFlushed = StopNode(threadGroup);
+    // The program leaves the block index to the end of the process. Here
+    // it goes first: the map that owns its entries is destroyed before the
+    // leak checker runs, which would then report every entry that no other
+    // entry or the active chain points to (the tips of side branches).
+    UnloadBlockIndex();
     Out("STOPPED");
     return fFlushed ? 0 : 1;
 }
