@@ -25,18 +25,6 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-// "key value" lines of the driver; a key seen twice keeps its last value.
-std::map<std::string, std::string> Facts(const std::string& out)
-{
-    std::map<std::string, std::string> facts;
-    for (const std::string& line : SplitLines(out)) {
-        const size_t sp = line.rfind(' ');
-        if (sp == std::string::npos) continue;
-        facts[line.substr(0, sp)] = line.substr(sp + 1);
-    }
-    return facts;
-}
-
 // The facts of a case: "<case> <name> <value>", where the value of the
 // question lines holds blanks.
 std::string CaseFact(const std::string& out, const std::string& name, const std::string& fact)
@@ -121,7 +109,7 @@ TEST(index_recovery_tests, killed_lone_miner_keeps_its_blocks)
         EXPECT_EQ(line.substr(h + 8, b - h - 8), line.substr(b + 8)) << line;
     }
     EXPECT_EQ(seen, rounds) << out;
-    EXPECT_EQ(Facts(out)["reindex_same"], "1") << out;
+    EXPECT_EQ(FactsByLastWord(out)["reindex_same"], "1") << out;
 }
 
 // The blocks a node received over P2P outlive a SIGKILL as well: started
@@ -129,7 +117,7 @@ TEST(index_recovery_tests, killed_lone_miner_keeps_its_blocks)
 TEST(index_recovery_tests, killed_after_sync_keeps_its_blocks)
 {
     TempDir a, b;
-    const auto facts = Facts(RunPython("index_damage.py", "", {"synccrash", VESTRALON_INITTEST, a.Path(), b.Path(), "500"}));
+    const auto facts = FactsByLastWord(RunPython("index_damage.py", "", {"synccrash", VESTRALON_INITTEST, a.Path(), b.Path(), "500"}));
     EXPECT_EQ(facts.at("synced"), "500");
     EXPECT_EQ(facts.at("after"), "500");
     EXPECT_EQ(facts.at("same_tip"), "1");
