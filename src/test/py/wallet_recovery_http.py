@@ -327,17 +327,8 @@ def encryption_after_recovery(binary, root, checks):
         node.proc = None
         hits = scan(d, keys.values())
         unnamed = [h for h in hits if os.path.relpath(h[1], d) not in answer]
-        files = sorted(set(os.path.relpath(h[1], d) for h in unnamed))
-        if not salvaged and files == ["wallet.dat"]:
-            # Known fault, not yet found: in about one run in seven a key
-            # written before the kill is back in the clear in wallet.dat
-            # itself once the encrypting node has stopped, although the
-            # file held none when the answer was made. Reported, not
-            # failed, until it is mended; every other file stays a failure.
-            print("KNOWN %s: keys in the clear in wallet.dat after the stop" % what, file=sys.stderr)
-        else:
-            expect(not unnamed, what + ": keys in the clear in files the answer does not name: %s (answer: %s)" %
-                   (files, answer))
+        expect(not unnamed, what + ": keys in the clear in files the answer does not name: %s (answer: %s)" %
+               (sorted(set(os.path.relpath(h[1], d) for h in unnamed)), answer))
         if salvaged:
             expect(any(os.path.relpath(h[1], d).endswith(".bak") for h in hits), what + ": the salvage's copy holds keys")
 
