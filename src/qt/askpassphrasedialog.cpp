@@ -134,7 +134,7 @@ void AskPassphraseDialog::accept()
                        "the newly generated, encrypted wallet file. For security reasons, previous backups of the "
                        "unencrypted wallet file will become useless as soon as you start using the new, encrypted "
                        "wallet.") +
-                    "</b></qt>");
+                    "</b>" + model->copiesWithPlainKeysText() + "</qt>");
             QApplication::quit();
         } else {
             QMessageBox::critical(this, tr("Wallet encryption failed"),

@@ -167,6 +167,13 @@ bool WalletModel::setWalletEncrypted(bool encrypted, const SecureString& passphr
     return false; // decrypting a wallet is not supported
 }
 
+QString WalletModel::copiesWithPlainKeysText() const
+{
+    const std::string strText = CopiesWithPlainKeysText(wallet->GetCopiesWithPlainKeys());
+    if (strText.empty()) return QString();
+    return "<br><br>" + QString::fromStdString(strText).toHtmlEscaped();
+}
+
 bool WalletModel::setWalletLocked(bool locked, const SecureString& passPhrase)
 {
     if (locked) return wallet->Lock();

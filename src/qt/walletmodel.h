@@ -115,6 +115,9 @@ public:
 
     // Decrypting is not supported: encrypted false returns false.
     bool setWalletEncrypted(bool encrypted, const SecureString& passphrase);
+    // After an encryption: the warning naming the files that still hold the
+    // wallet's keys unencrypted, as a rich-text paragraph; empty when none.
+    QString copiesWithPlainKeysText() const;
     bool setWalletLocked(bool locked, const SecureString& passPhrase = SecureString());
     bool changePassphrase(const SecureString& oldPass, const SecureString& newPass);
     bool backupWallet(const QString& filename);

@@ -109,8 +109,12 @@ UniValue encryptwallet(const JSONRPCRequest& request)
     // The keys in memory and the pool were replaced; a restart loads the
     // encrypted file cleanly.
     StartShutdown();
-    return "wallet encrypted; Vestralon server stopping, restart to run with encrypted wallet. The keypool has "
-           "been flushed and a new HD seed was generated (if you are using HD). You need to make a new backup.";
+    std::string strResult = "wallet encrypted; Vestralon server stopping, restart to run with encrypted wallet. The "
+                            "keypool has been flushed and a new HD seed was generated (if you are using HD). You need "
+                            "to make a new backup.";
+    const std::string strCopies = CopiesWithPlainKeysText(pwalletMain->GetCopiesWithPlainKeys());
+    if (!strCopies.empty()) strResult += " " + strCopies;
+    return strResult;
 }
 
 UniValue walletpassphrase(const JSONRPCRequest& request)

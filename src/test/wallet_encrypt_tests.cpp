@@ -163,6 +163,39 @@ TEST_F(WalletEncrypt, LogsHoldNoOldKeyRightAfterEncrypting)
     EXPECT_TRUE(wallet->GetKeyFromPool(k));
 }
 
+TEST_F(WalletEncrypt, CopiesThatStillHoldPlainKeysAreNamed)
+{
+    MakePlainWallet();
+    // Files of 1 MiB (far beyond what locked memory takes at once): a
+    // secret across the boundary of the scanner's 64 KiB pieces, one at the
+    // very end, one in a file of another name, and a file of near misses.
+    const std::string secret(reinterpret_cast<const char*>(original.begin()->second.begin()), 32);
+    const size_t nSize = 1 << 20;
+    auto with = [&](size_t at) {
+        std::string bytes(nSize, '\x5a');
+        bytes.replace(at, 32, secret);
+        return bytes;
+    };
+    std::string nearMiss(nSize, '\x5a');
+    for (size_t at = 0; at + 32 <= nSize; at += 4096) nearMiss.replace(at, 31, secret.substr(0, 31));
+    WriteFile(DataDir() / "wallet.1700000000.bak", with(65536 - 10));
+    WriteFile(DataDir() / "wallet.dat.1700000000.torn", with(nSize - 32));
+    WriteFile(DataDir() / "wallet.1700000001.bak", nearMiss);
+    WriteFile(DataDir() / "peers.dat", with(100));
+    fs::create_directories(DataDir() / "database.1700000000.bak");
+    WriteFile(DataDir() / "database.1700000000.bak" / "log.0000000001", with(4096));
+
+    ASSERT_TRUE(wallet->EncryptWallet(SecureString("correct horse")));
+    EXPECT_EQ(wallet->GetCopiesWithPlainKeys(),
+              (std::vector<std::string>{"database.1700000000.bak/log.0000000001", "wallet.1700000000.bak",
+                                        "wallet.dat.1700000000.torn"}));
+    const std::string text = CopiesWithPlainKeysText(wallet->GetCopiesWithPlainKeys());
+    EXPECT_NE(text.find("wallet.1700000000.bak"), std::string::npos) << text;
+    EXPECT_TRUE(CopiesWithPlainKeysText({}).empty());
+    // They are named, never removed.
+    EXPECT_TRUE(fs::exists(DataDir() / "wallet.1700000000.bak"));
+}
+
 TEST_F(WalletEncrypt, NewKeysThatCannotBeStoredLeaveTheWalletLocked)
 {
     // A wallet without a file cannot keep a key pool: the keys are

@@ -381,8 +381,9 @@ TEST_F(WalletInit, DamagedWalletIsSalvagedOrLeftAsItWas)
     ASSERT_NE(page, 0u);
 
     // A garbled leaf page: salvaged, a warning, start-up goes on with the
-    // keys. A file cut short: nothing to salvage, an error, and the file
-    // stays as it was.
+    // keys. A file cut short: what its pages still hold is salvaged, an
+    // error, a copy of it is kept, and the next start loads the salvaged
+    // records with a warning.
     for (const bool fTruncate : {false, true}) {
         std::string bytes = intact;
         if (fTruncate) {
@@ -404,9 +405,21 @@ TEST_F(WalletInit, DamagedWalletIsSalvagedOrLeftAsItWas)
         if (fTruncate) {
             EXPECT_FALSE(ok);
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0], "wallet.dat corrupt, salvage failed");
+            // The garbled case before kept its copy under the plain name.
+            EXPECT_EQ(errors[0], strprintf("wallet.dat corrupt, salvage failed The file as it was before the salvage "
+                                           "is kept as wallet.1700000000-1.bak in %s.",
+                                           GetDataDir()));
             ShutdownEnv();
-            EXPECT_EQ(ReadFile(WalletPath()), bytes);
+            EXPECT_EQ(ReadFile(GetDataDir() / "wallet.1700000000-1.bak"), bytes);
+            // What the salvage read of the pages before the cut is in place;
+            // the next start loads it and says it is partial.
+            ASSERT_TRUE(Start()) << (errors.empty() ? "" : errors[0]);
+            ASSERT_GE(warnings.size(), 1u);
+            EXPECT_EQ(warnings.back().find("Warning: Wallet file wallet.dat was only partly salvaged; the damaged "
+                                           "original is kept as wallet.1700000000-1.bak in "),
+                      0u)
+                << warnings.back();
+            Restart();
         } else {
             ASSERT_TRUE(ok) << (errors.empty() ? "" : errors[0]);
             // The garbled page may also have held a record that no longer
@@ -418,7 +431,7 @@ TEST_F(WalletInit, DamagedWalletIsSalvagedOrLeftAsItWas)
                                        "address book entries might be missing or incorrect.");
             }
             EXPECT_EQ(warnings[0], strprintf("Warning: Wallet file corrupt, data salvaged! Original wallet.dat saved "
-                                             "as wallet.{timestamp}.bak in %s; if your balance or transactions are "
+                                             "as wallet.1700000000.bak in %s; if your balance or transactions are "
                                              "incorrect you should restore from a backup.",
                                              GetDataDir()));
             EXPECT_EQ(ReadFile(GetDataDir() / "wallet.1700000000.bak"), bytes); // the damaged original is kept
@@ -441,8 +454,9 @@ TEST_F(WalletInit, PartialSalvageIsToldAtTheNextStartOnce)
     ASSERT_TRUE(Start());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], strprintf("Warning: Wallet file wallet.dat was only partly salvaged; the damaged original "
-                                     "is kept as wallet.1700000000.bak in %s. If your balance or transactions are "
-                                     "incorrect you should restore from a backup.",
+                                     "is kept as wallet.1700000000.bak in %s. At least 0 keys and 0 transactions "
+                                     "of the wallet are missing. If your balance or transactions are incorrect you "
+                                     "should restore from a backup.",
                                      GetDataDir()));
     EXPECT_FALSE(fs::exists(GetDataDir() / PartialSalvageMarkerName("wallet.dat")));
     Restart();

@@ -263,14 +263,43 @@ TEST_F(WalletKeys, InvalidPoolRecordIsReportedAndNeverHandedOut)
     EXPECT_EQ(nIndex, 2);
     EXPECT_EQ(keypool.vchPubKey, second.vchPubKey);
 
-    // An unreadable record and a key the store lacks are refused as well.
+    // An unreadable record is refused as well.
     ASSERT_TRUE(CWalletDB("wallet.dat").ErasePool(3));
     EXPECT_EQ(ErrorOf([&] { wallet->ReserveKeyFromKeyPool(nIndex, keypool); }), "ReserveKeyFromKeyPool: read failed");
+    // A key the store lacks (what a salvage can leave) leaves the file too,
+    // and the next entry serves at once.
     CKey stranger;
     stranger.MakeNewKey(true);
     ASSERT_TRUE(CWalletDB("wallet.dat").WritePool(4, CKeyPool(stranger.GetPubKey())));
-    EXPECT_EQ(ErrorOf([&] { wallet->ReserveKeyFromKeyPool(nIndex, keypool); }),
-              "ReserveKeyFromKeyPool: unknown key in key pool");
+    log = CaptureLog([&] { wallet->ReserveKeyFromKeyPool(nIndex, keypool); });
+    EXPECT_NE(log.find("key pool entry 4 names a key the wallet does not hold; dropped"), std::string::npos) << log;
+    EXPECT_EQ(nIndex, 5);
+    EXPECT_TRUE(wallet->HaveKey(keypool.vchPubKey.GetID()));
+    CKeyPool gone;
+    EXPECT_FALSE(CWalletDB("wallet.dat").ReadPool(4, gone));
+}
+
+TEST_F(WalletKeys, PoolEntriesWithoutTheirKeyAreDroppedFromTheFile)
+{
+    SetArg("-keypool", "5");
+    ASSERT_TRUE(wallet->TopUpKeyPool());
+    CKey stranger;
+    stranger.MakeNewKey(true);
+    // Entry 2 unreadable, 4 an invalid key, 5 a key the store lacks.
+    {
+        CWalletDB db("wallet.dat");
+        ASSERT_TRUE(db.ErasePool(2));
+        ASSERT_TRUE(db.WritePool(4, CKeyPool()));
+        ASSERT_TRUE(db.WritePool(5, CKeyPool(stranger.GetPubKey())));
+    }
+    EXPECT_EQ(wallet->DropPoolEntriesWithoutKey(), 3u);
+    EXPECT_EQ(wallet->setKeyPool, (std::set<int64_t>{1, 3, 6}));
+    CKeyPool keypool;
+    for (int64_t n : {2, 4, 5}) EXPECT_FALSE(CWalletDB("wallet.dat").ReadPool(n, keypool)) << n;
+    EXPECT_EQ(wallet->DropPoolEntriesWithoutKey(), 0u);
+    std::set<CKeyID> ids;
+    wallet->GetAllReserveKeys(ids);
+    EXPECT_EQ(ids.size(), 3u);
 }
 
 TEST_F(WalletKeys, KeysAndFirstKeyTime)

@@ -55,7 +55,9 @@ protected:
         WalletDBTest::TearDown();
     }
     // What db5.3_dump -R salvages from bytes, of two records with one key
-    // the first in the dump (the salvage keeps the first it writes).
+    // the first in the dump (the salvage keeps the first it writes), and of
+    // the pieces the aggressive salvage reads at damaged offsets only those
+    // whose key starts with a record type.
     RecordSet Reference(const std::string& bytes)
     {
         const fs::path copy = DataDir() / "copy.dat", dump = DataDir() / "dump.txt";
@@ -69,7 +71,7 @@ protected:
         std::set<std::string> keys;
         for (const auto& r : ref) {
             std::string key(r.first.begin(), r.first.end());
-            if (!keys.insert(key).second) continue;
+            if (!HasRecordType(key) || !keys.insert(key).second) continue;
             out.emplace(key, std::string(r.second.begin(), r.second.end()));
         }
         return out;
@@ -91,11 +93,11 @@ protected:
         fs::remove(DataDir() / backup);
         ASSERT_TRUE(bitdb.Open(DataDir()));
         CWalletDB::Recover(bitdb, "wallet.dat");
+        EXPECT_EQ(ReadFile(DataDir() / backup), damaged); // kept whatever happens
         if (want.empty()) {
-            // Nothing to salvage: the damaged file is back under its name.
+            // Nothing to salvage: the damaged file stays under its name.
             EXPECT_EQ(ReadFile(DataDir() / "wallet.dat"), damaged);
         } else {
-            EXPECT_EQ(ReadFile(DataDir() / backup), damaged);
             const RecordSet got = Salvaged();
             std::vector<std::pair<std::string, std::string>> onlyGot, onlyWant;
             std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(onlyGot));

@@ -2,9 +2,10 @@
 // Distributed under the MIT software license.
 
 // Salvage of wallet files: a damaged leaf page (records checked against
-// db5.3_dump -R, the same aggressive salvage, of the same bytes), the back-up of the original bytes,
-// keys-only mode with and without encryption, and files with nothing to
-// salvage, which stay where they were.
+// db5.3_dump -R, the same aggressive salvage, of the same bytes), the kept
+// copy of the original bytes, keys-only mode with and without encryption,
+// and files with nothing to salvage, which stay where they were beside
+// their kept copy.
 
 #include <test/helpers/ecc.h>
 #include <test/helpers/logcapture.h>
@@ -93,13 +94,15 @@ TEST_F(WalletSalvage, DamagedLeafMatchesDbDumpAndKeepsOriginal)
 
     ASSERT_TRUE(bitdb.Open(DataDir()));
     std::string log = CaptureLog([] { CWalletDB::Recover(bitdb, "wallet.dat"); });
-    EXPECT_NE(log.find("Renamed wallet.dat to " + Backup() + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Kept a copy of wallet.dat as " + Backup() + "\n"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(DataDir() / Backup()), bytes); // the original survives
+    EXPECT_EQ(FileMode(DataDir() / Backup()), 0600u);
     EXPECT_FALSE(fs::exists(DataDir() / "wallet.dat.salvage"));
 
     std::set<std::pair<std::string, std::string>> want;
     for (const auto& r : ref) {
-        want.emplace(std::string(r.first.begin(), r.first.end()), std::string(r.second.begin(), r.second.end()));
+        const std::string key(r.first.begin(), r.first.end());
+        if (HasRecordType(key)) want.emplace(key, std::string(r.second.begin(), r.second.end()));
     }
     const auto got = RecordSet("wallet.dat");
     std::vector<std::pair<std::string, std::string>> onlyGot, onlyWant;
@@ -161,18 +164,21 @@ TEST_F(WalletSalvage, NonDatabaseFileLeftInPlace)
         {"not a database", std::string(8192, 'z')},
     };
     ASSERT_TRUE(bitdb.Open(DataDir()));
+    // Each time the file stays as it was, and so does the copy kept of it.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(DataDir() / "wallet.dat", c.bytes);
         std::string log = CaptureLog([] { EXPECT_FALSE(CWalletDB::Recover(bitdb, "wallet.dat")); });
-        // Berkeley DB cannot even rename such a file: it stays untouched.
-        EXPECT_NE(log.find("Failed to rename wallet.dat to " + Backup() + "\n"), std::string::npos) << log;
+        const std::string copy = CWalletDB::LastRecoveryCopy();
+        EXPECT_NE(log.find("Kept a copy of wallet.dat as " + copy + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Salvage(aggressive) found no records in " + copy + ".\n"), std::string::npos) << log;
         ASSERT_TRUE(fs::exists(DataDir() / "wallet.dat"));
         EXPECT_EQ(ReadFile(DataDir() / "wallet.dat"), c.bytes);
+        EXPECT_EQ(ReadFile(DataDir() / copy), c.bytes);
     }
 
-    // A database without records: nothing to salvage, and the file goes
-    // back under its name instead of leaving start-up to make a fresh one.
+    // A database without records: nothing to salvage, and the file stays
+    // under its name instead of leaving start-up to make a fresh one.
     fs::remove(DataDir() / "wallet.dat");
     {
         Db db(bitdb.Env(), 0);
@@ -181,9 +187,12 @@ TEST_F(WalletSalvage, NonDatabaseFileLeftInPlace)
     }
     const std::string empty = ReadFile(DataDir() / "wallet.dat");
     std::string log = CaptureLog([] { EXPECT_FALSE(CWalletDB::Recover(bitdb, "wallet.dat")); });
-    EXPECT_NE(log.find("Salvage(aggressive) found no records in " + Backup() + ".\n"), std::string::npos) << log;
+    const std::string copy = CWalletDB::LastRecoveryCopy();
+    EXPECT_NE(log.find("Salvage(aggressive) found no records in " + copy + ".\n"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(DataDir() / "wallet.dat"), empty);
-    EXPECT_FALSE(fs::exists(DataDir() / Backup()));
+    EXPECT_EQ(ReadFile(DataDir() / copy), empty);
+    // Three copies within one second, none over another.
+    EXPECT_EQ(copy, strprintf("wallet.%d-2.bak", nTime));
 
     EXPECT_FALSE(IsKeyType("keymeta"));
     EXPECT_FALSE(IsKeyType("pool"));

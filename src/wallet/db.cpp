@@ -246,6 +246,96 @@ bool CDBEnv::RemoveDb(const std::string& strFile)
     return rc == 0;
 }
 
+void CopyFileDurably(const fs::path& src, const fs::path& dest)
+{
+    const fs::path pathTmp = dest.string() + ".tmp";
+    boost::system::error_code ec;
+    auto fail = [&](const char* what) {
+        const boost::system::error_code err(errno, boost::system::generic_category());
+        fs::remove(pathTmp, ec);
+        throw fs::filesystem_error(what, src, dest, err);
+    };
+    try {
+        if (fs::exists(pathTmp, ec)) fs::remove(pathTmp);
+        fs::copy_file(src, pathTmp);
+    } catch (const fs::filesystem_error&) {
+        fs::remove(pathTmp, ec);
+        throw;
+    }
+    // The copy holds private keys: owner only.
+    if (!FileSetOwnerOnly(pathTmp.string().c_str())) fail("cannot make the copy owner-only");
+    if (!FileCommitPath(pathTmp)) fail("cannot flush the copy to the disk");
+    if (!RenameOver(pathTmp, dest)) fail("cannot rename the copy into place");
+    if (!DirectoryCommit(fs::absolute(dest).parent_path())) fail("cannot flush the directory to the disk");
+}
+
+int CDBEnv::OutsideEnv(const std::function<int(DbEnv&)>& f)
+{
+    DbEnv env(DB_CXX_NO_EXCEPTIONS);
+    env.set_cachesize(0, 4 << 20, 1);
+    if (pErrFile) env.set_errfile(pErrFile);
+    int ret = env.open(strEnvHome.c_str(), DB_CREATE | DB_INIT_MPOOL | DB_PRIVATE, 0600);
+    if (ret == 0) ret = f(env);
+    const int retClose = env.close(0);
+    return ret != 0 ? ret : retClose;
+}
+
+int CDBEnv::VerifyOutsideEnv(const std::string& strFile, std::ostream* out, u_int32_t flags)
+{
+    return OutsideEnv([&](DbEnv& env) {
+        Db db(&env, 0);
+        return db.verify(strFile.c_str(), nullptr, out, flags);
+    });
+}
+
+std::string RecoveryCopyName(const std::string& strFile, const char* pszKind)
+{
+    return strprintf("%s.%d.%s", strFile, GetTime(), pszKind);
+}
+
+// "<file>.<digits>.torn" or "<file>.<digits>.unlogged": the names only
+// RecoveryCopyName makes.
+static bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile)
+{
+    if (strName.compare(0, strFile.size() + 1, strFile + ".") != 0) return false;
+    size_t pos = strFile.size() + 1;
+    const size_t nDigits = strName.find_first_not_of("0123456789", pos);
+    if (nDigits == std::string::npos || nDigits == pos) return false;
+    const std::string strKind = strName.substr(nDigits);
+    return strKind == ".torn" || strKind == ".unlogged";
+}
+
+bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
+{
+    LOCK(cs_env);
+    const fs::path home(strEnvHome);
+    std::vector<fs::path> vCopies;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsRecoveryCopyName(it->path().filename().string(), strFile)) vCopies.push_back(it->path());
+    }
+    if (vCopies.empty()) return true;
+    if (mapFileUseCount.count(strFile) && mapFileUseCount[strFile] != 0) return false;
+    // The file must hold, on the disk, everything the copies were kept for.
+    CloseDb(strFile);
+    CheckpointLSN(strFile);
+    mapFileUseCount.erase(strFile);
+    if (!FileCommitPath(home / strFile)) return false;
+    bool fAllGone = true;
+    for (const fs::path& pathCopy : vCopies) {
+        fs::remove(pathCopy, ec);
+        if (ec) {
+            LogPrintf("CDBEnv: cannot remove %s: %s\n", pathCopy.string(), ec.message());
+            fAllGone = false;
+        } else {
+            LogPrintf("CDBEnv: %s has loaded; removed %s, its copy from before its recovery\n", strFile,
+                      pathCopy.filename().string());
+        }
+    }
+    DirectoryCommit(home);
+    return fAllGone;
+}
+
 CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_type recoverFunc)
 {
     LOCK(cs_env);
@@ -253,9 +343,36 @@ CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_ty
     // A check at start-up comes before any open: the file must be whole first.
     FinishInterruptedRewrite(strFile);
 
-    Db db(pDbEnv.get(), 0);
-    const int result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
+    int result;
+    {
+        Db db(pDbEnv.get(), 0);
+        result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
+    }
     if (result == 0) return DBVERIFY_OK;
+    // Within the environment a file whose pages carry log sequence numbers
+    // beyond the end of its log fails, although nothing in it is damaged:
+    // its log files were removed, cut short or come from another run. Read
+    // as Berkeley DB's own tools read it, it verifies; with its numbers
+    // reset it no longer depends on any log.
+    if (!fMockEnv && VerifyOutsideEnv(strFile, nullptr, 0) == 0) {
+        const fs::path pathFile = fs::path(strEnvHome) / strFile;
+        const fs::path pathCopy = fs::path(strEnvHome) / RecoveryCopyName(strFile, "unlogged");
+        try {
+            CopyFileDurably(pathFile, pathCopy);
+        } catch (const fs::filesystem_error& e) {
+            LogPrintf("CDBEnv::Verify: cannot keep a copy of %s (%s); it is left as it is\n", strFile, e.what());
+            return DBVERIFY_RECOVER_FAILED;
+        }
+        // The environment itself refuses to open the file for it.
+        const int ret = OutsideEnv([&](DbEnv& env) { return env.lsn_reset(strFile.c_str(), 0); });
+        LogPrintf("CDBEnv::Verify: %s is whole, but newer than the environment's log (its log files are gone, cut "
+                  "short or from another run); %s its log sequence numbers. The file as it was is kept as %s\n",
+                  strFile, ret == 0 ? "reset" : "could not reset", pathCopy.filename().string());
+        if (ret == 0) {
+            Db db(pDbEnv.get(), 0);
+            if (db.verify(strFile.c_str(), nullptr, nullptr, 0) == 0) return DBVERIFY_OK;
+        }
+    }
     if (recoverFunc == nullptr) return DBVERIFY_RECOVER_FAILED;
 
     const bool fRecovered = (*recoverFunc)(*this, strFile);
@@ -310,8 +427,13 @@ bool CDBEnv::Salvage(const std::string& strFile, bool fAggressive, std::vector<S
     if (fAggressive) flags |= DB_AGGRESSIVE;
 
     std::stringstream strDump;
-    Db db(pDbEnv.get(), 0);
-    const int result = db.verify(strFile.c_str(), nullptr, &strDump, flags);
+    int result;
+    if (fMockEnv) {
+        Db db(pDbEnv.get(), 0);
+        result = db.verify(strFile.c_str(), nullptr, &strDump, flags);
+    } else {
+        result = VerifyOutsideEnv(strFile, &strDump, flags);
+    }
     if (result == DB_VERIFY_BAD) {
         LogPrintf("CDBEnv::Salvage: Database salvage found errors, all data may not be recoverable.\n");
         if (!fAggressive) {

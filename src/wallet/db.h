@@ -27,6 +27,8 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +66,12 @@ private:
     std::unique_ptr<DbEnv> pDbEnv;
 
     void EnvShutdown();
+    // Db::verify of a file of the home directory in an environment of its
+    // own with a cache and nothing else, as Berkeley DB's tools read it.
+    int VerifyOutsideEnv(const std::string& strFile, std::ostream* out, u_int32_t flags);
+    // f run on such an environment of the home directory; its result, or
+    // the environment's failure.
+    int OutsideEnv(const std::function<int(DbEnv&)>& f);
 
 public:
     // File name -> number of live CDB handles on it. No entry: the file is
@@ -102,16 +110,22 @@ public:
         DBVERIFY_RECOVER_FAILED = 2
     };
     typedef bool (*recoverFunc_type)(CDBEnv& dbenv, const std::string& strFile);
-    // Verifies a file that is not attached (asserted). With a damaged file,
-    // runs the recovery function (holding cs_env) when one is given.
+    // Verifies a file that is not attached (asserted). A file that fails
+    // only because its pages are newer than the environment's log (its log
+    // files were removed, cut short or replaced) but verifies as Berkeley
+    // DB's own tools read it, outside any environment, is kept as a copy
+    // (RecoveryCopyName "unlogged") and has its log sequence numbers reset: it then
+    // verifies, with every record. With a file damaged otherwise, runs the
+    // recovery function (holding cs_env) when one is given.
     DbVerifyResult Verify(const std::string& strFile, recoverFunc_type recoverFunc);
 
     // One record exactly as stored: key bytes, value bytes.
     typedef std::pair<std::vector<unsigned char>, std::vector<unsigned char> > SalvagedRecord;
     // Appends every key/value pair Berkeley DB's salvage finds in a file that
-    // is not attached (asserted). True only when the file verified cleanly;
-    // an aggressive salvage of a damaged file appends what it can and still
-    // returns false.
+    // is not attached (asserted), read as its own tools read it: outside the
+    // environment, so that the state of the environment's log does not
+    // count. True only when the file verified cleanly; an aggressive salvage
+    // of a damaged file appends what it can and still returns false.
     bool Salvage(const std::string& strFile, bool fAggressive, std::vector<SalvagedRecord>& vResult);
     // Parses the salvage dump text (exposed for the fuzz harness and tests):
     // appends the pairs, returns false when the text ended before DATA=END.
@@ -149,6 +163,15 @@ public:
     // salvaged. Caller holds cs_env.
     void FinishInterruptedRewrite(const std::string& strFile);
 
+    // Once strFile has loaded: detaches it, makes it self-contained on the
+    // disk and deletes the copies that recoveries which did their part kept
+    // of it before they changed it (the names RecoveryCopyName makes: the
+    // cut-off tail, the log sequence number reset), also those of an
+    // earlier start that failed later. Copies kept because a recovery
+    // failed have other names and are never removed. True when no such copy
+    // is left; false without a change while the file is in use.
+    bool RemoveRecoveryCopies(const std::string& strFile);
+
     // Removes every log file: detaches all files, closes the environment,
     // deletes its log folder and opens it again on the same directory. Waits
     // up to 30 seconds for the files' handles to close; false when one stayed
@@ -184,6 +207,17 @@ extern CDBEnv bitdb;
 // directory. The file as it was is first kept beside it as
 // "<name>.<time>.torn". True when it was shortened.
 bool TrimUnwrittenTail(const boost::filesystem::path& pathFile);
+
+// Copies the file src byte for byte to dest, owner-only, and makes the copy
+// and its name durable: written beside dest, synced, renamed over it and its
+// folder synced, so that a loss of power leaves the old dest or the whole
+// copy. Throws boost::filesystem::filesystem_error (with nothing left at
+// dest's temporary name) when a step fails.
+void CopyFileDurably(const boost::filesystem::path& src, const boost::filesystem::path& dest);
+
+// "<file>.<time>.<kind>": the name of a copy that a recovery of the kind
+// ("torn", "unlogged") keeps of the file before it changes it.
+std::string RecoveryCopyName(const std::string& strFile, const char* pszKind);
 
 // Name of the copy a rewrite builds, and of the old file while the copy is
 // being moved into its place.

@@ -107,27 +107,24 @@ bool TrimUnwrittenTail(const fs::path& pathFile)
 
     // The file as it was stays beside it, whole and on the disk, before
     // anything of it is cut.
-    const std::string strKept = strprintf("%s.%d.torn", pathFile.filename().string(), GetTime());
+    // Needed only until the file has loaded with what the log restores.
+    const std::string strKept = RecoveryCopyName(pathFile.filename().string(), "torn");
     const fs::path pathKept = pathFile.parent_path() / strKept;
     try {
-        fs::copy_file(pathFile, pathKept, fs::copy_options::overwrite_existing);
+        CopyFileDurably(pathFile, pathKept);
     } catch (const fs::filesystem_error& e) {
         LogPrintf("%s: cannot keep a copy of %s (%s); left as it is\n", "TrimUnwrittenTail", pathFile.string(), e.what());
         return false;
     }
-    FileSetOwnerOnly(pathKept.string().c_str());
-    if (!FileCommitPath(pathKept) || !DirectoryCommit(pathFile.parent_path())) {
-        LogPrintf("%s: the copy %s is not on the disk; %s left as it is\n", "TrimUnwrittenTail", pathKept.string(),
-                  pathFile.string());
-        return false;
-    }
     fs::resize_file(pathFile, nNewSize, ec);
     if (ec || !FileCommitPath(pathFile)) {
-        LogPrintf("%s: cannot shorten %s: %s\n", "TrimUnwrittenTail", pathFile.string(), ec.message());
+        // The copy stays: the file may be cut already.
+        LogPrintf("%s: cannot shorten %s: %s; the file as it was is kept as %s\n", "TrimUnwrittenTail",
+                  pathFile.string(), ec.message(), strKept);
         return false;
     }
     LogPrintf("%s: cut %u unwritten bytes from the end of %s (a loss of power left them; the log restores them); "
-              "the file as it was is kept as %s\n",
+              "the file as it was is kept as %s until it has loaded\n",
               "TrimUnwrittenTail", nSize - nNewSize, pathFile.filename().string(), strKept);
     return true;
 }

@@ -213,6 +213,10 @@ public:
     void operator()(const CNoDestination&) {}
 };
 
+// The warning that names the files of GetCopiesWithPlainKeys, translated;
+// "" for none.
+std::string CopiesWithPlainKeysText(const std::vector<std::string>& vCopies);
+
 class CWallet : public CCryptoKeyStore, public CValidationInterface
 {
 public:
@@ -231,6 +235,7 @@ public:
     typedef std::multimap<COutPoint, uint256> TxSpends;
     TxSpends mapOutpointSpends; // guarded by cs_wallet
 
+    std::vector<std::string> vCopiesWithPlainKeys; // guarded by cs_wallet
     CHDChain hdChainState; // guarded by cs_wallet
 
     // False for a scratch wallet: record writes then only change memory.
@@ -385,6 +390,11 @@ public:
     // then, but old plain keys may remain in the file's free space). A
     // failure midway (keys or commit) ends the program, as the store in
     // memory is half converted while the file is still plain.
+    // The files of the data directory that the last encryption found still
+    // holding keys of the wallet unencrypted (the file itself or copies a
+    // recovery kept), by
+    // name relative to the data directory; empty when none.
+    std::vector<std::string> GetCopiesWithPlainKeys() const;
     bool EncryptWallet(const SecureString& strWalletPassphrase);
     // Re-encrypts the master key under the new passphrase; the lock state
     // stays as it was, or locked after a wrong old passphrase. False when
@@ -511,6 +521,10 @@ public:
     // Takes the smallest index out of the pool; nIndex -1 when the pool is
     // empty. Throws on a record that cannot be read, holds an invalid key or
     // a key the store lacks (the index stays out of the pool).
+    // Erases, from the file and from setKeyPool, every pool entry whose
+    // record does not read or whose key the wallet does not hold (what a
+    // partial salvage leaves); the number erased. Throws when an erase fails.
+    unsigned int DropPoolEntriesWithoutKey();
     void ReserveKeyFromKeyPool(int64_t& nIndex, CKeyPool& keypool);
     // Erases the reserved entry's record; takes no lock.
     void KeepKey(int64_t nIndex);

@@ -7,6 +7,7 @@
 
 #include <wallet/wallet.h>
 
+#include <util/config.h>
 #include <util/files.h>
 #include <util/logging.h>
 #include <util/random.h>
@@ -15,9 +16,15 @@
 #include <wallet/db.h>
 #include <wallet/walletdb.h>
 
-#include <boost/filesystem/path.hpp>
+#include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+namespace fs = boost::filesystem;
 
 static const unsigned int MIN_DERIVE_ITERATIONS = 25000;
 
@@ -146,9 +153,113 @@ static void EncryptionFailedMidway(const char* what)
     std::abort();
 }
 
+namespace {
+
+const size_t SECRET_SIZE = 32;
+
+// The 32-byte secrets of the wallet's plain keys, sorted.
+std::vector<CKeyingMaterial> PlainSecrets(const CWallet& wallet)
+{
+    std::vector<CKeyingMaterial> secrets;
+    std::set<CKeyID> ids;
+    wallet.GetKeys(ids);
+    for (const CKeyID& id : ids) {
+        CKey key;
+        if (wallet.GetKey(id, key) && key.size() == SECRET_SIZE) secrets.emplace_back(key.begin(), key.end());
+    }
+    std::sort(secrets.begin(), secrets.end());
+    return secrets;
+}
+
+// True when the file's bytes hold one of the sorted secrets anywhere. Read
+// in pieces into locked memory (which allows no large buffer), each piece
+// after the last SECRET_SIZE - 1 bytes of the one before.
+bool FileHoldsSecret(const fs::path& path, const std::vector<CKeyingMaterial>& secrets, const std::vector<bool>& vFirst)
+{
+    static const size_t PIECE = 64 * 1024;
+    std::ifstream in(path.string(), std::ios::binary);
+    if (!in) return false;
+    CKeyingMaterial buf(SECRET_SIZE - 1 + PIECE);
+    size_t nHeld = 0;
+    while (in) {
+        in.read(reinterpret_cast<char*>(buf.data()) + nHeld, PIECE);
+        nHeld += static_cast<size_t>(in.gcount());
+        for (size_t i = 0; i + SECRET_SIZE <= nHeld; i++) {
+            if (!vFirst[buf[i] << 8 | buf[i + 1]]) continue;
+            const auto it = std::lower_bound(secrets.begin(), secrets.end(), &buf[i],
+                                             [](const CKeyingMaterial& a, const unsigned char* b) {
+                                                 return std::memcmp(a.data(), b, SECRET_SIZE) < 0;
+                                             });
+            if (it != secrets.end() && std::memcmp(it->data(), &buf[i], SECRET_SIZE) == 0) return true;
+        }
+        if (nHeld < SECRET_SIZE) continue;
+        std::memmove(buf.data(), buf.data() + nHeld - (SECRET_SIZE - 1), SECRET_SIZE - 1);
+        nHeld = SECRET_SIZE - 1;
+    }
+    return false;
+}
+
+// The files of the data directory that hold one of the secrets: the wallet
+// file, the copies kept by a recovery (their names start with "wallet." or
+// the wallet file's name) and the log files kept in a moved
+// "database.<time>.bak" folder. Names relative to the data directory.
+std::vector<std::string> CopiesHoldingSecrets(const fs::path& dir, const std::string& strWalletFile,
+                                              const std::vector<CKeyingMaterial>& secrets)
+{
+    std::vector<std::string> vFound;
+    if (secrets.empty()) return vFound;
+    std::vector<bool> vFirst(1 << 16, false);
+    for (const CKeyingMaterial& secret : secrets) vFirst[secret[0] << 8 | secret[1]] = true;
+    auto starts = [](const std::string& name, const std::string& prefix) { return name.compare(0, prefix.size(), prefix) == 0; };
+    auto ends = [](const std::string& name, const std::string& suffix) {
+        return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // The wallet file itself too: a record of its own that the wallet
+        // does not know (a piece a salvage read) would keep a key.
+        if (fs::is_regular_file(it->path(), ec) &&
+            (name == strWalletFile || starts(name, "wallet.") || starts(name, strWalletFile + "."))) {
+            if (FileHoldsSecret(it->path(), secrets, vFirst)) vFound.push_back(name);
+        } else if (fs::is_directory(it->path(), ec) && starts(name, "database.") && ends(name, ".bak")) {
+            for (fs::directory_iterator jt(it->path(), ec), jend; !ec && jt != jend; jt.increment(ec)) {
+                if (fs::is_regular_file(jt->path(), ec) && FileHoldsSecret(jt->path(), secrets, vFirst)) {
+                    vFound.push_back(name + "/" + jt->path().filename().string());
+                }
+            }
+            ec.clear();
+        }
+    }
+    std::sort(vFound.begin(), vFound.end());
+    return vFound;
+}
+
+} // namespace
+
+std::string CopiesWithPlainKeysText(const std::vector<std::string>& vCopies)
+{
+    if (vCopies.empty()) return std::string();
+    std::string strList;
+    for (const std::string& strCopy : vCopies) strList += (strList.empty() ? "" : ", ") + strCopy;
+    return strprintf(_("Warning: these files in the data directory %s still hold keys of the wallet unencrypted: %s. "
+                       "Copies kept by a recovery of the wallet file are left as they were; delete them once you no "
+                       "longer need them."),
+                     GetDataDir().string(), strList);
+}
+
+std::vector<std::string> CWallet::GetCopiesWithPlainKeys() const
+{
+    LOCK(cs_wallet);
+    return vCopiesWithPlainKeys;
+}
+
 bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
 {
     if (IsEncrypted()) return false;
+    // What the encryption cannot reach: the copies a failed recovery kept
+    // beside the file. They are named, never removed.
+    const std::vector<CKeyingMaterial> vSecrets = fHasFile ? PlainSecrets(*this) : std::vector<CKeyingMaterial>();
 
     CKeyingMaterial vMasterKey;
     vMasterKey.resize(WALLET_CRYPTO_KEY_SIZE);
@@ -261,6 +372,15 @@ bool CWallet::EncryptWallet(const SecureString& strWalletPassphrase)
                           strWalletFileName);
             }
         }
+    }
+    if (fHasFile) {
+        const std::vector<std::string> vCopies = CopiesHoldingSecrets(GetDataDir(), strWalletFileName, vSecrets);
+        for (const std::string& strCopy : vCopies) {
+            LogPrintf("EncryptWallet: %s in %s still holds keys of this wallet unencrypted\n",
+                      strCopy, GetDataDir().string());
+        }
+        LOCK(cs_wallet);
+        vCopiesWithPlainKeys = vCopies;
     }
     NotifyStatusChanged(this);
     return !fRewriteFailed;

@@ -25,28 +25,68 @@
 #include <boost/filesystem.hpp>
 #include <boost/thread.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <list>
 
 namespace fs = boost::filesystem;
 
 // A salvage that could not bring back every record leaves a marker naming
-// the damaged original; the next start shows it once, so that a wallet that
-// verifies cleanly but lacks records does not go unnoticed.
-static void WarnOfPartialSalvage(const std::string& strWalletFile)
+// the damaged original; the next start that loads the wallet shows it once
+// with what is missing, so that a wallet that verifies cleanly but lacks
+// records does not go unnoticed.
+static bool ReadPartialSalvageMarker(const std::string& strWalletFile, std::string& strBackup)
 {
     const fs::path marker = GetDataDir() / PartialSalvageMarkerName(strWalletFile);
     boost::system::error_code ec;
-    if (!fs::exists(marker, ec)) return;
-    std::string strBackup;
-    {
-        std::ifstream in(marker.string());
-        std::getline(in, strBackup);
+    if (!fs::exists(marker, ec)) return false;
+    std::ifstream in(marker.string());
+    std::getline(in, strBackup);
+    return true;
+}
+
+// Lower bounds of the keys a partial salvage lost: those that key metadata
+// or the key pool still name, or, when more, the HD keys below the chain's
+// next index that are gone.
+static unsigned int CountLostKeys(const CWallet& wallet)
+{
+    LOCK(wallet.cs_wallet);
+    unsigned int nNamedMissing = 0, nHDHeld = 0;
+    const CHDChain& chain = wallet.hdChainState;
+    for (const auto& entry : wallet.mapKeyMeta) {
+        const CKeyID* id = boost::get<CKeyID>(&entry.first);
+        if (!id) continue;
+        if (!wallet.HaveKey(*id)) {
+            nNamedMissing++;
+        } else if (!chain.idMasterKey.IsNull() && entry.second.idHDMaster == chain.idMasterKey &&
+                   entry.second.strHDPath != "m") {
+            nHDHeld++;
+        }
     }
-    InitWarning(strprintf(_("Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s "
-                            "in %s. If your balance or transactions are incorrect you should restore from a "
-                            "backup."),
-                          strWalletFile, strBackup, GetDataDir()));
-    fs::remove(marker, ec);
+    const unsigned int nHDMissing = chain.nNextChildIndex > nHDHeld ? chain.nNextChildIndex - nHDHeld : 0;
+    return std::max(nNamedMissing, nHDMissing);
+}
+
+// The order positions given out that no transaction or accounting entry of
+// the wallet holds: what a partial salvage lost of them.
+static int64_t CountMissingOrderPositions(CWallet& wallet)
+{
+    std::list<CAccountingEntry> entries;
+    try {
+        CWalletDB(wallet.strWalletFileName).ListAccountCreditDebit("*", entries);
+    } catch (const std::runtime_error&) {
+    }
+    LOCK(wallet.cs_wallet);
+    const int64_t nHeld = static_cast<int64_t>(wallet.mapWallet.size() + entries.size());
+    return std::max<int64_t>(0, wallet.nNextOrderPos - nHeld);
+}
+
+// What a failed salvage leaves for the user, for its error message.
+static std::string KeptCopyNote()
+{
+    const std::string strCopy = CWalletDB::LastRecoveryCopy();
+    if (strCopy.empty()) return " " + _("No copy of it could be kept, so it was left as it is.");
+    return " " + strprintf(_("The file as it was before the salvage is kept as %s in %s."), strCopy, GetDataDir());
 }
 
 bool CWallet::Verify()
@@ -86,10 +126,10 @@ bool CWallet::Verify()
         }
     }
 
-    WarnOfPartialSalvage(walletFile);
-
     if (GetBoolArg("-salvagewallet", false)) {
-        if (!CWalletDB::Recover(bitdb, walletFile, true)) return false;
+        if (!CWalletDB::Recover(bitdb, walletFile, true)) {
+            return InitError(strprintf(_("%s corrupt, salvage failed"), walletFile) + KeptCopyNote());
+        }
     }
 
     {
@@ -103,10 +143,10 @@ bool CWallet::Verify()
         if (r == CDBEnv::DBVERIFY_RECOVERED) {
             InitWarning(strprintf(_("Warning: Wallet file corrupt, data salvaged! Original %s saved as %s in %s; if "
                                     "your balance or transactions are incorrect you should restore from a backup."),
-                                  walletFile, "wallet.{timestamp}.bak", GetDataDir()));
+                                  walletFile, CWalletDB::LastRecoveryCopy(), GetDataDir()));
         }
         if (r == CDBEnv::DBVERIFY_RECOVER_FAILED) {
-            return InitError(strprintf(_("%s corrupt, salvage failed"), walletFile));
+            return InitError(strprintf(_("%s corrupt, salvage failed"), walletFile) + KeptCopyNote());
         }
     }
     return true;
@@ -119,9 +159,13 @@ bool CWallet::InitLoadWallet()
         LogPrintf("Wallet disabled!\n");
         return true;
     }
-    CWallet* const pwallet = CreateWalletFromFile(GetArg("-wallet", DEFAULT_WALLET_DAT));
+    const std::string walletFile = GetArg("-wallet", DEFAULT_WALLET_DAT);
+    CWallet* const pwallet = CreateWalletFromFile(walletFile);
     if (!pwallet) return false;
     pwalletMain = pwallet;
+    // The copies kept while the file was recovered have served once it has
+    // loaded and is on the disk on its own.
+    if (!bitdb.IsMockEnv()) bitdb.RemoveRecoveryCopies(walletFile);
     return true;
 }
 
@@ -157,6 +201,28 @@ WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
         // operation that needs a key tops it up.
         RewriteWithoutKeyPool();
     }
+    if (nLoadWalletRet != WALLETDB_LOAD_OK && nLoadWalletRet != WALLETDB_NONCRITICAL_ERROR) return nLoadWalletRet;
+    // A salvage can keep the HD chain and lose its master key, from which
+    // no key can be derived any more: a new seed serves from here on.
+    bool fNewSeed = false;
+    if (IsHDEnabled() && !IsWalletLocked()) {
+        CKeyID idMaster;
+        {
+            LOCK(cs_wallet);
+            idMaster = hdChainState.idMasterKey;
+        }
+        if (!HaveKey(idMaster)) {
+            LogPrintf("LoadWallet: the HD master key %s is not in %s; a new one is made\n", idMaster.ToString(),
+                      strWalletFileName);
+            SetHDMasterKey(GenerateNewHDMasterKey());
+            fNewSeed = true;
+            InitWarning(strprintf(_("Warning: the HD seed of %s was lost with a damaged part of the file; a new one "
+                                    "was made for the keys from now on. Make a new backup of the wallet."),
+                                  strWalletFileName));
+        }
+    }
+    // Only a pool of keys the wallet holds: what a salvage left of it.
+    if ((DropPoolEntriesWithoutKey() > 0 || fNewSeed) && !IsWalletLocked()) TopUpKeyPool();
     if (nLoadWalletRet != WALLETDB_LOAD_OK) return nLoadWalletRet;
     fFirstRunRet = !pubkeyDefault.IsValid();
     uiInterface.WalletLoaded(this);
@@ -220,6 +286,20 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
         }
     }
 
+    // What a partial salvage lost, counted before the rescan finds some of
+    // the transactions again.
+    std::string strSalvageBackup;
+    const bool fPartlySalvaged = ReadPartialSalvageMarker(walletFile, strSalvageBackup);
+    unsigned int nLostKeys = 0;
+    int64_t nLostTx = 0;
+    size_t nTxBeforeRescan = 0;
+    if (fPartlySalvaged) {
+        nLostKeys = CountLostKeys(*walletInstance);
+        nLostTx = CountMissingOrderPositions(*walletInstance);
+        LOCK(walletInstance->cs_wallet);
+        nTxBeforeRescan = walletInstance->mapWallet.size();
+    }
+
     if (GetBoolArg("-upgradewallet", fFirstRun)) {
         int nMaxVersion = static_cast<int>(GetArg("-upgradewallet", (int64_t)0));
         if (nMaxVersion == 0) {
@@ -253,7 +333,9 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
                 return LoadFailed(walletInstance, _("Cannot write default address") + "\n");
             }
         }
-        walletInstance->SetBestChain(chainActive.GetLocator());
+        // A salvage can lose the default key of a wallet that is not new:
+        // its transactions are looked for in the chain all the same.
+        if (!fPartlySalvaged) walletInstance->SetBestChain(chainActive.GetLocator());
     } else if (IsArgSet("-usehd")) {
         const bool useHD = GetBoolArg("-usehd", DEFAULT_USE_HD_WALLET);
         if (walletInstance->IsHDEnabled() && !useHD) {
@@ -325,6 +407,23 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
 
     walletInstance->fBroadcastEnabled = GetBoolArg("-walletbroadcast", DEFAULT_WALLETBROADCAST);
 
+    if (fPartlySalvaged) {
+        {
+            LOCK(walletInstance->cs_wallet);
+            const int64_t nFound = static_cast<int64_t>(walletInstance->mapWallet.size() - nTxBeforeRescan);
+            nLostTx = std::max<int64_t>(0, nLostTx - nFound);
+        }
+        LogPrintf("%s was partly salvaged: at least %u keys and %d transactions are missing; the damaged original "
+                  "is kept as %s\n",
+                  walletFile, nLostKeys, nLostTx, strSalvageBackup);
+        InitWarning(strprintf(_("Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s "
+                                "in %s. At least %u keys and %d transactions of the wallet are missing. If your "
+                                "balance or transactions are incorrect you should restore from a backup."),
+                              walletFile, strSalvageBackup, GetDataDir(), nLostKeys, nLostTx));
+        boost::system::error_code ec;
+        fs::remove(GetDataDir() / PartialSalvageMarkerName(walletFile), ec);
+    }
+
     {
         LOCK(walletInstance->cs_wallet);
         LogPrintf("setKeyPool.size() = %u\n", walletInstance->setKeyPool.size());
@@ -376,27 +475,11 @@ bool CWallet::BackupWallet(const std::string& strDest)
                 // over it once it is on the disk, so that a loss of power
                 // leaves the old backup or the new one, never a torn one,
                 // and a backup reported as made is there after it.
-                const fs::path pathTmp = pathDest.string() + ".tmp";
                 try {
-                    // The copy holds private keys: owner only.
-                    if (fs::exists(pathTmp, ec)) fs::remove(pathTmp);
-                    fs::copy_file(pathSrc, pathTmp);
-                    if (!FileSetOwnerOnly(pathTmp.string().c_str()))
-                        throw fs::filesystem_error("cannot make the copy owner-only", pathTmp,
-                                                   boost::system::error_code(errno, boost::system::generic_category()));
-                    if (!FileCommitPath(pathTmp))
-                        throw fs::filesystem_error("cannot flush the copy to the disk", pathTmp,
-                                                   boost::system::error_code(errno, boost::system::generic_category()));
-                    if (!RenameOver(pathTmp, pathDest))
-                        throw fs::filesystem_error("cannot rename the copy into place", pathTmp, pathDest,
-                                                   boost::system::error_code(errno, boost::system::generic_category()));
-                    if (!DirectoryCommit(fs::absolute(pathDest).parent_path()))
-                        throw fs::filesystem_error("cannot flush the directory to the disk", pathDest,
-                                                   boost::system::error_code(errno, boost::system::generic_category()));
+                    CopyFileDurably(pathSrc, pathDest);
                     LogPrintf("copied %s to %s\n", strWalletFileName, pathDest.string());
                     return true;
                 } catch (const fs::filesystem_error& e) {
-                    fs::remove(pathTmp, ec);
                     LogPrintf("error copying %s to %s - %s\n", strWalletFileName, pathDest.string(), e.what());
                     return false;
                 }

@@ -230,25 +230,58 @@ static void ReadPoolEntry(CWalletDB& walletdb, int64_t nIndex, CKeyPool& keypool
     }
 }
 
+unsigned int CWallet::DropPoolEntriesWithoutKey()
+{
+    LOCK(cs_wallet);
+    if (!fHasFile || setKeyPool.empty()) return 0;
+    CWalletDB walletdb(strWalletFileName);
+    unsigned int nDropped = 0;
+    for (auto it = setKeyPool.begin(); it != setKeyPool.end();) {
+        CKeyPool keypool;
+        if (walletdb.ReadPool(*it, keypool) && keypool.vchPubKey.IsValid() && HaveKey(keypool.vchPubKey.GetID())) {
+            ++it;
+            continue;
+        }
+        // A salvage can keep a pool entry and lose its key: the entry
+        // would be handed out as an address the wallet cannot spend from.
+        if (!walletdb.ErasePool(*it))
+            throw std::runtime_error("DropPoolEntriesWithoutKey: erasing key pool entry failed");
+        LogPrintf("keypool drop %d: its key is not in the wallet\n", *it);
+        it = setKeyPool.erase(it);
+        nDropped++;
+    }
+    return nDropped;
+}
+
 void CWallet::ReserveKeyFromKeyPool(int64_t& nIndex, CKeyPool& keypool)
 {
     nIndex = -1;
     keypool.vchPubKey = CPubKey();
     {
         LOCK(cs_wallet);
-        if (!IsWalletLocked()) TopUpKeyPool();
-        if (setKeyPool.empty()) return;
+        while (true) {
+            if (!IsWalletLocked()) TopUpKeyPool();
+            if (setKeyPool.empty()) return;
 
-        // The index leaves the pool before its record is checked, so a bad
-        // record is reported once and never handed out.
-        const int64_t nCandidate = *setKeyPool.begin();
-        setKeyPool.erase(setKeyPool.begin());
-        CWalletDB walletdb(strWalletFileName);
-        ReadPoolEntry(walletdb, nCandidate, keypool, "ReserveKeyFromKeyPool", "read failed");
-        if (!HaveKey(keypool.vchPubKey.GetID()))
-            throw std::runtime_error("ReserveKeyFromKeyPool: unknown key in key pool");
-        nIndex = nCandidate;
-        LogPrintf("keypool reserve %d\n", nIndex);
+            // The index leaves the pool before its record is checked, so a
+            // bad record is reported once and never handed out.
+            const int64_t nCandidate = *setKeyPool.begin();
+            setKeyPool.erase(setKeyPool.begin());
+            CWalletDB walletdb(strWalletFileName);
+            ReadPoolEntry(walletdb, nCandidate, keypool, "ReserveKeyFromKeyPool", "read failed");
+            if (HaveKey(keypool.vchPubKey.GetID())) {
+                nIndex = nCandidate;
+                LogPrintf("keypool reserve %d\n", nIndex);
+                return;
+            }
+            // Loading drops such entries; one that still turns up goes from
+            // the file as well, and the next entry serves.
+            LogPrintf("ReserveKeyFromKeyPool: key pool entry %d names a key the wallet does not hold; dropped\n",
+                      nCandidate);
+            if (!walletdb.ErasePool(nCandidate))
+                throw std::runtime_error("ReserveKeyFromKeyPool: unknown key in key pool");
+            keypool.vchPubKey = CPubKey();
+        }
     }
 }
 

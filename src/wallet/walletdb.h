@@ -167,17 +167,22 @@ public:
     WalletDBResult ZapSelectTx(CWallet* pwallet, std::vector<uint256>& vTxIdsIn, std::vector<uint256>& vTxIdsOut);
 
     // ---- salvage (db_salvage.cpp) ----
-    // Moves the damaged file aside as "wallet.<time>.bak" (kept), salvages
-    // its records into a temporary file and puts that in place of the wallet
-    // file once every salvaged record was written there. With fOnlyKeys only
-    // the key records and the HD chain that still decode are kept (and of an
+    // Keeps a durable copy of the damaged file as "wallet.<time>.bak"
+    // (never removed), salvages the copy's records into a temporary file
+    // and puts that in place of the wallet file, by a plain rename, once
+    // every salvaged record was written there. With fOnlyKeys only the key
+    // records and the HD chain that still decode are kept (and of an
     // encrypted wallet no plain keys). True only for a complete salvage; a
-    // partial one is in place but false, with a logged warning. When nothing
-    // could be salvaged or written, the damaged file returns under its name.
-    // A partial salvage also writes the PartialSalvageMarkerName file.
+    // partial one is in place but false, with a logged warning. When the
+    // copy cannot be made, or nothing could be salvaged or written, the
+    // wallet file is left as it was. A partial salvage also writes the
+    // PartialSalvageMarkerName file.
     static bool Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys);
     // The same with every record; the form of CDBEnv::Verify's recovery.
     static bool Recover(CDBEnv& dbenv, const std::string& filename);
+    // The name of the copy the last call of Recover kept ("" when it kept
+    // none), for the messages of start-up.
+    static std::string LastRecoveryCopy();
 
     static void IncrementUpdateCounter();
     static unsigned int GetUpdateCounter();

@@ -53,3 +53,14 @@ unsigned int FileMode(const boost::filesystem::path& p)
 {
     return static_cast<unsigned int>(boost::filesystem::status(p).permissions()) & 07777;
 }
+
+bool HasRecordType(const std::string& key)
+{
+    const size_t n = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+    if (n < 1 || n > 32 || key.size() < 1 + n) return false;
+    for (size_t i = 1; i <= n; i++) {
+        const char c = key[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+}

@@ -42,6 +42,11 @@ public:
     std::vector<std::pair<std::string, std::string>> All();
 };
 
+// True when the record key starts with a record type: a length byte of 1
+// to 32 and as many lower-case letters, digits or underscores. A salvage
+// leaves out the pieces of damaged pages that do not.
+bool HasRecordType(const std::string& key);
+
 // The permission bits of a file, e.g. 0600.
 unsigned int FileMode(const boost::filesystem::path& p);
 

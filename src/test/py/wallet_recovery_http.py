@@ -1,0 +1,358 @@
+#!/usr/bin/python3
+"""The wallet file of a live regression-test node through damage from
+outside, with Berkeley DB's own db5.3_dump as the reference (rpckit).
+
+    wallet_recovery_http.py <inittest binary>
+
+Prints "OK", or one "FAIL ..." line per mismatch. Checks:
+- damage table: a node with a wallet of its own is killed (SIGKILL) just
+  after three payments; copies of its data directory get one damage each
+  (log files removed; log folder removed; last log file cut to half; the
+  log files of another node's run in place of its own). Each is started
+  three times: every start either has every key and transaction that
+  db5.3_dump reads from the killed node's wallet file, or stops with a
+  message, and a copy byte-equal to that file is in the data directory.
+- half-file salvage: a wallet file cut to half at a page boundary; after
+  the salvage and after two restarts, getnewaddress (key pool size + 5
+  times), a payment with change and dumpwallet all succeed at once, and the
+  dump lists every key of the file (db5.3_dump once the node is stopped).
+- encryption after recovery: a killed node's file with unwritten pages at
+  its end (the torn tail, cut off and kept as a copy) and then a salvage
+  (its original kept): after encryptwallet, no private key that the wallet
+  held is in the clear anywhere in the data directory (wallet_key_scan.py)
+  except in the files the answer names, and the torn-tail copy is gone.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from decimal import Decimal
+
+from rpc_wallet_dump import b58check_decode
+from rpckit import Checks, Node, RPCError, p2pkh_address, rpc
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGE = 4096
+# A start on a machine whose disk is busy waits for every sync it makes;
+# minutes, not rpckit's minute, before it counts as hung.
+START_TIMEOUT = 300
+NODES = []  # every node made, stopped at the end whatever happened
+
+
+def make_node(index, binary, args, root):
+    node = Node(index, binary, args, root)
+    NODES.append(node)
+    return node
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def dump_records(path):
+    """The (key bytes, value bytes) pairs db5.3_dump reads from a copy of
+    the file (outside any environment)."""
+    tmp = tempfile.mkdtemp(prefix="walletref-")
+    try:
+        copy = os.path.join(tmp, "w.dat")
+        shutil.copyfile(path, copy)
+        out = subprocess.run(["db5.3_dump", copy], capture_output=True, text=True)
+        if out.returncode != 0:
+            return None
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    lines = out.stdout.split("\n")
+    body = lines[lines.index("HEADER=END") + 1:]
+    records = []
+    for i in range(0, len(body) - 1, 2):
+        if body[i] == "DATA=END":
+            break
+        records.append((bytes.fromhex(body[i].strip()), bytes.fromhex(body[i + 1].strip())))
+    return records
+
+
+def record_type(key):
+    n = key[0]
+    return key[1:1 + n].decode("latin-1"), key[1 + n:]
+
+
+def reference(path):
+    """Addresses of the "key" records and ids of the "tx" records."""
+    addrs, txids = set(), set()
+    for k, _ in dump_records(path) or []:
+        t, rest = record_type(k)
+        if t == "key":
+            addrs.add(p2pkh_address(rest[1:1 + rest[0]]))
+        elif t == "tx":
+            txids.add(rest[:32][::-1].hex())
+    return addrs, txids
+
+
+def dump_keys(node, name):
+    """(address -> WIF) of dumpwallet, or None when it fails."""
+    path = os.path.join(node.root, name)
+    if os.path.exists(path):
+        os.remove(path)
+    try:
+        rpc(node, "dumpwallet", path)
+    except RPCError:
+        return None
+    keys = {}
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or " # addr=" not in line:
+                continue
+            keys[line.split(" # addr=")[1].split()[0]] = line.split(" ")[0]
+    os.remove(path)
+    return keys
+
+
+def kill(node):
+    node.proc.kill()
+    node.proc.wait()
+    node.proc = None
+    node.close()
+    node.log.close()
+
+
+def start_or_output(node):
+    """True when the node runs; else the text it ended with."""
+    try:
+        node.start(START_TIMEOUT)
+        return True
+    except RuntimeError as e:
+        node.proc = None
+        return str(e)
+    except ValueError:
+        # A reply that is not JSON: the server of a start that is failing.
+        try:
+            node.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            node.stop()
+        node.proc = None
+        node.close()
+        node.log.close()
+        return "exited with %s: %s" % (node.proc, node.output())
+
+
+def paying_node(binary, root, index, payments, extra=()):
+    node = make_node(index, binary, ["-keypool=20"] + list(extra), root)
+    node.start(START_TIMEOUT)
+    rpc(node, "generate", 110)
+    for i in range(payments):
+        rpc(node, "sendtoaddress", rpc(node, "getnewaddress"), Decimal("0.5") + Decimal(i) / 100)
+        if i % 10 == 9:
+            rpc(node, "generate", 1)
+    rpc(node, "generate", 1)
+    return node
+
+
+def wallet_dir(node):
+    return os.path.join(node.datadir, "regtest")
+
+
+def damage_table(binary, root, checks):
+    expect = checks.expect
+    a = paying_node(binary, root, 0, 40)
+    time.sleep(3)  # the flush thread detaches the file: most is in it
+    for _ in range(3):
+        rpc(a, "sendtoaddress", rpc(a, "getnewaddress"), Decimal("0.25"))
+    kill(a)
+    other = paying_node(binary, root, 1, 3)
+    kill(other)
+    killed = wallet_dir(a)
+    original = read(os.path.join(killed, "wallet.dat"))
+    ref_addrs, ref_txids = reference(os.path.join(killed, "wallet.dat"))
+    expect(len(ref_addrs) > 60 and len(ref_txids) > 40, "reference: %d keys, %d txs" % (len(ref_addrs), len(ref_txids)))
+    logs = sorted(f for f in os.listdir(os.path.join(killed, "database")) if f.startswith("log."))
+    other_logs = sorted(f for f in os.listdir(os.path.join(wallet_dir(other), "database")) if f.startswith("log."))
+    expect(logs and other_logs, "log files at the kill")
+
+    def remove_logs(d):
+        for f in logs:
+            os.remove(os.path.join(d, "database", f))
+
+    def remove_folder(d):
+        shutil.rmtree(os.path.join(d, "database"))
+
+    def truncate_last(d):
+        p = os.path.join(d, "database", logs[-1])
+        os.truncate(p, os.path.getsize(p) // 2)
+
+    def other_run(d):
+        remove_logs(d)
+        for f in other_logs:
+            shutil.copyfile(os.path.join(wallet_dir(other), "database", f), os.path.join(d, "database", f))
+
+    cases = [("log files removed", remove_logs), ("log folder removed", remove_folder),
+             ("last log file truncated", truncate_last), ("log file from another run", other_run)]
+    for n, (name, damage) in enumerate(cases):
+        node = make_node(10 + n, binary, [], root)
+        shutil.copytree(killed, wallet_dir(node))
+        for f in ("debug.log", ".lock"):
+            if os.path.exists(os.path.join(wallet_dir(node), f)):
+                os.remove(os.path.join(wallet_dir(node), f))
+        damage(wallet_dir(node))
+        for start in (1, 2, 3):
+            what = "%s, start %d" % (name, start)
+            result = start_or_output(node)
+            if result is True:
+                keys = dump_keys(node, "dump.txt")
+                expect(keys is not None, what + ": dumpwallet")
+                missing = ref_addrs - set(keys or {})
+                expect(not missing, what + ": %d of %d keys missing" % (len(missing), len(ref_addrs)))
+                lost = []
+                for txid in ref_txids:
+                    try:
+                        rpc(node, "gettransaction", txid)
+                    except RPCError:
+                        lost.append(txid)
+                expect(not lost, what + ": %d of %d transactions missing" % (len(lost), len(ref_txids)))
+                node.stop()
+            else:
+                copies = [f for f in os.listdir(wallet_dir(node))
+                          if f != "wallet.dat" and os.path.isfile(os.path.join(wallet_dir(node), f))
+                          and read(os.path.join(wallet_dir(node), f)) == original]
+                expect("MSG " in result and copies and any(c in result for c in copies),
+                       what + ": stopped without naming a copy equal to the original: " + result[-600:])
+
+
+def pool_size(node):
+    return rpc(node, "getwalletinfo")["keypoolsize"]
+
+
+def use_wallet(node, what, checks):
+    """getnewaddress (pool size + 5 times), a payment with change and
+    dumpwallet, each at the first try; the dumped keys."""
+    expect = checks.expect
+    n = pool_size(node) + 5
+    failures = []
+    for _ in range(n):
+        try:
+            rpc(node, "getnewaddress")
+        except RPCError as e:
+            failures.append(e.message)
+    expect(not failures, what + ": getnewaddress failed %d of %d times: %s" % (len(failures), n, failures[:1]))
+    try:
+        txid = rpc(node, "sendtoaddress", rpc(node, "getnewaddress"), Decimal("0.1"))
+        tx = rpc(node, "gettransaction", txid)
+        expect(len(rpc(node, "decoderawtransaction", tx["hex"])["vout"]) == 2, what + ": payment with change")
+        rpc(node, "getrawchangeaddress")
+    except RPCError as e:
+        expect(False, what + ": payment with change: " + e.message)
+    keys = dump_keys(node, "dump.txt")
+    expect(keys is not None, what + ": dumpwallet")
+    return keys or {}
+
+
+def half_file(binary, root, checks):
+    expect = checks.expect
+    node = paying_node(binary, root, 2, 60)
+    node.stop()
+    path = os.path.join(wallet_dir(node), "wallet.dat")
+    data = read(path)
+    half = (len(data) // 2) // PAGE * PAGE
+    with open(path, "wb") as f:
+        f.write(data[:half])
+    first = start_or_output(node)
+    if first is not True:
+        expect("MSG " in first and ".bak" in first, "half file: first start: " + first[-400:])
+        first = start_or_output(node)
+    expect(first is True, "half file: the salvaged wallet starts: %s" % ("" if first is True else first[-400:]))
+    if first is not True:
+        return
+    expect("partly salvaged" in node.output() and "keys and" in node.output(), "half file: warning with counts")
+    for start in (1, 2, 3):
+        what = "half file, start %d" % start
+        if start > 1:
+            expect(start_or_output(node) is True, what + ": starts")
+        keys = use_wallet(node, what, checks)
+        node.stop()
+        held, _ = reference(path)
+        missing = held - set(keys)
+        expect(not missing, what + ": dump lacks %d of the %d keys of the file" % (len(missing), len(held)))
+
+
+def scan(directory, wifs):
+    lines = []
+    for wif in wifs:
+        raw = b58check_decode(wif)
+        lines.append("key %s %d" % (raw[1:33].hex(), 1 if len(raw) == 34 else 0))
+    out = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "wallet_key_scan.py"), directory, "ef"],
+                         input="\n".join(lines) + "\n", capture_output=True, text=True)
+    return [l.split() for l in out.stdout.splitlines() if not l.startswith("hits ")]
+
+
+def encryption_after_recovery(binary, root, checks):
+    expect = checks.expect
+    for salvaged in (False, True):
+        what = "encryption after %s" % ("a salvage" if salvaged else "a torn-tail recovery")
+        node = paying_node(binary, root, 3 + salvaged, 20)
+        time.sleep(3)
+        rpc(node, "sendtoaddress", rpc(node, "getnewaddress"), Decimal("0.25"))
+        kill(node)
+        d = wallet_dir(node)
+        with open(os.path.join(d, "wallet.dat"), "ab") as f:
+            f.write(b"\xa5" * (2 * PAGE))
+        if salvaged:
+            # A garbled leaf page besides: the start salvages.
+            data = bytearray(read(os.path.join(d, "wallet.dat")))
+            page = (len(data) // 2) // PAGE * PAGE
+            data[page + 26:page + 60] = b"\xa5" * 34
+            with open(os.path.join(d, "wallet.dat"), "wb") as f:
+                f.write(bytes(data))
+        result = start_or_output(node)
+        if result is not True:
+            result = start_or_output(node)
+        expect(result is True, what + ": starts: %s" % ("" if result is True else result[-400:]))
+        if result is not True:
+            continue
+        keys = dump_keys(node, "dump.txt") or {}
+        torn = [f for f in os.listdir(d) if f.endswith(".torn")]
+        expect(not torn, what + ": torn-tail copy left after the load: %s" % torn)
+        try:
+            answer = rpc(node, "encryptwallet", "correct horse battery")
+        except RPCError as e:
+            expect(False, what + ": encryptwallet: " + e.message)
+            node.stop()
+            continue
+        try:
+            node.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            node.stop()
+        node.proc = None
+        hits = scan(d, keys.values())
+        unnamed = [h for h in hits if os.path.relpath(h[1], d) not in answer]
+        expect(not unnamed, what + ": keys in the clear in files the answer does not name: %s (answer: %s)" %
+               (sorted(set(os.path.relpath(h[1], d) for h in unnamed)), answer))
+        if salvaged:
+            expect(any(os.path.relpath(h[1], d).endswith(".bak") for h in hits), what + ": the salvage's copy holds keys")
+
+
+def main(binary):
+    checks = Checks()
+    root = tempfile.mkdtemp(prefix="walletrecovery-")
+    try:
+        damage_table(binary, root, checks)
+        half_file(binary, root, checks)
+        encryption_after_recovery(binary, root, checks)
+    except Exception as e:  # a harness failure is a failure, with its text
+        traceback.print_exc()
+        checks.expect(False, "exception: %r" % e)
+    finally:
+        for n in NODES:
+            if n.proc is not None:
+                n.stop()
+    if os.environ.get("KEEP_ROOT"):  # for a look at the nodes' files
+        print("kept " + root, file=sys.stderr)
+    else:
+        shutil.rmtree(root, ignore_errors=True)
+    checks.report()
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
