@@ -33,6 +33,20 @@
 
 namespace fs = boost::filesystem;
 
+// LeakSanitizer: Berkeley DB keeps a block of 296 bytes when an open with
+// recovery removes the region files a killed process left (allocated in
+// __env_attach below __env_remove_env, and never freed by the library).
+// Debian's library has no frame pointers, so the full stack that names it
+// needs the slow unwinder; leaks of handles our code leaves open still show.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:__env_remove_env\n";
+}
+
 namespace {
 
 class WalletRecovery : public WalletDBTest
