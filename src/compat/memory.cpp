@@ -75,6 +75,11 @@ size_t GetHeapBytesInUse()
     return mallinfo2().uordblks;
 }
 
+size_t HeapBlockSize(void* p)
+{
+    return p ? malloc_usable_size(p) : 0;
+}
+
 void ReleaseFreeHeapMemory()
 {
     malloc_trim(0);

@@ -50,6 +50,10 @@ size_t GetLockedMemoryLimit();
 // included). For measuring what a data structure really costs.
 size_t GetHeapBytesInUse();
 
+// The usable size of a block of the C heap (glibc's malloc_usable_size): at
+// least what was asked for. 0 for null.
+size_t HeapBlockSize(void* p);
+
 // Gives the C heap's free pages back to the system (glibc's malloc_trim(0):
 // the free pages inside every arena and the top of the main one), so that
 // memory freed after a burst of allocations stops counting as resident. The

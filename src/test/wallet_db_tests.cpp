@@ -24,8 +24,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -329,6 +332,31 @@ TEST_F(WalletDB, RewrittenFileHoldsOnlyItsLiveRecords)
     ASSERT_TRUE(db.Read(std::string("big"), big));
     EXPECT_EQ(big, std::string(20000, 'b') + "end");
     EXPECT_EQ(db.All().size(), 1 + 1500 + 1u);
+}
+
+// A page new to the file gets a buffer of the library's cache, of which the
+// library clears only the header: what the heap held there before (the
+// pages of a file before its encryption, say) must not reach the disk.
+TEST_F(WalletDB, NewPagesHoldNothingTheHeapHeldBefore)
+{
+    const std::string marker = "HEAP-BYTES-OF-BEFORE";
+    {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 2000; i++) {
+            blocks.emplace_back(new char[4200]);
+            for (size_t j = 0; j + marker.size() <= 4200; j += marker.size()) {
+                std::memcpy(blocks.back().get() + j, marker.data(), marker.size());
+            }
+            // Kept from being optimised away.
+            __asm__ __volatile__("" : : "g"(blocks.back().get()) : "memory");
+        }
+    }
+    {
+        TestDB db("wallet.dat", "cr+");
+        for (int i = 0; i < 3000; i++) ASSERT_TRUE(db.Write(std::make_pair(std::string("r"), i), Str(i)));
+    }
+    bitdb.Flush(false);
+    EXPECT_EQ(ReadFile(DataDir() / "wallet.dat").find(marker), std::string::npos);
 }
 
 // A rewrite cut off between the steps of its swap: wallet.dat, its copy and

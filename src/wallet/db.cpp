@@ -4,6 +4,7 @@
 #include <wallet/db.h>
 
 #include <compat/fileops.h>
+#include <compat/memory.h>
 #include <util/args.h>
 #include <util/config.h>
 #include <util/files.h>
@@ -16,6 +17,7 @@
 #include <boost/thread.hpp>
 
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -36,8 +38,39 @@ std::string RewriteBackupName(const std::string& strFile)
     return strFile + ".rewrite.old";
 }
 
+// Berkeley DB gives a page new to a file a buffer of its cache and clears
+// only the page's header; the rest of the page keeps whatever that memory
+// held before, and reaches the disk with the page. After an encryption the
+// heap has held the pages of the old file, unencrypted keys and all, so
+// every block the library takes is cleared first (process-wide, for every
+// environment: the library takes one allocator for all).
+static void* ClearedAlloc(size_t n)
+{
+    return std::calloc(1, n ? n : 1);
+}
+
+static void* ClearedRealloc(void* p, size_t n)
+{
+    if (!p) return ClearedAlloc(n);
+    const size_t nHeld = HeapBlockSize(p);
+    if (n <= nHeld) return p;
+    void* q = ClearedAlloc(n);
+    if (!q) return nullptr; // the old block stays the caller's, as with realloc
+    std::memcpy(q, p, nHeld);
+    std::free(p);
+    return q;
+}
+
+static void UseClearedAllocator()
+{
+    static const bool fSet = db_env_set_func_malloc(ClearedAlloc) == 0 && db_env_set_func_realloc(ClearedRealloc) == 0;
+    (void)fSet;
+}
+
 CDBEnv::CDBEnv() : fEnvOpen(false), fMockEnv(false), pErrFile(nullptr)
 {
+    // Before the library allocates anything.
+    UseClearedAllocator();
     Reset();
 }
 
@@ -533,30 +566,20 @@ bool CDBEnv::RemoveLogFiles()
     return false;
 }
 
-// Each file operation of Berkeley DB uses up its Db object, so every call
-// takes a fresh one on the environment.
-// A rename or removal counts only once the home directory's entries are on
-// the disk: the next step of a rewrite relies on it.
-static void CommitHome(DbEnv* env)
+// The renames and removals of a rewrite are plain file-system operations,
+// each on the disk (its folder synced) before the next step relies on it.
+// None goes through the environment's log: a recovery replaying that log
+// later could undo or repeat it, and take a wallet file with it.
+static bool RenameInHome(const fs::path& home, const std::string& from, const std::string& to)
 {
-    const char* pszHome = nullptr;
-    if (env->get_home(&pszHome) == 0 && pszHome) DirectoryCommit(fs::path(pszHome));
+    return RenameOver(home / from, home / to) && DirectoryCommit(home);
 }
 
-static int DbRenameFile(DbEnv* env, const std::string& from, const std::string& to)
+static bool RemoveInHome(const fs::path& home, const std::string& file)
 {
-    Db db(env, 0);
-    const int ret = db.rename(from.c_str(), nullptr, to.c_str(), 0);
-    if (ret == 0) CommitHome(env);
-    return ret;
-}
-
-static int DbRemoveFile(DbEnv* env, const std::string& file)
-{
-    Db db(env, 0);
-    const int ret = db.remove(file.c_str(), nullptr, 0);
-    if (ret == 0) CommitHome(env);
-    return ret;
+    boost::system::error_code ec;
+    fs::remove(home / file, ec);
+    return !ec && DirectoryCommit(home);
 }
 
 void CDBEnv::FinishInterruptedRewrite(const std::string& strFile)
@@ -572,7 +595,7 @@ void CDBEnv::FinishInterruptedRewrite(const std::string& strFile)
         // finished. Its pages may hold anything the cache held.
         if (fs::exists(home / strCopy, ec)) {
             LogPrintf("CDBEnv: %s: removing %s, left by an interrupted rewrite\n", strFile, strCopy);
-            fs::remove(home / strCopy, ec);
+            RemoveInHome(home, strCopy);
         }
         return;
     }
@@ -581,13 +604,13 @@ void CDBEnv::FinishInterruptedRewrite(const std::string& strFile)
     // closed, so a copy found beside the moved-aside file is whole.
     if (fs::exists(home / strFile, ec)) {
         LogPrintf("CDBEnv: %s: removing %s, left by an interrupted rewrite\n", strFile, strBackup);
-        DbRemoveFile(pDbEnv.get(), strBackup);
+        RemoveInHome(home, strBackup);
     } else if (fs::exists(home / strCopy, ec)) {
         LogPrintf("CDBEnv: %s: completing an interrupted rewrite\n", strFile);
-        if (DbRenameFile(pDbEnv.get(), strCopy, strFile) == 0) DbRemoveFile(pDbEnv.get(), strBackup);
+        if (RenameInHome(home, strCopy, strFile)) RemoveInHome(home, strBackup);
     } else {
         LogPrintf("CDBEnv: %s: undoing an interrupted rewrite\n", strFile);
-        DbRenameFile(pDbEnv.get(), strBackup, strFile);
+        RenameInHome(home, strBackup, strFile);
     }
 }
 
@@ -911,24 +934,39 @@ bool CDB::SwapInRewrittenFile(const std::string& strFile, const std::string& str
     // Caller holds cs_env; neither file is attached. The old file is moved
     // aside, not deleted, until the copy is in its place: a crash at any
     // step leaves a whole file that the next open puts back in place.
-    DbEnv* env = bitdb.Env();
-    bitdb.CheckpointLSN(strFileRes);
     bitdb.mapFileUseCount.erase(strFileRes);
     bitdb.mapOpenDb.erase(strFileRes);
-    if (!bitdb.IsMockEnv()) {
-        // The last touch of the copy before it takes the file's place.
-        if (!ScrubUnusedPageSpace((fs::path(bitdb.Home()) / strFileRes).string())) return false;
-        WalletCrashPoint("rewrite-scrubbed");
-    }
     const std::string strBackup = RewriteBackupName(strFile);
-    if (DbRenameFile(env, strFile, strBackup) != 0) return false;
+    if (bitdb.IsMockEnv()) {
+        // The in-memory environment's files are databases of its own.
+        DbEnv* env = bitdb.Env();
+        auto rename = [env](const std::string& from, const std::string& to) {
+            Db db(env, 0);
+            return db.rename(nullptr, from.c_str(), to.c_str(), 0) == 0;
+        };
+        if (!rename(strFile, strBackup)) return false;
+        if (!rename(strFileRes, strFile)) {
+            rename(strBackup, strFile);
+            return false;
+        }
+        Db db(env, 0);
+        return db.remove(nullptr, strBackup.c_str(), 0) == 0;
+    }
+    // The copy was built without a log; it is never opened in this
+    // environment before it is the wallet file, so that the cache knows
+    // neither it nor the old file under a name that the swap changes.
+    const fs::path home(bitdb.Home());
+    // The last touch of the copy before it takes the file's place.
+    if (!ScrubUnusedPageSpace((home / strFileRes).string())) return false;
+    WalletCrashPoint("rewrite-scrubbed");
+    if (!RenameInHome(home, strFile, strBackup)) return false;
     WalletCrashPoint("rewrite-moved-aside");
-    if (DbRenameFile(env, strFileRes, strFile) != 0) {
-        DbRenameFile(env, strBackup, strFile);
+    if (!RenameInHome(home, strFileRes, strFile)) {
+        RenameInHome(home, strBackup, strFile);
         return false;
     }
     WalletCrashPoint("rewrite-swapped");
-    if (DbRemoveFile(env, strBackup) != 0) {
+    if (!RemoveInHome(home, strBackup)) {
         // The new file is in place; the next open deletes the old one.
         LogPrintf("CDB::Rewrite: Can't remove %s\n", strBackup);
         return false;
