@@ -13,6 +13,7 @@
 #include <util/strencodings.h>
 #include <util/strformat.h>
 #include <util/time.h>
+#include <wallet/wallet.h>
 #include <wallet/walletdb.h>
 
 #include <gtest/gtest.h>
@@ -55,9 +56,11 @@ protected:
         WalletDBTest::TearDown();
     }
     // What db5.3_dump -R salvages from bytes, of two records with one key
-    // the first in the dump (the salvage keeps the first it writes), and of
+    // the first in the dump (the salvage keeps the first it writes), of
     // the pieces the aggressive salvage reads at damaged offsets only those
-    // whose key starts with a record type.
+    // whose key starts with a record type, and of those only the ones the
+    // wallet can read (a damaged page can give a sound type with a value
+    // that does not decode).
     RecordSet Reference(const std::string& bytes)
     {
         const fs::path copy = DataDir() / "copy.dat", dump = DataDir() / "dump.txt";
@@ -69,9 +72,15 @@ protected:
         fs::remove(copy);
         RecordSet out;
         std::set<std::string> keys;
+        CWallet reader;
+        CWalletScanState wss;
         for (const auto& r : ref) {
             std::string key(r.first.begin(), r.first.end());
-            if (!HasRecordType(key) || !keys.insert(key).second) continue;
+            if (!HasRecordType(key)) continue;
+            CDataStream ssKey(r.first, SERTYPE_DISK, CLIENT_VERSION), ssValue(r.second, SERTYPE_DISK, CLIENT_VERSION);
+            std::string strType, strErr;
+            LOCK(reader.cs_wallet);
+            if (!ReadKeyValue(&reader, ssKey, ssValue, wss, strType, strErr) || !keys.insert(key).second) continue;
             out.emplace(key, std::string(r.second.begin(), r.second.end()));
         }
         return out;

@@ -136,6 +136,29 @@ TEST_F(WalletSalvage, KeysOnly)
     EXPECT_EQ(RecordSet("wallet.dat").size(), 2u);
 }
 
+// A damaged page can yield a record whose type is sound and whose value is
+// not: written back, it would make the wallet refuse the salvaged file.
+TEST_F(WalletSalvage, RecordsThatDoNotLoadAreLeftOutAndCountAsLost)
+{
+    CKey key, key2;
+    key.MakeNewKey(true);
+    key2.MakeNewKey(true);
+    {
+        TestDB db("wallet.dat", "cr+");
+        db.Write(std::make_pair(std::string("key"), key.GetPubKey()), std::make_pair(key.GetPrivKey(), uint256()));
+        db.Write(std::make_pair(std::string("key"), key2.GetPubKey()), (unsigned char)1);
+        db.Write(std::make_pair(std::string("name"), std::string("addr")), std::string("label"));
+    }
+    Detach();
+    std::string log = CaptureLog([] { EXPECT_FALSE(CWalletDB::Recover(bitdb, "wallet.dat")); });
+    EXPECT_NE(log.find("WARNING: CWalletDB::Recover skipping key: "), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING: salvage of wallet.dat was partial"), std::string::npos) << log;
+    EXPECT_EQ(Types("wallet.dat"), (std::set<std::string>{"key", "name", "version"}));
+    CWallet wallet("wallet.dat");
+    EXPECT_EQ(CWalletDB("wallet.dat", "r+").LoadWallet(&wallet), WALLETDB_LOAD_OK);
+    EXPECT_TRUE(wallet.HaveKey(key.GetPubKey().GetID()));
+}
+
 TEST_F(WalletSalvage, KeysOnlyOfEncryptedWalletDropsPlainKeys)
 {
     CKey key;

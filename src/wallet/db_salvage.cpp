@@ -76,7 +76,8 @@ static std::string FreeBackupName(const fs::path& home)
 // of the home directory, built in an environment of its own without a log
 // (nothing of it can be replayed) and synced when it is closed. False when
 // it cannot be created or written whole; fAllWritten turns false when a
-// put fails with a system error; nWritten counts the records stored.
+// record does not load (all records asked for) or a put fails with a system
+// error; nWritten counts the records stored.
 static bool WriteSalvaged(const std::string& strHome, const std::string& strTemp,
                           const std::vector<CDBEnv::SalvagedRecord>& records, bool fOnlyKeys, bool& fAllWritten,
                           size_t& nWritten)
@@ -85,11 +86,9 @@ static bool WriteSalvaged(const std::string& strHome, const std::string& strTemp
     // salvage can bring old ones back from free pages, and a file with
     // both kinds does not load.
     bool fEncrypted = false;
-    if (fOnlyKeys) {
-        for (const auto& row : records) {
-            const std::string strType = RecordType(row.first);
-            if (strType == "mkey" || strType == "ckey") fEncrypted = true;
-        }
+    for (const auto& row : records) {
+        const std::string strType = RecordType(row.first);
+        if (strType == "mkey" || strType == "ckey") fEncrypted = true;
     }
 
     DbEnv env(DB_CXX_NO_EXCEPTIONS);
@@ -118,30 +117,35 @@ static bool WriteSalvaged(const std::string& strHome, const std::string& strTemp
                 // damaged page points to: pieces of records, a private key
                 // among them, that no reader could ever use and that the
                 // wallet, not knowing them, would never erase or encrypt.
-                if (!IsRecordTypeName(RecordType(row.first))) {
+                const std::string strRowType = RecordType(row.first);
+                if (!IsRecordTypeName(strRowType)) {
                     LogPrintStr("WARNING: CWalletDB::Recover skipping a record without a record type\n");
                     continue;
                 }
-                if (fOnlyKeys) {
-                    const std::string strRowType = RecordType(row.first);
-                    if (fEncrypted && (strRowType == "key" || strRowType == "wkey")) {
-                        LogPrintStr(strprintf("WARNING: CWalletDB::Recover skipping %s: %s\n", strRowType,
-                                              "plain key in an encrypted wallet"));
-                        continue;
-                    }
-                    CDataStream ssKey(row.first, WALLET_SER_TYPE, WALLET_SER_VERSION);
-                    CDataStream ssValue(row.second, WALLET_SER_TYPE, WALLET_SER_VERSION);
-                    std::string strType, strErr;
-                    bool fReadOK;
-                    {
-                        LOCK(dummyWallet.cs_wallet);
-                        fReadOK = ReadKeyValue(&dummyWallet, ssKey, ssValue, wss, strType, strErr);
-                    }
-                    if (!IsKeyType(strType) && strType != "hdchain") continue;
-                    if (!fReadOK) {
-                        LogPrintStr(strprintf("WARNING: CWalletDB::Recover skipping %s: %s\n", strType, strErr));
-                        continue;
-                    }
+                if (fEncrypted && (strRowType == "key" || strRowType == "wkey")) {
+                    LogPrintStr(strprintf("WARNING: CWalletDB::Recover skipping %s: %s\n", strRowType,
+                                          "plain key in an encrypted wallet"));
+                    continue;
+                }
+                // Only records that load go in: a damaged page can yield one
+                // whose type is sound and whose value is not (a key that
+                // does not decode), and the wallet would refuse to load the
+                // new file for it.
+                CDataStream ssKey(row.first, WALLET_SER_TYPE, WALLET_SER_VERSION);
+                CDataStream ssValue(row.second, WALLET_SER_TYPE, WALLET_SER_VERSION);
+                std::string strType, strErr;
+                bool fReadOK;
+                {
+                    LOCK(dummyWallet.cs_wallet);
+                    fReadOK = ReadKeyValue(&dummyWallet, ssKey, ssValue, wss, strType, strErr);
+                }
+                if (fOnlyKeys && !IsKeyType(strType) && strType != "hdchain") continue;
+                if (!fReadOK) {
+                    LogPrintStr(strprintf("WARNING: CWalletDB::Recover skipping %s: %s\n", strType, strErr));
+                    // Keys alone are asked for those that decode; otherwise
+                    // the record found is lost.
+                    if (!fOnlyKeys) fAllWritten = false;
+                    continue;
                 }
                 Dbt datKey((void*)row.first.data(), row.first.size());
                 Dbt datValue((void*)row.second.data(), row.second.size());
