@@ -23,7 +23,8 @@
 // versions, address book, scripts, watch-only), wallet_keys.cpp (keys, HD
 // chain, key pool), wallet_tx.cpp (wallet transactions and ownership) and
 // wallet_options.cpp (help text and option rules), wallet_sync.cpp
-// (following the chain: recording, conflicts, abandonment).
+// (following the chain: recording, conflicts, abandonment) and
+// wallet_balance.cpp (the totals, kept as running sums, and groupings).
 
 #include <key/key.h>
 #include <key/pubkey.h>

@@ -380,6 +380,8 @@ void NewBlockBalances(benchmark::State& state, BalanceRead read)
     QTimer* poll = w.walletModel ? w.walletModel->findChild<QTimer*>() : nullptr;
     if (poll) poll->stop();
     const char* op = "walk";
+    // The first read after the wallet was made files every transaction.
+    benchmark::DoNotOptimize(w.wallet->GetBalance());
     for (auto _ : state) {
         state.PauseTiming();
         w.chain->MineEmpty(1);
