@@ -256,16 +256,21 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
              }
              ASSERT_EQ(chainActive.Tip(), prev);
          }},
-        {"a watch-only script is added and paid, once mined, once in the pool",
+        {"a watch-only script is added and paid, mined and by the wallet and a stranger in the pool",
          [&] {
              {
                  LOCK(wallet->cs_wallet);
                  ASSERT_TRUE(wallet->AddWatchOnly(watch, 0));
              }
              const COutPoint p5 = chain->CoinbaseOutpoint(5), p6 = chain->CoinbaseOutpoint(6);
+             const COutPoint p7 = chain->CoinbaseOutpoint(7);
              toWatch = chain->Spend({p5}, {CTxOut(value(p5) - fee, watch)});
-             chain->Mine({toWatch});
+             const CMutableTransaction toStranger2 = chain->Spend({p7}, {CTxOut(value(p7) - fee, To(stranger))});
+             chain->Mine({toWatch, toStranger2});
              ASSERT_TRUE(ToPool(chain->Spend({p6}, {CTxOut(value(p6) - fee, watch)})));
+             const COutPoint theirs(CTransaction(toStranger2).GetHash(), 0);
+             ASSERT_TRUE(ToPool(SpendWith({theirs}, {CTxOut(value(theirs) - fee, watch)})));
+             EXPECT_GT(wallet->GetUnconfirmedWatchOnlyBalance(), 0);
          }},
         {"the watch-only coin is spent through the pool",
          [&] {
@@ -275,12 +280,12 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
         {"a coin is locked",
          [&] {
              LOCK(wallet->cs_wallet);
-             wallet->LockCoin(chain->CoinbaseOutpoint(7));
+             wallet->LockCoin(chain->CoinbaseOutpoint(8));
          }},
         {"the pool drops everything without telling the wallet", [&] { mempool.clear(); }},
         {"a payment locked by time is mined",
          [&] {
-             const COutPoint p = chain->CoinbaseOutpoint(7);
+             const COutPoint p = chain->CoinbaseOutpoint(8);
              locked.vin.push_back(CTxIn(p, CScript(), CTxIn::FINAL_SEQUENCE - 1));
              locked.vout.push_back(CTxOut(value(p) - fee, chain->Script()));
              locked.nLockTime = (uint32_t)(chainActive.Tip()->GetMedianTimePast() - 1000);
@@ -291,6 +296,14 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
          [&] { SetMockTime(int64_t(locked.nLockTime) - 1000); }},
         {"the clock comes back", [] { SetMockTime(0); }},
         {"every transaction is marked dirty", [&] { wallet->MarkDirty(); }},
+        {"two coinbases pay the watch-only script",
+         [&] {
+             const CKey walletKey = chain->Key();
+             chain->UseKey(watchKey);
+             chain->MineEmpty(2);
+             chain->UseKey(walletKey);
+             EXPECT_GT(wallet->GetImmatureWatchOnlyBalance(), 0);
+         }},
         {"twelve more blocks", [&] { chain->MineEmpty(12); }},
         {"three blocks are taken off without signals, a coinbase is immature again",
          [&] {
