@@ -13,20 +13,23 @@
 // transaction confirmed in (or marked conflicting with) an active block,
 // final whatever the tip, and not a coinbase short of maturity, counts its
 // cached credit (or nothing, when conflicted) until its caches are cleared
-// (CWalletTx::MarkDirty, which every change of its state or of a spender's
-// state goes through) or its block leaves the active chain. Those
+// or recomputed (CWalletTx::MarkDirty, which every change of its state or
+// of a spender's state goes through, or a read without the cache) or its
+// block leaves the active chain. Those
 // "stable" amounts are summed here; the others ("volatile": unconfirmed,
 // abandoned, off the active chain, immature, final only by the clock) are
 // recomputed on every read. A change of tip that is not an extension of
 // the last one seen turns the stable entries above the fork (less the
 // maturity depth) volatile again.
 //
-// The sums must equal the walk over every transaction (CWallet::
-// SumBalanceOverWallet) at every read; any read that would fail (an amount
-// out of range) is answered by that walk, so its error is the walk's own.
+// The sums must equal the walk over every transaction
+// (CWallet::SumBalanceOverWallet) at every read; a read that would fail (an
+// amount out of range) is answered by that walk, so its error is the
+// walk's own. A record added to or erased from mapWallet without passing
+// through MarkDirty is caught by the count and the sums are made again.
 
-#include <util/uint256.h>
 #include <util/amount.h>
+#include <util/uint256.h>
 
 #include <map>
 #include <mutex>
