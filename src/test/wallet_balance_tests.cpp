@@ -5,17 +5,24 @@
 // totals against sums computed here from the chain's coinbases and the
 // payments made, an unconfirmed payment from someone else in and out of
 // the pool, watch-only outputs, per-destination balances, and the
-// groupings of linked destinations.
+// groupings of linked destinations; and the kept totals against the walk
+// over every transaction after each step of a table of wallet and chain
+// changes.
 
 #include <consensus/validationstate.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
 #include <script/sign.h>
+#include <util/time.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/walletchain.h>
 #include <wallet/wallet.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +141,195 @@ TEST_F(WalletBalance, TotalsForCoinbasesForeignPaymentsAndWatchOnly)
     wallet->MarkDirty();
     EXPECT_EQ(wallet->GetUnconfirmedBalance(), 0);
     EXPECT_EQ(wallet->GetBalance(), nMature - nSpent);
+}
+
+// Each step changes the wallet or the chain as the node does (or behind
+// the wallet's back, as a disconnection without signals, a pool that drops
+// a transaction, or the clock do), then every total read through the kept
+// sums must equal the walk over every transaction. The totals are read
+// before the walk, so the walk's credit caches do not help them.
+TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
+{
+    const char* const names[BALANCE_KINDS] = {"available", "unconfirmed", "immature", "watch-only available",
+                                              "watch-only unconfirmed", "watch-only immature"};
+    auto check = [&](const std::string& step) {
+        const CAmount kept[BALANCE_KINDS] = {
+            wallet->GetBalance(), wallet->GetUnconfirmedBalance(), wallet->GetImmatureBalance(),
+            wallet->GetWatchOnlyBalance(), wallet->GetUnconfirmedWatchOnlyBalance(),
+            wallet->GetImmatureWatchOnlyBalance()};
+        for (int k = 0; k < BALANCE_KINDS; k++)
+            EXPECT_EQ(kept[k], wallet->SumBalanceOverWallet(BalanceKind(k), "walk")) << step << ": " << names[k];
+    };
+
+    const CKeyID stranger = NewKey(false);
+    CKey watchKey;
+    watchKey.MakeNewKey(true);
+    keys.AddKey(watchKey);
+    const CScript watch = To(watchKey.GetPubKey().GetID());
+    const CScript foreign = GetScriptForDestination(ForeignDest());
+    auto value = [&](const COutPoint& p) { return chain->OutputFor(p).nValue; };
+    const int64_t fee = 100000;
+    CMutableTransaction toStranger, fromStranger, spend, doomed, doomed2, abandoned, locked, toWatch;
+    int nForkBase = 0;
+    keys.AddKey(chain->Key()); // the wallet's coins, for payments that mix in a stranger's
+    // Recorded as the wallet's commitment records a payment, the coins it
+    // spends marked changed, but not handed to the pool.
+    auto record = [&](const CMutableTransaction& mtx) {
+        Commit(mtx);
+        LOCK(wallet->cs_wallet);
+        for (const CTxIn& txin : mtx.vin) {
+            const auto it = wallet->mapWallet.find(txin.prevout.hash);
+            if (it != wallet->mapWallet.end()) it->second.MarkDirty();
+        }
+    };
+
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"twelve coinbases, two mature", [] {}},
+        {"a stranger is paid two coins from coinbase 1",
+         [&] {
+             const CAmount v = value(chain->CoinbaseOutpoint(1));
+             toStranger = chain->Spend({chain->CoinbaseOutpoint(1)},
+                                       {CTxOut(v / 2, To(stranger)), CTxOut(v / 2 - fee, To(stranger))});
+             chain->Mine({toStranger});
+         }},
+        {"the stranger pays the wallet through the pool",
+         [&] {
+             const COutPoint p(CTransaction(toStranger).GetHash(), 0);
+             fromStranger = SpendWith({p}, {CTxOut(value(p) - fee, chain->Script())});
+             ASSERT_TRUE(ToPool(fromStranger));
+         }},
+        {"the receipt is mined", [&] { chain->Mine({fromStranger}); }},
+        {"a spend with change waits in the pool",
+         [&] {
+             const COutPoint p = chain->CoinbaseOutpoint(2);
+             spend = chain->Spend({p}, {CTxOut(value(p) / 3, foreign), CTxOut(value(p) / 2, chain->Script())});
+             ASSERT_TRUE(ToPool(spend));
+         }},
+        {"a block without it matures a coinbase", [&] { chain->MineEmpty(1); }},
+        {"the spend is mined", [&] { chain->Mine({spend}); }},
+        {"a payment recorded but never pooled",
+         [&] {
+             doomed = Pay(3);
+             record(doomed);
+         }},
+        {"a payment of the stranger's other coin and the received one, recorded",
+         [&] {
+             const COutPoint mine(CTransaction(fromStranger).GetHash(), 0), theirs(CTransaction(toStranger).GetHash(), 1);
+             doomed2 = SpendWith({mine, theirs}, {CTxOut(value(mine) + value(theirs) - fee, chain->Script())});
+             record(doomed2);
+         }},
+        {"a block spends both payments' coins otherwise: they conflict",
+         [&] {
+             const COutPoint p = chain->CoinbaseOutpoint(3), theirs(CTransaction(toStranger).GetHash(), 1);
+             chain->Mine({chain->Spend({p}, {CTxOut(value(p) - 2 * fee, foreign)}),
+                          SpendWith({theirs}, {CTxOut(value(theirs) - fee, foreign)})});
+         }},
+        {"another payment recorded, then abandoned",
+         [&] {
+             abandoned = Pay(4);
+             record(abandoned);
+             check("before abandoning");
+             ASSERT_TRUE(wallet->AbandonTransaction(CTransaction(abandoned).GetHash()));
+         }},
+        {"the conflicting block is taken off without signals",
+         [&] {
+             CValidationState state;
+             ASSERT_TRUE(chain->Disconnect(state));
+         }},
+        {"the coin the second payment spends again is credited afresh",
+         [&] {
+             LOCK2(cs_main, wallet->cs_wallet);
+             const CWalletTx& wtx = wallet->mapWallet.at(CTransaction(fromStranger).GetHash());
+             EXPECT_EQ(wtx.GetAvailableCredit(false), 0); // no longer conflicted, doomed2 spends it
+         }},
+        {"a longer branch from two blocks lower takes over",
+         [&] {
+             nForkBase = chainActive.Height() - 2;
+             const CBlockIndex* prev = chainActive[nForkBase];
+             for (int i = 0; i < 4; i++) {
+                 BlockOptions opts;
+                 opts.pprev = prev;
+                 const CBlock block = chain->MakeBlock({}, opts);
+                 CValidationState state;
+                 ASSERT_TRUE(chain->Submit(block, state)) << state.GetRejectReason();
+                 prev = mapBlockIndex.at(block.GetHash());
+             }
+             ASSERT_EQ(chainActive.Tip(), prev);
+         }},
+        {"a watch-only script is added and paid, mined and by the wallet and a stranger in the pool",
+         [&] {
+             {
+                 LOCK(wallet->cs_wallet);
+                 ASSERT_TRUE(wallet->AddWatchOnly(watch, 0));
+             }
+             const COutPoint p5 = chain->CoinbaseOutpoint(5), p6 = chain->CoinbaseOutpoint(6);
+             const COutPoint p7 = chain->CoinbaseOutpoint(7);
+             toWatch = chain->Spend({p5}, {CTxOut(value(p5) - fee, watch)});
+             const CMutableTransaction toStranger2 = chain->Spend({p7}, {CTxOut(value(p7) - fee, To(stranger))});
+             chain->Mine({toWatch, toStranger2});
+             ASSERT_TRUE(ToPool(chain->Spend({p6}, {CTxOut(value(p6) - fee, watch)})));
+             const COutPoint theirs(CTransaction(toStranger2).GetHash(), 0);
+             ASSERT_TRUE(ToPool(SpendWith({theirs}, {CTxOut(value(theirs) - fee, watch)})));
+             EXPECT_GT(wallet->GetUnconfirmedWatchOnlyBalance(), 0);
+         }},
+        {"the watch-only coin is spent through the pool",
+         [&] {
+             const COutPoint p(CTransaction(toWatch).GetHash(), 0);
+             ASSERT_TRUE(ToPool(SpendWith({p}, {CTxOut(value(p) - fee, foreign)})));
+         }},
+        {"a coin is locked",
+         [&] {
+             LOCK(wallet->cs_wallet);
+             wallet->LockCoin(chain->CoinbaseOutpoint(8));
+         }},
+        {"the pool drops everything without telling the wallet", [&] { mempool.clear(); }},
+        {"a payment locked by time is mined",
+         [&] {
+             const COutPoint p = chain->CoinbaseOutpoint(8);
+             locked.vin.push_back(CTxIn(p, CScript(), CTxIn::FINAL_SEQUENCE - 1));
+             locked.vout.push_back(CTxOut(value(p) - fee, chain->Script()));
+             locked.nLockTime = (uint32_t)(chainActive.Tip()->GetMedianTimePast() - 1000);
+             chain->Sign(locked, 0, chain->OutputFor(p));
+             chain->Mine({locked});
+         }},
+        {"the clock goes back before its lock time",
+         [&] { SetMockTime(int64_t(locked.nLockTime) - 1000); }},
+        {"the clock comes back", [] { SetMockTime(0); }},
+        {"every transaction is marked dirty", [&] { wallet->MarkDirty(); }},
+        {"two coinbases pay the watch-only script",
+         [&] {
+             const CKey walletKey = chain->Key();
+             chain->UseKey(watchKey);
+             chain->MineEmpty(2);
+             chain->UseKey(walletKey);
+             EXPECT_GT(wallet->GetImmatureWatchOnlyBalance(), 0);
+         }},
+        {"twelve more blocks", [&] { chain->MineEmpty(12); }},
+        {"three blocks are taken off without signals, a coinbase is immature again",
+         [&] {
+             for (int i = 0; i < 3; i++) {
+                 CValidationState state;
+                 ASSERT_TRUE(chain->Disconnect(state));
+             }
+         }},
+        {"the abandoned payment is erased from the wallet",
+         [&] {
+             std::vector<uint256> vIn = {CTransaction(abandoned).GetHash()}, vOut;
+             ASSERT_EQ(wallet->ZapSelectTx(vIn, vOut), WALLETDB_LOAD_OK);
+             ASSERT_EQ(vOut.size(), 1u);
+         }},
+        {"one block on top", [&] { chain->MineEmpty(1); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.first);
+        step.second();
+        check(step.first);
+        if (HasFatalFailure()) return;
+    }
+    // The sums were kept, not walked: the mature coinbases stayed stable.
+    LOCK(wallet->cs_wallet);
+    EXPECT_GT(wallet->m_balanceCache.StableSize(), 0u);
+    EXPECT_GT(nForkBase, 0);
 }
 
 TEST_F(WalletBalance, GroupingsOfLinkedDestinations)

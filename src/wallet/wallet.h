@@ -23,7 +23,8 @@
 // versions, address book, scripts, watch-only), wallet_keys.cpp (keys, HD
 // chain, key pool), wallet_tx.cpp (wallet transactions and ownership) and
 // wallet_options.cpp (help text and option rules), wallet_sync.cpp
-// (following the chain: recording, conflicts, abandonment).
+// (following the chain: recording, conflicts, abandonment) and
+// wallet_balance.cpp (the totals, kept as running sums, and groupings).
 
 #include <key/key.h>
 #include <key/pubkey.h>
@@ -35,6 +36,7 @@
 #include <util/amount.h>
 #include <util/sync.h>
 #include <util/ui_interface.h>
+#include <wallet/balancecache.h>
 #include <wallet/crypter.h>
 #include <wallet/walletdb.h>
 #include <wallet/walletrecords.h>
@@ -343,6 +345,18 @@ public:
     CAmount GetWatchOnlyBalance() const;
     CAmount GetUnconfirmedWatchOnlyBalance() const;
     CAmount GetImmatureWatchOnlyBalance() const;
+    // The same totals by a walk over every transaction: what the kept sums
+    // must equal, and the answer whenever they cannot give one. Takes
+    // cs_main, then cs_wallet. Throws "<strOperation>: value out of range"
+    // when the running sum leaves the money range, and what the credit
+    // operations throw.
+    CAmount SumBalanceOverWallet(BalanceKind kind, const char* strOperation) const;
+    // The transaction's amounts are to be taken again at the next read of
+    // a total (its caches were cleared or recomputed). Any thread.
+    void NoteTxDirty(const uint256& hash) const;
+    // The kept sums; guarded by cs_wallet (its list of changed
+    // transactions has its own lock).
+    mutable CWalletBalanceCache m_balanceCache;
     // Takes cs_wallet; caller holds cs_main. A destination whose outputs are
     // all spent is present with 0.
     std::map<CTxDestination, CAmount> GetAddressBalances();

@@ -388,6 +388,7 @@ bool CWallet::HasWalletSpend(const uint256& txid) const
 void CWallet::MarkDirty()
 {
     LOCK(cs_wallet);
+    m_balanceCache.NoteAllDirty();
     for (auto& item : mapWallet) item.second.MarkDirty();
 }
 

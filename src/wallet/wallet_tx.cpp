@@ -96,8 +96,16 @@ CAmount CWalletTx::GetCredit(const isminefilter& filter) const
     return credit;
 }
 
+// A figure computed afresh replaces the cached one that the wallet's kept
+// totals may hold.
+static void NoteRecomputed(bool fUseCache, const CWalletTx& wtx)
+{
+    if (!fUseCache && wtx.GetWallet()) wtx.GetWallet()->NoteTxDirty(wtx.GetHash());
+}
+
 CAmount CWalletTx::GetImmatureCredit(bool fUseCache) const
 {
+    NoteRecomputed(fUseCache, *this);
     if (IsCoinBase() && GetBlocksToMaturity() > 0 && IsInMainChain())
         return Cached(fUseCache, fImmatureCreditIsCached, nCachedImmatureCredit,
                       [&] { return pwallet->GetCredit(*tx, ISMINE_SPENDABLE); });
@@ -106,6 +114,7 @@ CAmount CWalletTx::GetImmatureCredit(bool fUseCache) const
 
 CAmount CWalletTx::GetImmatureWatchOnlyCredit(const bool& fUseCache) const
 {
+    NoteRecomputed(fUseCache, *this);
     if (IsCoinBase() && GetBlocksToMaturity() > 0 && IsInMainChain())
         return Cached(fUseCache, fImmatureWatchCreditIsCached, nCachedImmatureWatchCredit,
                       [&] { return pwallet->GetCredit(*tx, ISMINE_WATCH_ONLY); });
@@ -128,6 +137,7 @@ static CAmount UnspentCredit(const CWalletTx& wtx, const CWallet& wallet, const 
 
 CAmount CWalletTx::GetAvailableCredit(bool fUseCache) const
 {
+    NoteRecomputed(fUseCache, *this);
     if (pwallet == nullptr) return 0;
     if (IsCoinBase() && GetBlocksToMaturity() > 0) return 0;
     return Cached(fUseCache, fAvailableCreditIsCached, nCachedAvailableCredit,
@@ -136,6 +146,7 @@ CAmount CWalletTx::GetAvailableCredit(bool fUseCache) const
 
 CAmount CWalletTx::GetAvailableWatchOnlyCredit(const bool& fUseCache) const
 {
+    NoteRecomputed(fUseCache, *this);
     if (pwallet == nullptr) return 0;
     if (IsCoinBase() && GetBlocksToMaturity() > 0) return 0;
     return Cached(fUseCache, fAvailableWatchCreditIsCached, nCachedAvailableWatchCredit,

@@ -3,6 +3,8 @@
 
 #include <wallet/walletrecords.h>
 
+#include <wallet/wallet.h>
+
 #include <util/streams.h>
 #include <util/strencodings.h>
 #include <util/strformat.h>
@@ -40,6 +42,8 @@ void CWalletTx::MarkDirty()
     fDebitIsCached = fCreditIsCached = fImmatureCreditIsCached = fAvailableCreditIsCached = false;
     fWatchDebitIsCached = fWatchCreditIsCached = fImmatureWatchCreditIsCached = fAvailableWatchCreditIsCached = false;
     fChangeIsCached = false;
+    // The wallet's kept totals hold this transaction's amounts.
+    if (pwallet) pwallet->NoteTxDirty(GetHash());
 }
 
 static const char* const FOLDED_KEYS[] = {"fromaccount", "version", "spent", "n", "timesmart"};

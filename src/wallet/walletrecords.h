@@ -314,6 +314,8 @@ public:
     void Init(const CWallet* pwalletIn);
 
     const CWallet* GetWallet() const { return pwallet; }
+    // Clears the cached amounts; the attached wallet's kept totals take this
+    // transaction's amounts again at their next read.
     void MarkDirty();
     void AttachWallet(const CWallet* pwalletIn)
     {

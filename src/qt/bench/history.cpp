@@ -14,9 +14,10 @@
 // table and the overview's list shown: the GUI thread's time for one new
 // block (goal: 20 ms at 100,000, growing with the shown rows rather than
 // with the wallet), the same without the wallet's balance reads, and those
-// reads alone; opening the
-// history (filter, sort and first page); and how fast a click is answered
-// while 500 blocks arrive (goal: 100 ms).
+// reads alone (through the wallet's kept sums, and by the walk over every
+// transaction for reference); opening the history (filter, sort and first
+// page); and how fast a click is answered while 500 blocks arrive (goal:
+// 100 ms).
 
 #include <qt/platformstyle.h>
 #include <qt/transactionfilterproxy.h>
@@ -365,20 +366,47 @@ BENCHMARK(HistoryNewBlock)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTi
 void HistoryNewBlockTableOnly(benchmark::State& state) { NewBlock(state, false); }
 BENCHMARK(HistoryNewBlockTableOnly)->Arg(20000)->Arg(100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Reference: the wallet's own work in that poll, the six balances read
-// under the same locks.
-void HistoryNewBlockReferenceBalances(benchmark::State& state)
+// The wallet's own work in that poll: the six balances read under the
+// same locks after a new block (mined untimed), through the kept sums; the
+// same after every transaction was marked changed (as at the first read
+// after loading, or after an import), when the sums are made again from
+// every transaction; and, for reference, the six by the walk over every
+// transaction.
+enum class BalanceRead { Kept, AllChanged, Walk };
+
+void NewBlockBalances(benchmark::State& state, BalanceRead read)
 {
     HistoryWallet& w = History(state.range(0));
+    QTimer* poll = w.walletModel ? w.walletModel->findChild<QTimer*>() : nullptr;
+    if (poll) poll->stop();
+    const char* op = "walk";
+    // The first read after the wallet was made files every transaction.
+    benchmark::DoNotOptimize(w.wallet->GetBalance());
     for (auto _ : state) {
+        state.PauseTiming();
+        w.chain->MineEmpty(1);
+        if (read == BalanceRead::AllChanged) w.wallet->MarkDirty();
+        state.ResumeTiming();
         LOCK2(cs_main, w.wallet->cs_wallet);
-        benchmark::DoNotOptimize(w.wallet->GetBalance() + w.wallet->GetUnconfirmedBalance() +
-                                 w.wallet->GetImmatureBalance() + w.wallet->GetWatchOnlyBalance() +
-                                 w.wallet->GetUnconfirmedWatchOnlyBalance() +
-                                 w.wallet->GetImmatureWatchOnlyBalance());
+        CAmount total = 0;
+        for (int k = 0; k < BALANCE_KINDS; k++) {
+            const BalanceKind kind = BalanceKind(k);
+            total += read == BalanceRead::Walk ? w.wallet->SumBalanceOverWallet(kind, op)
+                                               : w.wallet->m_balanceCache.Total(*w.wallet, kind, op);
+        }
+        benchmark::DoNotOptimize(total);
     }
+    if (poll) poll->start();
 }
-BENCHMARK(HistoryNewBlockReferenceBalances)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void HistoryNewBlockBalances(benchmark::State& state) { NewBlockBalances(state, BalanceRead::Kept); }
+BENCHMARK(HistoryNewBlockBalances)->Arg(20000)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void HistoryNewBlockBalancesAllChanged(benchmark::State& state) { NewBlockBalances(state, BalanceRead::AllChanged); }
+BENCHMARK(HistoryNewBlockBalancesAllChanged)->Arg(20000)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void HistoryNewBlockReferenceBalanceWalk(benchmark::State& state) { NewBlockBalances(state, BalanceRead::Walk); }
+BENCHMARK(HistoryNewBlockReferenceBalanceWalk)->Arg(20000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Opening the history after a block arrived: a fresh proxy over the loaded
 // table filters and sorts every row (each status is stale), then the table

@@ -12,7 +12,8 @@
 // reorganisation the wallet hears nothing of) and relabels an address that
 // a search text then finds. Rows, order, texts, statuses and confirmation
 // counts must be the same in both, and every column sort as the base sort
-// proxy sorts it.
+// proxy sorts it; after each poll the six balances read must be those of
+// the walk over every transaction.
 
 #include <qt/transactionfilterproxy.h>
 #include <qt/transactionrecord.h>
@@ -234,6 +235,16 @@ TEST_F(HistoryRefreshTest, BurstOfBlocksLeavesTheHistoryAsComputedAfresh)
     for (const View& v : views) proxies.push_back(MakeProxy(table, v));
     Poll(model);
 
+    // The balances the model reads after each poll are the wallet's totals
+    // as the walk over every transaction gives them.
+    auto expectBalancesAsWalked = [&](int b) {
+        const CAmount read[BALANCE_KINDS] = {model.getBalance(),           model.getUnconfirmedBalance(),
+                                             model.getImmatureBalance(),   model.getWatchBalance(),
+                                             model.getWatchUnconfirmedBalance(), model.getWatchImmatureBalance()};
+        for (int k = 0; k < BALANCE_KINDS; k++)
+            EXPECT_EQ(read[k], wallet->SumBalanceOverWallet(BalanceKind(k), "walk")) << "block " << b << ", total " << k;
+    };
+
     // The burst: 40 blocks, one poll each, with the changes in between.
     const CMutableTransaction reorged = Pay(10);
     Commit(reorged);
@@ -275,6 +286,7 @@ TEST_F(HistoryRefreshTest, BurstOfBlocksLeavesTheHistoryAsComputedAfresh)
             }
         }
         Poll(model);
+        expectBalancesAsWalked(b);
     }
     ASSERT_FALSE(neverRelayed.IsNull());
     expected[neverRelayed] = TransactionRecordStatus::NotRelayed;
