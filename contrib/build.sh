@@ -13,7 +13,9 @@
 #   asan    AddressSanitizer and UndefinedBehaviorSanitizer, no benchmarks,
 #           the libraries shared (the test programs hold only their own code)
 #   fuzz    the libFuzzer harnesses, with clang-14
-#   tsan    ThreadSanitizer, without the GUI and the benchmarks
+#   tsan    ThreadSanitizer, without the GUI and the benchmarks, the
+#           libraries shared (as for asan: about 150 test programs would
+#           otherwise each hold every library they link)
 set -euo pipefail
 usage="usage: contrib/build.sh normal|asan|fuzz|tsan DIR [TARGET...]"
 kind=${1:?$usage}
@@ -23,7 +25,7 @@ case $kind in
   normal) args=(-DVESTRALON_WERROR=ON) ;;
   asan) args=(-DVESTRALON_SANITIZE=ON -DVESTRALON_BUILD_BENCH=OFF -DVESTRALON_SHARED_LIBS=ON) ;;
   fuzz) args=(-DVESTRALON_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
-  tsan) args=(-DVESTRALON_TSAN=ON -DVESTRALON_BUILD_GUI=OFF -DVESTRALON_BUILD_BENCH=OFF) ;;
+  tsan) args=(-DVESTRALON_TSAN=ON -DVESTRALON_BUILD_GUI=OFF -DVESTRALON_BUILD_BENCH=OFF -DVESTRALON_SHARED_LIBS=ON) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 # One cache for every tree and clone: paths relative to the checkout.

@@ -108,20 +108,26 @@ TEST(TxToJSON, BlockKeysFollowTheActiveChain)
         k.insert(k.end(), extra.begin(), extra.end());
         return k;
     };
-    LOCK(cs_main);
-    const CBlockIndex* tip = chainActive.Tip();
-    UniValue onTip = TxJson(tx, tip->GetBlockHash());
-    EXPECT_EQ(Keys(onTip), with({"blockhash", "confirmations", "time", "blocktime"}));
-    EXPECT_EQ(onTip["confirmations"].get_int(), 1);
-    EXPECT_EQ(onTip["time"].get_int64(), tip->GetBlockTime());
-    EXPECT_EQ(TxJson(tx, tip->pprev->GetBlockHash())["confirmations"].get_int(), 2);
+    const CBlockIndex* tip;
+    {
+        LOCK(cs_main);
+        tip = chainActive.Tip();
+        UniValue onTip = TxJson(tx, tip->GetBlockHash());
+        EXPECT_EQ(Keys(onTip), with({"blockhash", "confirmations", "time", "blocktime"}));
+        EXPECT_EQ(onTip["confirmations"].get_int(), 1);
+        EXPECT_EQ(onTip["time"].get_int64(), tip->GetBlockTime());
+        EXPECT_EQ(TxJson(tx, tip->pprev->GetBlockHash())["confirmations"].get_int(), 2);
+    }
 
+    // Submitted without cs_main: the activation takes its own lock first
+    // and cs_main after it.
     BlockOptions opts;
     opts.pprev = tip->pprev;
     opts.nTime = tip->GetBlockTime() + 3;
     const CBlock side = chain.MakeBlock({}, opts);
     CValidationState state;
     ASSERT_TRUE(chain.Submit(side, state));
+    LOCK(cs_main);
     ASSERT_EQ(chainActive.Tip(), tip);
     UniValue offChain = TxJson(tx, side.GetHash());
     EXPECT_EQ(Keys(offChain), with({"blockhash", "confirmations"}));
