@@ -701,7 +701,9 @@ TEST_F(TorNode, ReconnectionWaitsGrowByHalf)
     const int port = ntohs(sin.sin_port);
     close(probe);
 
-    const std::string log = RunController(port, [] { MilliSleep(2900); }, true);
+    // The third attempt comes 2.5 s after the first, and on a busy machine
+    // the first can come a good while after the start: room for both.
+    const std::string log = RunController(port, [] { MilliSleep(4500); }, true);
     std::vector<double> at;
     std::istringstream lines(log);
     std::string line;

@@ -268,6 +268,10 @@ def run_damage(harness, datadir, cases):
             print("%s utxo_ok %d" % (case, tip_ok))
             node.rpc("stop")
             code = node.wait()
+            if code != 0:
+                # A stop that failed or never ended: what the node said last.
+                for line in node.output()[-30:]:
+                    print("%s out %s" % (case, line))
             print("%s exit_abort %d" % (case, code))
             print("%s signal %d" % (case, code < 0))
             continue
