@@ -139,6 +139,21 @@ def stop(node):
     return node.wait()
 
 
+def explain(node, what):
+    """What a node that went wrong knows and does, for the test's log: its
+    chain tips, where its threads are and what it said last."""
+    sys.stderr.write("%s\n" % what)
+    try:
+        for tip in node.rpc("getchaintips"):
+            sys.stderr.write("chaintip %d %s %s\n" % (tip["height"], tip["hash"], tip["status"]))
+    except (OSError, RuntimeError, ValueError) as e:
+        sys.stderr.write("getchaintips failed: %s\n" % e)
+    for line in node.stacks():
+        sys.stderr.write("stack %s\n" % line)
+    for line in node.output()[-80:]:
+        sys.stderr.write("said %s\n" % line)
+
+
 def chain_facts(node):
     return node.rpc("getbestblockhash"), node.rpc("gettxoutsetinfo")["hash_serialized"]
 
@@ -458,10 +473,14 @@ def run_invalidated(harness, datadir, cases):
                 time.sleep(0.1)
             got = chain_facts(node)
             tip_ok, utxo_ok = got[0] == expect[0], got[1] == expect[1]
+            if not tip_ok:
+                explain(node, "%s: not at the expected tip %s within 60 s" % (case, expect[0]))
             stop(node)
             node = Node(harness, work, console=True, answers="0")
-            restart_ok = node.start() and node.rpc("getbestblockhash") == expect[0]
-            if restart_ok:
+            if node.start():
+                restart_ok = node.rpc("getbestblockhash") == expect[0]
+                if not restart_ok:
+                    explain(node, "%s: started again, not at the expected tip %s" % (case, expect[0]))
                 stop(node)
             else:
                 node.wait()

@@ -130,10 +130,26 @@ class Node:
     def signal(self, sig):
         self.proc.send_signal(sig)
 
+    def stacks(self):
+        """Every thread's stack of the running process, as gdb prints it
+        (nothing where gdb is missing or may not attach)."""
+        try:
+            out = subprocess.run(["gdb", "-batch", "-nx", "-p", str(self.proc.pid), "-ex", "thread apply all bt"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120).stdout
+        except (OSError, subprocess.TimeoutExpired):
+            return []
+        return out.decode("utf-8", "replace").splitlines()
+
     def wait(self, timeout=120):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
+            # A process that does not end: where its threads are, for the
+            # test's log, before it is killed.
+            for line in self.stacks():
+                sys.stderr.write("stack %s\n" % line)
+            for line in self.output()[-40:]:
+                sys.stderr.write("said %s\n" % line)
             self.proc.kill()
             self.proc.wait()
             return -9
