@@ -3,7 +3,9 @@
 
 // The conflict walk over a chain of 1,000 unconfirmed wallet descendants,
 // beside the reference: the same number of spends-index range lookups and
-// record visits without marking anything.
+// record visits without marking anything. And the wallet's part of a
+// stranger's transaction entering the pool, which looks for wallet
+// transactions spending what it spends.
 
 #include <bench/bench_ecc.h>
 #include <node/chain.h>
@@ -85,5 +87,23 @@ void WalletConflictWalkReferenceLookups(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * CHAIN_LENGTH);
 }
 BENCHMARK(WalletConflictWalkReferenceLookups)->Unit(benchmark::kMicrosecond);
+
+// A stranger's transaction of two inputs, none the wallet's, handed to a
+// wallet of CHAIN_LENGTH transactions as the pool hands it over.
+void WalletSyncStrangersPoolTransaction(benchmark::State& state)
+{
+    BenchECCStart();
+    ChainBuilder chain;
+    chain.MineEmpty(1);
+    CWallet wallet;
+    FillChain(wallet);
+    CMutableTransaction mtx;
+    mtx.vin.emplace_back(COutPoint(uint256S("02"), 0));
+    mtx.vin.emplace_back(COutPoint(uint256S("03"), 1));
+    mtx.vout.emplace_back(1000, CScript() << OP_TRUE);
+    const CTransaction tx(mtx);
+    for (auto _ : state) wallet.SyncTransaction(tx, nullptr, -1);
+}
+BENCHMARK(WalletSyncStrangersPoolTransaction)->Unit(benchmark::kMicrosecond);
 
 } // namespace

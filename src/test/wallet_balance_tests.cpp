@@ -332,6 +332,71 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
     EXPECT_GT(nForkBase, 0);
 }
 
+// A payment conflicted by someone else's transaction in a block counts
+// again once that block leaves the chain in a reorganisation: the coin it
+// spends from a receipt is spent again, and the balance read at once
+// (cached credits and kept sums alike) is the one a fresh reading gives.
+TEST_F(WalletBalance, ConflictLiftedByAReorganisationSpendsTheCoinAgain)
+{
+    const CKeyID stranger = NewKey(false);
+    auto value = [&](const COutPoint& p) { return chain->OutputFor(p).nValue; };
+    const int64_t fee = 100000;
+    keys.AddKey(chain->Key());
+    const CAmount v = value(chain->CoinbaseOutpoint(1));
+    const CMutableTransaction toStranger = chain->Spend(
+        {chain->CoinbaseOutpoint(1)}, {CTxOut(v / 2, To(stranger)), CTxOut(v / 2 - fee, To(stranger))});
+    chain->Mine({toStranger});
+    const COutPoint theirs0(CTransaction(toStranger).GetHash(), 0), theirs1(CTransaction(toStranger).GetHash(), 1);
+    const CMutableTransaction fromStranger = SpendWith({theirs0}, {CTxOut(value(theirs0) - fee, chain->Script())});
+    chain->Mine({fromStranger});
+    const COutPoint mine(CTransaction(fromStranger).GetHash(), 0);
+    // The wallet's payment of the receipt and the stranger's other coin,
+    // recorded but never pooled.
+    const CMutableTransaction doomed =
+        SpendWith({mine, theirs1}, {CTxOut(value(mine) + value(theirs1) - fee, GetScriptForDestination(ForeignDest()))});
+    Commit(doomed);
+    {
+        LOCK(wallet->cs_wallet);
+        wallet->mapWallet.at(mine.hash).MarkDirty(); // as the commitment does
+    }
+    const CAmount nWithDoomed = wallet->GetBalance();
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        ASSERT_EQ(wallet->mapWallet.at(mine.hash).GetAvailableCredit(), 0);
+    }
+
+    // The stranger's other coin is spent otherwise in a block: the payment
+    // conflicts, and the receipt's coin is the wallet's to spend again.
+    const int nForkBase = chainActive.Height();
+    chain->Mine({SpendWith({theirs1}, {CTxOut(value(theirs1) - fee, GetScriptForDestination(ForeignDest()))})});
+    const CAmount nConflicted = wallet->GetBalance();
+    EXPECT_GE(nConflicted, nWithDoomed + value(mine));
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        EXPECT_EQ(wallet->mapWallet.at(mine.hash).GetAvailableCredit(), value(mine));
+    }
+
+    // A longer branch without that block takes over.
+    const CBlockIndex* prev = chainActive[nForkBase];
+    for (int i = 0; i < 2; i++) {
+        BlockOptions opts;
+        opts.pprev = prev;
+        const CBlock block = chain->MakeBlock({}, opts);
+        CValidationState state;
+        ASSERT_TRUE(chain->Submit(block, state)) << state.GetRejectReason();
+        prev = mapBlockIndex.at(block.GetHash());
+    }
+    ASSERT_EQ(chainActive.Tip(), prev);
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        EXPECT_EQ(wallet->mapWallet.at(CTransaction(doomed).GetHash()).GetDepthInMainChain(), 0);
+        EXPECT_EQ(wallet->mapWallet.at(mine.hash).GetAvailableCredit(), 0);
+    }
+    const CAmount nAfter = wallet->GetBalance();
+    wallet->MarkDirty();
+    EXPECT_EQ(nAfter, wallet->GetBalance());
+}
+
 TEST_F(WalletBalance, GroupingsOfLinkedDestinations)
 {
     const CKeyID A = NewKey(true, true), B = NewKey(true, true), C = NewKey(true);

@@ -92,9 +92,61 @@ static bool WriteTxTo(CWalletDB* pwalletdb, const CWalletTx& wtx)
     return !pwalletdb || pwalletdb->WriteTx(wtx);
 }
 
+// The walk shared by conflict marking, abandonment and lifted conflicts: from
+// hashTx through every wallet descendant, each visited once. fnMark decides
+// for one transaction whether it changes (and changes it); only through a
+// changed transaction does the walk reach that transaction's spenders. A
+// changed transaction and the parents of its inputs are marked dirty; it is
+// written through pwalletdb when given.
+template <typename Mark>
+static void WalkDescendants(CWallet& wallet, const uint256& hashTx, CWalletDB* pwalletdb, Mark fnMark)
+{
+    std::set<uint256> todo;
+    std::set<uint256> done;
+    todo.insert(hashTx);
+    while (!todo.empty()) {
+        const uint256 now = *todo.begin();
+        todo.erase(todo.begin());
+        done.insert(now);
+        auto it = wallet.mapWallet.find(now);
+        assert(it != wallet.mapWallet.end() && "mapWallet.count(now)");
+        CWalletTx& wtx = it->second;
+        if (!fnMark(wtx)) continue;
+        wtx.MarkDirty();
+        WriteTxTo(pwalletdb, wtx);
+        for (unsigned int i = 0; i < wtx.tx->vout.size(); ++i) {
+            auto range = wallet.mapOutpointSpends.equal_range(COutPoint(now, i));
+            for (auto iter = range.first; iter != range.second; ++iter) {
+                if (!done.count(iter->second)) todo.insert(iter->second);
+            }
+        }
+        for (const CTxIn& txin : wtx.tx->vin) {
+            auto pit = wallet.mapWallet.find(txin.prevout.hash);
+            if (pit != wallet.mapWallet.end()) pit->second.MarkDirty();
+        }
+    }
+}
+
 void CWallet::SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex, int posInBlock)
 {
     LOCK2(cs_main, cs_wallet);
+    if (posInBlock == -1) {
+        // Outside a block (its block left the chain, or it entered the
+        // pool) the transaction conflicts with nothing, whether or not it
+        // is the wallet's: wallet transactions that spend what it spends
+        // may count again, and so may what spends them, so that the coins
+        // they spend are spent again. Their cached credits and their
+        // parents' are stale.
+        for (const CTxIn& txin : tx.vin) {
+            std::vector<uint256> vSpenders;
+            const auto range = mapOutpointSpends.equal_range(txin.prevout);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second != tx.GetHash()) vSpenders.push_back(it->second);
+            }
+            for (const uint256& spender : vSpenders)
+                WalkDescendants(*this, spender, nullptr, [](CWalletTx&) { return true; });
+        }
+    }
     if (!AddToWalletIfInvolvingMe(tx, pindex, posInBlock, true)) return;
 
     // The outputs this transaction spends are no longer available: the
@@ -283,39 +335,6 @@ void CWallet::SyncMetaData(std::pair<TxSpends::iterator, TxSpends::iterator> ran
         copyTo->nSmartTime = copyFrom->nSmartTime;
         copyTo->fSentByMe = copyFrom->fSentByMe;
         copyTo->strSendingAccount = copyFrom->strSendingAccount;
-    }
-}
-
-// The walk shared by conflict marking and abandonment: from hashTx through
-// every wallet descendant, each visited once. fnMark decides for one
-// transaction whether it changes (and changes it); only through a changed
-// transaction does the walk reach that transaction's spenders.
-template <typename Mark>
-static void WalkDescendants(CWallet& wallet, const uint256& hashTx, CWalletDB* pwalletdb, Mark fnMark)
-{
-    std::set<uint256> todo;
-    std::set<uint256> done;
-    todo.insert(hashTx);
-    while (!todo.empty()) {
-        const uint256 now = *todo.begin();
-        todo.erase(todo.begin());
-        done.insert(now);
-        auto it = wallet.mapWallet.find(now);
-        assert(it != wallet.mapWallet.end() && "mapWallet.count(now)");
-        CWalletTx& wtx = it->second;
-        if (!fnMark(wtx)) continue;
-        wtx.MarkDirty();
-        WriteTxTo(pwalletdb, wtx);
-        for (unsigned int i = 0; i < wtx.tx->vout.size(); ++i) {
-            auto range = wallet.mapOutpointSpends.equal_range(COutPoint(now, i));
-            for (auto iter = range.first; iter != range.second; ++iter) {
-                if (!done.count(iter->second)) todo.insert(iter->second);
-            }
-        }
-        for (const CTxIn& txin : wtx.tx->vin) {
-            auto pit = wallet.mapWallet.find(txin.prevout.hash);
-            if (pit != wallet.mapWallet.end()) pit->second.MarkDirty();
-        }
     }
 }
 
