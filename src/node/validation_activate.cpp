@@ -248,15 +248,20 @@ private:
 
 // Connects pindexNew, whose parent must be the tip, to the chain state.
 // pblock is its block when the caller has it (else it is taken from the
-// read-ahead or read from disk). On success the pair is appended to
-// connected.
+// read-ahead or read from disk). pindexNext, when given, is the block to
+// connect next: it is read ahead once this one's block is in hand. On
+// success the pair is appended to connected.
 bool ConnectTip(CValidationState& state, const CChainParams& chainparams, CBlockIndex* pindexNew,
-                const std::shared_ptr<const CBlock>& pblock, ConnectedBlocks& connected, CBlockReadAhead& readAhead)
+                const std::shared_ptr<const CBlock>& pblock, ConnectedBlocks& connected, CBlockReadAhead& readAhead,
+                const CBlockIndex* pindexNext)
 {
     assert(pindexNew->pprev == chainActive.Tip() && "pindexNew->pprev == chainActive.Tip()");
     int64_t nTime1 = GetTimeMicros();
     std::shared_ptr<const CBlock> pthisBlock = pblock;
     if (!pthisBlock) pthisBlock = readAhead.Take(pindexNew);
+    // Only after the take: starting another read first would drop this
+    // block's.
+    if (pindexNext) readAhead.Start(pindexNext, chainparams.GetConsensus());
     if (!pthisBlock) {
         std::shared_ptr<CBlock> pblockNew = std::make_shared<CBlock>();
         if (!ReadBlockFromDisk(*pblockNew, pindexNew, chainparams.GetConsensus())) {
@@ -411,11 +416,12 @@ bool ActivateBestChainStep(CValidationState& state, const CChainParams& chainpar
                 pindexConnect == pindexMostWork ? pblock : std::shared_ptr<const CBlock>();
             // The block after this one is read while this one connects;
             // the target's block may have come with the call.
+            const CBlockIndex* pindexNext = nullptr;
             if (pindexConnect != pindexMostWork) {
-                const CBlockIndex* pindexNext = pindexMostWork->GetAncestor(pindexConnect->nHeight + 1);
-                if (pindexNext != pindexMostWork || !pblock) readAhead.Start(pindexNext, chainparams.GetConsensus());
+                pindexNext = pindexMostWork->GetAncestor(pindexConnect->nHeight + 1);
+                if (pindexNext == pindexMostWork && pblock) pindexNext = nullptr;
             }
-            if (!ConnectTip(state, chainparams, pindexConnect, pconnect, connected, readAhead)) {
+            if (!ConnectTip(state, chainparams, pindexConnect, pconnect, connected, readAhead, pindexNext)) {
                 if (state.IsInvalid()) {
                     // The block is bad: the chain stays at the last good
                     // block and the next step looks for another candidate.
