@@ -279,8 +279,9 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
          }},
         {"a coin is locked",
          [&] {
+             const COutPoint p = chain->CoinbaseOutpoint(8); // takes cs_main, which goes before cs_wallet
              LOCK(wallet->cs_wallet);
-             wallet->LockCoin(chain->CoinbaseOutpoint(8));
+             wallet->LockCoin(p);
          }},
         {"the pool drops everything without telling the wallet", [&] { mempool.clear(); }},
         {"a payment locked by time is mined",
