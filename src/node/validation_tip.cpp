@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -297,12 +298,14 @@ void UpdateTip(CBlockIndex* pindexNew, const CChainParams& chainParams)
         }
     }
 
+    // One call for the whole line: the lines other threads log meanwhile
+    // go before or after it, never into it.
     const CBlockIndex* tip = chainActive.Tip();
-    LogPrintf("%s: new best=%s height=%d version=0x%08x log2_work=%.8g tx=%lu date='%s' progress=%f "
-              "cache=%.1fMiB(%utx)",
-              "UpdateTip", tip->GetBlockHash().ToString(), chainActive.Height(), tip->nVersion, Log2Work(tip),
-              (unsigned long)tip->nChainTx, BlockTimeText(tip), GuessVerificationProgress(chainParams.TxData(), tip),
-              pcoinsTip->DynamicMemoryUsage() * (1.0 / (1 << 20)), pcoinsTip->GetCacheSize());
-    if (!warningMessages.empty()) LogPrintf(" warning='%s'", boost::algorithm::join(warningMessages, ", "));
-    LogPrintf("\n");
+    std::string line = strprintf(
+        "%s: new best=%s height=%d version=0x%08x log2_work=%.8g tx=%lu date='%s' progress=%f cache=%.1fMiB(%utx)",
+        "UpdateTip", tip->GetBlockHash().ToString(), chainActive.Height(), tip->nVersion, Log2Work(tip),
+        (unsigned long)tip->nChainTx, BlockTimeText(tip), GuessVerificationProgress(chainParams.TxData(), tip),
+        pcoinsTip->DynamicMemoryUsage() * (1.0 / (1 << 20)), pcoinsTip->GetCacheSize());
+    if (!warningMessages.empty()) line += strprintf(" warning='%s'", boost::algorithm::join(warningMessages, ", "));
+    LogPrintf("%s\n", line);
 }

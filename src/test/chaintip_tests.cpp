@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -165,6 +166,41 @@ TEST(ChainTip, UpdateTipLine)
     EXPECT_TRUE(std::regex_match(lines[0].substr(expectedHead.size()), std::regex("[0-9]+\\.[0-9]MiB\\([0-9]+tx\\)")))
         << lines[0];
     EXPECT_EQ(lines[0].find(" warning="), std::string::npos); // nothing unexpected in the versions
+}
+
+// Another thread logging all the while (as the network, the wallet and the
+// RPC threads do) never lands inside an UpdateTip line: each line is one
+// or the other, whole.
+TEST(ChainTip, UpdateTipLineStaysWholeBesideOtherThreadsLogging)
+{
+    ChainBuilder chain;
+    const int nBlocks = 40;
+    std::string log;
+    {
+        ScopedConsoleLog console;
+        std::atomic<bool> fStop{false};
+        std::thread other([&] {
+            for (int i = 0; i < 200000 && !fStop; i++) LogPrintf("another thread's line\n");
+        });
+        log = CaptureLog([&] { chain.MineEmpty(nBlocks); });
+        fStop = true;
+        other.join();
+    }
+    const std::regex whole("UpdateTip: new best=[0-9a-f]{64} height=[0-9]+ version=0x[0-9a-f]{8} log2_work=[0-9.]+ "
+                           "tx=[0-9]+ date='[^']+' progress=[0-9.]+ cache=[0-9]+\\.[0-9]MiB\\([0-9]+tx\\)");
+    std::istringstream in(log);
+    std::string line;
+    int nTips = 0;
+    while (std::getline(in, line)) {
+        if (line == "another thread's line") continue;
+        if (line.find("UpdateTip") != std::string::npos) {
+            ASSERT_TRUE(std::regex_match(line, whole)) << line;
+            nTips++;
+        } else {
+            ASSERT_EQ(line.find("another thread"), std::string::npos) << line; // the chain's own lines, whole too
+        }
+    }
+    EXPECT_EQ(nTips, nBlocks);
 }
 
 TEST(ChainTip, UnknownVersionWarningAndAlertOnce)

@@ -102,10 +102,12 @@ namespace {
 std::vector<bool> g_answers;
 size_t g_nextAnswer = 0;
 
+// One write for the line and its end: the node's log, printed to the same
+// console by other threads, then never splits it or runs into it.
 void Out(const std::string& line)
 {
-    std::fputs(line.c_str(), stdout);
-    std::fputs("\n", stdout);
+    const std::string whole = line + "\n";
+    std::fwrite(whole.data(), 1, whole.size(), stdout);
     std::fflush(stdout);
 }
 
