@@ -67,6 +67,23 @@ protected:
         CValidationState state;
         return AcceptToMemoryPool(mempool, state, MakeSharedTransaction(mtx), false, nullptr);
     }
+    // n empty blocks on prev, each submitted as a peer's block would be; the
+    // entry of the last (null when one is refused).
+    const CBlockIndex* MineBranch(const CBlockIndex* prev, int n)
+    {
+        for (int i = 0; i < n; i++) {
+            BlockOptions opts;
+            opts.pprev = prev;
+            const CBlock block = chain->MakeBlock({}, opts);
+            CValidationState state;
+            if (!chain->Submit(block, state)) {
+                ADD_FAILURE() << state.GetRejectReason();
+                return nullptr;
+            }
+            prev = mapBlockIndex.at(block.GetHash());
+        }
+        return prev;
+    }
     // Available and immature coinbase value, from the chain's own blocks.
     void CoinbaseSums(CAmount& nMature, CAmount& nImmature)
     {
@@ -245,16 +262,7 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
         {"a longer branch from two blocks lower takes over",
          [&] {
              nForkBase = chainActive.Height() - 2;
-             const CBlockIndex* prev = chainActive[nForkBase];
-             for (int i = 0; i < 4; i++) {
-                 BlockOptions opts;
-                 opts.pprev = prev;
-                 const CBlock block = chain->MakeBlock({}, opts);
-                 CValidationState state;
-                 ASSERT_TRUE(chain->Submit(block, state)) << state.GetRejectReason();
-                 prev = mapBlockIndex.at(block.GetHash());
-             }
-             ASSERT_EQ(chainActive.Tip(), prev);
+             ASSERT_EQ(chainActive.Tip(), MineBranch(chainActive[nForkBase], 4));
          }},
         {"a watch-only script is added and paid, mined and by the wallet and a stranger in the pool",
          [&] {
@@ -378,16 +386,7 @@ TEST_F(WalletBalance, ConflictLiftedByAReorganisationSpendsTheCoinAgain)
     }
 
     // A longer branch without that block takes over.
-    const CBlockIndex* prev = chainActive[nForkBase];
-    for (int i = 0; i < 2; i++) {
-        BlockOptions opts;
-        opts.pprev = prev;
-        const CBlock block = chain->MakeBlock({}, opts);
-        CValidationState state;
-        ASSERT_TRUE(chain->Submit(block, state)) << state.GetRejectReason();
-        prev = mapBlockIndex.at(block.GetHash());
-    }
-    ASSERT_EQ(chainActive.Tip(), prev);
+    ASSERT_EQ(chainActive.Tip(), MineBranch(chainActive[nForkBase], 2));
     {
         LOCK2(cs_main, wallet->cs_wallet);
         EXPECT_EQ(wallet->mapWallet.at(CTransaction(doomed).GetHash()).GetDepthInMainChain(), 0);
