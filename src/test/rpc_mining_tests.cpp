@@ -702,10 +702,7 @@ namespace {
 // rpc_mining_http.py prints "OK" or one "FAIL" line per mismatch.
 TEST(MiningHttp, TwoLiveNodesMineSteerAndWaitAsTheIndependentChecksExpect)
 {
-    const std::vector<std::string> lines = SplitLines(RunPython("rpc_mining_http.py", "", {VESTRALON_INITTEST}));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "OK");
-    for (const std::string& line : lines) EXPECT_NE(line.substr(0, 4), "FAIL") << line;
+    ExpectReportOk(RunPython("rpc_mining_http.py", "", {VESTRALON_INITTEST}));
 }
 
 } // namespace

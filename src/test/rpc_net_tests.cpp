@@ -526,10 +526,7 @@ namespace {
 // by the Python kit: rpc_net_http.py prints "OK" or one "FAIL" line each.
 TEST(NetHttp, TwoLiveNodesAnswerAsTheIndependentChecksExpect)
 {
-    const std::vector<std::string> lines = SplitLines(RunPython("rpc_net_http.py", "", {VESTRALON_INITTEST}));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "OK");
-    for (const std::string& line : lines) EXPECT_NE(line.substr(0, 4), "FAIL") << line;
+    ExpectReportOk(RunPython("rpc_net_http.py", "", {VESTRALON_INITTEST}));
 }
 
 } // namespace

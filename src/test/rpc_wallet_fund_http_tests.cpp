@@ -18,10 +18,7 @@ TEST(RpcWalletFundHttp, LiveNodesAnswerAsTheIndependentChecksExpect)
 {
     const std::string inittest = InittestPath();
     if (inittest.empty()) GTEST_SKIP() << "inittest not built (set VESTRALON_TEST_BUILD_DIR)";
-    const std::vector<std::string> lines = SplitLines(RunPython("rpc_wallet_fund_http.py", "", {inittest}));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "OK");
-    for (const std::string& line : lines) EXPECT_NE(line.substr(0, 4), "FAIL") << line;
+    ExpectReportOk(RunPython("rpc_wallet_fund_http.py", "", {inittest}));
 }
 
 } // namespace

@@ -127,6 +127,18 @@ static void WalkDescendants(CWallet& wallet, const uint256& hashTx, CWalletDB* p
     }
 }
 
+// The wallet transactions other than txid that spend outpoint. A copy, not
+// the index's range: the callers walk and write while they go through it.
+static std::vector<uint256> OtherSpenders(const CWallet& wallet, const COutPoint& outpoint, const uint256& txid)
+{
+    std::vector<uint256> vSpenders;
+    const auto range = wallet.mapOutpointSpends.equal_range(outpoint);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second != txid) vSpenders.push_back(it->second);
+    }
+    return vSpenders;
+}
+
 void CWallet::SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex, int posInBlock)
 {
     LOCK2(cs_main, cs_wallet);
@@ -138,12 +150,7 @@ void CWallet::SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex,
         // they spend are spent again. Their cached credits and their
         // parents' are stale.
         for (const CTxIn& txin : tx.vin) {
-            std::vector<uint256> vSpenders;
-            const auto range = mapOutpointSpends.equal_range(txin.prevout);
-            for (auto it = range.first; it != range.second; ++it) {
-                if (it->second != tx.GetHash()) vSpenders.push_back(it->second);
-            }
-            for (const uint256& spender : vSpenders)
+            for (const uint256& spender : OtherSpenders(*this, txin.prevout, tx.GetHash()))
                 WalkDescendants(*this, spender, nullptr, [](CWalletTx&) { return true; });
         }
     }
@@ -161,14 +168,7 @@ bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlockIndex
 {
     if (posInBlock != -1 && pindex) {
         for (const CTxIn& txin : tx.vin) {
-            // Copy the range first: MarkConflicted does not change the index,
-            // but the log and the walk read the entries one by one.
-            std::vector<uint256> vSpenders;
-            auto range = mapOutpointSpends.equal_range(txin.prevout);
-            for (auto it = range.first; it != range.second; ++it) {
-                if (it->second != tx.GetHash()) vSpenders.push_back(it->second);
-            }
-            for (const uint256& spender : vSpenders) {
+            for (const uint256& spender : OtherSpenders(*this, txin.prevout, tx.GetHash())) {
                 LogPrintStr(strprintf("Transaction %s (in block %s) conflicts with wallet transaction %s (both spend %s:%i)\n",
                                       tx.GetHash().ToString(), pindex->GetBlockHash().ToString(), spender.ToString(),
                                       txin.prevout.hash.ToString(), txin.prevout.n));

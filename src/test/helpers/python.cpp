@@ -72,3 +72,11 @@ std::map<std::string, std::string> FactsByLastWord(const std::string& out)
     }
     return facts;
 }
+
+void ExpectReportOk(const std::string& out)
+{
+    const std::vector<std::string> lines = SplitLines(out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "OK");
+    for (const std::string& line : lines) EXPECT_NE(line.substr(0, 4), "FAIL") << line;
+}

@@ -22,4 +22,9 @@ std::vector<std::string> SplitLines(const std::string& text);
 // blank (so a key may hold blanks); a key seen twice keeps its last value.
 std::map<std::string, std::string> FactsByLastWord(const std::string& out);
 
+// Checks the report of a driver that compares live nodes with independent
+// checks: "OK" on its first line and no line starting with "FAIL" (each
+// mismatch is one, shown in the failure).
+void ExpectReportOk(const std::string& out);
+
 #endif // VESTRALON_TEST_HELPERS_PYTHON_H
