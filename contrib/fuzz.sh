@@ -25,6 +25,11 @@ fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 seeds=$(pwd)/src/test/fuzz/corpus
+# The harnesses' scratch folders (wallet environments on the memory file
+# system) go below one folder of this run's, removed however a harness ends.
+export VESTRALON_FUZZ_SHM
+VESTRALON_FUZZ_SHM=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/vestralon-fuzz.XXXXXX")
+trap 'rm -rf "$VESTRALON_FUZZ_SHM"' EXIT
 
 run_one() {
   local exe=$1 duration=$2 work=$3 seeds=$4

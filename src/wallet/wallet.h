@@ -457,6 +457,9 @@ public:
     bool BackupWallet(const std::string& strDest);
 
     bool GetBroadcastTransactions() const { return fBroadcastEnabled; }
+    // Whether what the wallet sends goes to the pool and the peers
+    // (-walletbroadcast at start-up).
+    void SetBroadcastTransactions(bool fBroadcast) { fBroadcastEnabled = fBroadcast; }
     bool IsHDEnabled() const;
     const std::string& GetName() const { return strWalletFileName; }
     unsigned int GetKeyPoolSize() const

@@ -405,7 +405,7 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
         }
     }
 
-    walletInstance->fBroadcastEnabled = GetBoolArg("-walletbroadcast", DEFAULT_WALLETBROADCAST);
+    walletInstance->SetBroadcastTransactions(GetBoolArg("-walletbroadcast", DEFAULT_WALLETBROADCAST));
 
     if (fPartlySalvaged) {
         {

@@ -43,12 +43,13 @@ inline CKey FuzzChainKey()
 }
 
 // Mines the chain on a fresh builder (elliptic-curve context running), with
-// leak checks off.
-inline FuzzChain MakeFuzzChain(ChainBuilder& chain)
+// leak checks off; extraBlocks more empty blocks make a longer chain with
+// the same coinbases and the same two spends.
+inline FuzzChain MakeFuzzChain(ChainBuilder& chain, int extraBlocks = 0)
 {
     StopLeakChecks();
     chain.UseKey(FuzzChainKey());
-    chain.MineEmpty(COINBASE_MATURITY + 10);
+    chain.MineEmpty(COINBASE_MATURITY + 10 + extraBlocks);
     FuzzChain out;
     out.mined = chain.Spend({chain.CoinbaseOutpoint(1)},
                             {CTxOut(10 * DORNIELS_PER_COIN, chain.Script()), CTxOut(5 * DORNIELS_PER_COIN, chain.Script())});
@@ -77,15 +78,21 @@ static const int64_t FUZZ_CHAIN_CLOCK = 1705941104;
 // the set-up makes would follow the machine's speed, and with it where
 // later objects lie, whose addresses reach the fuzzer's table of compared
 // values (and so the inputs it makes).
-inline void StartFuzzNode()
+// A longer chain (extraBlocks) leaves its own clock, ten minutes past its tip.
+inline void StartFuzzNode(int extraBlocks = 0)
 {
     fPrintToDebugLog = false;
     SetMockTime(FUZZ_CHAIN_CLOCK);
     ECC_Start();
     static ECCVerifyHandle handle;
     static ChainBuilder chain;
-    MakeFuzzChain(chain);
-    if (GetTime() != FUZZ_CHAIN_CLOCK) throw std::logic_error("FUZZ_CHAIN_CLOCK is not the chain's clock");
+    MakeFuzzChain(chain, extraBlocks);
+    if (extraBlocks == 0 && GetTime() != FUZZ_CHAIN_CLOCK)
+        throw std::logic_error("FUZZ_CHAIN_CLOCK is not the chain's clock");
 }
+
+// The blocks the pruning harness's chain has beyond the others': enough for
+// the witness rules to activate and for the chain to be long enough to prune.
+static const int FUZZ_PRUNED_EXTRA_BLOCKS = 1000;
 
 #endif // VESTRALON_TEST_FUZZ_FUZZCHAIN_H

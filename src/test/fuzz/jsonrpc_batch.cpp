@@ -35,6 +35,18 @@
 // is never started (nothing here waits on a clock). Nothing may open a connection:
 // the manager's dial hook refuses every dial, and a socket connect or a
 // name lookup by DNS anywhere in the process ends the run.
+//
+// The wallet's unlock timer (walletpassphrase) is held by the harness and
+// runs when its input ends, before the wallet goes. Every input runs one
+// second after the one before it, so that blocks mined to a fixed address
+// are new blocks, not those an earlier input mined and the reset
+// invalidated. Built as fuzz_jsonrpc_batch_pruned (FUZZ_JSONRPC_PRUNED),
+// the same commands run on a longer chain with the witness rules active,
+// in manual pruning mode, for the commands that need either.
+//
+// With VESTRALON_FUZZ_REACH naming a file, the harness writes there at exit
+// a line "command NAME" for every command of the table and "result NAME" for
+// every command that answered at least once with a result.
 
 #include <common/chainparams.h>
 #include <consensus/validationstate.h>
@@ -64,16 +76,21 @@
 #include <boost/filesystem.hpp>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,25 +134,58 @@ struct Start {
 };
 Start g_start;
 
-// The wallet's database environment, in a folder of its own: on the memory
-// file system where there is one (its syncs cost nothing, and every write
-// of the wallet ends in one), else in the chain's data directory. Removed
-// at exit. (The in-memory environment of the tests is no faster: its
-// 1 GiB cache makes every checkpoint walk a large table.)
-void OpenWalletEnv()
+// The process's own folder, made on first use and removed at exit: on the
+// memory file system where there is one (its syncs cost nothing, and every
+// write of the wallet ends in one), else in the chain's data directory.
+// VESTRALON_FUZZ_SHM names another base (the fuzz scripts give each run one
+// and remove it after, so that a run that ends by a crash or a time-out
+// leaves nothing behind either). Its name holds the process id, and a
+// folder of that name whose process is gone is removed at the start.
+const std::string& ProcessFolder()
 {
     static std::string dir;
+    if (!dir.empty()) return dir;
     std::string base = "/dev/shm";
+    if (const char* env = getenv("VESTRALON_FUZZ_SHM")) base = env;
     if (access(base.c_str(), W_OK) != 0) base = GetDataDir().string();
-    std::string templ = base + "/vestralon_fuzz_wallet_XXXXXX";
+    boost::system::error_code ec;
+    for (boost::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string prefix = "vestralon_fuzz_";
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        long pid = 0;
+        if (sscanf(name.c_str() + prefix.size(), "%ld_", &pid) != 1 || pid <= 0) continue;
+        if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            boost::system::error_code ignored;
+            boost::filesystem::remove_all(it->path(), ignored);
+        }
+    }
+    std::string templ = base + "/vestralon_fuzz_" + std::to_string(long(getpid())) + "_XXXXXX";
     Require(mkdtemp(&templ[0]) != nullptr);
     dir = templ;
+    std::atexit([] {
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(dir, ignored);
+    });
+    return dir;
+}
+
+// The wallet's database environment, in the process's folder, closed at
+// exit (before the folder goes). The data directory's wallet file names
+// the environment's, as the node has it there (backupwallet copies it
+// from the data directory). (The in-memory environment of the tests is no
+// faster: its 1 GiB cache makes every checkpoint walk a large table.)
+void OpenWalletEnv()
+{
+    const std::string dir = ProcessFolder() + "/wallet";
+    Require(boost::filesystem::create_directory(dir));
     Require(bitdb.Open(dir));
+    if (dir != GetDataDir().string()) {
+        boost::filesystem::create_symlink(dir + "/" + WALLET_FILE, GetDataDir() / WALLET_FILE);
+    }
     std::atexit([] {
         bitdb.Flush(true);
         bitdb.Close();
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(dir, ec);
     });
 }
 
@@ -147,6 +197,8 @@ CWallet* NewWallet()
     bool fFirstRun = true;
     Require(wallet->LoadWallet(fFirstRun) == WALLETDB_LOAD_OK && fFirstRun);
     wallet->SetMinVersion(WALLETFEATURE_LATEST);
+    // As the node starts it: what it sends goes to the pool.
+    wallet->SetBroadcastTransactions(true);
     const CPubKey master = wallet->GenerateNewHDMasterKey();
     Require(wallet->SetHDMasterKey(master));
     CPubKey defaultKey;
@@ -156,7 +208,13 @@ CWallet* NewWallet()
     const CKey key = FuzzChainKey();
     LOCK2(cs_main, wallet->cs_wallet);
     Require(wallet->AddKeyPubKey(key, key.GetPubKey()));
-    for (const CWalletTx& wtx : g_start.walletTxs) wallet->LoadToWallet(wtx);
+    // In the file too, as a wallet that has seen the chain holds them (the
+    // commands that erase records read them there).
+    CWalletDB walletdb(WALLET_FILE);
+    for (const CWalletTx& wtx : g_start.walletTxs) {
+        wallet->LoadToWallet(wtx);
+        Require(walletdb.WriteTx(wallet->mapWallet.at(wtx.GetHash())));
+    }
     wallet->nNextOrderPos = int64_t(g_start.walletTxs.size());
     wallet->SetBestChain(chainActive.GetLocator());
     return wallet;
@@ -262,6 +320,59 @@ void RestoreNode()
     }
 }
 
+// The unlock timers the wallet set during the input; each runs once, when
+// the input ends.
+struct HeldTimer : public RPCTimerBase {
+    std::function<void()> func;
+    explicit HeldTimer(const std::function<void()>& f);
+    ~HeldTimer() override;
+};
+std::set<HeldTimer*> g_timers;
+HeldTimer::HeldTimer(const std::function<void()>& f) : func(f) { g_timers.insert(this); }
+HeldTimer::~HeldTimer() { g_timers.erase(this); }
+
+class HeldTimers : public RPCTimerInterface
+{
+public:
+    const char* Name() override { return "fuzz"; }
+    RPCTimerBase* NewTimer(std::function<void()>& func, int64_t) override { return new HeldTimer(func); }
+};
+
+void RunHeldTimers()
+{
+    std::vector<std::function<void()>> due;
+    for (HeldTimer* timer : g_timers) {
+        if (timer->func) due.push_back(std::move(timer->func));
+        timer->func = nullptr;
+    }
+    for (const std::function<void()>& func : due) func();
+}
+
+// What answered: every command's name, and those that gave a result.
+std::set<std::string> g_answered;
+
+void NoteAnswer(const UniValue& request, bool fResult)
+{
+    if (!fResult || !request.isObject()) return;
+    const UniValue& method = find_value(request, "method");
+    if (method.isStr()) g_answered.insert(method.get_str());
+}
+
+void WriteReach()
+{
+    const char* path = getenv("VESTRALON_FUZZ_REACH");
+    if (path == nullptr || *path == '\0') return;
+    FILE* f = fopen(path, "w");
+    if (f == nullptr) return;
+    for (const std::string& name : tableRPC.listCommands()) fprintf(f, "command %s\n", name.c_str());
+    for (const std::string& name : g_answered) fprintf(f, "result %s\n", name.c_str());
+    fclose(f);
+}
+
+// How many inputs have run: each runs a second after the one before.
+int64_t g_inputs = 0;
+int64_t g_clock = 0;
+
 // The bounds (see the top).
 const int64_t MAX_TRIES = 8;
 const int64_t MAX_CHECK_DEPTH = 4;
@@ -272,15 +383,8 @@ std::string g_scratch;
 
 void OpenScratch()
 {
-    std::string base = "/dev/shm";
-    if (access(base.c_str(), W_OK) != 0) base = GetDataDir().string();
-    std::string templ = base + "/vestralon_fuzz_files_XXXXXX";
-    Require(mkdtemp(&templ[0]) != nullptr);
-    g_scratch = templ;
-    std::atexit([] {
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(g_scratch, ec);
-    });
+    g_scratch = ProcessFolder() + "/files";
+    Require(boost::filesystem::create_directory(g_scratch));
 }
 
 void EmptyScratch()
@@ -370,7 +474,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool init = false;
     if (!init) {
+#ifdef FUZZ_JSONRPC_PRUNED
+        // The witness rules signalled from the start and active once their
+        // windows have passed, and a chain long enough to be pruned.
+        UpdateRegtestQEP9Parameters(Consensus::DEPLOYMENT_SEGWIT, 0, std::numeric_limits<int64_t>::max());
+        StartFuzzNode(FUZZ_PRUNED_EXTRA_BLOCKS);
+        fPruneMode = true;
+        nPruneTarget = std::numeric_limits<uint64_t>::max();
+        {
+            LOCK(cs_main);
+            Require(IsWitnessEnabled(chainActive.Tip(), Params().GetConsensus()));
+        }
+#else
         StartFuzzNode();
+#endif
+        g_clock = GetTime();
+        static HeldTimers timers;
+        RPCSetTimerInterface(&timers);
+        std::atexit(WriteReach);
         static CRPCTable all;
         RegisterBlockchainRPCCommands(all);
         RegisterMiscRPCCommands(all);
@@ -446,6 +567,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SetRPCWarmupFinished();
         init = true;
     }
+    SetMockTime(g_clock + g_inputs++);
     pwalletMain = NewWallet();
     // The wallet answers the mining commands' call for a coinbase script.
     RegisterValidationInterface(pwalletMain);
@@ -464,12 +586,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 assert(find_value(one, "result").isNull());
                 CheckError(find_value(one, "error"));
             }
+            NoteAnswer(request[i], find_value(one, "error").isNull());
         }
     } else if (request.isObject()) {
         JSONRPCRequest jreq;
         try {
             jreq.parse(request);
             (void)tableRPC.execute(jreq);
+            NoteAnswer(request, true);
         } catch (const UniValue& e) {
             CheckError(e);
         } catch (const std::exception&) {
@@ -478,7 +602,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // "stop" and encryptwallet only raise the shutdown request.
     fRequestShutdown = false;
-    SetMockTime(FUZZ_CHAIN_CLOCK);
+    RunHeldTimers();
+    SetMockTime(g_clock + g_inputs);
     EmptyScratch();
     // What the input left is consistent, and so is every input's start:
     // the pool as a whole, and no wallet balance is negative.

@@ -40,5 +40,10 @@ else
   # differ from one run to the next: say so beside the result.
   echo "smoke.sh: the address layout cannot be fixed here (setarch -R fails); coverage may vary from run to run" >&2
 fi
-exec "${norandom[@]}" "$exe" -seed=1 -runs=$((count + mutations)) -reload=0 -use_cmp=0 -purge_allocator_interval=-1 -rss_limit_mb=0 -malloc_limit_mb=2560 -timeout=25 \
+# The harnesses' scratch folders go below one of the run's own, removed
+# however the run ends.
+export VESTRALON_FUZZ_SHM
+VESTRALON_FUZZ_SHM=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/vestralon-fuzz.XXXXXX")
+trap 'rm -rf "$VESTRALON_FUZZ_SHM"' EXIT
+"${norandom[@]}" "$exe" -seed=1 -runs=$((count + mutations)) -reload=0 -use_cmp=0 -purge_allocator_interval=-1 -rss_limit_mb=0 -malloc_limit_mb=2560 -timeout=25 \
   -print_final_stats=1 -artifact_prefix="$work/" "${args[@]}" "$work/found"

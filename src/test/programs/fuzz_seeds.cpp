@@ -550,6 +550,18 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
         Call("listbanned", "[]", 37),
         Call("disconnectnode", "[\"1.2.3.4:45154\"]", 38),
         Call("setnetworkactive", "[false]", 39),
+        // The node's summaries and the plain helpers.
+        Call("getblockchaininfo", "[]", 40),
+        Call("getdifficulty", "[]", 41),
+        Call("getmempoolentry", "[\"" + pooled + "\"]", 42),
+        Call("getconnectioncount", "[]", 43),
+        Call("getpeerinfo", "[]", 44),
+        Call("getnettotals", "[]", 45),
+        Call("ping", "[]", 46),
+        Call("clearbanned", "[]", 47),
+        Call("echo", "[\"a\",1,{\"b\":null}]", 48),
+        // The harness's peer, by the address it is listed under.
+        Call("disconnectnode", "[\"8.8.8.8:45156\"]", 49),
     };
     std::string moreBatch = "[";
     for (size_t i = 0; i < more.size(); i++) moreBatch += (i ? "," : "") + more[i];
@@ -575,15 +587,23 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     const std::string utxos = "/checkmempool/" + mined + "-0.json";
     Seed("rest_request", Cat(3, Bytes(utxos.begin(), utxos.end())));
 
-    // Signed messages: address, signature, message.
+    // Signed messages: address, signature, message; and the same through
+    // the commands that check them and addresses.
     const CKey key = FuzzChainKey();
+    const std::string keyAddress = CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString();
+    const CPubKey keyPub = key.GetPubKey();
     for (const std::string& message : {std::string("hello"), std::string(""), std::string("line\nbreak \xc3\xa9")}) {
         std::vector<unsigned char> sig;
         key.SignCompact(MessageHash(message), sig);
-        const std::string text = CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString() + '\0' +
-                                 EncodeBase64(sig.data(), sig.size()) + '\0' + message;
+        const std::string text = keyAddress + '\0' + EncodeBase64(sig.data(), sig.size()) + '\0' + message;
         Seed("signed_message", text);
+        if (message == "hello") {
+            Seed("jsonrpc_batch", Call("verifymessage", "[\"" + keyAddress + "\",\"" + EncodeBase64(sig.data(), sig.size()) +
+                                                            "\",\"hello\"]", 50));
+        }
     }
+    Seed("jsonrpc_batch", Call("validateaddress", "[\"" + keyAddress + "\"]", 51));
+    Seed("jsonrpc_batch", Call("createmultisig", "[1,[\"" + HexStr(keyPub.begin(), keyPub.end()) + "\"]]", 52));
 
     // Payment URIs and stored receive requests.
     const std::string address = CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString();
@@ -735,6 +755,7 @@ void WalletRequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
         calls.push_back(Call("bumpfee", params));
     }
     calls.push_back(Call("abandontransaction", "[" + Q(replaceable) + "]"));
+    calls.push_back(Call("verifytxoutproof", "[" + Q(proofHex) + "]"));
     calls.push_back(Call("gettransaction", "[" + Q(replaceable) + "]"));
     for (const std::string& c : calls) Seed("jsonrpc_batch", c);
     // Batches whose later calls see what the earlier ones changed.
@@ -761,6 +782,9 @@ void WalletRequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     Seed("jsonrpc_batch", Batch({Call("bumpfee", "[" + Q(replaceable) + "]"), Call("getrawmempool", "[true]"),
                                  Call("gettransaction", "[" + Q(replaceable) + "]"), Call("bumpfee", "[" + Q(replaceable) + "]"),
                                  Call("listtransactions", "[\"*\",3]"), Call("getblocktemplate", "[]")}));
+    // A replaced spend leaves the pool, and can then be abandoned.
+    Seed("jsonrpc_batch", Batch({Call("bumpfee", "[" + Q(replaceable) + "]"), Call("abandontransaction", "[" + Q(replaceable) + "]"),
+                                 Call("getbalance", "[]")}));
     Seed("jsonrpc_batch", Batch({Call("sendrawtransaction", "[" + Q(freshHex) + "]"), Call("getmempoolinfo", "[]"),
                                  Call("getblocktemplate", "[]"), Call("getrawmempool", "[true]")}));
 
@@ -819,6 +843,27 @@ void WalletRequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
                                  Call("importwallet", "[\"w.txt\"]"), Call("backupwallet", "[\"dir/\"]")}));
     Seed("jsonrpc_batch", Batch({Call("setmocktime", "[1705949999]"), Call("generate", "[1]"), Call("getinfo", "[]"),
                                  Call("setmocktime", "[0]")}));
+}
+
+// ---- the commands that need pruning or the witness rules ----
+
+// For fuzz_jsonrpc_batch_pruned, whose chain is longer (its blocks differ
+// from the others'): nothing here names a block.
+void PrunedRequestSeeds()
+{
+    auto Call = [](const std::string& method, const std::string& params) {
+        return "{\"id\":1,\"method\":\"" + method + "\",\"params\":" + params + "}";
+    };
+    const CKey key = FuzzChainKey();
+    const std::string address = "\"" + CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString() + "\"";
+    for (const std::string& c : {Call("pruneblockchain", "[1000]"), Call("pruneblockchain", "[10]"),
+                                 Call("pruneblockchain", "[1705949999]"), Call("addwitnessaddress", "[" + address + "]"),
+                                 Call("getblockchaininfo", "[]"),
+                                 Call("getblocktemplate", "[{\"rules\":[\"segwit\"]}]"), Call("generate", "[1]")}) {
+        Seed("jsonrpc_batch_pruned", c);
+    }
+    Seed("jsonrpc_batch_pruned", "[" + Call("addwitnessaddress", "[" + address + "]") + "," + Call("getnewaddress", "[]") + "," +
+                                     Call("generatetoaddress", "[1," + address + "]") + "," + Call("pruneblockchain", "[900]") + "]");
 }
 
 // ---- configuration files ----
@@ -1281,6 +1326,7 @@ int main(int argc, char* argv[])
         ImportDumpSeeds();
         WalletLoadSeeds();
         WalletRequestSeeds(chain, fc);
+        PrunedRequestSeeds();
         ConfigSeeds();
         PaymentServerSeeds(fc);
         mempool.clear();
