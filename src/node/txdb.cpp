@@ -28,6 +28,12 @@ const char DB_FLAG = 'F';
 const char DB_REINDEX_FLAG = 'R';
 const char DB_LAST_BLOCK = 'l';
 
+// The values of the reindex mark (DB_REINDEX_FLAG): the block files are
+// being read into a fresh index, or the wipe before that may be unfinished.
+// Older versions test only whether the mark exists.
+const char DB_REINDEX_READING = '1';
+const char DB_REINDEX_WIPING = 'w';
+
 std::atomic<bool> g_chainstate_write_failed{false};
 
 } // namespace
@@ -116,6 +122,17 @@ bool CCoinsViewDB::BatchWrite(CoinsCacheMap& mapCoins, const uint256& hashBlock)
     return true;
 }
 
+bool CCoinsViewDB::WriteRebuilding(bool fRebuilding)
+{
+    if (fRebuilding) return db.Write(DB_REINDEX_FLAG, DB_REINDEX_WIPING, true);
+    return db.Erase(DB_REINDEX_FLAG, true);
+}
+
+bool CCoinsViewDB::ReadRebuilding() const
+{
+    return db.Exists(DB_REINDEX_FLAG);
+}
+
 CCoinsViewCursor* CCoinsViewDB::Cursor() const
 {
     CCoinsViewDBCursor* i = new CCoinsViewDBCursor(db.NewIterator(), GetBestBlock());
@@ -179,10 +196,21 @@ bool CBlockTreeDB::ReadBlockFileInfo(int nFile, CBlockFileInfo& info)
     return Read(std::make_pair(DB_BLOCK_FILES, nFile), info);
 }
 
-bool CBlockTreeDB::WriteReindexing(bool fReindexing)
+bool CBlockTreeDB::WriteReindexing(bool fReindexing, bool fSync)
 {
-    if (fReindexing) return Write(DB_REINDEX_FLAG, '1');
-    return Erase(DB_REINDEX_FLAG);
+    if (fReindexing) return Write(DB_REINDEX_FLAG, DB_REINDEX_READING, fSync);
+    return Erase(DB_REINDEX_FLAG, fSync);
+}
+
+bool CBlockTreeDB::WriteReindexWiping()
+{
+    return Write(DB_REINDEX_FLAG, DB_REINDEX_WIPING, true);
+}
+
+bool CBlockTreeDB::ReadReindexWiping()
+{
+    char ch = 0;
+    return Read(DB_REINDEX_FLAG, ch) && ch == DB_REINDEX_WIPING;
 }
 
 bool CBlockTreeDB::ReadReindexing(bool& fReindexing)

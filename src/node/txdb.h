@@ -140,6 +140,13 @@ public:
     bool BatchWrite(CoinsCacheMap& mapCoins, const uint256& hashBlock) override;
     /** A cursor over the coins records as the database holds them now. */
     CCoinsViewCursor* Cursor() const override;
+
+    /** The rebuild mark: set (synced) in the chain state a rebuild has just
+     * wiped, while the block-tree database is wiped in turn (whose own mark
+     * goes with it); erased (synced) once that database carries its mark
+     * again. */
+    bool WriteRebuilding(bool fRebuilding);
+    bool ReadRebuilding() const;
 };
 
 /** Walks the chain-state database's coins records in key order. Made only
@@ -183,10 +190,18 @@ public:
     bool WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile, const std::vector<const CBlockIndex*>& blockinfo);
     bool ReadBlockFileInfo(int nFile, CBlockFileInfo& info);
     bool ReadLastBlockFile(int& nFile);
-    /** Sets (true) or erases (false) the reindex mark; no sync. */
-    bool WriteReindexing(bool fReindexing);
-    /** fReindexing = whether the mark exists; always true. */
+    /** Sets (true) or erases (false) the reindex mark: the block files are
+     * being read into a fresh index. With fSync the write is on the disk
+     * when this returns. */
+    bool WriteReindexing(bool fReindexing, bool fSync = false);
+    /** fReindexing = whether the mark exists, in either of its forms;
+     * always true. */
     bool ReadReindexing(bool& fReindexing);
+    /** Sets the reindex mark to its first form, synced: a rebuild was asked
+     * for and the chain state and this index may not be wiped yet. */
+    bool WriteReindexWiping();
+    /** Whether the mark has that first form. */
+    bool ReadReindexWiping();
     bool ReadTxIndex(const uint256& txid, CDiskTxPos& pos);
     bool WriteTxIndex(const std::vector<std::pair<uint256, CDiskTxPos>>& list);
     /** With fSync the write is on the disk when this returns. */
