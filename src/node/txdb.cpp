@@ -22,6 +22,7 @@ const char DB_COINS = 'c';
 const char DB_BLOCK_FILES = 'f';
 const char DB_TXINDEX = 't';
 const char DB_BLOCK_INDEX = 'b';
+const char DB_UNINDEXED_BLOCK = 'u';
 
 const char DB_BEST_BLOCK = 'B';
 const char DB_FLAG = 'F';
@@ -224,13 +225,38 @@ bool CBlockTreeDB::ReadLastBlockFile(int& nFile)
     return Read(DB_LAST_BLOCK, nFile);
 }
 
-bool CBlockTreeDB::WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile, const std::vector<const CBlockIndex*>& blockinfo)
+bool CBlockTreeDB::WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile,
+                                  const std::vector<const CBlockIndex*>& blockinfo,
+                                  const std::vector<std::pair<uint256, const CDiskBlockPos*>>& unindexed)
 {
     CDBBatch batch(*this);
     for (const auto& it : fileInfo) batch.Write(std::make_pair(DB_BLOCK_FILES, it.first), *it.second);
     batch.Write(DB_LAST_BLOCK, nLastFile);
     for (const CBlockIndex* pindex : blockinfo) batch.Write(std::make_pair(DB_BLOCK_INDEX, pindex->GetBlockHash()), CBlockIndexRecord(pindex));
+    for (const auto& it : unindexed) {
+        if (it.second != nullptr) {
+            batch.Write(std::make_pair(DB_UNINDEXED_BLOCK, it.first), *it.second);
+        } else {
+            batch.Erase(std::make_pair(DB_UNINDEXED_BLOCK, it.first));
+        }
+    }
     return WriteBatch(batch, true);
+}
+
+bool CBlockTreeDB::ReadUnindexedBlocks(std::map<uint256, CDiskBlockPos>& blocks)
+{
+    std::unique_ptr<CDBIterator> pcursor(NewIterator());
+    pcursor->Seek(std::make_pair(DB_UNINDEXED_BLOCK, uint256()));
+    while (pcursor->Valid()) {
+        char tag;
+        if (!pcursor->GetKey(tag) || tag != DB_UNINDEXED_BLOCK) break;
+        std::pair<char, uint256> key;
+        CDiskBlockPos pos;
+        if (!pcursor->GetKey(key) || !pcursor->GetValue(pos)) return error("%s: unreadable record", "ReadUnindexedBlocks");
+        blocks[key.second] = pos;
+        pcursor->Next();
+    }
+    return true;
 }
 
 bool CBlockTreeDB::ReadTxIndex(const uint256& txid, CDiskTxPos& pos)

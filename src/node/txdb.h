@@ -24,6 +24,7 @@
 #include <util/uint256.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,8 +187,15 @@ public:
     CBlockTreeDB& operator=(const CBlockTreeDB&) = delete;
 
     /** One synced batch: the file statistics in list order, the last file
-     * number, then one record per entry in list order. */
-    bool WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile, const std::vector<const CBlockIndex*>& blockinfo);
+     * number, one record per entry in list order, then the positions of
+     * blocks held in the block files without index data (a null position
+     * erases the block's record). */
+    bool WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile,
+                        const std::vector<const CBlockIndex*>& blockinfo,
+                        const std::vector<std::pair<uint256, const CDiskBlockPos*>>& unindexed = {});
+    /** Every stored position of a block held without index data, by block
+     * hash. False for a record that does not read. */
+    bool ReadUnindexedBlocks(std::map<uint256, CDiskBlockPos>& blocks);
     bool ReadBlockFileInfo(int nFile, CBlockFileInfo& info);
     bool ReadLastBlockFile(int& nFile);
     /** Sets (true) or erases (false) the reindex mark: the block files are
