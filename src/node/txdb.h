@@ -8,8 +8,9 @@
 //
 //   blocks/index  CBlockTreeDB: one record per known header, the statistics
 //                 of each block file, the last file number, the reindex mark,
-//                 named flags and the optional transaction index; values
-//                 stored plainly.
+//                 named flags, the positions of blocks held in the block
+//                 files without index data and the optional transaction
+//                 index; values stored plainly.
 //   chainstate    CCoinsViewDB: one coins record per transaction with
 //                 unspent outputs and the best block they represent; values
 //                 XOR-obfuscated. The bottom of the coins view stack.

@@ -640,8 +640,9 @@ TEST_F(StartupTest, BlocksStoredAfterTheLastFlushAreTakenBack)
 }
 
 // The records of blk00000.dat as the independent reader lists them: the
-// number of records, and of distinct blocks among them.
-std::pair<size_t, size_t> CountBlockRecords(const fs::path& file)
+// number of records, and of distinct blocks among them; with precords, the
+// "<block id> <payload offset>" of each.
+std::pair<size_t, size_t> CountBlockRecords(const fs::path& file, std::set<std::string>* precords = nullptr)
 {
     const std::string magic = HexStr(Params().MessageStart(), Params().MessageStart() + 4);
     const std::string out = RunPython("blockfile_reader.py", "", {magic, file.string()});
@@ -654,6 +655,7 @@ std::pair<size_t, size_t> CountBlockRecords(const fs::path& file)
         if (kind != "blk") continue;
         ++records;
         ids.insert(id);
+        if (precords) precords->insert(id + " " + offset);
     }
     return std::make_pair(records, ids.size());
 }
@@ -702,9 +704,24 @@ TEST_F(StartupTest, BlocksStoredBeforeTheirParentAreNotStoredAgainAfterKills)
         }
         m_node.Crash();
     }
-    const std::pair<size_t, size_t> after = CountBlockRecords(blk);
+    std::set<std::string> records;
+    const std::pair<size_t, size_t> after = CountBlockRecords(blk, &records);
     EXPECT_EQ(after.second, before.second + CHILDREN);
     EXPECT_LE(after.first, before.first + CHILDREN) << after.first << " records for " << after.second << " blocks";
+    // What the index database remembers of them, read independently, names
+    // those records: every child but none of the chain's blocks.
+    size_t remembered = 0;
+    for (const std::string& line :
+         SplitLines(RunPython("leveldb_ref.py", "", {"blocktree", (BlocksDir() / "index").string()}))) {
+        std::istringstream fields(line);
+        std::string kind, id, file, offset;
+        fields >> kind >> id >> file >> offset;
+        if (kind != "unindexed") continue;
+        ++remembered;
+        EXPECT_EQ(file, "0") << line;
+        EXPECT_TRUE(records.count(id + " " + offset)) << line;
+    }
+    EXPECT_EQ(remembered, size_t(CHILDREN));
 
     // The parent comes at last: every child connects where it lies.
     ASSERT_TRUE(m_node.Start());
