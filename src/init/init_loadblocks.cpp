@@ -113,12 +113,13 @@ void OpenBlockDatabases(const CacheSizes& sizes, bool fReindexChainState)
 {
     std::unique_ptr<CBlockTreeDB> blocktree;
     bool fRebuild = fReindex;
+    const auto beginAgain = [&fRebuild] {
+        LogPrintf("A rebuild of the block database was begun and not finished: beginning it again\n");
+        fRebuild = true;
+    };
     try {
         blocktree.reset(new CBlockTreeDB(sizes.blockTree, false, false));
-        if (!fRebuild && blocktree->ReadReindexWiping()) {
-            LogPrintf("A rebuild of the block database was begun and not finished: beginning it again\n");
-            fRebuild = true;
-        }
+        if (!fRebuild && blocktree->ReadReindexWiping()) beginAgain();
     } catch (const dbwrapper_error& e) {
         // Decided below: the chain state may say that a wipe of this
         // database was under way.
@@ -134,8 +135,7 @@ void OpenBlockDatabases(const CacheSizes& sizes, bool fReindexChainState)
             if (!fReindexChainState) throw;
         }
         if (coinsdb && coinsdb->ReadRebuilding()) {
-            LogPrintf("A rebuild of the block database was begun and not finished: beginning it again\n");
-            fRebuild = true;
+            beginAgain();
         } else {
             if (fReindexChainState) {
                 coinsdb.reset();

@@ -58,7 +58,9 @@ void LoadUnindexedBlocks()
     for (const auto& item : blocks) {
         const BlockMap::const_iterator mi = mapBlockIndex.find(item.first);
         const CDiskBlockPos& pos = item.second;
-        // The smallest record: a header and a transaction count.
+        // A block the index now holds with data, or a position outside what
+        // its file records (damage, or an older version's rebuild), is no
+        // longer remembered.
         const bool fInRecordedPart = pos.nFile >= 0 && static_cast<size_t>(pos.nFile) < vinfoBlockFile.size() &&
                                      pos.nPos >= 8 && pos.nPos < vinfoBlockFile[pos.nFile].nSize;
         if ((mi != mapBlockIndex.end() && (mi->second->nStatus & BLOCK_HAVE_DATA)) || !fInRecordedPart) {
