@@ -96,6 +96,9 @@ class Run:
             node.start()
         except Killed:
             pass
+        except BaseException:
+            node.kill()
+            raise
         # The reindex runs on after RPC answers: a kill may come later.
         wait_for(lambda: node.proc.poll() is not None or self.finished(node), 180)
         killed = node.proc.poll() is not None
@@ -129,6 +132,7 @@ class Run:
         shadow = root + ".shadow"
         logpath = os.path.join(self.work, "cut%d.log" % k)
         shutil.copytree(self.clean, root, symlinks=True)
+        after = None
         try:
             node, killed, _ = self.reindex_start(root, shadow, logpath, k)
             if not killed:
@@ -168,6 +172,9 @@ class Run:
                 sys.stdout.flush()
             return True
         finally:
+            # A driver error leaves no node running.
+            if after and after.proc and after.proc.poll() is None:
+                after.kill()
             shutil.rmtree(root, ignore_errors=True)
             shutil.rmtree(shadow, ignore_errors=True)
 
