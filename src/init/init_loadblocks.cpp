@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 CacheSizes ComputeCacheSizes(int64_t dbcacheMiB, bool txindex)
 {
@@ -93,6 +94,75 @@ namespace {
 
 enum class LoadResult { OK, FAILED, WRONG_GENESIS };
 
+// Opens pblocktree and pcoinsdbview. A rebuild (fReindex, or one an earlier
+// start began and did not get past its wipe) wipes both in an order that
+// leaves a mark on the disk at every moment, so that a start killed at any
+// point is followed by one that begins the rebuild again, with no question:
+//   1. the mark "wiping" in the block-tree database, synced, before anything
+//      goes (an index that does not open has nothing to keep);
+//   2. the chain state, wiped, then given its own rebuild mark, synced;
+//   3. in prune mode the undo files and the block files a reindex could not
+//      read in order;
+//   4. the block-tree database, wiped, then given the mark "reading the
+//      block files", synced;
+//   5. the chain state's mark erased, synced.
+// From then on the start is a reindex whose progress each flush writes, and
+// a start after a kill goes on from there. A chain state ahead of a wiped
+// index, which no start can use, never arises: the index goes last.
+void OpenBlockDatabases(const CacheSizes& sizes, bool fReindexChainState)
+{
+    std::unique_ptr<CBlockTreeDB> blocktree;
+    bool fRebuild = fReindex;
+    const auto beginAgain = [&fRebuild] {
+        LogPrintf("A rebuild of the block database was begun and not finished: beginning it again\n");
+        fRebuild = true;
+    };
+    try {
+        blocktree.reset(new CBlockTreeDB(sizes.blockTree, false, false));
+        if (!fRebuild && blocktree->ReadReindexWiping()) beginAgain();
+    } catch (const dbwrapper_error& e) {
+        // Decided below: the chain state may say that a wipe of this
+        // database was under way.
+        LogPrintf("The block index does not open: %s\n", e.what());
+    }
+    if (!fRebuild) {
+        // Read before -reindex-chainstate wipes the chain state, which it
+        // may do on a chain state that does not even open.
+        std::unique_ptr<CCoinsViewDB> coinsdb;
+        try {
+            coinsdb.reset(new CCoinsViewDB(sizes.coinsDB, false, false));
+        } catch (const dbwrapper_error&) {
+            if (!fReindexChainState) throw;
+        }
+        if (coinsdb && coinsdb->ReadRebuilding()) {
+            beginAgain();
+        } else {
+            if (fReindexChainState) {
+                coinsdb.reset();
+                coinsdb.reset(new CCoinsViewDB(sizes.coinsDB, false, true));
+            }
+            // Not a rebuild: an index that did not open is the load's error.
+            if (!blocktree) blocktree.reset(new CBlockTreeDB(sizes.blockTree, false, false));
+            pblocktree = blocktree.release();
+            pcoinsdbview = coinsdb.release();
+            return;
+        }
+    }
+    fReindex = true;
+    if (blocktree) blocktree->WriteReindexWiping();
+    {
+        std::unique_ptr<CCoinsViewDB> coinsdb(new CCoinsViewDB(sizes.coinsDB, false, true));
+        coinsdb->WriteRebuilding(true);
+        if (fPruneMode) CleanupBlockRevFiles();
+        blocktree.reset();
+        blocktree.reset(new CBlockTreeDB(sizes.blockTree, false, true));
+        blocktree->WriteReindexing(true, true);
+        coinsdb->WriteRebuilding(false);
+        pcoinsdbview = coinsdb.release();
+    }
+    pblocktree = blocktree.release();
+}
+
 // One attempt of the load loop: replaces the databases and views, loads and
 // checks the chain. On FAILED strLoadError says why.
 LoadResult LoadAttempt(const CChainParams& chainparams, const CacheSizes& sizes, bool fReindexChainState, std::string& strLoadError)
@@ -108,15 +178,10 @@ LoadResult LoadAttempt(const CChainParams& chainparams, const CacheSizes& sizes,
         delete pblocktree;
         pblocktree = nullptr;
 
-        pblocktree = new CBlockTreeDB(sizes.blockTree, false, fReindex);
-        pcoinsdbview = new CCoinsViewDB(sizes.coinsDB, false, fReindex || fReindexChainState);
+        OpenBlockDatabases(sizes, fReindexChainState);
         pcoinscatcher = new CCoinsViewErrorCatcher(pcoinsdbview);
         pcoinsTip = new CCoinsViewCache(pcoinscatcher);
 
-        if (fReindex) {
-            pblocktree->WriteReindexing(true);
-            if (fPruneMode) CleanupBlockRevFiles();
-        }
         if (!LoadBlockIndex(chainparams)) {
             strLoadError = _("Error loading block database");
             return LoadResult::FAILED;

@@ -314,15 +314,27 @@ bool FindBlockPos(CValidationState& state, CDiskBlockPos& pos, unsigned int nAdd
         nLastBlockFile = nFile;
     }
 
-    vinfoBlockFile[nFile].AddBlock(nHeight, nTime);
     if (fKnown) {
-        vinfoBlockFile[nFile].nSize = std::max(pos.nPos + nAddSize, vinfoBlockFile[nFile].nSize);
-    } else {
-        vinfoBlockFile[nFile].nSize += nAddSize;
-        PreAllocate(nFile, "blk", pos.nPos, nGrowth);
+        AddKnownBlockPos(pos, nAddSize, nHeight, nTime);
+        return true;
     }
+    vinfoBlockFile[nFile].AddBlock(nHeight, nTime);
+    vinfoBlockFile[nFile].nSize += nAddSize;
+    PreAllocate(nFile, "blk", pos.nPos, nGrowth);
 
     setDirtyFileInfo.insert(nFile);
+    return true;
+}
+
+bool AddKnownBlockPos(const CDiskBlockPos& pos, unsigned int nAddSize, unsigned int nHeight, uint64_t nTime)
+{
+    LOCK(cs_LastBlockFile);
+    if (pos.nFile < 0 || nAddSize >= MAX_BLOCKFILE_SIZE) return error("%s: no block file given", "AddKnownBlockPos");
+    if (vinfoBlockFile.size() <= static_cast<size_t>(pos.nFile)) vinfoBlockFile.resize(pos.nFile + 1);
+    CBlockFileInfo& info = vinfoBlockFile[pos.nFile];
+    info.AddBlock(nHeight, nTime);
+    info.nSize = std::max(pos.nPos + nAddSize, info.nSize);
+    setDirtyFileInfo.insert(pos.nFile);
     return true;
 }
 

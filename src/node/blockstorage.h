@@ -110,6 +110,13 @@ CBlockFileInfo* GetBlockFileInfo(size_t n);
 bool FindBlockPos(CValidationState& state, CDiskBlockPos& pos, unsigned int nAddSize, unsigned int nHeight,
                   uint64_t nTime, bool fKnown = false);
 
+/** Accounts for a block that already lies at pos (found in the files
+ * again, mapUnindexedBlocks) as FindBlockPos does with fKnown: the file's
+ * record counts it and reaches at least pos.nPos + nAddSize. The file being
+ * appended to stays as it is. False for a file number that cannot be right.
+ * Caller holds cs_main. */
+bool AddKnownBlockPos(const CDiskBlockPos& pos, unsigned int nAddSize, unsigned int nHeight, uint64_t nTime);
+
 /** Reserves room for a rev record of nAddSize bytes (undo size + 40) in the
  * rev file nFile and sets pos to its start; pre-allocates in
  * UNDOFILE_CHUNK_SIZE steps. Same failure as FindBlockPos. Caller holds

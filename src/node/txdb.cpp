@@ -22,11 +22,18 @@ const char DB_COINS = 'c';
 const char DB_BLOCK_FILES = 'f';
 const char DB_TXINDEX = 't';
 const char DB_BLOCK_INDEX = 'b';
+const char DB_UNINDEXED_BLOCK = 'u';
 
 const char DB_BEST_BLOCK = 'B';
 const char DB_FLAG = 'F';
 const char DB_REINDEX_FLAG = 'R';
 const char DB_LAST_BLOCK = 'l';
+
+// The values of the reindex mark (DB_REINDEX_FLAG): the block files are
+// being read into a fresh index, or the wipe before that may be unfinished.
+// Older versions test only whether the mark exists.
+const char DB_REINDEX_READING = '1';
+const char DB_REINDEX_WIPING = 'w';
 
 std::atomic<bool> g_chainstate_write_failed{false};
 
@@ -116,6 +123,17 @@ bool CCoinsViewDB::BatchWrite(CoinsCacheMap& mapCoins, const uint256& hashBlock)
     return true;
 }
 
+bool CCoinsViewDB::WriteRebuilding(bool fRebuilding)
+{
+    if (fRebuilding) return db.Write(DB_REINDEX_FLAG, DB_REINDEX_WIPING, true);
+    return db.Erase(DB_REINDEX_FLAG, true);
+}
+
+bool CCoinsViewDB::ReadRebuilding() const
+{
+    return db.Exists(DB_REINDEX_FLAG);
+}
+
 CCoinsViewCursor* CCoinsViewDB::Cursor() const
 {
     CCoinsViewDBCursor* i = new CCoinsViewDBCursor(db.NewIterator(), GetBestBlock());
@@ -179,10 +197,21 @@ bool CBlockTreeDB::ReadBlockFileInfo(int nFile, CBlockFileInfo& info)
     return Read(std::make_pair(DB_BLOCK_FILES, nFile), info);
 }
 
-bool CBlockTreeDB::WriteReindexing(bool fReindexing)
+bool CBlockTreeDB::WriteReindexing(bool fReindexing, bool fSync)
 {
-    if (fReindexing) return Write(DB_REINDEX_FLAG, '1');
-    return Erase(DB_REINDEX_FLAG);
+    if (fReindexing) return Write(DB_REINDEX_FLAG, DB_REINDEX_READING, fSync);
+    return Erase(DB_REINDEX_FLAG, fSync);
+}
+
+bool CBlockTreeDB::WriteReindexWiping()
+{
+    return Write(DB_REINDEX_FLAG, DB_REINDEX_WIPING, true);
+}
+
+bool CBlockTreeDB::ReadReindexWiping()
+{
+    char ch = 0;
+    return Read(DB_REINDEX_FLAG, ch) && ch == DB_REINDEX_WIPING;
 }
 
 bool CBlockTreeDB::ReadReindexing(bool& fReindexing)
@@ -196,13 +225,38 @@ bool CBlockTreeDB::ReadLastBlockFile(int& nFile)
     return Read(DB_LAST_BLOCK, nFile);
 }
 
-bool CBlockTreeDB::WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile, const std::vector<const CBlockIndex*>& blockinfo)
+bool CBlockTreeDB::WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile,
+                                  const std::vector<const CBlockIndex*>& blockinfo,
+                                  const std::vector<std::pair<uint256, const CDiskBlockPos*>>& unindexed)
 {
     CDBBatch batch(*this);
     for (const auto& it : fileInfo) batch.Write(std::make_pair(DB_BLOCK_FILES, it.first), *it.second);
     batch.Write(DB_LAST_BLOCK, nLastFile);
     for (const CBlockIndex* pindex : blockinfo) batch.Write(std::make_pair(DB_BLOCK_INDEX, pindex->GetBlockHash()), CBlockIndexRecord(pindex));
+    for (const auto& it : unindexed) {
+        if (it.second != nullptr) {
+            batch.Write(std::make_pair(DB_UNINDEXED_BLOCK, it.first), *it.second);
+        } else {
+            batch.Erase(std::make_pair(DB_UNINDEXED_BLOCK, it.first));
+        }
+    }
     return WriteBatch(batch, true);
+}
+
+bool CBlockTreeDB::ReadUnindexedBlocks(std::map<uint256, CDiskBlockPos>& blocks)
+{
+    std::unique_ptr<CDBIterator> pcursor(NewIterator());
+    pcursor->Seek(std::make_pair(DB_UNINDEXED_BLOCK, uint256()));
+    while (pcursor->Valid()) {
+        char tag;
+        if (!pcursor->GetKey(tag) || tag != DB_UNINDEXED_BLOCK) break;
+        std::pair<char, uint256> key;
+        CDiskBlockPos pos;
+        if (!pcursor->GetKey(key) || !pcursor->GetValue(pos)) return error("%s: unreadable record", "ReadUnindexedBlocks");
+        blocks[key.second] = pos;
+        pcursor->Next();
+    }
+    return true;
 }
 
 bool CBlockTreeDB::ReadTxIndex(const uint256& txid, CDiskTxPos& pos)

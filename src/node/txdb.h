@@ -8,8 +8,9 @@
 //
 //   blocks/index  CBlockTreeDB: one record per known header, the statistics
 //                 of each block file, the last file number, the reindex mark,
-//                 named flags and the optional transaction index; values
-//                 stored plainly.
+//                 named flags, the positions of blocks held in the block
+//                 files without index data and the optional transaction
+//                 index; values stored plainly.
 //   chainstate    CCoinsViewDB: one coins record per transaction with
 //                 unspent outputs and the best block they represent; values
 //                 XOR-obfuscated. The bottom of the coins view stack.
@@ -24,6 +25,7 @@
 #include <util/uint256.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +142,13 @@ public:
     bool BatchWrite(CoinsCacheMap& mapCoins, const uint256& hashBlock) override;
     /** A cursor over the coins records as the database holds them now. */
     CCoinsViewCursor* Cursor() const override;
+
+    /** The rebuild mark: set (synced) in the chain state a rebuild has just
+     * wiped, while the block-tree database is wiped in turn (whose own mark
+     * goes with it); erased (synced) once that database carries its mark
+     * again. */
+    bool WriteRebuilding(bool fRebuilding);
+    bool ReadRebuilding() const;
 };
 
 /** Walks the chain-state database's coins records in key order. Made only
@@ -179,14 +188,29 @@ public:
     CBlockTreeDB& operator=(const CBlockTreeDB&) = delete;
 
     /** One synced batch: the file statistics in list order, the last file
-     * number, then one record per entry in list order. */
-    bool WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile, const std::vector<const CBlockIndex*>& blockinfo);
+     * number, one record per entry in list order, then the positions of
+     * blocks held in the block files without index data (a null position
+     * erases the block's record). */
+    bool WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& fileInfo, int nLastFile,
+                        const std::vector<const CBlockIndex*>& blockinfo,
+                        const std::vector<std::pair<uint256, const CDiskBlockPos*>>& unindexed = {});
+    /** Every stored position of a block held without index data, by block
+     * hash. False for a record that does not read. */
+    bool ReadUnindexedBlocks(std::map<uint256, CDiskBlockPos>& blocks);
     bool ReadBlockFileInfo(int nFile, CBlockFileInfo& info);
     bool ReadLastBlockFile(int& nFile);
-    /** Sets (true) or erases (false) the reindex mark; no sync. */
-    bool WriteReindexing(bool fReindexing);
-    /** fReindexing = whether the mark exists; always true. */
+    /** Sets (true) or erases (false) the reindex mark: the block files are
+     * being read into a fresh index. With fSync the write is on the disk
+     * when this returns. */
+    bool WriteReindexing(bool fReindexing, bool fSync = false);
+    /** fReindexing = whether the mark exists, in either of its forms;
+     * always true. */
     bool ReadReindexing(bool& fReindexing);
+    /** Sets the reindex mark to its first form, synced: a rebuild was asked
+     * for and the chain state and this index may not be wiped yet. */
+    bool WriteReindexWiping();
+    /** Whether the mark has that first form. */
+    bool ReadReindexWiping();
     bool ReadTxIndex(const uint256& txid, CDiskTxPos& pos);
     bool WriteTxIndex(const std::vector<std::pair<uint256, CDiskTxPos>>& list);
     /** With fSync the write is on the disk when this returns. */

@@ -806,6 +806,28 @@ void NotifyHeaderTip();
  * the import thread only. */
 extern std::multimap<uint256, CDiskBlockPos> mapBlocksUnknownParent;
 
+/** Blocks held in the node's own block files that the index holds no data
+ * for (hash -> position): met by an import of those files (a reindex, or
+ * the start that takes back blocks stored after the last flush) before
+ * their parent, whose header the index did not know. A block that arrives
+ * again is accounted for where it lies instead of being written a second
+ * time (AcceptBlock); one accepted, or whose file is pruned, is forgotten.
+ * The changes since the last write of the index are in
+ * setDirtyUnindexedBlocks; the flush writes them with the index entries, so
+ * that a later start finds the blocks again although the file records
+ * already cover them. Guarded by cs_main. */
+extern std::map<uint256, CDiskBlockPos> mapUnindexedBlocks;
+extern std::set<uint256> setDirtyUnindexedBlocks;
+
+/** Remembers (pos not null) or forgets (pos null) the block hash in
+ * mapUnindexedBlocks and marks the change dirty. Caller holds cs_main. */
+void NoteUnindexedBlock(const uint256& hash, const CDiskBlockPos* pos);
+
+/** Fills mapUnindexedBlocks from the block-tree database after loading,
+ * dropping (and marking dirty) what the index holds data for or what lies
+ * outside the recorded part of its file. */
+void LoadUnindexedBlocks();
+
 /** Reads a file of blk records (taking ownership of fileIn, which is closed
  * on every path) and accepts every block in it, skipping garbage, records
  * of impossible size and blocks that do not parse. dbp null: an outside

@@ -7,6 +7,7 @@
 #include <node/validation.h>
 
 #include <common/chainparams.h>
+#include <consensus/merkle.h>
 #include <consensus/validationstate.h>
 #include <node/abortnode.h>
 #include <node/blockstorage.h>
@@ -24,6 +25,7 @@
 #include <cassert>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <stdexcept>
 
 CBlockIndex* pindexHeaderOld = nullptr;
@@ -157,6 +159,29 @@ bool AcceptBlockHeader(const CBlockHeader& block, const uint256& hash, CValidati
     return true;
 }
 
+namespace {
+
+// Whether the block files hold block (with id hash) already, at a position
+// mapUnindexedBlocks remembers: set pos to it when the record there still
+// reads as that block. A record that does not is forgotten.
+bool FindUnindexedBlock(const CBlock& block, const uint256& hash, const Consensus::Params& params, CDiskBlockPos& pos)
+{
+    const std::map<uint256, CDiskBlockPos>::const_iterator it = mapUnindexedBlocks.find(hash);
+    if (it == mapUnindexedBlocks.end()) return false;
+    CBlock stored;
+    if (!ReadBlockFromDisk(stored, it->second, params) || stored.GetHash() != hash ||
+        stored.vtx.size() != block.vtx.size() || BlockMerkleRoot(stored) != block.hashMerkleRoot) {
+        LogPrintf("%s: the record of block %s at %s no longer holds it\n", "AcceptBlock", hash.ToString(),
+                  it->second.ToString());
+        NoteUnindexedBlock(hash, nullptr);
+        return false;
+    }
+    pos = it->second;
+    return true;
+}
+
+} // namespace
+
 bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, CValidationState& state,
                  const CChainParams& chainparams, CBlockIndex** ppindex, bool fRequested,
                  const CDiskBlockPos* dbp, bool* fNewBlock)
@@ -210,9 +235,19 @@ bool AcceptBlock(const std::shared_ptr<const CBlock>& pblock, const uint256& has
             static_cast<unsigned int>(GetSerializeSize(block, SERTYPE_DISK, CLIENT_VERSION));
         CDiskBlockPos blockPos;
         if (dbp != nullptr) blockPos = *dbp;
-        if (!FindBlockPos(state, blockPos, nBlockSize + 8, nHeight, block.GetBlockTime(), dbp != nullptr))
+        // A block the files hold already (stored before its parent, the
+        // index never written since) is accounted for where it lies. Its
+        // position is that of the block, 8 bytes into the record, so the
+        // record ends nBlockSize after it.
+        const bool fFoundStored = dbp == nullptr && FindUnindexedBlock(block, hash, chainparams.GetConsensus(), blockPos);
+        if (fFoundStored) {
+            if (!AddKnownBlockPos(blockPos, nBlockSize, nHeight, block.GetBlockTime()))
+                return error("AcceptBlock(): AddKnownBlockPos failed");
+        } else if (!FindBlockPos(state, blockPos, nBlockSize + 8, nHeight, block.GetBlockTime(), dbp != nullptr)) {
             return error("AcceptBlock(): FindBlockPos failed");
-        if (dbp == nullptr) {
+        }
+        NoteUnindexedBlock(hash, nullptr);
+        if (dbp == nullptr && !fFoundStored) {
             if (!WriteBlockToDisk(block, blockPos, chainparams.MessageStart())) {
                 const int nErr = errno;
                 return AbortNode(state, BlockFileWriteFailure("Failed to write block", nErr, blockPos, "blk"));

@@ -64,6 +64,15 @@ void PruneOneBlockFile(int fileNumber)
             }
         }
     }
+    // Nor are the blocks held there without index data found again.
+    for (auto it = mapUnindexedBlocks.begin(); it != mapUnindexedBlocks.end();) {
+        if (it->second.nFile == fileNumber) {
+            setDirtyUnindexedBlocks.insert(it->first);
+            it = mapUnindexedBlocks.erase(it);
+        } else {
+            ++it;
+        }
+    }
     vinfoBlockFile[fileNumber].SetNull();
     setDirtyFileInfo.insert(fileNumber);
 }
@@ -172,9 +181,15 @@ bool WriteDirtyBlockIndex(std::string& strReason)
     std::vector<const CBlockIndex*> vBlocks;
     vBlocks.reserve(setDirtyBlockIndex.size());
     for (const CBlockIndex* pindex : setDirtyBlockIndex) vBlocks.push_back(pindex);
+    std::vector<std::pair<uint256, const CDiskBlockPos*>> vUnindexed;
+    vUnindexed.reserve(setDirtyUnindexedBlocks.size());
+    for (const uint256& hash : setDirtyUnindexedBlocks) {
+        const auto it = mapUnindexedBlocks.find(hash);
+        vUnindexed.push_back(std::make_pair(hash, it == mapUnindexedBlocks.end() ? nullptr : &it->second));
+    }
 
     try {
-        if (!pblocktree->WriteBatchSync(vFiles, nLastBlockFile, vBlocks)) return false;
+        if (!pblocktree->WriteBatchSync(vFiles, nLastBlockFile, vBlocks, vUnindexed)) return false;
     } catch (const dbwrapper_error& e) {
         LogPrintf("%s: %s\n", __func__, e.what());
         strReason = e.what();
@@ -182,6 +197,7 @@ bool WriteDirtyBlockIndex(std::string& strReason)
     }
     setDirtyFileInfo.clear();
     setDirtyBlockIndex.clear();
+    setDirtyUnindexedBlocks.clear();
     return true;
 }
 

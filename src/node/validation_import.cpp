@@ -13,6 +13,7 @@
 #include <node/abortnode.h>
 #include <node/blockstorage.h>
 #include <node/powprefetch.h>
+#include <node/txdb.h>
 #include <primitives/block.h>
 #include <util/clientversion.h>
 #include <util/logging.h>
@@ -29,11 +30,48 @@
 #include <deque>
 #include <exception>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
 std::multimap<uint256, CDiskBlockPos> mapBlocksUnknownParent;
+std::map<uint256, CDiskBlockPos> mapUnindexedBlocks;
+std::set<uint256> setDirtyUnindexedBlocks;
+
+void NoteUnindexedBlock(const uint256& hash, const CDiskBlockPos* pos)
+{
+    if (pos != nullptr) {
+        mapUnindexedBlocks[hash] = *pos;
+    } else if (mapUnindexedBlocks.erase(hash) == 0) {
+        return;
+    }
+    setDirtyUnindexedBlocks.insert(hash);
+}
+
+void LoadUnindexedBlocks()
+{
+    std::map<uint256, CDiskBlockPos> blocks;
+    if (!pblocktree->ReadUnindexedBlocks(blocks)) return;
+    LOCK2(cs_main, cs_LastBlockFile);
+    for (const auto& item : blocks) {
+        const BlockMap::const_iterator mi = mapBlockIndex.find(item.first);
+        const CDiskBlockPos& pos = item.second;
+        // A block the index now holds with data, or a position outside what
+        // its file records (damage, or an older version's rebuild), is no
+        // longer remembered.
+        const bool fInRecordedPart = pos.nFile >= 0 && static_cast<size_t>(pos.nFile) < vinfoBlockFile.size() &&
+                                     pos.nPos >= 8 && pos.nPos < vinfoBlockFile[pos.nFile].nSize;
+        if ((mi != mapBlockIndex.end() && (mi->second->nStatus & BLOCK_HAVE_DATA)) || !fInRecordedPart) {
+            setDirtyUnindexedBlocks.insert(item.first);
+            continue;
+        }
+        mapUnindexedBlocks.insert(item);
+    }
+    if (!mapUnindexedBlocks.empty())
+        LogPrintf("%u blocks are held in the block files without index data\n", (unsigned int)mapUnindexedBlocks.size());
+}
 
 namespace {
 
@@ -137,7 +175,15 @@ int ImportBlockRecords(const CChainParams& chainparams, FILE* fileIn, CDiskBlock
                 if (!fParentKnown) {
                     LogPrint("reindex", "%s: Out of order block %s, parent %s not known\n", "LoadExternalBlockFile",
                              hash.ToString(), block.hashPrevBlock.ToString());
-                    if (dbp) mapBlocksUnknownParent.insert(std::make_pair(block.hashPrevBlock, *dbp));
+                    if (dbp) {
+                        mapBlocksUnknownParent.insert(std::make_pair(block.hashPrevBlock, *dbp));
+                        // Found where it lies again when it arrives before
+                        // its parent is accepted here, or after a restart.
+                        LOCK(cs_main);
+                        const BlockMap::iterator mi = mapBlockIndex.find(hash);
+                        if (mi == mapBlockIndex.end() || !(mi->second->nStatus & BLOCK_HAVE_DATA))
+                            NoteUnindexedBlock(hash, dbp);
+                    }
                     continue;
                 }
 
@@ -287,8 +333,9 @@ int RecoverUnrecordedBlocks(const CChainParams& chainparams)
             }
         }
     }
-    // Blocks whose parent never turned up stay where they are, unindexed;
-    // the import thread starts with an empty list.
+    // Blocks whose parent never turned up stay where they are, unindexed
+    // (remembered in mapUnindexedBlocks); the import thread starts with an
+    // empty list.
     mapBlocksUnknownParent.clear();
     if (nRecovered > 0) LogPrintf("Took back %d blocks stored after the last flush\n", nRecovered);
     return nRecovered;

@@ -358,6 +358,8 @@ bool LoadBlockIndexDB(const CChainParams& chainparams)
     pblocktree->ReadFlag("txindex", fTxIndex);
     LogPrintf("%s: transaction index %s\n", "LoadBlockIndexDB", fTxIndex ? "enabled" : "disabled");
 
+    LoadUnindexedBlocks();
+
     if (!LoadChainTip(chainparams)) return false;
 
     // Blocks stored after the last flush lie beyond what the file records
@@ -405,6 +407,8 @@ void UnloadBlockIndex()
         nBlockSequenceId = 1;
     }
     setDirtyBlockIndex.clear();
+    mapUnindexedBlocks.clear();
+    setDirtyUnindexedBlocks.clear();
     versionbitscache.Clear();
     for (ThresholdConditionCache& cache : warningcache) cache.clear();
 

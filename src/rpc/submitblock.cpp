@@ -17,9 +17,12 @@
 #include <rpc/server.h>
 #include <util/sync.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 UniValue QEP22ValidationResult(const CValidationState& state)
 {
@@ -37,12 +40,18 @@ UniValue QEP22ValidationResult(const CValidationState& state)
 
 namespace {
 
-// The verdict one submitblock call waits for: the BlockChecked event of its
-// block, raised on the calling thread during its ProcessNewBlock call.
-// Events raised by other threads meanwhile are ignored, for this block too
-// (another submission of it, or another thread's activation connecting it).
+// The verdict one submitblock call waits for: the first BlockChecked event
+// of its block while its ProcessNewBlock call runs, raised on whichever
+// thread checked the block. Activations run one at a time, so the block
+// submitted here is often connected (and found valid or invalid) by the
+// activation of another thread that holds its parent; that verdict is this
+// block's as much as one raised here. Another thread's verdict that says
+// the data may have been corrupted is about the bytes that thread got (a
+// block with the same header and other transactions), not about this
+// block, and is not taken.
 struct SubmitVerdict {
     uint256 hash;
+    std::thread::id thread = std::this_thread::get_id();
     bool found = false;
     CValidationState state;
 };
@@ -54,56 +63,80 @@ struct SubmitVerdict {
 class submitblock_StateCatcher : public CValidationInterface
 {
 public:
-    static thread_local SubmitVerdict* s_pverdictOfThread;
-
-protected:
-    void BlockChecked(const CBlock& block, const CValidationState& stateIn) override
-    {
-        SubmitVerdict* const verdict = s_pverdictOfThread;
-        if (verdict == nullptr || block.GetHash() != verdict->hash) return;
-        verdict->found = true;
-        verdict->state = stateIn;
-    }
-};
-
-thread_local SubmitVerdict* submitblock_StateCatcher::s_pverdictOfThread = nullptr;
-
-// Makes `verdict` this thread's for the scope's life. A submission from
-// inside a listener of another one's processing (on the same thread) hands
-// the thread back to the outer one when it ends.
-class SubmitVerdictScope
-{
-public:
-    explicit SubmitVerdictScope(SubmitVerdict& verdict) : m_pverdictBefore(submitblock_StateCatcher::s_pverdictOfThread)
-    {
-        submitblock_StateCatcher::s_pverdictOfThread = &verdict;
-        std::lock_guard<std::mutex> lock(s_mutex);
-        if (s_nWaiting++ == 0) RegisterValidationInterface(Catcher());
-    }
-    ~SubmitVerdictScope()
-    {
-        {
-            std::lock_guard<std::mutex> lock(s_mutex);
-            if (--s_nWaiting == 0) UnregisterValidationInterface(Catcher());
-        }
-        submitblock_StateCatcher::s_pverdictOfThread = m_pverdictBefore;
-    }
-    SubmitVerdictScope(const SubmitVerdictScope&) = delete;
-    SubmitVerdictScope& operator=(const SubmitVerdictScope&) = delete;
-
-private:
-    static submitblock_StateCatcher* Catcher()
+    static submitblock_StateCatcher* Get()
     {
         static submitblock_StateCatcher* const catcher = new submitblock_StateCatcher();
         return catcher;
     }
-    SubmitVerdict* const m_pverdictBefore;
-    static std::mutex s_mutex;
-    static int s_nWaiting;
+
+    // Makes verdict wait for its block: registers the listener for the
+    // first waiting submission.
+    void Wait(SubmitVerdict& verdict)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutexWaiting);
+            m_waiting.insert(std::make_pair(verdict.hash, &verdict));
+        }
+        std::lock_guard<std::mutex> lock(m_mutexRegistered);
+        if (m_nWaiting++ == 0) RegisterValidationInterface(this);
+    }
+
+    // Ends the wait of verdict: no event reaches it afterwards.
+    void Done(SubmitVerdict& verdict)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutexRegistered);
+            if (--m_nWaiting == 0) UnregisterValidationInterface(this);
+        }
+        std::lock_guard<std::mutex> lock(m_mutexWaiting);
+        auto range = m_waiting.equal_range(verdict.hash);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == &verdict) {
+                m_waiting.erase(it);
+                break;
+            }
+        }
+    }
+
+protected:
+    void BlockChecked(const CBlock& block, const CValidationState& stateIn) override
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::lock_guard<std::mutex> lock(m_mutexWaiting);
+        auto range = m_waiting.equal_range(block.GetHash());
+        for (auto it = range.first; it != range.second; ++it) {
+            SubmitVerdict* const verdict = it->second;
+            if (verdict->found || (verdict->thread != self && stateIn.CorruptionPossible())) continue;
+            verdict->found = true;
+            verdict->state = stateIn;
+        }
+    }
+
+private:
+    // Guards m_waiting; taken inside cs_main (the events are raised under
+    // it) and never held while calling out.
+    std::mutex m_mutexWaiting;
+    std::multimap<uint256, SubmitVerdict*> m_waiting;
+    // Guards m_nWaiting and the registration.
+    std::mutex m_mutexRegistered;
+    int m_nWaiting = 0;
 };
 
-std::mutex SubmitVerdictScope::s_mutex;
-int SubmitVerdictScope::s_nWaiting = 0;
+// The verdict waits for the scope's life.
+class SubmitVerdictScope
+{
+public:
+    explicit SubmitVerdictScope(SubmitVerdict& verdict) : m_verdict(verdict)
+    {
+        submitblock_StateCatcher::Get()->Wait(m_verdict);
+    }
+    ~SubmitVerdictScope() { submitblock_StateCatcher::Get()->Done(m_verdict); }
+    SubmitVerdictScope(const SubmitVerdictScope&) = delete;
+    SubmitVerdictScope& operator=(const SubmitVerdictScope&) = delete;
+
+private:
+    SubmitVerdict& m_verdict;
+};
 
 } // namespace
 

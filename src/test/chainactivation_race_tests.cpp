@@ -414,3 +414,68 @@ TEST_F(ChainActivationRace, RoundsOfOverlappingBranchesAndFlips)
 }
 
 } // namespace
+
+namespace {
+
+// Two clients at once: one submits a valid block, the other its child that
+// pays its coinbase one unit too much, while another activation holds the
+// chain (a peer's block, say). Both blocks are stored; the first of the two
+// activations to get in connects both, the other finds nothing left to do.
+// Each answer is its block's verdict whichever thread checked it: valid for
+// the parent, the reject reason for the child; never "inconclusive". 300
+// rounds, each on the last round's tip.
+TEST_F(ChainActivationRace, EachSubmissionGetsItsVerdictFromWhicheverThreadChecks)
+{
+    const int nRounds = 300;
+    // The pairs are made first, on a chain of the parents; then a fresh node
+    // with the base gets them.
+    std::vector<std::pair<CBlock, CBlock>> pairs;
+    for (int i = 0; i < nRounds; i++) {
+        BlockOptions opts;
+        opts.coinbaseExtra = 1;
+        const CBlock parent = m_node->Mine();
+        pairs.emplace_back(parent, m_node->MakeBlock({}, opts));
+    }
+    m_node.reset();
+    m_node.reset(new ChainBuilder());
+    for (const CBlock& block : TheBlocks().base) SubmitBlock(block);
+
+    auto stored = [](const CBlock& block) {
+        LOCK(cs_main);
+        const CBlockIndex* pindex = Index(block);
+        return pindex != nullptr && (pindex->nStatus & BLOCK_HAVE_DATA);
+    };
+    auto submit = [](const CBlock& block) {
+        UniValue a(UniValue::VARR);
+        a.push_back(Hex(block));
+        return CallRpc("submitblock", a);
+    };
+    int nWrong = 0, nChildInconclusive = 0;
+    std::string first;
+    for (int nRound = 0; nRound < nRounds; nRound++) {
+        const CBlock& parent = pairs[nRound].first;
+        const CBlock& child = pairs[nRound].second;
+        UniValue parentAnswer, childAnswer;
+        std::thread parentThread, childThread;
+        {
+            LOCK(cs_chainActivation);
+            parentThread = std::thread([&] { parentAnswer = submit(parent); });
+            // The child's header needs its parent's entry.
+            while (!stored(parent)) std::this_thread::yield();
+            childThread = std::thread([&] { childAnswer = submit(child); });
+            while (!stored(child)) std::this_thread::yield();
+        }
+        parentThread.join();
+        childThread.join();
+        if (childAnswer.write() != "\"bad-cb-amount\"" || !parentAnswer.isNull()) {
+            if (nWrong++ == 0) first = strprintf("round %d: parent %s, child %s", nRound, parentAnswer.write(), childAnswer.write());
+        }
+        if (childAnswer.isStr() && childAnswer.get_str() == "inconclusive") nChildInconclusive++;
+        ASSERT_EQ(TipHash(), parent.GetHash()) << nRound;
+    }
+    EXPECT_EQ(nWrong, 0) << first;
+    EXPECT_EQ(nChildInconclusive, 0);
+    CheckBlockIndex(Params().GetConsensus());
+}
+
+} // namespace

@@ -26,6 +26,7 @@
 #include <util/clientversion.h>
 #include <util/config.h>
 #include <util/strencodings.h>
+#include <util/strformat.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -635,6 +637,113 @@ TEST_F(StartupTest, BlocksStoredAfterTheLastFlushAreTakenBack)
         EXPECT_TRUE(run.ok) << run.log;
         m_node.Shutdown();
     }
+}
+
+// The records of blk00000.dat as the independent reader lists them: the
+// number of records, and of distinct blocks among them; with precords, the
+// "<block id> <payload offset>" of each.
+std::pair<size_t, size_t> CountBlockRecords(const fs::path& file, std::set<std::string>* precords = nullptr)
+{
+    const std::string magic = HexStr(Params().MessageStart(), Params().MessageStart() + 4);
+    const std::string out = RunPython("blockfile_reader.py", "", {magic, file.string()});
+    size_t records = 0;
+    std::set<std::string> ids;
+    for (const std::string& line : SplitLines(out)) {
+        std::istringstream fields(line);
+        std::string kind, offset, size, id;
+        fields >> kind >> offset >> size >> id;
+        if (kind != "blk") continue;
+        ++records;
+        ids.insert(id);
+        if (precords) precords->insert(id + " " + offset);
+    }
+    return std::make_pair(records, ids.size());
+}
+
+// Blocks stored before their parent (whose header alone is known) and left
+// past the last flush by a kill are found again by the next start, and a
+// resend of them is accounted for where they lie: 20 kills, each after the
+// headers and the same 48 blocks were sent again, leave at most one record
+// per block in the files; the parent, sent at last, connects them all, and
+// a clean restart loads that chain.
+TEST_F(StartupTest, BlocksStoredBeforeTheirParentAreNotStoredAgainAfterKills)
+{
+    const int CHILDREN = 48;
+    const int KILLS = 20;
+    // The parent and its descendants, mined on a scratch copy.
+    std::vector<CBlock> blocks;
+    ASSERT_TRUE(m_node.Start());
+    for (int i = 0; i <= CHILDREN; ++i) blocks.push_back(MineOne());
+    m_node.Crash();
+    m_copy.reset(new TempDir());
+    CopyDir(s_dir->Path(), m_copy->Path());
+    UseDataDir(m_copy->Path());
+    const fs::path blk = BlocksDir() / "blk00000.dat";
+    std::vector<CBlockHeader> headers;
+    for (const CBlock& block : blocks) headers.push_back(block.GetBlockHeader());
+
+    const std::pair<size_t, size_t> before = CountBlockRecords(blk);
+    ASSERT_EQ(before.first, size_t(CHAIN_HEIGHT + 1));
+    for (int k = 0; k < KILLS; ++k) {
+        SCOPED_TRACE(strprintf("kill %d", k));
+        std::string log;
+        bool ok = false;
+        log = CaptureLog([&] { ok = m_node.Start(); });
+        ASSERT_TRUE(ok) << log;
+        CValidationState state;
+        ASSERT_TRUE(ProcessNewBlockHeaders(headers, state, Params(), nullptr)) << FormatStateMessage(state);
+        for (size_t i = 1; i < blocks.size(); ++i) {
+            bool fNewBlock = false;
+            ASSERT_TRUE(ProcessNewBlock(Params(), std::make_shared<const CBlock>(blocks[i]), true, &fNewBlock));
+            LOCK(cs_main);
+            ASSERT_TRUE(mapBlockIndex.at(blocks[i].GetHash())->nStatus & BLOCK_HAVE_DATA);
+        }
+        {
+            LOCK(cs_main);
+            EXPECT_EQ(chainActive.Height(), CHAIN_HEIGHT);
+        }
+        m_node.Crash();
+    }
+    std::set<std::string> records;
+    const std::pair<size_t, size_t> after = CountBlockRecords(blk, &records);
+    EXPECT_EQ(after.second, before.second + CHILDREN);
+    EXPECT_LE(after.first, before.first + CHILDREN) << after.first << " records for " << after.second << " blocks";
+    // What the index database remembers of them, read independently, names
+    // those records: every child but none of the chain's blocks.
+    size_t remembered = 0;
+    for (const std::string& line :
+         SplitLines(RunPython("leveldb_ref.py", "", {"blocktree", (BlocksDir() / "index").string()}))) {
+        std::istringstream fields(line);
+        std::string kind, id, file, offset;
+        fields >> kind >> id >> file >> offset;
+        if (kind != "unindexed") continue;
+        ++remembered;
+        EXPECT_EQ(file, "0") << line;
+        EXPECT_TRUE(records.count(id + " " + offset)) << line;
+    }
+    EXPECT_EQ(remembered, size_t(CHILDREN));
+
+    // The parent comes at last: every child connects where it lies.
+    ASSERT_TRUE(m_node.Start());
+    {
+        CValidationState state;
+        ASSERT_TRUE(ProcessNewBlockHeaders(headers, state, Params(), nullptr));
+        for (size_t i = 1; i < blocks.size(); ++i)
+            ASSERT_TRUE(ProcessNewBlock(Params(), std::make_shared<const CBlock>(blocks[i]), true, nullptr));
+        ASSERT_TRUE(ProcessNewBlock(Params(), std::make_shared<const CBlock>(blocks[0]), true, nullptr));
+        LOCK(cs_main);
+        EXPECT_EQ(chainActive.Tip()->GetBlockHash(), blocks.back().GetHash());
+    }
+    m_node.Shutdown();
+    EXPECT_LE(CountBlockRecords(blk).first, before.first + CHILDREN + 1);
+    ASSERT_TRUE(m_node.Start());
+    {
+        LOCK(cs_main);
+        EXPECT_EQ(chainActive.Tip()->GetBlockHash(), blocks.back().GetHash());
+    }
+    const VerifyRun run = RunVerify(m_node, 4, CHILDREN + 1);
+    EXPECT_TRUE(run.ok) << run.log;
+    m_node.Shutdown();
 }
 
 TEST_F(StartupTest, ReindexLoadsNothingAndWritesNoGenesis)

@@ -42,6 +42,14 @@ if(TARGET inittest)
       COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py ${campaign} 5 ${CMAKE_BINARY_DIR} --seed=11)
     set_tests_properties(powercut_campaign_${campaign} PROPERTIES TIMEOUT 1500 FAIL_REGULAR_EXPRESSION "FAIL" COST 300)
   endforeach()
+  # A -reindex start killed at each of its events, and cut off by a power
+  # loss at every third, each followed by a plain start that must rebuild
+  # without asking.
+  add_test(NAME reindex_kills
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/reindex_kills.py ${CMAKE_BINARY_DIR} --jobs=4)
+  add_test(NAME reindex_powercuts
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/reindex_kills.py ${CMAKE_BINARY_DIR} --jobs=4 --stride=3 --powercut)
+  set_tests_properties(reindex_kills reindex_powercuts PROPERTIES TIMEOUT 1200 FAIL_REGULAR_EXPRESSION "FAIL" COST 200)
   foreach(part RANGE 3)
     add_test(NAME powercut_sweep_${part}
       COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/src/test/py/powercut_campaign.py sweep 0 ${CMAKE_BINARY_DIR} --seed=11 --stride=40 --part=${part}/4)

@@ -115,6 +115,10 @@ def blocktree(path):
             r = Reader(v)
             nums = [r.varint() for _ in range(3)]
             out.append("txpos %s %d %d %d" % (k[1:].hex(), signed32(nums[0]), nums[1], nums[2]))
+        elif tag == b"u" and len(k) == 33:
+            r = Reader(v)
+            nums = [r.varint() for _ in range(2)]
+            out.append("unindexed %s %d %d" % (k[1:][::-1].hex(), signed32(nums[0]), nums[1]))
         else:
             out.append("other " + k.hex())
     db.close()
