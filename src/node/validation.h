@@ -688,6 +688,13 @@ bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, boo
 /** Drops from setBlockIndexCandidates every entry that sorts before the tip. */
 void PruneBlockIndexCandidates();
 
+/** Inserts into setBlockIndexCandidates every entry that could be the tip
+ * (valid up to its transactions, the data of its whole chain held) and does
+ * not sort before the tip: after the tip went back (an invalidation, a
+ * reorganisation that failed on the way up), entries the old tip
+ * outranked are candidates again. Visits the whole index. */
+void RefillBlockIndexCandidates();
+
 /** Marks pindex failed and disconnects the active chain down to its parent;
  * the caller runs ActivateBestChain afterwards while state is valid. The
  * genesis block cannot be invalidated: refused (state invalid, reason
