@@ -675,7 +675,11 @@ CBlockIndex* FindForkInGlobalIndex(const CChain& chain, const CBlockLocator& loc
  * skipped; their verdict reaches listeners only through BlockChecked, and
  * the result is then still true. False (state in error) on a system error:
  * blocks connected earlier in that step stay connected and are still
- * announced. Ends with CheckBlockIndex and a periodic flush. */
+ * announced. A step that leaves the tip below where it began (it met an
+ * invalid block or a failure on the way up) makes the entries the old tip
+ * outranked candidates again before it releases cs_main, so the index is
+ * whole wherever the activation stops (a shutdown request ends it between
+ * steps). Ends with CheckBlockIndex and a periodic flush. */
 bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
                        std::shared_ptr<const CBlock> pblock = std::shared_ptr<const CBlock>());
 
