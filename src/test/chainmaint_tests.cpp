@@ -31,16 +31,6 @@
 
 namespace {
 
-// The facts of a case: "<case> <name> <value>", where a question's value
-// holds blanks.
-std::string CaseFact(const std::string& out, const std::string& name, const std::string& fact)
-{
-    const std::string prefix = name + " " + fact + " ";
-    for (const std::string& line : SplitLines(out))
-        if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
-    return "<missing>";
-}
-
 // The value after word in a line of "word value" pairs, or "".
 std::string Field(const std::string& line, const std::string& word)
 {

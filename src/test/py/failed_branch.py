@@ -60,9 +60,10 @@ import plyvel
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+from index_damage import block_key, build_record, index_path, parse_record, question_lines  # noqa: E402
 from init_node import Node  # noqa: E402
 from p2p_sync_checks import height_script, merkle_root, solve, subsidy  # noqa: E402
-from vtlib import Reader, compact_size, dsha256, outpoint, push, ser_tx  # noqa: E402
+from vtlib import compact_size, dsha256, outpoint, push, ser_tx  # noqa: E402
 
 OPTIONS = ["-keypool=1", "-connect=0", "-listen=0", "-checkblockindex=1"]
 BLOCK_FAILED_VALID, BLOCK_FAILED_CHILD = 32, 64
@@ -120,39 +121,10 @@ def submit(node, blocks):
         node.rpc("submitblock", raw.hex())
 
 
-def index_path(datadir):
-    return os.path.join(datadir, "regtest", "blocks", "index")
-
-
-def key(hash_hex):
-    return b"b" + bytes.fromhex(hash_hex)[::-1]
-
-
-def status_field(value):
-    """(offset, length, status) of the status VarInt of a stored entry:
-    client version, height, status, ..."""
-    r = Reader(value)
-    r.varint()
-    r.varint()
-    start = r.p
-    status = r.varint()
-    return start, r.p - start, status
-
-
-def enc_varint(n):
-    out = []
-    while True:
-        out.append((n & 0x7F) | (0x80 if out else 0))
-        if n <= 0x7F:
-            break
-        n = (n >> 7) - 1
-    return bytes(reversed(out))
-
-
 def statuses(datadir, hashes):
     db = plyvel.DB(index_path(datadir), create_if_missing=False)
     try:
-        return [status_field(db.get(key(h)))[2] for h in hashes]
+        return [parse_record(db.get(block_key(h)))["status"] for h in hashes]
     finally:
         db.close()
 
@@ -161,9 +133,9 @@ def clear_marks(datadir, hashes, mask):
     db = plyvel.DB(index_path(datadir), create_if_missing=False)
     try:
         for h in hashes:
-            value = db.get(key(h))
-            start, size, status = status_field(value)
-            db.put(key(h), value[:start] + enc_varint(status & ~mask) + value[start + size:], sync=True)
+            fields = parse_record(db.get(block_key(h)))
+            fields["status"] &= ~mask
+            db.put(block_key(h), build_record(fields), sync=True)
     finally:
         db.close()
 
@@ -173,14 +145,6 @@ def marked(datadir, failed, above):
     as a descendant of an invalid block."""
     got = statuses(datadir, [failed] + above)
     return bool(got[0] & BLOCK_FAILED_VALID) and all(s & BLOCK_FAILED_CHILD for s in got[1:])
-
-
-def question_lines(lines):
-    for i, line in enumerate(lines):
-        if line.startswith("QUESTION "):
-            first = line.split("text=", 1)[1] if "text=" in line else line[len("QUESTION "):]
-            return "|".join([first] + lines[i + 1:i + 3])
-    return "none"
 
 
 def failed_reorg(harness, datadir):
@@ -246,7 +210,7 @@ def run_marks(harness, datadir, cases):
         else:
             node.wait()
         lines = node.output()
-        print("%s question %s" % (case, "none" if ready else question_lines(lines)))
+        print("%s question %s" % (case, "none" if ready else question_lines(lines, "QUESTION ", 3)))
         print("%s fault %d" % (case, any("marked failed" in l for l in lines)))
         print("%s tip_ok %d" % (case, tip_ok))
         print("%s marks_kept %d" % (case, ready and marked(work, failed, above)))
@@ -296,7 +260,7 @@ def run_stops(harness, datadir, rounds):
             node.wait()
         print("round %d changes %d exit %d abort %d stopped_at %s question %s tip_ok %d" %
               (n, changes, code, abort, loaded_height(node.output()),
-               "none" if ready else question_lines(node.output()), tip_ok))
+               "none" if ready else question_lines(node.output(), "QUESTION ", 3), tip_ok))
         sys.stdout.flush()
         shutil.rmtree(work)
     shutil.rmtree(base)
