@@ -47,6 +47,7 @@ reorganisation onto it fails at B194 and goes back to A300.
       during the reorganisation), and whether that start asked nothing and
       reached A300 with its coins hash.
 """
+import atexit
 import http.client
 import os
 import shutil
@@ -68,10 +69,30 @@ from vtlib import compact_size, dsha256, outpoint, push, ser_tx  # noqa: E402
 OPTIONS = ["-keypool=1", "-connect=0", "-listen=0", "-checkblockindex=1"]
 BLOCK_FAILED_VALID, BLOCK_FAILED_CHILD = 32, 64
 
+# Every node made here, so that a driver that fails half way still ends
+# them (atexit).
+_nodes = []
+
+
+def _end_nodes():
+    for node in _nodes:
+        if node.proc is not None and node.proc.poll() is None:
+            node.proc.kill()
+            node.proc.wait()
+
+
+atexit.register(_end_nodes)
+
+
+def new_node(harness, datadir, **kw):
+    node = Node(harness, datadir, OPTIONS, console=True, **kw)
+    _nodes.append(node)
+    return node
+
 
 def started(harness, datadir, **kw):
     os.makedirs(datadir, exist_ok=True)
-    node = Node(harness, datadir, OPTIONS, console=True, **kw)
+    node = new_node(harness, datadir, **kw)
     if not node.start():
         node.wait()
         raise SystemExit("the node on %s did not start: %r" % (datadir, node.output()[-10:]))
@@ -199,7 +220,7 @@ def run_marks(harness, datadir, cases):
         elif case == "unfailed":
             clear_marks(work, [failed], BLOCK_FAILED_VALID)
 
-        node = Node(harness, work, OPTIONS, console=True, answers="0")
+        node = new_node(harness, work, answers="0")
         ready = node.start()
         tip_ok = False
         if ready:
@@ -250,7 +271,7 @@ def run_stops(harness, datadir, rounds):
             for line in node.output()[-10:]:
                 sys.stderr.write("said %s\n" % line)
 
-        node = Node(harness, work, OPTIONS, console=True, answers="0")
+        node = new_node(harness, work, answers="0")
         ready = node.start()
         tip_ok = False
         if ready:
