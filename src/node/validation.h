@@ -675,7 +675,11 @@ CBlockIndex* FindForkInGlobalIndex(const CChain& chain, const CBlockLocator& loc
  * skipped; their verdict reaches listeners only through BlockChecked, and
  * the result is then still true. False (state in error) on a system error:
  * blocks connected earlier in that step stay connected and are still
- * announced. Ends with CheckBlockIndex and a periodic flush. */
+ * announced. A step that leaves the tip below where it began (it met an
+ * invalid block or a failure on the way up) makes the entries the old tip
+ * outranked candidates again before it releases cs_main, so the index is
+ * whole wherever the activation stops (a shutdown request ends it between
+ * steps). Ends with CheckBlockIndex and a periodic flush. */
 bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
                        std::shared_ptr<const CBlock> pblock = std::shared_ptr<const CBlock>());
 
@@ -687,6 +691,13 @@ bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, boo
 
 /** Drops from setBlockIndexCandidates every entry that sorts before the tip. */
 void PruneBlockIndexCandidates();
+
+/** Inserts into setBlockIndexCandidates every entry that could be the tip
+ * (valid up to its transactions, the data of its whole chain held) and does
+ * not sort before the tip: after the tip went back (an invalidation, a
+ * reorganisation that failed on the way up), entries the old tip
+ * outranked are candidates again. Visits the whole index. */
+void RefillBlockIndexCandidates();
 
 /** Marks pindex failed and disconnects the active chain down to its parent;
  * the caller runs ActivateBestChain afterwards while state is valid. The

@@ -351,7 +351,12 @@ CBlockIndex* FindMostWorkChain()
                 CBlockIndex* pindexFailed = pindexNew;
                 while (pindexTest != pindexFailed) {
                     if (fFailedChain) {
+                        // Written with the next flush like every other
+                        // mark: an index holding the marks of some of
+                        // these entries and not of the others would not
+                        // say which blocks are known to be invalid.
                         pindexFailed->nStatus |= BLOCK_FAILED_CHILD;
+                        setDirtyBlockIndex.insert(pindexFailed);
                     } else if (fMissingData) {
                         // Block acceptance links them back in when the
                         // missing data arrive.
@@ -480,6 +485,17 @@ void PruneBlockIndexCandidates()
     assert(!setBlockIndexCandidates.empty() && "!setBlockIndexCandidates.empty()");
 }
 
+void RefillBlockIndexCandidates()
+{
+    const CBlockIndex* pindexTip = chainActive.Tip();
+    for (const BlockMap::value_type& entry : mapBlockIndex) {
+        CBlockIndex* pindex = entry.second;
+        if (pindex->IsValid(BLOCK_VALID_TRANSACTIONS) && pindex->nChainTx != 0 &&
+            (pindexTip == nullptr || !setBlockIndexCandidates.value_comp()(pindex, pindexTip)))
+            setBlockIndexCandidates.insert(pindex);
+    }
+}
+
 bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, bool fBare)
 {
     CBlockIndex* pindexDelete = chainActive.Tip();
@@ -573,8 +589,19 @@ bool ActivateBestChain(CValidationState& state, const CChainParams& chainparams,
                 const std::shared_ptr<const CBlock> pblockStep =
                     (pblock && pblock->GetHash() == pindexMostWork->GetBlockHash()) ? pblock
                                                                                   : std::shared_ptr<const CBlock>();
-                if (!ActivateBestChainStep(state, chainparams, pindexMostWork, pblockStep, fInvalidFound,
-                                           connected, readAhead)) {
+                const bool fStepOk = ActivateBestChainStep(state, chainparams, pindexMostWork, pblockStep,
+                                                           fInvalidFound, connected, readAhead);
+                // A step that ends below where it began (it disconnected
+                // blocks, then met an invalid block or a failure on the way
+                // up) leaves out of the candidates the blocks the old tip
+                // outranked, the old tip's own chain among them. They are
+                // candidates again before cs_main is released: whatever
+                // runs next (the next step, a stop, another thread's
+                // consistency check) finds the index whole.
+                if (pindexOldTip != nullptr && chainActive.Tip() != nullptr &&
+                    setBlockIndexCandidates.value_comp()(chainActive.Tip(), pindexOldTip))
+                    RefillBlockIndexCandidates();
+                if (!fStepOk) {
                     // Whatever the step changed before the failure is real:
                     // the listeners still hear of it below, or a wallet would
                     // miss those transactions for good.

@@ -62,11 +62,7 @@ bool InvalidateBlock(CValidationState& state, const CChainParams& chainparams, C
                      (unsigned long)(GetArg("-mempoolexpiry", DEFAULT_MEMPOOL_EXPIRY) * 60 * 60));
 
     // Entries the old tip outranked may be candidates again now.
-    for (const auto& entry : mapBlockIndex) {
-        CBlockIndex* pindexIter = entry.second;
-        if (IsCandidate(pindexIter) && !setBlockIndexCandidates.value_comp()(pindexIter, chainActive.Tip()))
-            setBlockIndexCandidates.insert(pindexIter);
-    }
+    RefillBlockIndexCandidates();
 
     InvalidChainFound(pindex);
     RemoveForShortenedChain();

@@ -108,11 +108,38 @@ bool CheckStoredEntries(const Consensus::Params& params)
         } else if (pprev != nullptr && pprev->pprev != nullptr && nLevel >= BLOCK_VALID_CHAIN &&
                    (pprev->nStatus & BLOCK_VALID_MASK) < std::min<unsigned int>(nLevel, BLOCK_VALID_SCRIPTS)) {
             strFault = "a validity level above its parent's";
-        } else if ((pindex->nStatus & BLOCK_FAILED_MASK) && !(pindex->nStatus & BLOCK_FAILED_VALID) &&
-                   !(pprev != nullptr && (pprev->nStatus & BLOCK_FAILED_MASK))) {
-            strFault = "a failed ancestor that is not marked failed";
         }
         if (strFault != nullptr) return error("%s: %s has %s", "LoadBlockIndexDB", Describe(pindex), strFault);
+    }
+    return true;
+}
+
+// An entry marked for a failed ancestor (BLOCK_FAILED_CHILD alone) needs an
+// ancestor that failed itself; without one the index is damaged: false
+// (logged). Between the two, every entry must carry a mark as well, which
+// the clearing of marks (ResetBlockFailureFlags) relies on. An index
+// written before candidate selection had its marks written with the next
+// flush may lack some of them: the marks of some blocks of a branch above
+// an invalid block were written, those of others below them were not.
+// These entries are marked here, and written again with the next flush.
+// Runs after CheckStoredEntries: the heights fall towards the root.
+bool CompleteFailedAncestorMarks()
+{
+    for (const BlockMap::value_type& item : mapBlockIndex) {
+        CBlockIndex* pindex = item.second;
+        if ((pindex->nStatus & BLOCK_FAILED_MASK) != BLOCK_FAILED_CHILD) continue;
+        CBlockIndex* pindexMarked = pindex->pprev;
+        while (pindexMarked != nullptr && !(pindexMarked->nStatus & BLOCK_FAILED_MASK))
+            pindexMarked = pindexMarked->pprev;
+        if (pindexMarked == nullptr) {
+            return error("%s: %s has a mark for a failed ancestor, but no ancestor is marked failed",
+                         "LoadBlockIndexDB", Describe(pindex));
+        }
+        // An ancestor marked the same way is looked at in its own turn.
+        for (CBlockIndex* pindexWalk = pindex->pprev; pindexWalk != pindexMarked; pindexWalk = pindexWalk->pprev) {
+            pindexWalk->nStatus |= BLOCK_FAILED_CHILD;
+            setDirtyBlockIndex.insert(pindexWalk);
+        }
     }
     return true;
 }
@@ -332,6 +359,7 @@ bool LoadBlockIndexDB(const CChainParams& chainparams)
     if (!mapBlockIndex.empty() && mapBlockIndex.count(chainparams.GetConsensus().hashGenesisBlock) == 0) return true;
 
     if (!CheckStoredEntries(chainparams.GetConsensus())) return false;
+    if (!CompleteFailedAncestorMarks()) return false;
 
     ComputeDerivedFields();
 

@@ -11,6 +11,13 @@
 // one. The run is 100 rounds at -par=1 and at -par=4 (contrib/
 // chainmaint_full.sh); VESTRALON_TEST_SHORT=1 (as CI runs it) makes it 3,
 // VESTRALON_CHAINMAINT_ROUNDS=<n> makes it n.
+//
+// A branch of more work that holds an invalid block (src/test/py/
+// failed_branch.py): the index a node writes after the reorganisation onto
+// it failed, or after an invalidation that reached a partly written side
+// branch, loads at the next start of a fresh process with no question, and
+// so does one written before every failure mark was written; a stop during
+// such a reorganisation ends cleanly, with the consistency check on.
 
 #include <test/helpers/python.h>
 #include <test/helpers/tempdir.h>
@@ -20,8 +27,19 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The value after word in a line of "word value" pairs, or "".
+std::string Field(const std::string& line, const std::string& word)
+{
+    const std::string key = " " + word + " ";
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size();
+    return line.substr(start, line.find(' ', start) - start);
+}
 
 int Rounds()
 {
@@ -74,4 +92,59 @@ TEST(chainmaint_tests, concurrency_run_ends_like_a_one_by_one_node)
         }
         EXPECT_EQ(seen, rounds) << out;
     }
+}
+
+// A1..A300 with B101..B301 on A100, B194 invalid: B301 sets off the
+// reorganisation, which fails at B194 and goes back to A300. Then A1..A40
+// with C26..C31 on A25, C31 stored after the last flush, and A21
+// invalidated. Every mark reaches the index the node writes, and the next
+// start (a fresh process) asks nothing and is at the same tip and coins.
+// "older" is the index of the first as a node wrote it before every mark
+// of candidate selection was written (B301 marked, B195..B300 not): it
+// loads too, and the marks are completed and written. With B194's own mark
+// gone as well ("unfailed") the marks name no failed ancestor: damage,
+// and the rebuild question.
+TEST(chainmaint_tests, index_written_after_a_failed_branch_loads_again)
+{
+    const char* const cases[] = {"reorg", "invalidated", "older", "unfailed"};
+    TempDir dir;
+    std::vector<std::string> args = {"marks", VESTRALON_INITTEST, dir.Path()};
+    for (const char* c : cases) args.push_back(c);
+    const std::string out = RunPython("failed_branch.py", "", args);
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        const bool damaged = std::string(c) == "unfailed";
+        EXPECT_EQ(CaseFact(out, c, "marks_written"), "1") << out;
+        EXPECT_EQ(CaseFact(out, c, "question"),
+                  damaged ? "Error loading block database.||Do you want to rebuild the block database now?" : "none")
+            << out;
+        EXPECT_EQ(CaseFact(out, c, "fault"), damaged ? "1" : "0") << out;
+        EXPECT_EQ(CaseFact(out, c, "tip_ok"), damaged ? "0" : "1") << out;
+        EXPECT_EQ(CaseFact(out, c, "marks_kept"), damaged ? "0" : "1") << out;
+    }
+}
+
+// 36 stops, each sent after another number of the tip changes of the
+// failing reorganisation onto B301 and of the way back to A300, with the
+// consistency check on: no stop aborts, and every next start asks nothing
+// and reaches A300 with its coins. Some stops must have come while the tip
+// was B193, where the failing step leaves it, and some on the way back.
+TEST(chainmaint_tests, stop_during_a_failing_reorganisation_ends_cleanly)
+{
+    const int rounds = 36;
+    TempDir dir;
+    const std::string out = RunPython("failed_branch.py", "", {"stops", VESTRALON_INITTEST, dir.Path(), std::to_string(rounds)});
+    int seen = 0, atFailure = 0, onTheWayBack = 0;
+    for (const std::string& line : SplitLines(out)) {
+        if (line.compare(0, 6, "round ") != 0) continue;
+        ++seen;
+        EXPECT_NE(line.find(" exit 0 abort 0 "), std::string::npos) << line << "\n" << out;
+        EXPECT_NE(line.find(" question none tip_ok 1"), std::string::npos) << line << "\n" << out;
+        const int height = std::atoi(Field(line, "stopped_at").c_str());
+        if (height == 193) ++atFailure;
+        if (height > 193 && height < 300) ++onTheWayBack;
+    }
+    EXPECT_EQ(seen, rounds) << out;
+    EXPECT_GT(atFailure, 0) << out;
+    EXPECT_GT(onTheWayBack, 0) << out;
 }

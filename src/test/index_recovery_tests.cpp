@@ -25,16 +25,6 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-// The facts of a case: "<case> <name> <value>", where the value of the
-// question lines holds blanks.
-std::string CaseFact(const std::string& out, const std::string& name, const std::string& fact)
-{
-    const std::string prefix = name + " " + fact + " ";
-    for (const std::string& line : SplitLines(out))
-        if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
-    return "<missing>";
-}
-
 bool Short() { return std::getenv("VESTRALON_TEST_SHORT") != nullptr && std::string(std::getenv("VESTRALON_TEST_SHORT")) == "1"; }
 
 } // namespace

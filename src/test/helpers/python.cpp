@@ -73,6 +73,14 @@ std::map<std::string, std::string> FactsByLastWord(const std::string& out)
     return facts;
 }
 
+std::string CaseFact(const std::string& out, const std::string& name, const std::string& fact)
+{
+    const std::string prefix = name + " " + fact + " ";
+    for (const std::string& line : SplitLines(out))
+        if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
+    return "<missing>";
+}
+
 void ExpectReportOk(const std::string& out)
 {
     const std::vector<std::string> lines = SplitLines(out);

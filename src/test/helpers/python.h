@@ -22,6 +22,10 @@ std::vector<std::string> SplitLines(const std::string& text);
 // blank (so a key may hold blanks); a key seen twice keeps its last value.
 std::map<std::string, std::string> FactsByLastWord(const std::string& out);
 
+// The value of the line "<name> <fact> <value>" of a driver's output (the
+// value may hold blanks), or "<missing>".
+std::string CaseFact(const std::string& out, const std::string& name, const std::string& fact);
+
 // Checks the report of a driver that compares live nodes with independent
 // checks: "OK" on its first line and no line starting with "FAIL" (each
 // mismatch is one, shown in the failure).
