@@ -69,7 +69,7 @@ TEST(index_recovery_tests, damaged_index_asks_to_rebuild)
         if (c.question) {
             EXPECT_EQ(CaseFact(out, c.name, "question"), error + "||Do you want to rebuild the block database now?") << out;
             EXPECT_EQ(CaseFact(out, c.name, "noninteractive"),
-                      error + "|Please restart with -reindex or -reindex-chainstate to recover.")
+                      error + "|Please restart with -reindex to recover.")
                 << out;
             EXPECT_EQ(CaseFact(out, c.name, "aborted"), "1") << out;
             EXPECT_EQ(CaseFact(out, c.name, "exit_abort"), "1") << out;
