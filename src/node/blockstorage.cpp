@@ -420,6 +420,29 @@ ReadFailure StreamFailure(FILE* file, int nErr, const std::exception& e)
     return ReadFailure::DAMAGED;
 }
 
+// Places recorded as damaged (RecordUnreadableData) while the node runs, by
+// file path and position: a peer asking again and again for a damaged
+// block costs no synced write, and its reads log nothing after the first.
+std::mutex cs_recorded;
+std::set<std::pair<std::string, unsigned int>> setRecorded;
+
+// The key of a place in setRecorded.
+std::pair<std::string, unsigned int> RecordedKey(const char* prefix, const CDiskBlockPos& pos)
+{
+    try {
+        return std::make_pair(GetBlockPosFilename(pos, prefix).string(), pos.nPos);
+    } catch (const boost::filesystem::filesystem_error&) {
+        return std::make_pair(std::string(prefix), pos.nPos);
+    }
+}
+
+// Whether the place was recorded as damaged: its reads need not log again.
+bool IsRecordedDamage(const char* prefix, const CDiskBlockPos& pos)
+{
+    std::lock_guard<std::mutex> lock(cs_recorded);
+    return !setRecorded.empty() && setRecorded.count(RecordedKey(prefix, pos)) != 0;
+}
+
 // The line that tells a passing failure (with errno nErr) of a read at pos
 // from damage; nothing for damage.
 void LogPassingFailure(const char* func, const CDiskBlockPos& pos, ReadFailure failure, int nErr)
@@ -580,7 +603,8 @@ bool Reported(ReadFailure failure, ReadFailure* pFailure)
 bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams,
                        ReadFailure* pFailure)
 {
-    return Reported(ReadCheckedBlock(block, pos, nullptr, nullptr, 0, consensusParams, true), pFailure);
+    return Reported(ReadCheckedBlock(block, pos, nullptr, nullptr, 0, consensusParams, !IsRecordedDamage("blk", pos)),
+                    pFailure);
 }
 
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams,
@@ -592,7 +616,9 @@ bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const CDiskBlockPos& pos,
                        const Consensus::Params& consensusParams, ReadFailure* pFailure)
 {
-    return Reported(ReadCheckedBlock(block, pos, pindex, nullptr, pindex->nTx, consensusParams, true), pFailure);
+    return Reported(
+        ReadCheckedBlock(block, pos, pindex, nullptr, pindex->nTx, consensusParams, !IsRecordedDamage("blk", pos)),
+        pFailure);
 }
 
 bool TryReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const uint256& hash, unsigned int nTx,
@@ -680,20 +706,9 @@ void RecordUnreadableData(const char* prefix, const CDiskBlockPos& pos, const ui
     // A passing failure was logged by the read and is the caller's to
     // answer: the data may well read the next time.
     if (failure != ReadFailure::DAMAGED) return;
-    // Positions already recorded, by file path: a peer asking again and
-    // again for a damaged block costs no synced write (nor a log line) each
-    // time.
-    static std::mutex cs_recorded;
-    static std::set<std::pair<std::string, unsigned int>> setRecorded;
-    std::string path;
-    try {
-        path = GetBlockPosFilename(pos, prefix).string();
-    } catch (const boost::filesystem::filesystem_error&) {
-        path = prefix;
-    }
     {
         std::lock_guard<std::mutex> lock(cs_recorded);
-        if (!setRecorded.insert(std::make_pair(path, pos.nPos)).second) return;
+        if (!setRecorded.insert(RecordedKey(prefix, pos)).second) return;
     }
     LogPrintf("The %s data of block %s in %s%05u.dat at position %u cannot be read: the block files are damaged, "
               "and the next start offers to rebuild the block database\n",
