@@ -637,6 +637,20 @@ def damage_block_file(case, work, hashes, offsets1, foreign):
     raise SystemExit("unknown case " + case)
 
 
+def rebuilt_from(harness, datadir, peer, expect):
+    """Starts on datadir answering the rebuild question with OK, with peer
+    (a running node) as its only peer; (tip_ok, utxo_ok, exit code) against
+    expect (tip hash, coins hash) within 90 s."""
+    t = Node(harness, datadir, ["-connect=127.0.0.1:%d" % peer.port], console=True, answers="1")
+    if not t.start():
+        return False, False, t.wait()
+    deadline = time.monotonic() + 90
+    while time.monotonic() < deadline and t.rpc("getbestblockhash") != expect[0]:
+        time.sleep(0.2)
+    got = chain_facts(t)
+    return got[0] == expect[0], got[1] == expect[1], stop(t)
+
+
 def wait_stable_height(node, least, still=3, timeout=60):
     """The node's height once it is at least least and has not changed for
     still seconds (or after timeout)."""
@@ -720,18 +734,7 @@ def run_blockfiles(harness, datadir, cases):
             print("%s question %s" % (case, question_lines(t.output(), "QUESTION ", 3) if asked else "none"))
             print("%s exit_abort %d" % (case, code_abort))
 
-            t = Node(harness, work, ["-connect=127.0.0.1:%d" % a.port], console=True, answers="1")
-            tip_ok = utxo_ok = False
-            code_ok = -1
-            if t.start():
-                deadline = time.monotonic() + 90
-                while time.monotonic() < deadline and t.rpc("getbestblockhash") != expect[0]:
-                    time.sleep(0.2)
-                got = chain_facts(t)
-                tip_ok, utxo_ok = got[0] == expect[0], got[1] == expect[1]
-                code_ok = stop(t)
-            else:
-                code_ok = t.wait()
+            tip_ok, utxo_ok, code_ok = rebuilt_from(harness, work, a, expect)
             print("%s tip_ok %d" % (case, tip_ok))
             print("%s utxo_ok %d" % (case, utxo_ok))
             print("%s signal %d" % (case, code_stop < -1 or code_abort < 0 or code_ok < 0))
@@ -792,6 +795,9 @@ def run_reorgdamage(harness, datadir):
         code = t.wait(max(1, 20 - (time.monotonic() - started)))
         print("stopped %d" % (code != -9))
         print("exit_reorg %d" % code)
+        if code < 0:
+            for line in t.output()[-20:]:
+                print("said %s" % line)
         print("log_growth %d" % (os.path.getsize(log) - size0))
         where = "in blk00000.dat at position %d cannot be read" % pos20
         with open(log, "rb") as f:
@@ -805,17 +811,7 @@ def run_reorgdamage(harness, datadir):
         print("question %s" % (question_lines(t.output(), "QUESTION ", 3) if asked else "none"))
         print("exit_abort %d" % code_abort)
 
-        t = Node(harness, base, ["-connect=127.0.0.1:%d" % ref.port], console=True, answers="1")
-        tip_ok = utxo_ok = False
-        if t.start():
-            deadline = time.monotonic() + 90
-            while time.monotonic() < deadline and t.rpc("getbestblockhash") != expect[0]:
-                time.sleep(0.2)
-            got = chain_facts(t)
-            tip_ok, utxo_ok = got[0] == expect[0], got[1] == expect[1]
-            stop(t)
-        else:
-            t.wait()
+        tip_ok, utxo_ok, _ = rebuilt_from(harness, base, ref, expect)
         print("tip_ok %d" % tip_ok)
         print("utxo_ok %d" % utxo_ok)
     finally:
