@@ -25,20 +25,14 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-// A fact "<name> <value>", where the value (the question lines) may hold
-// blanks.
-std::string Fact(const std::string& out, const std::string& name)
+// The facts of a case: "<case> <name> <value>", where the value of the
+// question lines holds blanks.
+std::string CaseFact(const std::string& out, const std::string& name, const std::string& fact)
 {
-    const std::string prefix = name + " ";
+    const std::string prefix = name + " " + fact + " ";
     for (const std::string& line : SplitLines(out))
         if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
     return "<missing>";
-}
-
-// The facts of a case: "<case> <name> <value>".
-std::string CaseFact(const std::string& out, const std::string& name, const std::string& fact)
-{
-    return Fact(out, name + " " + fact);
 }
 
 bool Short() { return std::getenv("VESTRALON_TEST_SHORT") != nullptr && std::string(std::getenv("VESTRALON_TEST_SHORT")) == "1"; }
@@ -195,7 +189,7 @@ TEST(index_recovery_tests, damaged_block_met_in_a_reorganisation_stops_the_node)
     ASSERT_FALSE(facts["log_growth"].empty()) << out;
     EXPECT_LT(std::stoll(facts["log_growth"]), 1000000) << out;
     EXPECT_FALSE(facts["exit_reorg"].empty() || facts["exit_reorg"][0] == '-') << "ended by a signal\n" << out;
-    EXPECT_EQ(Fact(out, "question"), "Error loading block database.||Do you want to rebuild the block database now?")
+    EXPECT_EQ(CaseFact(out, "reorg", "question"), "Error loading block database.||Do you want to rebuild the block database now?")
         << out;
     EXPECT_EQ(facts["exit_abort"], "1") << out;
     EXPECT_EQ(facts["tip_ok"], "1") << out;
@@ -217,10 +211,10 @@ TEST(index_recovery_tests, passing_read_failures_cost_no_rebuild)
                              "emfile_logged", "emfile_served", "all_read", "restored_refused", "restored_cleared",
                              "damaged_refused"})
         EXPECT_EQ(facts.count(fact) ? facts.at(fact) : "<missing>", "1") << fact << "\n" << out;
-    EXPECT_EQ(Fact(out, "restart_question"), "none") << out;
-    EXPECT_EQ(Fact(out, "restored_question"), "none") << out;
-    EXPECT_EQ(Fact(out, "restored_again"), "none") << out;
-    EXPECT_EQ(Fact(out, "damaged_question"),
+    EXPECT_EQ(CaseFact(out, "passing", "restart_question"), "none") << out;
+    EXPECT_EQ(CaseFact(out, "passing", "restored_question"), "none") << out;
+    EXPECT_EQ(CaseFact(out, "passing", "restored_again"), "none") << out;
+    EXPECT_EQ(CaseFact(out, "passing", "damaged_question"),
               "Error loading block database.||Do you want to rebuild the block database now?")
         << out;
 }

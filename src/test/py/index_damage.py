@@ -70,7 +70,7 @@ python3-plyvel (for the damage done from outside).
       Prints "stopped <0|1>" (the node ended by itself within 20 s),
       "exit_reorg <code>", "log_growth <bytes>" (debug.log from the call to
       the end), "logged <0|1>" (the log names blk00000.dat and B20's
-      position), then for the next start "question <lines|none>",
+      position), then for the next start "reorg question <lines|none>",
       "exit_abort <code>", and for the rebuild with the reference as its
       peer "tip_ok <0|1>", "utxo_ok <0|1>" (B35 and the reference's coins
       hash).
@@ -83,14 +83,14 @@ python3-plyvel (for the damage done from outside).
       Then getblock of block 100 on a kept-alive RPC connection while T may
       open no descriptor: "emfile_refused <0|1>", "emfile_logged <0|1>"
       (the log names the cause), "emfile_served <0|1>" (after). T is
-      stopped and started: "restart_question <lines|none>", "all_read
+      stopped and started: "passing restart_question <lines|none>", "all_read
       <0|1>" (getblock of every block). Then damage that a start clears:
       the 4 KiB after block 150's header zeroed while T runs, asked for
       ("restored_refused <0|1>"), the file restored while T is stopped:
-      "restored_question <lines|none>", "restored_cleared <0|1>" (the log
-      says the record is cleared), "restored_again <lines|none>" (a further
-      start). Last, the same damage left in place: "damaged_refused <0|1>",
-      "damaged_question <lines|none>".
+      "passing restored_question <lines|none>", "restored_cleared <0|1>"
+      (the log says the record is cleared), "passing restored_again
+      <lines|none>" (a further start). Last, the same damage left in place:
+      "damaged_refused <0|1>", "passing damaged_question <lines|none>".
   index_damage.py withheld HARNESS DIR ROUNDS
       node S mines 30 x ROUNDS blocks; the independent peer serves them to a
       fresh node T, 30 a round, withholding the 11th of each round; once T
@@ -808,7 +808,7 @@ def run_reorgdamage(harness, datadir):
         t = Node(harness, base, console=True, answers="0")
         asked = not t.start()
         code_abort = t.wait() if asked else stop(t)
-        print("question %s" % (question_lines(t.output(), "QUESTION ", 3) if asked else "none"))
+        print("reorg question %s" % (question_lines(t.output(), "QUESTION ", 3) if asked else "none"))
         print("exit_abort %d" % code_abort)
 
         tip_ok, utxo_ok, _ = rebuilt_from(harness, base, ref, expect)
@@ -897,7 +897,7 @@ def run_passing(harness, dir_t, dir_b):
     stop(t)
 
     question, _ = started_question(harness, dir_t)
-    print("restart_question %s" % question)
+    print("passing restart_question %s" % question)
     t = Node(harness, dir_t, ["-listen=1"], console=True, answers="0")
     all_read = False
     if t.start():
@@ -925,11 +925,11 @@ def run_passing(harness, dir_t, dir_b):
         if sub == "restored":
             shutil.copyfile(pristine, blk)
             question, lines = started_question(harness, dir_t)
-            print("restored_question %s" % question)
+            print("passing restored_question %s" % question)
             print("restored_cleared %d" % any("the record is cleared" in l for l in lines))
-            print("restored_again %s" % started_question(harness, dir_t)[0])
+            print("passing restored_again %s" % started_question(harness, dir_t)[0])
         else:
-            print("damaged_question %s" % started_question(harness, dir_t)[0])
+            print("passing damaged_question %s" % started_question(harness, dir_t)[0])
     os.remove(pristine)
 
 
