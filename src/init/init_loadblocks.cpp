@@ -257,7 +257,7 @@ bool LoadBlockDatabase(const CChainParams& chainparams, const CacheSizes& sizes,
         if (fRebuild) return InitError(strLoadError);
         const bool fRebuildNow = uiInterface.ThreadSafeQuestionBox(
             strLoadError + ".\n\n" + _("Do you want to rebuild the block database now?"),
-            strLoadError + ".\nPlease restart with -reindex or -reindex-chainstate to recover.",
+            strLoadError + ".\nPlease restart with -reindex to recover.",
             "", STYLE_MSG_ERROR | STYLE_BUTTON_ABORT);
         if (!fRebuildNow) {
             LogPrintf("Aborted block database rebuild. Exiting.\n");

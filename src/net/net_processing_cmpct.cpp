@@ -406,10 +406,11 @@ bool ProcessGetBlockTxnMessage(CNode* pfrom, CDataStream& vRecv, const CChainPar
             CInv inv(state && state->fWantsWitnessCompact ? MSG_WITNESS_BLOCK : MSG_BLOCK, req.blockHash);
             pfrom->vRecvGetData.push_back(inv);
             fDeep = true;
-        } else if (!ReadBlockFromDisk(block, it->second, chainparams.GetConsensus())) {
-            // The index says the data is there: damaged storage, recorded
+        } else if (ReadFailure failure = ReadFailure::NONE;
+                   !ReadBlockFromDisk(block, it->second, chainparams.GetConsensus(), &failure)) {
+            // The index says the data is there: damaged storage is recorded
             // for the next start. The peer is told we do not have it.
-            RecordUnreadableData("blk", it->second->GetBlockPos(), req.blockHash);
+            RecordUnreadableData("blk", it->second->GetBlockPos(), req.blockHash, failure);
             const std::vector<CInv> vNotFound(1, CInv(MSG_BLOCK, req.blockHash));
             connman.PushMessage(pfrom, CNetMsgMaker(pfrom->GetSendVersion()).Make(NetMsgType::NOTFOUND, vNotFound));
             return true;

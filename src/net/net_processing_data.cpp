@@ -128,14 +128,16 @@ bool ServeBlock(CNode* pfrom, const CInv& inv, const Consensus::Params& consensu
     WarmFollowingBlocks(pfrom, pindex, consensusParams);
 
     CBlock block;
-    if (!ReadBlockFromDisk(block, pindex, consensusParams)) {
-        // The index says we hold the data, so this is damaged storage, not
-        // the peer's fault. Stopping here would let any peer stop the node
-        // by asking for the block: the damage is recorded for the next
-        // start, and this peer is told we do not have it.
+    ReadFailure failure = ReadFailure::NONE;
+    if (!ReadBlockFromDisk(block, pindex, consensusParams, &failure)) {
+        // The index says we hold the data, so this is damaged storage (or a
+        // passing failure of the system), not the peer's fault. Stopping
+        // here would let any peer stop the node by asking for the block:
+        // damage is recorded for the next start, and this peer is told we
+        // do not have it.
         LogPrint("net", "%s: cannot load block %s from disk for peer=%d\n", "ProcessGetData", inv.hash.ToString(),
                  pfrom->GetId());
-        RecordUnreadableData("blk", pindex->GetBlockPos(), inv.hash);
+        RecordUnreadableData("blk", pindex->GetBlockPos(), inv.hash, failure);
         return false;
     }
 

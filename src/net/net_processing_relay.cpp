@@ -113,13 +113,14 @@ void AnnounceBlocks(CNode* pto, CConnman& connman, CNodeState& state, const CNet
             }
             if (!fGotBlockFromCache) {
                 CBlock block;
-                if (ReadBlockFromDisk(block, pBestIndex, Params().GetConsensus())) {
+                ReadFailure failure = ReadFailure::NONE;
+                if (ReadBlockFromDisk(block, pBestIndex, Params().GetConsensus(), &failure)) {
                     CBlockHeaderAndShortTxIDs cmpctblock(block, state.fWantsWitnessCompact);
                     connman.PushMessage(pto, msgMaker.Make(nSendFlags, NetMsgType::CMPCTBLOCK, cmpctblock));
                 } else {
-                    // Damaged storage, recorded for the next start; the
+                    // Damaged storage is recorded for the next start; the
                     // block is not announced to this peer.
-                    RecordUnreadableData("blk", pBestIndex->GetBlockPos(), pBestIndex->GetBlockHash());
+                    RecordUnreadableData("blk", pBestIndex->GetBlockPos(), pBestIndex->GetBlockHash(), failure);
                     pto->vBlockHashesToAnnounce.clear();
                     return;
                 }

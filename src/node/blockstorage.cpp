@@ -5,6 +5,7 @@
 
 #include <compat/diskspace.h>
 #include <compat/fileops.h>
+#include <consensus/merkle.h>
 #include <consensus/validationstate.h>
 #include <node/powrecord.h>
 #include <node/txdb.h>
@@ -24,7 +25,9 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <ios>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -252,7 +255,11 @@ FILE* OpenDiskFile(const CDiskBlockPos& pos, const char* prefix, bool fReadOnly)
         }
     }
     if (!file) {
+        // The cause stays in errno for the caller (a reader tells damage
+        // from a passing failure by it).
+        const int nErr = errno;
         LogPrintf("Unable to open file %s\n", path.string());
+        errno = nErr;
         return nullptr;
     }
     if (pos.nPos != 0 && std::fseek(file, static_cast<long>(pos.nPos), SEEK_SET) != 0) {
@@ -382,74 +389,256 @@ bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint
     return WriteRecord("rev", "OpenUndoFile", blockundo, pos, pchMessageStart, &checksum, "UndoWriteToDisk");
 }
 
-// Reads the block at pos without judging it; false (after logging) when the
-// file cannot be opened or the record cannot be read.
-static bool ReadBlockRecord(CBlock& block, const CDiskBlockPos& pos)
+namespace {
+
+// Whether errno nErr, left by a failed open or read of a block or undo
+// file, comes from the process or the system rather than from the stored
+// data: no descriptor or memory left, an interrupted or would-block call,
+// or the file missing for a moment (start-up checks that every file the
+// index names is there).
+bool IsPassingFailure(int nErr)
+{
+    switch (nErr) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case EINTR:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ENOBUFS:
+    case ENOENT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The failure a failed open (errno nErr) counts as.
+ReadFailure OpenFailure(int nErr)
+{
+    return IsPassingFailure(nErr) ? ReadFailure::SYSTEM : ReadFailure::DAMAGED;
+}
+
+// The failure an exception from reading file counts as: a read error with a
+// passing cause, or no memory for what was read, is the system's; the end of
+// the file, a read error of the device and data that do not parse are
+// damage. nErr is errno as the exception left it.
+ReadFailure StreamFailure(FILE* file, int nErr, const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return ReadFailure::SYSTEM;
+    if (file != nullptr && std::ferror(file) && IsPassingFailure(nErr)) return ReadFailure::SYSTEM;
+    return ReadFailure::DAMAGED;
+}
+
+// Places recorded as damaged (RecordUnreadableData) while the node runs, by
+// file path and position: a peer asking again and again for a damaged
+// block costs no synced write, and its reads log nothing after the first.
+std::mutex cs_recorded;
+std::set<std::pair<std::string, unsigned int>> setRecorded;
+
+// The key of a place in setRecorded.
+std::pair<std::string, unsigned int> RecordedKey(const char* prefix, const CDiskBlockPos& pos)
+{
+    try {
+        return std::make_pair(GetBlockPosFilename(pos, prefix).string(), pos.nPos);
+    } catch (const boost::filesystem::filesystem_error&) {
+        return std::make_pair(std::string(prefix), pos.nPos);
+    }
+}
+
+// Whether the place was recorded as damaged: its reads need not log again.
+bool IsRecordedDamage(const char* prefix, const CDiskBlockPos& pos)
+{
+    std::lock_guard<std::mutex> lock(cs_recorded);
+    return !setRecorded.empty() && setRecorded.count(RecordedKey(prefix, pos)) != 0;
+}
+
+// The line that tells a passing failure (with errno nErr) of a read at pos
+// from damage; nothing for damage.
+void LogPassingFailure(const char* func, const CDiskBlockPos& pos, ReadFailure failure, int nErr)
+{
+    if (failure != ReadFailure::SYSTEM) return;
+    LogPrintf("%s: the data at %s could not be read for now (%s): a failure of the system, not damage of the "
+              "block files\n",
+              func, pos.ToString(), nErr != 0 ? std::strerror(nErr) : "out of memory");
+}
+
+// Reads the blk record at pos without judging its contents: nRecorded is
+// the record's size field, nRead the bytes the block took. fLog: failures
+// are logged. NONE, or the failure with block cleared.
+ReadFailure ReadBlockRecord(CBlock& block, const CDiskBlockPos& pos, uint32_t& nRecorded, uint64_t& nRead, bool fLog)
 {
     block.SetNull();
-
-    CAutoFile filein(OpenBlockFile(pos, true), SERTYPE_DISK, CLIENT_VERSION);
-    if (filein.IsNull()) return error("ReadBlockFromDisk: OpenBlockFile failed for %s", pos.ToString());
+    // A payload never starts before the 8 bytes of its record's header.
+    if (pos.IsNull() || pos.nPos < 8) {
+        if (fLog) error("ReadBlockFromDisk: OpenBlockFile failed for %s", pos.ToString());
+        return ReadFailure::DAMAGED;
+    }
+    const CDiskBlockPos posSize(pos.nFile, pos.nPos - 4);
+    FILE* file = nullptr;
+    errno = 0;
+    if (fLog) {
+        file = OpenBlockFile(posSize, true);
+    } else {
+        // Opened here rather than through OpenBlockFile, which logs a file
+        // it cannot open; nor does a reader create the blocks directory.
+        try {
+            file = std::fopen(GetBlockPosFilename(posSize, "blk").string().c_str(), "rb");
+        } catch (const boost::filesystem::filesystem_error&) {
+            return ReadFailure::SYSTEM;
+        }
+        if (file && std::fseek(file, long(posSize.nPos), SEEK_SET) != 0) {
+            std::fclose(file);
+            return ReadFailure::DAMAGED;
+        }
+    }
+    CAutoFile filein(file, SERTYPE_DISK, CLIENT_VERSION);
+    if (filein.IsNull()) {
+        const int nErr = errno;
+        const ReadFailure failure = OpenFailure(nErr);
+        if (fLog) {
+            error("ReadBlockFromDisk: OpenBlockFile failed for %s", pos.ToString());
+            LogPassingFailure("ReadBlockFromDisk", pos, failure, nErr);
+        }
+        return failure;
+    }
 
     try {
+        filein >> nRecorded;
+        const long nStart = std::ftell(filein.Get());
         filein >> block;
+        const long nEnd = std::ftell(filein.Get());
+        if (nStart < 0 || nEnd < nStart) throw std::ios_base::failure("ftell failed");
+        nRead = static_cast<uint64_t>(nEnd - nStart);
     } catch (const std::exception& e) {
-        return error("%s: Deserialize or I/O error - %s at %s", "ReadBlockFromDisk", e.what(), pos.ToString());
+        const int nErr = errno;
+        const ReadFailure failure = StreamFailure(filein.Get(), nErr, e);
+        block.SetNull();
+        if (fLog) {
+            error("%s: Deserialize or I/O error - %s at %s", "ReadBlockFromDisk", e.what(), pos.ToString());
+            LogPassingFailure("ReadBlockFromDisk", pos, failure, nErr);
+        }
+        return failure;
     }
-    return true;
+    return ReadFailure::NONE;
 }
 
-bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams)
+// Whether block (with id hash), read from a record whose size field is
+// nRecorded and that took nRead bytes, holds what was stored there: the
+// size, the header's proof of work, the merkle root of the transactions
+// without a duplicated subtree (a block is stored only once it passed that
+// check, so a mutated tree on disk is damage, not the block), and the
+// commitment to the witness data of a block that has any (a block without a
+// commitment carries no witness data once stored). The merkle root is
+// judged by the context-free block checks, whose verdict a block that
+// passes keeps (fChecked): connecting it then computes the root no second
+// time. A block that fails those checks for another reason is what its
+// header commits to, only invalid: that is for validation to judge, not
+// damage. False with strWhy set.
+bool BlockMatchesRecord(const CBlock& block, const uint256& hash, uint32_t nRecorded, uint64_t nRead,
+                        const Consensus::Params& consensusParams, std::string& strWhy)
 {
-    if (!ReadBlockRecord(block, pos)) return false;
+    if (nRead != nRecorded) {
+        strWhy = strprintf("Block size %u does not match its record's %u", nRead, nRecorded);
+        return false;
+    }
     if (!CheckHeaderProofOfWork(block, consensusParams)) {
-        return error("ReadBlockFromDisk: Errors in block header at %s", pos.ToString());
+        strWhy = "Errors in block header";
+        return false;
+    }
+    CValidationState state;
+    if (!CheckBlock(block, hash, state, consensusParams, true, true) &&
+        (state.GetRejectReason() == "bad-txnmrklroot" || state.GetRejectReason() == "bad-txns-duplicate")) {
+        strWhy = "Transactions do not match the merkle root of the block header";
+        return false;
+    }
+    bool fWitness = false;
+    for (const SharedTransaction& tx : block.vtx)
+        fWitness = fWitness || tx->HasWitness();
+    if (fWitness) {
+        const int commitpos = GetWitnessCommitmentIndex(block);
+        if (commitpos == -1 || WitnessCommitmentFault(block, commitpos) != nullptr) {
+            strWhy = "Witness data do not match the block's commitment";
+            return false;
+        }
     }
     return true;
 }
 
-bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams)
+// The read of the block at pos with every check: it must be the block of
+// pindex (when given; its id is taken only once a record was read) or with
+// id *pHash (when given), with nTx transactions (0: any); fLog as for
+// ReadBlockRecord.
+ReadFailure ReadCheckedBlock(CBlock& block, const CDiskBlockPos& pos, const CBlockIndex* pindex,
+                             const uint256* pHash, unsigned int nTx, const Consensus::Params& consensusParams, bool fLog)
 {
-    return ReadBlockFromDisk(block, pindex, pindex->GetBlockPos(), consensusParams);
+    uint32_t nRecorded = 0;
+    uint64_t nRead = 0;
+    const ReadFailure failure = ReadBlockRecord(block, pos, nRecorded, nRead, fLog);
+    if (failure != ReadFailure::NONE) return failure;
+    std::string strWhy;
+    // The id is compared first: a header with the entry's id is the header
+    // the entry was made from. A mismatch is told apart from a damaged
+    // header by the proof-of-work check, in BlockMatchesRecord.
+    const uint256 hash = block.GetHash();
+    const bool fIdMatches = pindex != nullptr ? hash == pindex->GetBlockHash() : pHash == nullptr || hash == *pHash;
+    if (!BlockMatchesRecord(block, hash, nRecorded, nRead, consensusParams, strWhy)) {
+        if (fLog) error("ReadBlockFromDisk: %s at %s", strWhy, pos.ToString());
+    } else if (!fIdMatches) {
+        if (fLog) {
+            error("ReadBlockFromDisk(CBlock&, CBlockIndex*): GetHash() doesn't match index for %s at %s",
+                  pindex != nullptr ? pindex->ToString() : std::string("?"), pos.ToString());
+        }
+        strWhy = "id";
+    } else if (nTx != 0 && block.vtx.size() != nTx) {
+        if (fLog) {
+            error("ReadBlockFromDisk: %u transactions where the index holds %u at %s", block.vtx.size(), nTx,
+                  pos.ToString());
+        }
+        strWhy = "count";
+    }
+    if (strWhy.empty()) return ReadFailure::NONE;
+    block.SetNull();
+    return ReadFailure::DAMAGED;
+}
+
+bool Reported(ReadFailure failure, ReadFailure* pFailure)
+{
+    if (pFailure != nullptr) *pFailure = failure;
+    return failure == ReadFailure::NONE;
+}
+
+} // namespace
+
+bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams,
+                       ReadFailure* pFailure)
+{
+    return Reported(ReadCheckedBlock(block, pos, nullptr, nullptr, 0, consensusParams, !IsRecordedDamage("blk", pos)),
+                    pFailure);
+}
+
+bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams,
+                       ReadFailure* pFailure)
+{
+    return ReadBlockFromDisk(block, pindex, pindex->GetBlockPos(), consensusParams, pFailure);
 }
 
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const CDiskBlockPos& pos,
-                       const Consensus::Params& consensusParams)
+                       const Consensus::Params& consensusParams, ReadFailure* pFailure)
 {
-    if (!ReadBlockRecord(block, pos)) return false;
-    // The id is compared first: a header with the entry's id is the header
-    // the entry was made from, whose proof of work the record usually holds
-    // already. Only a mismatch needs the proof-of-work check on its own, to
-    // tell a damaged header from a foreign block.
-    const bool fIdMatches = block.GetHash() == pindex->GetBlockHash();
-    if (!CheckHeaderProofOfWork(block, consensusParams)) {
-        return error("ReadBlockFromDisk: Errors in block header at %s", pos.ToString());
-    }
-    if (!fIdMatches) {
-        return error("ReadBlockFromDisk(CBlock&, CBlockIndex*): GetHash() doesn't match index for %s at %s",
-                     pindex->ToString(), pos.ToString());
-    }
-    return true;
+    return Reported(
+        ReadCheckedBlock(block, pos, pindex, nullptr, pindex->nTx, consensusParams, !IsRecordedDamage("blk", pos)),
+        pFailure);
 }
 
-bool TryReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const uint256& hash,
+bool TryReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const uint256& hash, unsigned int nTx,
                           const Consensus::Params& consensusParams)
 {
-    block.SetNull();
-    if (pos.IsNull()) return false;
     try {
-        // Opened here rather than through OpenBlockFile, which logs a file it
-        // cannot open; nor does a reader create the blocks directory.
-        FILE* file = std::fopen(GetBlockPosFilename(pos, "blk").string().c_str(), "rb");
-        CAutoFile filein(file, SERTYPE_DISK, CLIENT_VERSION);
-        if (filein.IsNull()) return false;
-        if (pos.nPos != 0 && std::fseek(filein.Get(), long(pos.nPos), SEEK_SET) != 0) return false;
-        filein >> block;
+        if (ReadCheckedBlock(block, pos, nullptr, &hash, nTx, consensusParams, false) != ReadFailure::NONE) return false;
     } catch (const std::exception&) {
-        block.SetNull();
-        return false;
-    }
-    if (block.GetHash() != hash || !CheckHeaderProofOfWork(block, consensusParams)) {
         block.SetNull();
         return false;
     }
@@ -474,22 +663,32 @@ StoredBlock ReadStoredBlock(CBlock& block, const CBlockIndex* pindex, const Cons
     // the file after the position was taken, or the block may have been
     // stored anew elsewhere (then it is read from there, a few times at most).
     for (int nTry = 0;; nTry++) {
-        if (ReadBlockFromDisk(block, pindex, pos, consensusParams)) return StoredBlock::READ;
+        ReadFailure failure = ReadFailure::NONE;
+        if (ReadBlockFromDisk(block, pindex, pos, consensusParams, &failure)) return StoredBlock::READ;
         LOCK(cs_main);
         if (DataPruned(pindex)) return StoredBlock::PRUNED;
         const CDiskBlockPos posNow = pindex->GetBlockPos();
         if (nTry == 2 || posNow == pos) {
-            if (posNow == pos) RecordUnreadableData("blk", pos, pindex->GetBlockHash());
+            if (posNow == pos) RecordUnreadableData("blk", pos, pindex->GetBlockHash(), failure);
             return StoredBlock::UNREADABLE;
         }
         pos = posNow;
     }
 }
 
-bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uint256& hashBlock)
+bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uint256& hashBlock,
+                      ReadFailure* pFailure)
 {
+    errno = 0;
     CAutoFile filein(OpenUndoFile(pos, true), SERTYPE_DISK, CLIENT_VERSION);
-    if (filein.IsNull()) return error("%s: OpenUndoFile failed", "UndoReadFromDisk");
+    if (filein.IsNull()) {
+        const int nErr = errno;
+        const ReadFailure failure = pos.IsNull() ? ReadFailure::DAMAGED : OpenFailure(nErr);
+        Reported(failure, pFailure);
+        error("%s: OpenUndoFile failed", "UndoReadFromDisk");
+        LogPassingFailure("UndoReadFromDisk", pos, failure, nErr);
+        return false;
+    }
 
     CBlockUndo undo;
     uint256 hashChecksum;
@@ -497,33 +696,31 @@ bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uin
         filein >> undo;
         filein >> hashChecksum;
     } catch (const std::exception& e) {
-        return error("%s: Deserialize or I/O error - %s", "UndoReadFromDisk", e.what());
+        const int nErr = errno;
+        const ReadFailure failure = StreamFailure(filein.Get(), nErr, e);
+        Reported(failure, pFailure);
+        error("%s: Deserialize or I/O error - %s", "UndoReadFromDisk", e.what());
+        LogPassingFailure("UndoReadFromDisk", pos, failure, nErr);
+        return false;
     }
 
-    if (hashChecksum != UndoChecksum(undo, hashBlock)) return error("%s: Checksum mismatch", "UndoReadFromDisk");
+    if (hashChecksum != UndoChecksum(undo, hashBlock)) {
+        Reported(ReadFailure::DAMAGED, pFailure);
+        return error("%s: Checksum mismatch", "UndoReadFromDisk");
+    }
 
     blockundo = std::move(undo);
-    return true;
+    return Reported(ReadFailure::NONE, pFailure);
 }
 
-const char* const DAMAGED_BLOCK_FILES_FLAG = "damagedblockfiles";
-
-void RecordUnreadableData(const char* prefix, const CDiskBlockPos& pos, const uint256& hash)
+void RecordUnreadableData(const char* prefix, const CDiskBlockPos& pos, const uint256& hash, ReadFailure failure)
 {
-    // Positions already recorded, by file path: a peer asking again and
-    // again for a damaged block costs no synced write (nor a log line) each
-    // time.
-    static std::mutex cs_recorded;
-    static std::set<std::pair<std::string, unsigned int>> setRecorded;
-    std::string path;
-    try {
-        path = GetBlockPosFilename(pos, prefix).string();
-    } catch (const boost::filesystem::filesystem_error&) {
-        path = prefix;
-    }
+    // A passing failure was logged by the read and is the caller's to
+    // answer: the data may well read the next time.
+    if (failure != ReadFailure::DAMAGED) return;
     {
         std::lock_guard<std::mutex> lock(cs_recorded);
-        if (!setRecorded.insert(std::make_pair(path, pos.nPos)).second) return;
+        if (!setRecorded.insert(RecordedKey(prefix, pos)).second) return;
     }
     LogPrintf("The %s data of block %s in %s%05u.dat at position %u cannot be read: the block files are damaged, "
               "and the next start offers to rebuild the block database\n",
@@ -531,11 +728,51 @@ void RecordUnreadableData(const char* prefix, const CDiskBlockPos& pos, const ui
               static_cast<unsigned int>(pos.nFile), pos.nPos);
     bool fWritten = false;
     try {
-        fWritten = pblocktree != nullptr && pblocktree->WriteFlag(DAMAGED_BLOCK_FILES_FLAG, true, true);
+        fWritten = pblocktree != nullptr && pblocktree->WriteDamagedData(prefix, pos, hash);
     } catch (const std::exception& e) {
         LogPrintf("%s: %s\n", "RecordUnreadableData", e.what());
     }
     if (!fWritten) LogPrintf("%s: the damage could not be recorded in the block index\n", "RecordUnreadableData");
+}
+
+bool CheckRecordedDamage(const Consensus::Params& consensus)
+{
+    bool fDamaged = false;
+    if (!pblocktree->ReadFlag(DAMAGED_BLOCK_FILES_FLAG, fDamaged) || !fDamaged) return true;
+    std::vector<CBlockTreeDB::DamagedData> vDamaged;
+    if (!pblocktree->ReadDamagedData(vDamaged))
+        return error("%s: the record of damaged block files does not read", "CheckRecordedDamage");
+    if (vDamaged.empty())
+        return error("%s: the block files were found damaged at places not recorded", "CheckRecordedDamage");
+    for (const CBlockTreeDB::DamagedData& damaged : vDamaged) {
+        const std::string where = strprintf("%s data of block %s in %s%05u.dat at position %u",
+                                            damaged.strPrefix == "rev" ? "undo" : "block", damaged.hash.ToString(),
+                                            damaged.strPrefix, static_cast<unsigned int>(damaged.pos.nFile),
+                                            damaged.pos.nPos);
+        const BlockMap::const_iterator it = mapBlockIndex.find(damaged.hash);
+        if (it == mapBlockIndex.end()) return error("%s: the %s was damaged and the index no longer holds the block",
+                                                    "CheckRecordedDamage", where);
+        const CBlockIndex* pindex = it->second;
+        // The entry's data now, which is what the node would read: the
+        // block may have been stored anew elsewhere since.
+        bool fReads = false;
+        if (damaged.strPrefix == "rev") {
+            CBlockUndo undo;
+            fReads = !(pindex->nStatus & BLOCK_HAVE_UNDO) ||
+                     (pindex->pprev != nullptr &&
+                      UndoReadFromDisk(undo, pindex->GetUndoPos(), pindex->pprev->GetBlockHash()));
+        } else {
+            CBlock block;
+            fReads = !(pindex->nStatus & BLOCK_HAVE_DATA) ||
+                     ReadBlockFromDisk(block, pindex, pindex->GetBlockPos(), consensus);
+        }
+        if (!fReads) return error("%s: the %s still cannot be read", "CheckRecordedDamage", where);
+    }
+    if (!pblocktree->EraseDamagedData())
+        return error("%s: the record of damaged block files could not be cleared", "CheckRecordedDamage");
+    LogPrintf("The %u places of the block files recorded as unreadable read and check again: the record is "
+              "cleared\n", static_cast<unsigned int>(vDamaged.size()));
+    return true;
 }
 
 void CloseBlockFileAppends()

@@ -134,27 +134,46 @@ bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos, const unsigned ch
  * file when nErr (the errno the write left) means a full disk. */
 std::string BlockFileWriteFailure(const std::string& strWhat, int nErr, const CDiskBlockPos& pos, const char* prefix);
 
-/** Reads the block at pos (payload offset) and checks the proof of work of
- * its header on the scrypt hash. block is cleared first. False (logged) on a
- * null position, a missing or short file, a record that does not parse, or
- * bad proof of work. */
-bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams);
+/** Why a read of stored data failed. */
+enum class ReadFailure {
+    NONE,    //!< read, and the record holds what the index says was stored
+    SYSTEM,  //!< the process or the system could not open or read the file
+             //!< now (no descriptor left, no memory, an interrupted or
+             //!< would-block call, the file missing for a moment): no damage
+    DAMAGED, //!< the bytes read do not hold the record: damaged storage
+};
+
+/** Reads the block at pos (payload offset) and checks it against its
+ * record: the record's size field (4 bytes before pos) must be the size of
+ * the block read, the header's proof of work must hold on its scrypt hash,
+ * the transactions must give the header's merkle root without a duplicated
+ * subtree, and a block with witness data must commit to it in its coinbase.
+ * The merkle root is judged by CheckBlock, so a block that passes it
+ * carries its mark (fChecked) and connecting it computes the root no second
+ * time; a block that fails CheckBlock for any other reason is returned
+ * unmarked, for validation to judge. block is cleared first. False (logged) on a null position, a file that
+ * cannot be opened or read, or any of those mismatches; *pFailure (when
+ * given) tells whether the cause is damage. */
+bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const Consensus::Params& consensusParams,
+                       ReadFailure* pFailure = nullptr);
 /** The same at the entry's block position (null without BLOCK_HAVE_DATA);
- * also false when the block read is not the entry's. The entry's position
- * is read here, so the caller holds cs_main (pruning changes it). */
-bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams);
+ * also false when the block read is not the entry's or holds another number
+ * of transactions than the entry (when it knows). The entry's position is
+ * read here, so the caller holds cs_main (pruning changes it). */
+bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams,
+                       ReadFailure* pFailure = nullptr);
 /** The same with the entry's position taken by the caller (under cs_main,
  * pindex->GetBlockPos()), so that the read itself needs no lock: the other
  * fields of an entry used here never change. */
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex, const CDiskBlockPos& pos,
-                       const Consensus::Params& consensusParams);
+                       const Consensus::Params& consensusParams, ReadFailure* pFailure = nullptr);
 
 /** Reading ahead: the block at pos (taken under cs_main) if it is the block
- * with id hash and its header's proof of work holds, read with the checks of
- * ReadBlockFromDisk but without logging anything and without a lock. False
- * on any failure, which the caller does not report: it reads the block again
- * in the ordinary way, and that read logs what is wrong. */
-bool TryReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const uint256& hash,
+ * with id hash and nTx transactions (0: any) and passes the checks of
+ * ReadBlockFromDisk, read without logging anything and without a lock.
+ * False on any failure, which the caller does not report: it reads the
+ * block again in the ordinary way, and that read logs what is wrong. */
+bool TryReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos, const uint256& hash, unsigned int nTx,
                           const Consensus::Params& consensusParams);
 
 /** What ReadStoredBlock found. */
@@ -173,20 +192,27 @@ enum class StoredBlock {
  * holds no lock; entries are never freed while the node runs. */
 StoredBlock ReadStoredBlock(CBlock& block, const CBlockIndex* pindex, const Consensus::Params& consensusParams);
 
-/** The block-tree database flag (CBlockTreeDB::WriteFlag) that
- * RecordUnreadableData sets: "damagedblockfiles". Loading the index fails
- * while it is set, so that start-up reports the damage and offers the
- * rebuild, whose wiped database no longer holds it. */
-extern const char* const DAMAGED_BLOCK_FILES_FLAG;
-
 /** Records that a block ("blk") or undo ("rev") record the index holds for
- * block hash at pos could not be read: damaged storage. The first time for
- * a position it logs the file and position and sets
- * DAMAGED_BLOCK_FILES_FLAG with a synced write, so that a kill right after
- * still keeps it; later calls for the same position do nothing. The caller
- * decides what the failure does to its own work (a peer's request is
+ * block hash at pos failed to read with failure. Only DAMAGED is recorded:
+ * a failure of the process or the system (SYSTEM) has been logged by the
+ * read and is left to the caller, and NONE does nothing. The first time for
+ * a position it logs the file and position and writes the position with
+ * DAMAGED_BLOCK_FILES_FLAG in one synced batch, so that a kill right after
+ * still keeps it; later calls for the same position do nothing. The next
+ * start reads every recorded position again (CheckRecordedDamage). The
+ * caller decides what the failure does to its own work (a peer's request is
  * refused; connecting the chain stops the node). Caller holds cs_main. */
-void RecordUnreadableData(const char* prefix, const CDiskBlockPos& pos, const uint256& hash);
+void RecordUnreadableData(const char* prefix, const CDiskBlockPos& pos, const uint256& hash,
+                          ReadFailure failure = ReadFailure::DAMAGED);
+
+/** Start-up, with the block index loaded: reads again every position
+ * RecordUnreadableData recorded, at the place the entry of its block now
+ * names. True when nothing was recorded, or when every one reads and checks
+ * (the record is then erased, with a log line); false (logged) when any
+ * still fails, when one cannot be judged (its entry is gone), or when the
+ * flag is set without positions (a record of an older version). Caller
+ * holds cs_main. */
+bool CheckRecordedDamage(const Consensus::Params& consensusParams);
 
 /** Writes a rev record of blockundo at pos (from FindUndoPos), with the
  * checksum over hashBlock (the parent block's hash) and the undo bytes, and
@@ -199,8 +225,10 @@ bool UndoWriteToDisk(const CBlockUndo& blockundo, CDiskBlockPos& pos, const uint
 /** Reads the undo record at pos (payload offset) and checks it against its
  * checksum with hashBlock, the parent block's hash. On any failure ("OpenUndoFile
  * failed", "Deserialize or I/O error", "Checksum mismatch", all logged)
- * returns false and leaves blockundo unchanged. */
-bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uint256& hashBlock);
+ * returns false and leaves blockundo unchanged; *pFailure (when given) tells
+ * whether the cause is damage, as for ReadBlockFromDisk. */
+bool UndoReadFromDisk(CBlockUndo& blockundo, const CDiskBlockPos& pos, const uint256& hashBlock,
+                      ReadFailure* pFailure = nullptr);
 
 /** Commits the current blk and rev files (nLastBlockFile) to disk; with
  * fFinalize first cuts them to their used sizes, dropping pre-allocated

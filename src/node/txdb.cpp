@@ -23,6 +23,7 @@ const char DB_BLOCK_FILES = 'f';
 const char DB_TXINDEX = 't';
 const char DB_BLOCK_INDEX = 'b';
 const char DB_UNINDEXED_BLOCK = 'u';
+const char DB_DAMAGED = 'D';
 
 const char DB_BEST_BLOCK = 'B';
 const char DB_FLAG = 'F';
@@ -40,6 +41,7 @@ std::atomic<bool> g_chainstate_write_failed{false};
 } // namespace
 
 CBlockTreeDB* pblocktree = nullptr;
+const char* const DAMAGED_BLOCK_FILES_FLAG = "damagedblockfiles";
 
 bool ChainstateWriteFailed()
 {
@@ -282,6 +284,45 @@ bool CBlockTreeDB::ReadFlag(const std::string& name, bool& fValue)
     if (!Read(std::make_pair(DB_FLAG, name), ch)) return false;
     fValue = ch == '1';
     return true;
+}
+
+bool CBlockTreeDB::WriteDamagedData(const std::string& strPrefix, const CDiskBlockPos& pos, const uint256& hash)
+{
+    CDBBatch batch(*this);
+    batch.Write(std::make_pair(DB_DAMAGED, std::make_pair(strPrefix, std::make_pair(pos.nFile, pos.nPos))), hash);
+    batch.Write(std::make_pair(DB_FLAG, std::string(DAMAGED_BLOCK_FILES_FLAG)), '1');
+    return WriteBatch(batch, true);
+}
+
+bool CBlockTreeDB::ReadDamagedData(std::vector<DamagedData>& vDamaged)
+{
+    vDamaged.clear();
+    std::unique_ptr<CDBIterator> pcursor(NewIterator());
+    pcursor->Seek(DB_DAMAGED);
+    for (; pcursor->Valid(); pcursor->Next()) {
+        char tag;
+        if (!pcursor->GetKey(tag) || tag != DB_DAMAGED) break;
+        std::pair<char, std::pair<std::string, std::pair<int, unsigned int>>> key;
+        DamagedData damaged;
+        if (!pcursor->GetKey(key) || !pcursor->GetValue(damaged.hash)) return false;
+        damaged.strPrefix = key.second.first;
+        damaged.pos = CDiskBlockPos(key.second.second.first, key.second.second.second);
+        vDamaged.push_back(damaged);
+    }
+    return true;
+}
+
+bool CBlockTreeDB::EraseDamagedData()
+{
+    std::vector<DamagedData> vDamaged;
+    if (!ReadDamagedData(vDamaged)) return false;
+    CDBBatch batch(*this);
+    for (const DamagedData& damaged : vDamaged) {
+        batch.Erase(std::make_pair(
+            DB_DAMAGED, std::make_pair(damaged.strPrefix, std::make_pair(damaged.pos.nFile, damaged.pos.nPos))));
+    }
+    batch.Erase(std::make_pair(DB_FLAG, std::string(DAMAGED_BLOCK_FILES_FLAG)));
+    return WriteBatch(batch, true);
 }
 
 bool CBlockTreeDB::LoadBlockIndexGuts(const std::function<CBlockIndex*(const uint256&)>& insertBlockIndex)

@@ -218,6 +218,21 @@ public:
     /** False, fValue untouched, when the flag was never written. */
     bool ReadFlag(const std::string& name, bool& fValue);
 
+    /** A place of the block files found damaged while the node ran. */
+    struct DamagedData {
+        std::string strPrefix; //!< "blk" or "rev"
+        CDiskBlockPos pos;
+        uint256 hash; //!< the block whose data lies there
+    };
+    /** Records the place with the flag "damagedblockfiles" set, in one
+     * synced batch. */
+    bool WriteDamagedData(const std::string& strPrefix, const CDiskBlockPos& pos, const uint256& hash);
+    /** Every place recorded, in key order; false for a record that does not
+     * read. */
+    bool ReadDamagedData(std::vector<DamagedData>& vDamaged);
+    /** Erases every place recorded and the flag, in one synced batch. */
+    bool EraseDamagedData();
+
     /** Loads every block-index record: for each, insertBlockIndex(hash)
      * gives the entry to fill (creating it when new) and
      * insertBlockIndex(hashPrev) its parent (null for the zero hash). Copies
@@ -227,6 +242,12 @@ public:
      * thread interruption point. No proof-of-work check is made here. */
     bool LoadBlockIndexGuts(const std::function<CBlockIndex*(const uint256&)>& insertBlockIndex);
 };
+
+/** The block-tree database flag (CBlockTreeDB::WriteFlag) that
+ * WriteDamagedData sets with each place: "damagedblockfiles". Loading the
+ * index reads every place recorded again while it is set
+ * (CheckRecordedDamage); a rebuild's wiped database no longer holds it. */
+extern const char* const DAMAGED_BLOCK_FILES_FLAG;
 
 /** The process-wide block-tree database: null until start-up opens it,
  * deleted (and null again) at shutdown or before a rebuild. Used under

@@ -284,6 +284,12 @@ std::string FormatStateMessage(const CValidationState& state);
 /** The index of the witness commitment output of the coinbase (the last
  * one when several match), or -1. */
 int GetWitnessCommitmentIndex(const CBlock& block);
+/** For a block whose coinbase output commitpos holds a witness commitment
+ * (GetWitnessCommitmentIndex): null when the coinbase's witness nonce is 32
+ * bytes and the output commits to the block's witness merkle root with it,
+ * else the reject reason ("bad-witness-nonce-size" or
+ * "bad-witness-merkle-match"). */
+const char* WitnessCommitmentFault(const CBlock& block, int commitpos);
 
 /** With a commitment, segwit active and no coinbase witness, gives the
  * coinbase the witness nonce of 32 zero bytes; otherwise changes nothing. */

@@ -194,11 +194,12 @@ public:
         m_pos = pindex->GetBlockPos();
         const CDiskBlockPos pos = m_pos;
         const uint256 hash = pindex->GetBlockHash();
+        const unsigned int nTx = pindex->nTx;
         try {
             auto task = std::make_shared<std::packaged_task<std::shared_ptr<const CBlock>()>>(
-                [pos, hash, &consensus]() -> std::shared_ptr<const CBlock> {
+                [pos, hash, nTx, &consensus]() -> std::shared_ptr<const CBlock> {
                     std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
-                    if (!TryReadBlockFromDisk(*pblock, pos, hash, consensus)) return nullptr;
+                    if (!TryReadBlockFromDisk(*pblock, pos, hash, nTx, consensus)) return nullptr;
                     CValidationState stateChecked;
                     CheckBlock(*pblock, stateChecked, consensus, true, true);
                     return pblock;
@@ -264,8 +265,9 @@ bool ConnectTip(CValidationState& state, const CChainParams& chainparams, CBlock
     if (pindexNext) readAhead.Start(pindexNext, chainparams.GetConsensus());
     if (!pthisBlock) {
         std::shared_ptr<CBlock> pblockNew = std::make_shared<CBlock>();
-        if (!ReadBlockFromDisk(*pblockNew, pindexNew, chainparams.GetConsensus())) {
-            RecordUnreadableData("blk", pindexNew->GetBlockPos(), pindexNew->GetBlockHash());
+        ReadFailure failure = ReadFailure::NONE;
+        if (!ReadBlockFromDisk(*pblockNew, pindexNew, chainparams.GetConsensus(), &failure)) {
+            RecordUnreadableData("blk", pindexNew->GetBlockPos(), pindexNew->GetBlockHash(), failure);
             return AbortNode(state, "Failed to read block");
         }
         pthisBlock = pblockNew;
@@ -502,8 +504,9 @@ bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, boo
     assert(pindexDelete && "pindexDelete");
     std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
     CBlock& block = *pblock;
-    if (!ReadBlockFromDisk(block, pindexDelete, chainparams.GetConsensus())) {
-        RecordUnreadableData("blk", pindexDelete->GetBlockPos(), pindexDelete->GetBlockHash());
+    ReadFailure failure = ReadFailure::NONE;
+    if (!ReadBlockFromDisk(block, pindexDelete, chainparams.GetConsensus(), &failure)) {
+        RecordUnreadableData("blk", pindexDelete->GetBlockPos(), pindexDelete->GetBlockHash(), failure);
         return AbortNode(state, "Failed to read block");
     }
 

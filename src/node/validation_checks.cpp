@@ -21,6 +21,7 @@
 #include <util/version.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -188,17 +189,13 @@ bool ContextualCheckBlock(const CBlock& block, CValidationState& state, const Co
         THRESHOLD_ACTIVE) {
         const int commitpos = GetWitnessCommitmentIndex(block);
         if (commitpos != -1) {
-            bool malleated = false;
-            const uint256 hashWitness = BlockWitnessMerkleRoot(block, &malleated);
-            const auto& stack = block.vtx[0]->vin[0].scriptWitness.stack;
-            if (stack.size() != 1 || stack[0].size() != 32)
-                return state.DoS(100, false, REJECT_INVALID, "bad-witness-nonce-size", true,
-                                 strprintf("%s : invalid witness nonce size", "ContextualCheckBlock"));
-            const uint256 commitment = Hash(hashWitness.begin(), hashWitness.end(), stack[0].begin(), stack[0].end());
-            const CScript& script = block.vtx[0]->vout[commitpos].scriptPubKey;
-            if (!std::equal(commitment.begin(), commitment.end(), script.begin() + 6))
-                return state.DoS(100, false, REJECT_INVALID, "bad-witness-merkle-match", true,
-                                 strprintf("%s : witness merkle commitment mismatch", "ContextualCheckBlock"));
+            const char* fault = WitnessCommitmentFault(block, commitpos);
+            if (fault != nullptr)
+                return state.DoS(100, false, REJECT_INVALID, fault, true,
+                                 strprintf("%s : %s", "ContextualCheckBlock",
+                                           std::strcmp(fault, "bad-witness-nonce-size") == 0
+                                               ? "invalid witness nonce size"
+                                               : "witness merkle commitment mismatch"));
             fHaveWitness = true;
         }
     }

@@ -167,8 +167,9 @@ bool DisconnectBlock(const CBlock& block, CValidationState& state, const CBlockI
     // claims some is damage, not something to read against a zero hash.
     if (pos.IsNull() || pindex->pprev == nullptr) return error("DisconnectBlock(): no undo data available");
     CBlockUndo blockUndo;
-    if (!UndoReadFromDisk(blockUndo, pos, pindex->pprev->GetBlockHash())) {
-        RecordUnreadableData("rev", pos, pindex->GetBlockHash());
+    ReadFailure failure = ReadFailure::NONE;
+    if (!UndoReadFromDisk(blockUndo, pos, pindex->pprev->GetBlockHash(), &failure)) {
+        RecordUnreadableData("rev", pos, pindex->GetBlockHash(), failure);
         return error("DisconnectBlock(): failure reading undo data");
     }
     if (blockUndo.vtxundo.size() + 1 != block.vtx.size()) {

@@ -370,8 +370,9 @@ bool LoadBlockIndexDB(const CChainParams& chainparams)
 
     // Data the index holds that could not be read while the node ran: the
     // block files are damaged, even if the checks above saw nothing.
-    bool fDamaged = false;
-    if (pblocktree->ReadFlag(DAMAGED_BLOCK_FILES_FLAG, fDamaged) && fDamaged) {
+    // Each place recorded is read again: what reads and checks now (a
+    // file restored, say) clears the record.
+    if (!CheckRecordedDamage(chainparams.GetConsensus())) {
         return error("%s: block or undo data the index holds were found unreadable while the node ran: the block "
                      "files are damaged", "LoadBlockIndexDB");
     }

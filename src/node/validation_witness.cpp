@@ -44,6 +44,17 @@ int GetWitnessCommitmentIndex(const CBlock& block)
     return commitpos;
 }
 
+const char* WitnessCommitmentFault(const CBlock& block, int commitpos)
+{
+    const auto& stack = block.vtx[0]->vin[0].scriptWitness.stack;
+    if (stack.size() != 1 || stack[0].size() != 32) return "bad-witness-nonce-size";
+    const uint256 hashWitness = BlockWitnessMerkleRoot(block, nullptr);
+    const uint256 commitment = Hash(hashWitness.begin(), hashWitness.end(), stack[0].begin(), stack[0].end());
+    const CScript& script = block.vtx[0]->vout[commitpos].scriptPubKey;
+    if (!std::equal(commitment.begin(), commitment.end(), script.begin() + 6)) return "bad-witness-merkle-match";
+    return nullptr;
+}
+
 void UpdateUncommittedBlockStructures(CBlock& block, const CBlockIndex* pindexPrev,
                                       const Consensus::Params& consensusParams)
 {

@@ -25,6 +25,7 @@
 #include <util/chainparamsbase.h>
 #include <util/clientversion.h>
 #include <util/config.h>
+#include <util/hash.h>
 #include <util/shutdown.h>
 #include <util/streams.h>
 #include <util/strencodings.h>
@@ -34,6 +35,9 @@
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -79,8 +83,27 @@ CMutableTransaction SpendingTx(int32_t nVersion, unsigned char seed, bool fWitne
     return tx;
 }
 
+// Commits the coinbase of block to its witness data (witness nonce of 32
+// zero bytes), as a block with witness data is stored.
+void AddWitnessCommitment(CBlock& block)
+{
+    CMutableTransaction coinbase(*block.vtx[0]);
+    coinbase.vin[0].scriptWitness.stack = {std::vector<unsigned char>(32, 0)};
+    block.vtx[0] = MakeSharedTransaction(CMutableTransaction(coinbase));
+    const uint256 root = BlockWitnessMerkleRoot(block, nullptr);
+    const std::vector<unsigned char> nonce(32, 0);
+    const uint256 commitment = Hash(root.begin(), root.end(), nonce.begin(), nonce.end());
+    CScript script = CScript() << OP_RETURN;
+    std::vector<unsigned char> payload = {0xaa, 0x21, 0xa9, 0xed};
+    payload.insert(payload.end(), commitment.begin(), commitment.end());
+    script << payload;
+    coinbase.vout.emplace_back(0, script);
+    block.vtx[0] = MakeSharedTransaction(std::move(coinbase));
+}
+
 // A regtest block on top of genesis with a coinbase and the given spending
-// transactions, ground until its scrypt hash meets the (easy) target.
+// transactions (committed to when they carry witness data), ground until
+// its scrypt hash meets the (easy) target.
 CBlock MakeBlock(const std::vector<CMutableTransaction>& txs, uint32_t nTime)
 {
     CBlock block;
@@ -93,7 +116,12 @@ CBlock MakeBlock(const std::vector<CMutableTransaction>& txs, uint32_t nTime)
     coinbase.vin[0].scriptSig = CScript() << 1 << OP_0;
     coinbase.vout.emplace_back(10 * DORNIELS_PER_COIN, CScript() << OP_TRUE);
     block.vtx.push_back(MakeSharedTransaction(std::move(coinbase)));
-    for (const CMutableTransaction& tx : txs) block.vtx.push_back(MakeSharedTransaction(CMutableTransaction(tx)));
+    bool fWitness = false;
+    for (const CMutableTransaction& tx : txs) {
+        block.vtx.push_back(MakeSharedTransaction(CMutableTransaction(tx)));
+        fWitness = fWitness || block.vtx.back()->HasWitness();
+    }
+    if (fWitness) AddWitnessCommitment(block);
     block.hashMerkleRoot = BlockMerkleRoot(block);
     while (!CheckProofOfWork(block.GetPoWHash(), block.nBits, Params().GetConsensus())) ++block.nNonce;
     return block;
@@ -466,7 +494,8 @@ TEST_F(BlockStorageTest, UndoCorruptionIsRefused)
 }
 
 // Truncated files, null positions, missing files, bad proof of work and a
-// wrong index entry give false with their log texts and create nothing.
+// wrong index entry give false with their log texts and create nothing; a
+// missing file is a passing failure of the system, the rest damage.
 TEST_F(BlockStorageTest, ReadFailures)
 {
     const CBlock block = MakeBlock({SpendingTx(-1, 5, false)}, 1700000000);
@@ -476,8 +505,14 @@ TEST_F(BlockStorageTest, ReadFailures)
     const auto& consensus = Params().GetConsensus();
 
     struct Case {
-        std::function<bool()> read;
+        std::function<bool(ReadFailure*)> read;
         std::string log;
+        ReadFailure failure;
+    };
+    const auto passing = [](const char* func, const CDiskBlockPos& at) {
+        return strprintf("%s: the data at %s could not be read for now (%s): a failure of the system, not damage "
+                         "of the block files\n",
+                         func, at.ToString(), std::strerror(ENOENT));
     };
     CBlock b;
     CBlockUndo u;
@@ -489,27 +524,34 @@ TEST_F(BlockStorageTest, ReadFailures)
     wrong.nFile = 0;
     wrong.nBlockDataPos = pos.nPos;
     const std::vector<Case> cases = {
-        {[&] { return ReadBlockFromDisk(b, CDiskBlockPos(), consensus); },
-         "ERROR: ReadBlockFromDisk: OpenBlockFile failed for CBlockDiskPos(nFile=-1, nPos=0)\n"},
-        {[&] { return ReadBlockFromDisk(b, &noData, consensus); },
-         "ERROR: ReadBlockFromDisk: OpenBlockFile failed for CBlockDiskPos(nFile=-1, nPos=0)\n"},
-        {[&] { return ReadBlockFromDisk(b, CDiskBlockPos(7, 8), consensus); },
+        {[&](ReadFailure* f) { return ReadBlockFromDisk(b, CDiskBlockPos(), consensus, f); },
+         "ERROR: ReadBlockFromDisk: OpenBlockFile failed for CBlockDiskPos(nFile=-1, nPos=0)\n", ReadFailure::DAMAGED},
+        {[&](ReadFailure* f) { return ReadBlockFromDisk(b, &noData, consensus, f); },
+         "ERROR: ReadBlockFromDisk: OpenBlockFile failed for CBlockDiskPos(nFile=-1, nPos=0)\n", ReadFailure::DAMAGED},
+        {[&](ReadFailure* f) { return ReadBlockFromDisk(b, CDiskBlockPos(7, 8), consensus, f); },
          "Unable to open file " + (m_blocks / "blk00007.dat").string() +
-             "\nERROR: ReadBlockFromDisk: OpenBlockFile failed for CBlockDiskPos(nFile=7, nPos=8)\n"},
-        {[&] { return UndoReadFromDisk(u, CDiskBlockPos(7, 8), block.hashPrevBlock); },
-         "Unable to open file " + (m_blocks / "rev00007.dat").string() + "\nERROR: UndoReadFromDisk: OpenUndoFile failed\n"},
-        {[&] { return UndoReadFromDisk(u, CDiskBlockPos(), block.hashPrevBlock); },
-         "ERROR: UndoReadFromDisk: OpenUndoFile failed\n"},
-        {[&] { return ReadBlockFromDisk(b, &wrong, consensus); },
+             "\nERROR: ReadBlockFromDisk: OpenBlockFile failed for CBlockDiskPos(nFile=7, nPos=8)\n" +
+             passing("ReadBlockFromDisk", CDiskBlockPos(7, 8)),
+         ReadFailure::SYSTEM},
+        {[&](ReadFailure* f) { return UndoReadFromDisk(u, CDiskBlockPos(7, 8), block.hashPrevBlock, f); },
+         "Unable to open file " + (m_blocks / "rev00007.dat").string() +
+             "\nERROR: UndoReadFromDisk: OpenUndoFile failed\n" + passing("UndoReadFromDisk", CDiskBlockPos(7, 8)),
+         ReadFailure::SYSTEM},
+        {[&](ReadFailure* f) { return UndoReadFromDisk(u, CDiskBlockPos(), block.hashPrevBlock, f); },
+         "ERROR: UndoReadFromDisk: OpenUndoFile failed\n", ReadFailure::DAMAGED},
+        {[&](ReadFailure* f) { return ReadBlockFromDisk(b, &wrong, consensus, f); },
          strprintf("ERROR: ReadBlockFromDisk(CBlock&, CBlockIndex*): GetHash() doesn't match index for %s at "
                    "CBlockDiskPos(nFile=0, nPos=8)\n",
-                   wrong.ToString())},
+                   wrong.ToString()),
+         ReadFailure::DAMAGED},
     };
     for (const Case& c : cases) {
         bool ok = true;
-        const std::string log = CaptureLog([&] { ok = c.read(); });
+        ReadFailure failure = ReadFailure::NONE;
+        const std::string log = CaptureLog([&] { ok = c.read(&failure); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(log, c.log);
+        EXPECT_EQ(failure, c.failure) << c.log;
     }
     EXPECT_FALSE(fs::exists(m_blocks / "blk00007.dat"));
     EXPECT_FALSE(fs::exists(m_blocks / "rev00007.dat"));
@@ -530,6 +572,150 @@ TEST_F(BlockStorageTest, ReadFailures)
     const CDiskBlockPos hpos = StoreBlock(hard, 2);
     log = CaptureLog([&] { EXPECT_FALSE(ReadBlockFromDisk(b, hpos, consensus)); });
     EXPECT_EQ(log, strprintf("ERROR: ReadBlockFromDisk: Errors in block header at %s\n", hpos.ToString()));
+}
+
+// A stored block whose bytes no longer hold what was stored, with its header
+// intact, is damage: every reader refuses it with the cause, the reader
+// ahead included. A duplicated transaction that leaves the merkle root as it
+// was (the mutation a peer may send) is refused as well, since a block is
+// stored only once it passed that check. The intact block reads with the
+// mark of the context-free checks, which connecting it then need not repeat.
+TEST_F(BlockStorageTest, StoredBlockMustMatchItsRecord)
+{
+    const auto& consensus = Params().GetConsensus();
+    const fs::path blk = m_blocks / "blk00000.dat";
+    const CBlock witness = MakeBlock({SpendingTx(2, 7, true), SpendingTx(1, 8, false)}, 1700000000);
+    // [coinbase, a, b, b] has the merkle root of [coinbase, a, b].
+    CBlock mutated = MakeBlock({SpendingTx(1, 9, false), SpendingTx(1, 10, false)}, 1700000000);
+    mutated.vtx.push_back(mutated.vtx.back());
+    const auto patch = [&](const CDiskBlockPos& at, long offset, const std::vector<unsigned char>& bytes) {
+        FILE* file = std::fopen(blk.string().c_str(), "rb+");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fseek(file, long(at.nPos) + offset, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    };
+    CDataStream ser(SERTYPE_DISK, CLIENT_VERSION);
+    ser << witness;
+    const std::string bytes = ser.str();
+    const long nWitness = long(bytes.find(std::string(72, '\xaa')));
+    ASSERT_GT(nWitness, 80);
+    const unsigned int nSize = DiskSize(witness);
+    struct Case {
+        const char* name;
+        const CBlock* block;
+        std::function<void(const CDiskBlockPos&)> damage;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"transactions zeroed", &witness,
+         [&](const CDiskBlockPos& at) { patch(at, 80, std::vector<unsigned char>(nSize - 80, 0)); },
+         strprintf("Block size 81 does not match its record's %u", nSize)},
+        {"size field", &witness,
+         [&](const CDiskBlockPos& at) { patch(at, -4, {static_cast<unsigned char>((nSize + 1) & 0xff),
+                                                       static_cast<unsigned char>((nSize + 1) >> 8), 0, 0}); },
+         strprintf("Block size %u does not match its record's %u", nSize, nSize + 1)},
+        {"transaction byte", &witness, [&](const CDiskBlockPos& at) { patch(at, long(nSize) - 1, {0x42}); },
+         "Transactions do not match the merkle root of the block header"},
+        {"witness byte", &witness, [&](const CDiskBlockPos& at) { patch(at, nWitness, {0xab}); },
+         "Witness data do not match the block's commitment"},
+        {"duplicated transaction", &mutated, [](const CDiskBlockPos&) {},
+         "Transactions do not match the merkle root of the block header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CDiskBlockPos pos = StoreBlock(*c.block, 1);
+        c.damage(pos);
+        CBlock read;
+        ReadFailure failure = ReadFailure::NONE;
+        const std::string log = CaptureLog([&] { EXPECT_FALSE(ReadBlockFromDisk(read, pos, consensus, &failure)); });
+        EXPECT_EQ(log, strprintf("ERROR: ReadBlockFromDisk: %s at %s\n", c.why, pos.ToString()));
+        EXPECT_EQ(failure, ReadFailure::DAMAGED);
+        EXPECT_TRUE(read.vtx.empty());
+        EXPECT_FALSE(TryReadBlockFromDisk(read, pos, c.block->GetHash(), 0, consensus));
+        EXPECT_FALSE(read.fChecked);
+    }
+
+    const CDiskBlockPos pos = StoreBlock(witness, 2);
+    const uint256 hash = witness.GetHash();
+    CBlockIndex entry;
+    entry.pBlockHash = &hash;
+    entry.nStatus = BLOCK_HAVE_DATA | BLOCK_VALID_SCRIPTS;
+    entry.nFile = pos.nFile;
+    entry.nBlockDataPos = pos.nPos;
+    entry.nTx = static_cast<unsigned int>(witness.vtx.size());
+    {
+        CBlock read;
+        ReadFailure failure = ReadFailure::DAMAGED;
+        {
+            LOCK(cs_main);
+            ASSERT_TRUE(ReadBlockFromDisk(read, &entry, consensus, &failure));
+        }
+        EXPECT_EQ(failure, ReadFailure::NONE);
+        EXPECT_EQ(read.GetHash(), hash);
+        EXPECT_EQ(read.vtx.size(), witness.vtx.size());
+        EXPECT_TRUE(read.fChecked);
+        CBlock ahead;
+        ASSERT_TRUE(TryReadBlockFromDisk(ahead, pos, hash, entry.nTx, consensus));
+        EXPECT_TRUE(ahead.fChecked);
+    }
+    // A block that fails the context-free checks for another reason than its
+    // merkle root is no damage: it reads, unmarked, for validation to judge.
+    CMutableTransaction twice = SpendingTx(1, 12, false);
+    twice.vin[1] = twice.vin[0];
+    const CBlock invalid = MakeBlock({twice}, 1700000000);
+    const CDiskBlockPos ipos = StoreBlock(invalid, 3);
+    {
+        CBlock read;
+        ReadFailure failure = ReadFailure::DAMAGED;
+        EXPECT_TRUE(ReadBlockFromDisk(read, ipos, consensus, &failure));
+        EXPECT_EQ(failure, ReadFailure::NONE);
+        EXPECT_FALSE(read.fChecked);
+    }
+    // Another transaction count than the entry's is damage too.
+    entry.nTx = 2;
+    CBlock read;
+    ReadFailure failure = ReadFailure::NONE;
+    LOCK(cs_main);
+    EXPECT_FALSE(ReadBlockFromDisk(read, &entry, consensus, &failure));
+    EXPECT_EQ(failure, ReadFailure::DAMAGED);
+}
+
+// A read that fails because the process has no descriptor left is the
+// system's failure, not damage: reported as such, and once descriptors are
+// free again the same block reads.
+TEST_F(BlockStorageTest, ReadAtTheDescriptorLimitIsNoDamage)
+{
+    const CBlock block = MakeBlock({SpendingTx(1, 11, false)}, 1700000000);
+    const CDiskBlockPos pos = StoreBlock(block, 1);
+    const auto& consensus = Params().GetConsensus();
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    CBlock read;
+    ReadFailure failure = ReadFailure::NONE;
+    bool ok = true;
+    bool fTight = false, fRestored = false;
+    // The capture opens its own files, before and after: the limit is
+    // tight only around the read.
+    const std::string log = CaptureLog([&] {
+        // Every descriptor below the limit in use: the lowest free one is
+        // the limit itself.
+        const int nFree = ::dup(0);
+        if (nFree < 0) return;
+        ::close(nFree);
+        struct rlimit tight = old;
+        tight.rlim_cur = static_cast<rlim_t>(nFree);
+        fTight = setrlimit(RLIMIT_NOFILE, &tight) == 0;
+        ok = ReadBlockFromDisk(read, pos, consensus, &failure);
+        fRestored = setrlimit(RLIMIT_NOFILE, &old) == 0;
+    });
+    ASSERT_TRUE(fTight);
+    ASSERT_TRUE(fRestored);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(failure, ReadFailure::SYSTEM);
+    EXPECT_NE(log.find(std::strerror(EMFILE)), std::string::npos) << log;
+    EXPECT_TRUE(ReadBlockFromDisk(read, pos, consensus, &failure));
+    EXPECT_EQ(failure, ReadFailure::NONE);
 }
 
 // Rollover near the size limit: a record that would make the file reach

@@ -59,7 +59,7 @@ TEST(index_recovery_tests, damaged_index_asks_to_rebuild)
         if (c.question) {
             EXPECT_EQ(CaseFact(out, c.name, "question"), error + "||Do you want to rebuild the block database now?") << out;
             EXPECT_EQ(CaseFact(out, c.name, "noninteractive"),
-                      error + "|Please restart with -reindex or -reindex-chainstate to recover.")
+                      error + "|Please restart with -reindex to recover.")
                 << out;
             EXPECT_EQ(CaseFact(out, c.name, "aborted"), "1") << out;
             EXPECT_EQ(CaseFact(out, c.name, "exit_abort"), "1") << out;
@@ -144,7 +144,7 @@ TEST(index_recovery_tests, invalidated_chain_state_starts_on_the_valid_chain)
 // reaches the undamaged tip and coins.
 TEST(index_recovery_tests, damaged_block_file_is_refused_and_rebuilt)
 {
-    const char* const cases[] = {"emptied", "halved", "foreign", "page", "position"};
+    const char* const cases[] = {"emptied", "halved", "foreign", "page", "afterheader", "position"};
     TempDir dir;
     std::vector<std::string> args = {"blockfiles", VESTRALON_INITTEST, dir.Path()};
     for (const char* c : cases) args.push_back(c);
@@ -152,7 +152,7 @@ TEST(index_recovery_tests, damaged_block_file_is_refused_and_rebuilt)
     const std::string error = "Error loading block database.";
     for (const char* c : cases) {
         SCOPED_TRACE(c);
-        for (const char* fact : {"first_start", "refused", "served", "sync_stuck", "node_up", "logged"})
+        for (const char* fact : {"first_start", "refused", "served", "getblock", "sync_stuck", "node_up", "logged"})
             EXPECT_EQ(CaseFact(out, c, fact), "1") << fact << "\n" << out;
         EXPECT_EQ(CaseFact(out, c, "exit_stop"), "0") << out;
         EXPECT_EQ(CaseFact(out, c, "question"), error + "||Do you want to rebuild the block database now?") << out;
@@ -161,6 +161,52 @@ TEST(index_recovery_tests, damaged_block_file_is_refused_and_rebuilt)
         EXPECT_EQ(CaseFact(out, c, "utxo_ok"), "1") << out;
         EXPECT_EQ(CaseFact(out, c, "signal"), "0") << out;
     }
+}
+
+// A branch block whose header is intact but whose transactions were zeroed
+// on disk, met while reorganising onto the branch (reconsiderblock): the
+// node stops within seconds instead of trying the block again and again,
+// its log stays small and names the file and position, the next start asks
+// the rebuild question, and the rebuild (with a copy of the node that holds
+// the branch as its peer) reaches the branch tip with the same coins.
+TEST(index_recovery_tests, damaged_block_met_in_a_reorganisation_stops_the_node)
+{
+    TempDir dir;
+    const std::string out = RunPython("index_damage.py", "", {"reorgdamage", VESTRALON_INITTEST, dir.Path()});
+    auto facts = FactsByLastWord(out);
+    EXPECT_EQ(facts["stopped"], "1") << out;
+    EXPECT_EQ(facts["logged"], "1") << out;
+    ASSERT_FALSE(facts["log_growth"].empty()) << out;
+    EXPECT_LT(std::stoll(facts["log_growth"]), 1000000) << out;
+    EXPECT_FALSE(facts["exit_reorg"].empty() || facts["exit_reorg"][0] == '-') << "ended by a signal\n" << out;
+    EXPECT_EQ(CaseFact(out, "reorg", "question"), "Error loading block database.||Do you want to rebuild the block database now?")
+        << out;
+    EXPECT_EQ(facts["exit_abort"], "1") << out;
+    EXPECT_EQ(facts["tip_ok"], "1") << out;
+    EXPECT_EQ(facts["utxo_ok"], "1") << out;
+}
+
+// Failures that come from the process or the system are no damage: the
+// block file moved away and back while a peer syncs (a peer and getblock are
+// refused meanwhile and served after), and getblock while the node may open
+// no descriptor. The next start asks nothing and every block reads. Damage
+// recorded whose file was then restored is cleared by the next start; damage
+// left in place still gets the question.
+TEST(index_recovery_tests, passing_read_failures_cost_no_rebuild)
+{
+    TempDir t, b;
+    const std::string out = RunPython("index_damage.py", "", {"passing", VESTRALON_INITTEST, t.Path(), b.Path()});
+    const auto facts = FactsByLastWord(out);
+    for (const char* fact : {"moved_refused", "moved_getblock_refused", "moved_served", "emfile_refused",
+                             "emfile_logged", "emfile_served", "all_read", "restored_refused", "restored_cleared",
+                             "damaged_refused"})
+        EXPECT_EQ(facts.count(fact) ? facts.at(fact) : "<missing>", "1") << fact << "\n" << out;
+    EXPECT_EQ(CaseFact(out, "passing", "restart_question"), "none") << out;
+    EXPECT_EQ(CaseFact(out, "passing", "restored_question"), "none") << out;
+    EXPECT_EQ(CaseFact(out, "passing", "restored_again"), "none") << out;
+    EXPECT_EQ(CaseFact(out, "passing", "damaged_question"),
+              "Error loading block database.||Do you want to rebuild the block database now?")
+        << out;
 }
 
 // Blocks a peer sent before their parent (withheld) are records of the

@@ -316,7 +316,7 @@ TEST(init_main_tests, load_block_database_and_rebuild_question)
         EXPECT_FALSE(LoadOnce(log));
         ASSERT_EQ(rec.questions.size(), 1u);
         EXPECT_EQ(rec.questions[0].message, error + ".\n\nDo you want to rebuild the block database now?");
-        EXPECT_EQ(rec.questions[0].noninteractive, error + ".\nPlease restart with -reindex or -reindex-chainstate to recover.");
+        EXPECT_EQ(rec.questions[0].noninteractive, error + ".\nPlease restart with -reindex to recover.");
         EXPECT_EQ(rec.questions[0].style, 0x10040402u);
         EXPECT_TRUE(Contains(log, "Aborted block database rebuild. Exiting.\n")) << log;
         EXPECT_TRUE(rec.errors.empty());

@@ -494,12 +494,14 @@ TEST_F(StartupTest, OutsideDamageIsFoundWithItsLine)
          },
          "ERROR: VerifyDB(): *** coin database inconsistencies found (last 1 blocks, " + goodBelow +
              " good transactions before that)"},
-        {"a byte of the tip block flipped", 1,
+        // The block read no longer matches its merkle root: the read itself
+        // refuses it.
+        {"a byte of the tip block flipped", 0,
          [](const fs::path& datadir) {
              // The last byte of the last transaction's lock time.
              FlipByte(datadir / "blocks" / "blk00000.dat", long(s_reported.tipDataPos + s_reported.tipSize - 1));
          },
-         "ERROR: VerifyDB: *** found bad block" + tipAt + " (bad-txnmrklroot, hashMerkleRoot mismatch (code 16))"},
+         "ERROR: VerifyDB(): *** ReadBlockFromDisk failed" + tipAt},
         {"a byte of the tip's undo record flipped", 2,
          [](const fs::path& datadir) {
              FlipByte(datadir / "blocks" / "rev00000.dat", long(s_reported.tipUndoPos + 1));

@@ -53,11 +53,44 @@ python3-plyvel (for the damage done from outside).
       asks the question ("<case> question <lines|none>", "<case> exit_abort
       <code>"), and the rebuild with A as its peer reaches A's tip and coins
       ("<case> tip_ok", "<case> utxo_ok"), "<case> signal <0|1>".
+      Also "<case> getblock <0|1>": getblock of the damaged block answers
+      "Can't read block from disk".
       Cases: emptied (file cut to 0 bytes), halved (cut to half), foreign
       (another chain's blocks of the same heights), page (the 4 KiB page
-      under the record of the block at height 150 zeroed), position (one
-      byte of the index record of the block at height 150 changed: its data
-      position off by one).
+      under the record of the block at height 150 zeroed), afterheader (the
+      4 KiB that start right after the 80-byte header of the block at height
+      150 zeroed: its header still reads), position (one byte of the index
+      record of the block at height 150 changed: its data position off by
+      one).
+  index_damage.py reorgdamage HARNESS DIR
+      a chain A1..A30 and a branch B11..B35 of more work, invalidated at B11
+      so that A30 is the tip; stopped. A reference copy reconsiders B11 and
+      goes to B35. On the node, the 4 KiB after B20's 80-byte header are
+      zeroed and reconsiderblock B11 makes it reorganise onto the branch.
+      Prints "stopped <0|1>" (the node ended by itself within 20 s),
+      "exit_reorg <code>", "log_growth <bytes>" (debug.log from the call to
+      the end), "logged <0|1>" (the log names blk00000.dat and B20's
+      position), then for the next start "reorg question <lines|none>",
+      "exit_abort <code>", and for the rebuild with the reference as its
+      peer "tip_ok <0|1>", "utxo_ok <0|1>" (B35 and the reference's coins
+      hash).
+  index_damage.py passing HARNESS DIR_T DIR_B
+      node T mines 200 blocks; node B syncs from T while T's blk00000.dat is
+      moved away and back five times (0.05 to 0.5 s each). Meanwhile an
+      independent peer asks T for block 100: "moved_refused <0|1>" (a
+      notfound while the file is away), "moved_getblock_refused <0|1>" (and
+      getblock fails), "moved_served <0|1>" (the block once it is back).
+      Then getblock of block 100 on a kept-alive RPC connection while T may
+      open no descriptor: "emfile_refused <0|1>", "emfile_logged <0|1>"
+      (the log names the cause), "emfile_served <0|1>" (after). T is
+      stopped and started: "passing restart_question <lines|none>", "all_read
+      <0|1>" (getblock of every block). Then damage that a start clears:
+      the 4 KiB after block 150's header zeroed while T runs, asked for
+      ("restored_refused <0|1>"), the file restored while T is stopped:
+      "passing restored_question <lines|none>", "restored_cleared <0|1>"
+      (the log says the record is cleared), "passing restored_again
+      <lines|none>" (a further start). Last, the same damage left in place:
+      "damaged_refused <0|1>", "passing damaged_question <lines|none>".
   index_damage.py withheld HARNESS DIR ROUNDS
       node S mines 30 x ROUNDS blocks; the independent peer serves them to a
       fresh node T, 30 a round, withholding the 11th of each round; once T
@@ -80,9 +113,14 @@ The cases of damage:
   position     the record at height 150 pointing past the recorded end
   bestblock    the chain state's best-block record removed, its coins kept
 """
+import base64
+import errno
 import hashlib
+import http.client
+import json
 import os
 import random
+import resource
 import shutil
 import signal
 import struct
@@ -106,8 +144,26 @@ OBF_KEY = b"\x0e\x00obfuscate_key"
 KEYPOOL = "-keypool=1"
 
 
+# Every node started, so that a driver that fails half-way ends them all.
+STARTED = []
+
+
 def Node(harness, datadir, extra=(), **kw):
-    return init_node.Node(harness, datadir, [KEYPOOL] + list(extra), **kw)
+    node = init_node.Node(harness, datadir, [KEYPOOL] + list(extra), **kw)
+    STARTED.append(node)
+    return node
+
+
+def with_cleanup(run, *args):
+    """run(*args), then kills every node still running (a failure half-way
+    leaves some)."""
+    try:
+        run(*args)
+    finally:
+        for node in STARTED:
+            if node.proc is not None and node.proc.poll() is None:
+                node.proc.kill()
+                node.proc.wait()
 
 
 def enc_varint(n):
@@ -531,6 +587,22 @@ def ask_block(peer, hash_hex, timeout=10):
     return "none"
 
 
+def zero_after_header(path, payload):
+    """Zeroes the 4 KiB page that starts right after the 80-byte header of
+    the block whose payload starts at payload in path."""
+    with open(path, "r+b") as f:
+        f.seek(payload + 80)
+        f.write(bytes(4096))
+
+
+def getblock_refused(node, hash_hex):
+    try:
+        node.rpc("getblock", hash_hex)
+    except RuntimeError as e:
+        return "Can't read block from disk" in str(e)
+    return False
+
+
 def damage_block_file(case, work, hashes, offsets1, foreign):
     """Damages blk00001.dat (heights 100 to 199) of work; returns the
     height of a block the damage makes unreadable."""
@@ -550,6 +622,9 @@ def damage_block_file(case, work, hashes, offsets1, foreign):
             f.seek(page)
             f.write(bytes(4096))
         return 150
+    if case == "afterheader":
+        zero_after_header(path, offsets1[50] + 8)
+        return 150
     if case == "position":
         db = plyvel.DB(index_path(work), create_if_missing=False)
         try:
@@ -560,6 +635,20 @@ def damage_block_file(case, work, hashes, offsets1, foreign):
             db.close()
         return 150
     raise SystemExit("unknown case " + case)
+
+
+def rebuilt_from(harness, datadir, peer, expect):
+    """Starts on datadir answering the rebuild question with OK, with peer
+    (a running node) as its only peer; (tip_ok, utxo_ok, exit code) against
+    expect (tip hash, coins hash) within 90 s."""
+    t = Node(harness, datadir, ["-connect=127.0.0.1:%d" % peer.port], console=True, answers="1")
+    if not t.start():
+        return False, False, t.wait()
+    deadline = time.monotonic() + 90
+    while time.monotonic() < deadline and t.rpc("getbestblockhash") != expect[0]:
+        time.sleep(0.2)
+    got = chain_facts(t)
+    return got[0] == expect[0], got[1] == expect[1], stop(t)
 
 
 def wait_stable_height(node, least, still=3, timeout=60):
@@ -621,6 +710,7 @@ def run_blockfiles(harness, datadir, cases):
                 print("%s refused %d" % (case, ask_block(peer, hashes[bad]) == "notfound"))
                 print("%s served %d" % (case, ask_block(peer, hashes[50]) == "block"))
                 peer.close()
+                print("%s getblock %d" % (case, getblock_refused(t, hashes[bad])))
                 dir_b = os.path.join(datadir, case + "-b")
                 os.makedirs(dir_b)
                 b = Node(harness, dir_b, ["-connect=127.0.0.1:%d" % t.port])
@@ -644,24 +734,203 @@ def run_blockfiles(harness, datadir, cases):
             print("%s question %s" % (case, question_lines(t.output(), "QUESTION ", 3) if asked else "none"))
             print("%s exit_abort %d" % (case, code_abort))
 
-            t = Node(harness, work, ["-connect=127.0.0.1:%d" % a.port], console=True, answers="1")
-            tip_ok = utxo_ok = False
-            code_ok = -1
-            if t.start():
-                deadline = time.monotonic() + 90
-                while time.monotonic() < deadline and t.rpc("getbestblockhash") != expect[0]:
-                    time.sleep(0.2)
-                got = chain_facts(t)
-                tip_ok, utxo_ok = got[0] == expect[0], got[1] == expect[1]
-                code_ok = stop(t)
-            else:
-                code_ok = t.wait()
+            tip_ok, utxo_ok, code_ok = rebuilt_from(harness, work, a, expect)
             print("%s tip_ok %d" % (case, tip_ok))
             print("%s utxo_ok %d" % (case, utxo_ok))
             print("%s signal %d" % (case, code_stop < -1 or code_abort < 0 or code_ok < 0))
             shutil.rmtree(work)
     finally:
         stop(a)
+
+
+def payload_offset(datadir, raw):
+    """Where the block raw (bytes) starts in blk00000.dat of datadir."""
+    with open(os.path.join(netdir(datadir), "blocks", "blk00000.dat"), "rb") as f:
+        data = f.read()
+    pos = data.find(p2p_peer.MAGIC + struct.pack("<I", len(raw)) + raw[:80])
+    if pos < 0:
+        raise SystemExit("block not found in blk00000.dat")
+    return pos + 8
+
+
+def run_reorgdamage(harness, datadir):
+    base = os.path.join(datadir, "base")
+    ref_dir = os.path.join(datadir, "ref")
+    os.makedirs(base)
+    n = Node(harness, base)
+    n.start()
+    n.rpc("generate", 30)
+    a11 = n.rpc("getblockhash", 11)
+    a30 = n.rpc("getbestblockhash")
+    n.rpc("invalidateblock", a11)
+    branch = n.rpc("generate", 25)
+    n.rpc("reconsiderblock", a11)
+    n.rpc("invalidateblock", branch[0])
+    if n.rpc("getbestblockhash") != a30:
+        raise SystemExit("the node is not back on A30")
+    raw20 = bytes.fromhex(n.rpc("getblock", branch[9], False))
+    stop(n)
+    shutil.copytree(base, ref_dir)
+    ref = Node(harness, ref_dir, ["-listen=1", "-whitelist=127.0.0.1"])
+    ref.start()
+    try:
+        ref.rpc("reconsiderblock", branch[0])
+        expect = chain_facts(ref)
+        if expect[0] != branch[-1]:
+            raise SystemExit("the reference is not at B35")
+        pos20 = payload_offset(base, raw20)
+        zero_after_header(os.path.join(netdir(base), "blocks", "blk00000.dat"), pos20)
+
+        # Without the console: everything it says goes to debug.log.
+        t = Node(harness, base, answers="0")
+        if not t.start():
+            raise SystemExit("the damaged node did not start")
+        log = os.path.join(netdir(base), "debug.log")
+        size0 = os.path.getsize(log)
+        started = time.monotonic()
+        try:
+            t.rpc("reconsiderblock", branch[0])
+        except (OSError, RuntimeError, ValueError, http.client.HTTPException):
+            pass  # the node stops: an error or no answer
+        code = t.wait(max(1, 20 - (time.monotonic() - started)))
+        print("stopped %d" % (code != -9))
+        print("exit_reorg %d" % code)
+        if code < 0:
+            for line in t.output()[-20:]:
+                print("said %s" % line)
+        print("log_growth %d" % (os.path.getsize(log) - size0))
+        where = "in blk00000.dat at position %d cannot be read" % pos20
+        with open(log, "rb") as f:
+            f.seek(size0)
+            said = f.read(4 << 20).decode("utf-8", "replace").splitlines()
+        print("logged %d" % any(branch[9] in l and where in l for l in said))
+
+        t = Node(harness, base, console=True, answers="0")
+        asked = not t.start()
+        code_abort = t.wait() if asked else stop(t)
+        print("reorg question %s" % (question_lines(t.output(), "QUESTION ", 3) if asked else "none"))
+        print("exit_abort %d" % code_abort)
+
+        tip_ok, utxo_ok, _ = rebuilt_from(harness, base, ref, expect)
+        print("tip_ok %d" % tip_ok)
+        print("utxo_ok %d" % utxo_ok)
+    finally:
+        stop(ref)
+
+
+class KeptRpc:
+    """JSON-RPC calls over one kept-alive HTTP connection, so that a call
+    needs no new descriptor on the node's side."""
+
+    def __init__(self, node):
+        self.conn = http.client.HTTPConnection("127.0.0.1", node.rpcport, timeout=60)
+        self.auth = "Basic " + base64.b64encode(b"u:p").decode()
+
+    def call(self, method, *params):
+        body = json.dumps({"id": 1, "method": method, "params": list(params)})
+        self.conn.request("POST", "/", body=body, headers={"Authorization": self.auth, "Connection": "keep-alive"})
+        reply = json.loads(self.conn.getresponse().read())
+        return reply.get("result"), reply.get("error")
+
+    def close(self):
+        self.conn.close()
+
+
+def lowest_free_fd(pid):
+    used = {int(fd) for fd in os.listdir("/proc/%d/fd" % pid)}
+    fd = 0
+    while fd in used:
+        fd += 1
+    return fd
+
+
+def started_question(harness, datadir, answers="0"):
+    """Starts a node on datadir: "none" (stopped again) or the question's
+    lines (answered with answers), with the node's output."""
+    t = Node(harness, datadir, console=True, answers=answers)
+    if t.start():
+        stop(t)
+        return "none", t.output()
+    t.wait()
+    return question_lines(t.output(), "QUESTION ", 3), t.output()
+
+
+def run_passing(harness, dir_t, dir_b):
+    blk = os.path.join(netdir(dir_t), "blocks", "blk00000.dat")
+    t = Node(harness, dir_t, ["-listen=1"], console=True, answers="0")
+    t.start()
+    t.rpc("generate", 200)
+    hashes = [t.rpc("getblockhash", h) for h in range(201)]
+    raw150 = bytes.fromhex(t.rpc("getblock", hashes[150], False))
+    b = Node(harness, dir_b, ["-connect=127.0.0.1:%d" % t.port])
+    b.start()
+    peer = p2p_peer.Peer(t.port)
+    peer.handshake(height=0)
+    rng = random.Random(7)
+    refused = getblock = True
+    for _ in range(5):
+        os.rename(blk, blk + ".away")
+        try:
+            refused = refused and ask_block(peer, hashes[100]) == "notfound"
+            getblock = getblock and getblock_refused(t, hashes[100])
+            time.sleep(rng.uniform(0.05, 0.5))
+        finally:
+            os.rename(blk + ".away", blk)
+    print("moved_refused %d" % refused)
+    print("moved_getblock_refused %d" % getblock)
+    print("moved_served %d" % (ask_block(peer, hashes[100]) == "block"))
+    peer.close()
+    stop(b)
+
+    kept = KeptRpc(t)
+    kept.call("getblockcount")
+    old = resource.prlimit(t.proc.pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(t.proc.pid, resource.RLIMIT_NOFILE, (lowest_free_fd(t.proc.pid), old[1]))
+    try:
+        _, err = kept.call("getblock", hashes[100])
+    finally:
+        resource.prlimit(t.proc.pid, resource.RLIMIT_NOFILE, old)
+    kept.close()
+    print("emfile_refused %d" % (err is not None and "Can't read block from disk" in err.get("message", "")))
+    print("emfile_logged %d" % any(os.strerror(errno.EMFILE) in l for l in t.output()))
+    print("emfile_served %d" % (not getblock_refused(t, hashes[100])))
+    stop(t)
+
+    question, _ = started_question(harness, dir_t)
+    print("passing restart_question %s" % question)
+    t = Node(harness, dir_t, ["-listen=1"], console=True, answers="0")
+    all_read = False
+    if t.start():
+        all_read = all(bytes.fromhex(t.rpc("getblock", h, False))[:80] for h in hashes)
+        pristine = blk + ".pristine"
+        stop(t)
+        shutil.copyfile(blk, pristine)
+    print("all_read %d" % all_read)
+    if not all_read:
+        return
+
+    pos150 = payload_offset(dir_t, raw150)
+    for sub in ("restored", "damaged"):
+        t = Node(harness, dir_t, ["-listen=1"], console=True, answers="0")
+        if not t.start():
+            print("%s_refused 0" % sub)
+            t.wait()
+            return
+        zero_after_header(blk, pos150)
+        peer = p2p_peer.Peer(t.port)
+        peer.handshake(height=0)
+        print("%s_refused %d" % (sub, ask_block(peer, hashes[150]) == "notfound"))
+        peer.close()
+        stop(t)
+        if sub == "restored":
+            shutil.copyfile(pristine, blk)
+            question, lines = started_question(harness, dir_t)
+            print("passing restored_question %s" % question)
+            print("restored_cleared %d" % any("the record is cleared" in l for l in lines))
+            print("passing restored_again %s" % started_question(harness, dir_t)[0])
+        else:
+            print("passing damaged_question %s" % started_question(harness, dir_t)[0])
+    os.remove(pristine)
 
 
 def readable_records(datadir, known):
@@ -743,7 +1012,11 @@ def run_withheld(harness, datadir, rounds):
 
 def main():
     mode = sys.argv[1]
-    if mode == "damage":
+    if mode == "reorgdamage":
+        with_cleanup(run_reorgdamage, sys.argv[2], sys.argv[3])
+    elif mode == "passing":
+        with_cleanup(run_passing, sys.argv[2], sys.argv[3], sys.argv[4])
+    elif mode == "damage":
         run_damage(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif mode == "crash":
         run_crash(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
