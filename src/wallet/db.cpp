@@ -336,7 +336,7 @@ bool WriteFileDurably(const fs::path& dest, const std::string& strText)
 
 std::string UnloggedNoteName(const std::string& strFile)
 {
-    return strFile + ".unlogged-note";
+    return strFile + ".reset-note";
 }
 
 std::string PendingRescanNoteName(const std::string& strFile)
@@ -470,22 +470,24 @@ CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_ty
     // A check at start-up comes before any open: the file must be whole first.
     FinishInterruptedRewrite(strFile);
 
-    int result;
-    {
-        Db db(pDbEnv.get(), 0);
-        result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
-    }
     // A page whose log sequence number lies beyond the end of the log: its
     // log files were removed, cut short or come from another run. Within
     // the environment the check fails when that page is the metadata page;
     // any other such page verifies and loads, and its first write stops
     // the environment ("DB_RUNRECOVERY"), since the log cannot be flushed
-    // up to it.
+    // up to it. Such a file is not read within the environment before its
+    // numbers are reset: the environment's cache would keep the pages it
+    // read, old numbers and all, over the reset file.
     const fs::path pathFile = fs::path(strEnvHome) / strFile;
     uint64_t nNewerPages = 0;
     DB_LSN lsnEnd;
     const bool fNewerThanLog = !fMockEnv && LogEnd(lsnEnd) && FilePagesNewerThan(pathFile, lsnEnd, nNewerPages);
-    if (result == 0 && !fNewerThanLog) return DBVERIFY_OK;
+    int result = DB_VERIFY_BAD;
+    if (!fNewerThanLog) {
+        Db db(pDbEnv.get(), 0);
+        result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
+    }
+    if (result == 0) return DBVERIFY_OK;
     // Read as Berkeley DB's own tools read it, such a file verifies; with
     // its numbers reset it no longer depends on any log.
     if (!fMockEnv && VerifyOutsideEnv(strFile, nullptr, 0) == 0) {

@@ -34,6 +34,7 @@ import copy
 import os
 import shutil
 import stat
+import struct
 import sys
 import tempfile
 import threading
@@ -56,6 +57,14 @@ def pubkeys(path):
         if t in ("key", "ckey"):
             keys.add(rest[1:1 + rest[0]])
     return keys
+
+
+def logged_pages(path):
+    """Pages of a B-tree file whose log sequence number is not zero: with
+    no log left, the file depends on log records that are gone."""
+    data = wr.read(path)
+    size = struct.unpack_from("<I", data, 20)[0]
+    return sum(1 for off in range(0, len(data) - size + 1, size) if struct.unpack_from("<I", data, off)[0] != 0)
 
 
 def fresh_copy(binary, root, index, source, extra=()):
@@ -114,8 +123,9 @@ def logs(binary, root, checks):
         shutil.rmtree(os.path.join(d, "database"))
 
     def truncate_last(d):
+        # Half of what the log file holds (its end is zeros up to its size).
         p = os.path.join(d, "database", logs_killed[-1])
-        os.truncate(p, os.path.getsize(p) // 2)
+        os.truncate(p, len(wr.read(p).rstrip(b"\0")) // 2)
 
     def other_run(d):
         remove_logs(d)
@@ -222,7 +232,7 @@ def encrypt(binary, root, checks):
         probe.stop()
     probe.proc = None
     took = max(0.2, time.time() - t0)
-    lacking_noted = 0
+    lacking_noted = resets = 0
     for i in range(20):
         what = "kill %d of 20 during encryptwallet (%.2fs)" % (i + 1, took * i / 19)
         node = fresh_copy(binary, root, 30 + i, plain)
@@ -246,6 +256,7 @@ def encrypt(binary, root, checks):
             continue  # a rewrite's renames; the start puts a whole file back
         found = wr.read(found_path)
         found_keys = pubkeys(found_path)
+        needs_reset = logged_pages(found_path) > 0
         result = wr.start_or_output(node)
         if result is not True:
             expect(stopped_with_copy(node, result, found), what + ": stopped without naming a copy: " + result[-600:])
@@ -265,14 +276,17 @@ def encrypt(binary, root, checks):
             lacking_noted += 1
             expect(said and kept, what + ": %d of %d keys of the file gone without a word: %r" %
                    (len(lacking), len(found_keys), warnings))
-        if unlogged_copies(d):
-            expect("may be missing" in warnings, what + ": sequence numbers reset without a warning: %r" % warnings)
+        if needs_reset:
+            resets += 1
+            expect("may be missing" in warnings and unlogged_copies(d),
+                   what + ": a file that needed its lost log loaded without a warning and a copy: %r" % warnings)
         # The copy outlives later starts.
         if kept:
             expect(wr.start_or_output(node) is True, what + ": second start")
             node.stop()
             expect(all(os.path.exists(os.path.join(d, k)) for k in kept), what + ": the kept copy is gone")
-    print("encrypt: %d of 20 loads lacked keys of the file (each with its warning)" % lacking_noted, file=sys.stderr)
+    print("encrypt: %d of 20 loads reset the file, %d lacked keys of it" % (resets, lacking_noted), file=sys.stderr)
+    expect(resets > 0, "encrypt: no kill left a file that needed its log (the cases show nothing)")
 
 
 def copies(binary, root, checks):
