@@ -88,13 +88,6 @@ def unlogged_copies(d):
     return sorted(f for f in os.listdir(d) if f.startswith("wallet.dat.") and f.endswith(".unlogged"))
 
 
-def stopped_with_copy(node, result, original):
-    d = wr.wallet_dir(node)
-    copies = [f for f in os.listdir(d) if f != "wallet.dat" and os.path.isfile(os.path.join(d, f))
-              and wr.read(os.path.join(d, f)) == original]
-    return "MSG " in result and any(c in result for c in copies)
-
-
 def killed_paying_node(binary, root, index, payments):
     """A node killed just after payments made after the flush thread had
     detached its file: pages newer than the last checkpoint."""
@@ -112,7 +105,6 @@ def logs(binary, root, checks):
     other = wr.paying_node(binary, root, 1, 2)
     wr.kill(other)
     killed = wr.wallet_dir(a)
-    original = wr.read(os.path.join(killed, "wallet.dat"))
     ref_addrs, ref_txids = wr.reference(os.path.join(killed, "wallet.dat"))
     expect(len(ref_addrs) > 60 and len(ref_txids) > 40, "reference: %d keys, %d txs" % (len(ref_addrs), len(ref_txids)))
     logs_killed = sorted(f for f in os.listdir(os.path.join(killed, "database")) if f.startswith("log."))
@@ -153,7 +145,7 @@ def logs(binary, root, checks):
                 what = "%s (copy %d), start %d" % (name, attempt + 1, start)
                 result = wr.start_or_output(node)
                 if result is not True:
-                    expect(stopped_with_copy(node, result, found),
+                    expect(wr.stopped_naming_copy(node, result, found),
                            what + ": stopped without naming a copy equal to the file: " + result[-600:])
                     break
                 if start == 1:
@@ -170,18 +162,10 @@ def logs(binary, root, checks):
                         if byte_equal:
                             expect(wr.read(os.path.join(d, kept[-1])) == found, what + ": the copy is not the file as found")
                 keys = wr.use_wallet(node, what, checks)
-                missing = ref_addrs - set(keys)
-                expect(not missing, what + ": %d of %d keys missing" % (len(missing), len(ref_addrs)))
-                lost = []
-                for txid in ref_txids:
-                    try:
-                        rpc(node, "gettransaction", txid)
-                    except RPCError:
-                        lost.append(txid)
-                expect(not lost, what + ": %d of %d transactions missing" % (len(lost), len(ref_txids)))
+                wr.expect_held(node, what, keys, ref_addrs, ref_txids, checks)
                 node.stop()
-                out = node.output()
-                expect(not any(p in out for p in PANIC), what + ": panic: " + out[-600:])
+                panics = [l for l in node.output().splitlines() if any(p in l for p in PANIC)]
+                expect(not panics, what + ": panic: %s" % panics[:2])
                 expect(unlogged_copies(d), what + ": the copy of the file as found is gone after the load")
             if name == "log files removed" and attempt == 0:
                 expect(wr.start_or_output(node) is True, name + ": start before encryptwallet")
@@ -259,7 +243,7 @@ def encrypt(binary, root, checks):
         needs_reset = logged_pages(found_path) > 0
         result = wr.start_or_output(node)
         if result is not True:
-            expect(stopped_with_copy(node, result, found), what + ": stopped without naming a copy: " + result[-600:])
+            expect(wr.stopped_naming_copy(node, result, found), what + ": stopped without naming a copy: " + result[-600:])
             continue
         try:
             warnings = rpc(node, "getwalletinfo").get("warnings", "")
