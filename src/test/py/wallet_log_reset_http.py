@@ -301,6 +301,8 @@ def copies(binary, root, checks):
         left = [f for f in os.listdir(d) if f.endswith(".tmp")]
         expect(left, name + ": the kill left no unfinished copy (the case shows nothing)")
         node.extra_args = []
+        # The copies of the next start get other names (their time).
+        time.sleep(1.1)
         for start in (1, 2):
             result = wr.start_or_output(node)
             if result is True:
