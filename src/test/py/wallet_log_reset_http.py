@@ -154,6 +154,8 @@ def logs(binary, root, checks):
                     except RPCError as e:
                         warnings = "getwalletinfo: " + e.message
                     kept = unlogged_copies(d)
+                    boxes = [l for l in node.output().splitlines() if l.startswith("MSG ") and "may be missing" in l]
+                    expect(boxes and kept and kept[-1] in boxes[0], what + ": no start-up warning naming the copy")
                     expect("may be missing" in warnings and kept and kept[-1] in warnings,
                            what + ": getwalletinfo does not warn and name the copy: %r (copies %s)" % (warnings, kept))
                     if kept:
