@@ -152,7 +152,11 @@ TEST_F(WalletRecovery, KilledWritersFileWithDamagedLogLosesNothingTheLibraryRead
         std::sort(vLogs.begin(), vLogs.end());
         ASSERT_FALSE(vLogs.empty());
         if (c.damage == FOLDER_REMOVED) fs::remove_all(logs);
-        if (c.damage == LAST_LOG_CUT) fs::resize_file(vLogs.back(), fs::file_size(vLogs.back()) / 2);
+        if (c.damage == LAST_LOG_CUT) {
+            // Half of the records: the file's end is zeros up to its size.
+            const std::string log = ReadFile(vLogs.back());
+            fs::resize_file(vLogs.back(), (log.find_last_not_of('\0') + 1) / 2);
+        }
         const bool fOtherRun = c.damage == OTHER_RUN || c.damage == OTHER_RUN_META_UNTOUCHED;
         if (c.damage == LOGS_REMOVED || fOtherRun) {
             for (const fs::path& p : vLogs) fs::remove(p);
@@ -199,10 +203,15 @@ TEST_F(WalletRecovery, KilledWritersFileWithDamagedLogLosesNothingTheLibraryRead
                 for (const auto& r : reference) nMissing += !got.count(r);
                 EXPECT_EQ(nMissing, 0u) << "of " << reference.size();
             }
-            // The first write of the last pages: their numbers must be
-            // within the log, or the checkpoint stops the environment.
+            // The first writes of the last pages, one of them undone (which
+            // gives the page back the number it had before): the numbers
+            // must be within the log, or the checkpoint stops the
+            // environment.
             {
                 TestDB db("wallet.dat", "r+");
+                ASSERT_TRUE(db.BeginTxn());
+                EXPECT_TRUE(db.Write(std::make_pair(std::string("name"), strprintf("a%03d-000", 29)), std::string("u")));
+                EXPECT_TRUE(db.AbortTxn());
                 EXPECT_TRUE(db.Write(std::make_pair(std::string("name"), strprintf("z%d", start)), std::string("y")));
             }
             EXPECT_EQ(bitdb.Env()->txn_checkpoint(0, 0, 0), 0);

@@ -447,6 +447,19 @@ bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
     return fAllGone;
 }
 
+bool CDBEnv::Restart()
+{
+    for (const auto& entry : mapOpenDb) {
+        if (entry.second != nullptr) return false;
+    }
+    const std::string strHome = strEnvHome;
+    EnvShutdown();
+    mapOpenDb.clear();
+    mapFileUseCount.clear();
+    Reset();
+    return Open(strHome);
+}
+
 bool CDBEnv::LogEnd(DB_LSN& lsnEnd)
 {
     lsnEnd.file = 0;
@@ -511,6 +524,13 @@ CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_ty
                   "files are gone, cut short or from another run); %s its log sequence numbers. The file as it was "
                   "is kept as %s\n",
                   strFile, nNewerPages, ret == 0 ? "reset" : "could not reset", strCopy);
+        // The environment's recovery may have read pages of the file into
+        // its cache, old numbers and all, and would later write them back
+        // with them: it starts afresh on the reset file.
+        if (ret == 0 && !Restart()) {
+            LogPrintf("CDBEnv::Verify: cannot open the database environment again after the reset of %s\n", strFile);
+            return DBVERIFY_RECOVER_FAILED;
+        }
         if (ret == 0) {
             Db db(pDbEnv.get(), 0);
             if (db.verify(strFile.c_str(), nullptr, nullptr, 0) == 0) return DBVERIFY_OK;

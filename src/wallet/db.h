@@ -75,6 +75,10 @@ private:
     // The position of the last record of the open environment's log
     // ({0, 0} for an empty log); false when the log cannot be read.
     bool LogEnd(DB_LSN& lsnEnd);
+    // Closes the environment and opens it again on the same home, with an
+    // empty cache. False, without a change, while a file is attached (an
+    // open Db), or when the new open fails. Caller holds cs_env.
+    bool Restart();
 
 public:
     // File name -> number of live CDB handles on it. No entry: the file is
