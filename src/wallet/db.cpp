@@ -517,7 +517,6 @@ CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_ty
             LogPrintf("CDBEnv::Verify: cannot write %s; %s is left as it is\n", UnloggedNoteName(strFile), strFile);
             return DBVERIFY_RECOVER_FAILED;
         }
-        WalletCrashPoint("unlogged-noted");
         // The environment itself refuses to open the file for it.
         const int ret = OutsideEnv([&](DbEnv& env) { return env.lsn_reset(strFile.c_str(), 0); });
         LogPrintf("CDBEnv::Verify: %s is whole, but %u of its pages are newer than the environment's log (its log "
