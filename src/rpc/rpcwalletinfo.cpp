@@ -38,6 +38,7 @@ UniValue getwalletinfo(const JSONRPCRequest& request)
             "  \"unlocked_until\": ttt,        (numeric) the timestamp in seconds since epoch (midnight Jan 1 1970 GMT) that the wallet is unlocked for transfers, or 0 if the wallet is locked\n"
             "  \"paytxfee\": x.xxxx,           (numeric) the transaction fee configuration, set in VT/kB\n"
             "  \"hdmasterkeyid\": \"<hash160>\" (string) the Hash160 of the HD master pubkey\n"
+            "  \"warnings\": \"...\"           (string) what the user was warned of when the wallet file loaded\n"
             "}\n"
             "\nExamples:\n" +
             HelpExampleCli("getwalletinfo", "") + HelpExampleRpc("getwalletinfo", ""));
@@ -56,6 +57,11 @@ UniValue getwalletinfo(const JSONRPCRequest& request)
     obj.pushKV("paytxfee", ValueFromAmount(payTxFee.GetFee(1000)));
     const CKeyID masterKeyID = pwalletMain->hdChainState.idMasterKey;
     if (!masterKeyID.IsNull()) obj.pushKV("hdmasterkeyid", masterKeyID.GetHex());
+    std::string strWarnings;
+    for (const std::string& strWarning : pwalletMain->vLoadWarnings) {
+        strWarnings += (strWarnings.empty() ? "" : " ") + strWarning;
+    }
+    obj.pushKV("warnings", strWarnings);
     return obj;
 }
 

@@ -120,19 +120,28 @@ TEST_F(WalletRecovery, KilledWritersFileWithDamagedLogLosesNothingTheLibraryRead
     }
     const fs::path otherLogs = fs::path(other.Path()) / "regtest" / "database";
 
-    enum Damage { LOGS_REMOVED, FOLDER_REMOVED, LAST_LOG_CUT, OTHER_RUN };
+    // OTHER_RUN_META_UNTOUCHED: as OTHER_RUN, with the metadata page not
+    // changed since the last checkpoint (its sequence number zero): only
+    // the leaf pages are newer than the log.
+    enum Damage { LOGS_REMOVED, FOLDER_REMOVED, LAST_LOG_CUT, OTHER_RUN, OTHER_RUN_META_UNTOUCHED };
     const struct {
         const char* name;
         Damage damage;
     } cases[] = {{"log files removed", LOGS_REMOVED},
                  {"log folder removed", FOLDER_REMOVED},
                  {"last log file cut to half", LAST_LOG_CUT},
-                 {"log files of another run", OTHER_RUN}};
+                 {"log files of another run", OTHER_RUN},
+                 {"log files of another run, metadata page untouched", OTHER_RUN_META_UNTOUCHED}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (fs::directory_iterator it(DataDir()), end; it != end; ++it) fs::remove_all(it->path());
         RunKilledWriter(30);
         const fs::path file = DataDir() / "wallet.dat";
+        if (c.damage == OTHER_RUN_META_UNTOUCHED) {
+            std::string data = ReadFile(file);
+            data.replace(0, 8, std::string(8, '\0'));
+            WriteFile(file, data);
+        }
         const std::string original = ReadFile(file);
         const auto reference = Reference(file);
         ASSERT_GT(reference.size(), 3000u);
@@ -143,11 +152,16 @@ TEST_F(WalletRecovery, KilledWritersFileWithDamagedLogLosesNothingTheLibraryRead
         std::sort(vLogs.begin(), vLogs.end());
         ASSERT_FALSE(vLogs.empty());
         if (c.damage == FOLDER_REMOVED) fs::remove_all(logs);
-        if (c.damage == LAST_LOG_CUT) fs::resize_file(vLogs.back(), fs::file_size(vLogs.back()) / 2);
-        if (c.damage == LOGS_REMOVED || c.damage == OTHER_RUN) {
+        if (c.damage == LAST_LOG_CUT) {
+            // Half of the records: the file's end is zeros up to its size.
+            const std::string log = ReadFile(vLogs.back());
+            fs::resize_file(vLogs.back(), (log.find_last_not_of('\0') + 1) / 2);
+        }
+        const bool fOtherRun = c.damage == OTHER_RUN || c.damage == OTHER_RUN_META_UNTOUCHED;
+        if (c.damage == LOGS_REMOVED || fOtherRun) {
             for (const fs::path& p : vLogs) fs::remove(p);
         }
-        if (c.damage == OTHER_RUN) {
+        if (fOtherRun) {
             for (fs::directory_iterator it(otherLogs), end; it != end; ++it) {
                 fs::copy_file(it->path(), logs / it->path().filename());
             }
@@ -168,12 +182,19 @@ TEST_F(WalletRecovery, KilledWritersFileWithDamagedLogLosesNothingTheLibraryRead
                 EXPECT_NE(p.filename().string().compare(0, 7, "wallet."), 0) << "salvaged: " << log;
             }
             const auto copies = Files(".unlogged");
-            if (start == 1 && c.damage != LAST_LOG_CUT) {
-                // The file's pages are newer than any log the environment has.
+            if (c.damage != LAST_LOG_CUT) {
+                // The file's pages are newer than any log the environment
+                // has: one copy of the file as found, kept for good, and
+                // the note for the load to show.
                 ASSERT_EQ(copies.size(), 1u) << log;
                 EXPECT_EQ(ReadFile(copies[0]), original);
                 EXPECT_EQ(FileMode(copies[0]), 0600u);
+                if (start == 1) {
+                    EXPECT_EQ(ReadFile(DataDir() / UnloggedNoteName("wallet.dat")),
+                              copies[0].filename().string() + "\n");
+                }
             }
+            fs::remove(DataDir() / UnloggedNoteName("wallet.dat"));
             {
                 TestDB db("wallet.dat", "r");
                 const auto all = db.All();
@@ -182,9 +203,21 @@ TEST_F(WalletRecovery, KilledWritersFileWithDamagedLogLosesNothingTheLibraryRead
                 for (const auto& r : reference) nMissing += !got.count(r);
                 EXPECT_EQ(nMissing, 0u) << "of " << reference.size();
             }
-            // Loaded: the copies kept for the recovery go.
+            // The first writes of the last pages, one of them undone (which
+            // gives the page back the number it had before): the numbers
+            // must be within the log, or the checkpoint stops the
+            // environment.
+            {
+                TestDB db("wallet.dat", "r+");
+                ASSERT_TRUE(db.BeginTxn());
+                EXPECT_TRUE(db.Write(std::make_pair(std::string("name"), strprintf("a%03d-000", 29)), std::string("u")));
+                EXPECT_TRUE(db.AbortTxn());
+                EXPECT_TRUE(db.Write(std::make_pair(std::string("name"), strprintf("z%d", start)), std::string("y")));
+            }
+            EXPECT_EQ(bitdb.Env()->txn_checkpoint(0, 0, 0), 0);
+            // Loaded: a copy of a reset stays, as changes may be missing.
             EXPECT_TRUE(bitdb.RemoveRecoveryCopies("wallet.dat"));
-            EXPECT_TRUE(Files(".unlogged").empty());
+            EXPECT_EQ(Files(".unlogged"), copies);
             ShutdownEnv();
             EXPECT_EQ(std::system(("db5.3_verify -q " + file.string() + " >/dev/null 2>&1").c_str()), 0);
         }
@@ -200,7 +233,7 @@ TEST_F(WalletRecovery, OnlyCopiesOfRecoveriesThatDidTheirPartGoAfterTheLoad)
     const struct {
         const char* name;
         bool removed;
-    } files[] = {{"wallet.dat.1700000000.torn", true},    {"wallet.dat.1700000001.unlogged", true},
+    } files[] = {{"wallet.dat.1700000000.torn", true},    {"wallet.dat.1700000001.unlogged", false},
                  {"wallet.1700000000.bak", false},        {"wallet.dat.salvage", false},
                  {"wallet.dat.torn", false},              {"wallet.dat.17x0.torn", false},
                  {"other.dat.1700000000.torn", false},    {"wallet.dat.1700000000.torn.tmp", false}};
@@ -214,4 +247,29 @@ TEST_F(WalletRecovery, OnlyCopiesOfRecoveriesThatDidTheirPartGoAfterTheLoad)
     EXPECT_TRUE(bitdb.RemoveRecoveryCopies("wallet.dat"));
     for (const auto& f : files) EXPECT_EQ(fs::exists(DataDir() / f.name), !f.removed) << f.name;
     EXPECT_TRUE(bitdb.RemoveRecoveryCopies("wallet.dat"));
+}
+
+TEST_F(WalletRecovery, StartRemovesOnlyTheUnfinishedCopiesOfTheWalletFile)
+{
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {{"wallet.dat.1700000000.torn.tmp", true},
+                 {"wallet.dat.1700000000.unlogged.tmp", true},
+                 {"wallet.1700000000.bak.tmp", true},
+                 {"wallet.1700000000-2.bak.tmp", true},
+                 {"wallet.dat.reset-note.tmp", true},
+                 {"wallet.dat.rescan-pending.tmp", true},
+                 // Finished copies and notes, and what is not the wallet's.
+                 {"wallet.dat.1700000000.unlogged", false},
+                 {"wallet.1700000000.bak", false},
+                 {"wallet.dat.reset-note", false},
+                 {"wallet.dat.tmp", false},
+                 {"wallet.x.bak.tmp", false},
+                 {"wallet.17-x.bak.tmp", false},
+                 {"other.dat.1700000000.torn.tmp", false},
+                 {"backup.tmp", false}};
+    for (const auto& f : files) WriteFile(DataDir() / f.name, "copy");
+    RemoveInterruptedCopies(DataDir(), "wallet.dat");
+    for (const auto& f : files) EXPECT_EQ(fs::exists(DataDir() / f.name), !f.removed) << f.name;
 }

@@ -279,15 +279,40 @@ bool CDBEnv::RemoveDb(const std::string& strFile)
     return rc == 0;
 }
 
+static fs::path TemporaryName(const fs::path& dest)
+{
+    return dest.string() + ".tmp";
+}
+
+// The last steps of a durable copy written at TemporaryName(dest): null, or
+// what failed (with the temporary file removed).
+static const char* MoveInDurably(const fs::path& dest)
+{
+    const fs::path pathTmp = TemporaryName(dest);
+    const char* pszFailed = nullptr;
+    // The copy holds private keys: owner only.
+    if (!FileSetOwnerOnly(pathTmp.string().c_str())) {
+        pszFailed = "cannot make the copy owner-only";
+    } else if (!FileCommitPath(pathTmp)) {
+        pszFailed = "cannot flush the copy to the disk";
+    }
+    if (!pszFailed) WalletCrashPoint("copy-written");
+    if (!pszFailed && !RenameOver(pathTmp, dest)) pszFailed = "cannot rename the copy into place";
+    if (pszFailed) {
+        const int nErr = errno;
+        boost::system::error_code ec;
+        fs::remove(pathTmp, ec);
+        errno = nErr;
+        return pszFailed;
+    }
+    if (!DirectoryCommit(fs::absolute(dest).parent_path())) return "cannot flush the directory to the disk";
+    return nullptr;
+}
+
 void CopyFileDurably(const fs::path& src, const fs::path& dest)
 {
-    const fs::path pathTmp = dest.string() + ".tmp";
+    const fs::path pathTmp = TemporaryName(dest);
     boost::system::error_code ec;
-    auto fail = [&](const char* what) {
-        const boost::system::error_code err(errno, boost::system::generic_category());
-        fs::remove(pathTmp, ec);
-        throw fs::filesystem_error(what, src, dest, err);
-    };
     try {
         if (fs::exists(pathTmp, ec)) fs::remove(pathTmp);
         fs::copy_file(src, pathTmp);
@@ -295,11 +320,28 @@ void CopyFileDurably(const fs::path& src, const fs::path& dest)
         fs::remove(pathTmp, ec);
         throw;
     }
-    // The copy holds private keys: owner only.
-    if (!FileSetOwnerOnly(pathTmp.string().c_str())) fail("cannot make the copy owner-only");
-    if (!FileCommitPath(pathTmp)) fail("cannot flush the copy to the disk");
-    if (!RenameOver(pathTmp, dest)) fail("cannot rename the copy into place");
-    if (!DirectoryCommit(fs::absolute(dest).parent_path())) fail("cannot flush the directory to the disk");
+    if (const char* pszFailed = MoveInDurably(dest)) {
+        throw fs::filesystem_error(pszFailed, src, dest, boost::system::error_code(errno, boost::system::generic_category()));
+    }
+}
+
+bool WriteFileDurably(const fs::path& dest, const std::string& strText)
+{
+    const fs::path pathTmp = TemporaryName(dest);
+    boost::system::error_code ec;
+    fs::remove(pathTmp, ec);
+    if (!FileCreateNew(pathTmp.string().c_str(), strText.data(), strText.size(), 0600)) return false;
+    return MoveInDurably(dest) == nullptr;
+}
+
+std::string UnloggedNoteName(const std::string& strFile)
+{
+    return strFile + ".reset-note";
+}
+
+std::string PendingRescanNoteName(const std::string& strFile)
+{
+    return strFile + ".rescan-pending";
 }
 
 int CDBEnv::OutsideEnv(const std::function<int(DbEnv&)>& f)
@@ -326,16 +368,52 @@ std::string RecoveryCopyName(const std::string& strFile, const char* pszKind)
     return strprintf("%s.%d.%s", strFile, GetTime(), pszKind);
 }
 
-// "<file>.<digits>.torn" or "<file>.<digits>.unlogged": the names only
-// RecoveryCopyName makes.
-static bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile)
+// "<prefix><digits><suffix>", the digits a time: the names RecoveryCopyName
+// makes with suffix ".<kind>".
+static bool IsTimedName(const std::string& strName, const std::string& strPrefix, const std::string& strSuffix)
 {
-    if (strName.compare(0, strFile.size() + 1, strFile + ".") != 0) return false;
-    size_t pos = strFile.size() + 1;
+    if (strName.compare(0, strPrefix.size(), strPrefix) != 0) return false;
+    const size_t pos = strPrefix.size();
     const size_t nDigits = strName.find_first_not_of("0123456789", pos);
     if (nDigits == std::string::npos || nDigits == pos) return false;
-    const std::string strKind = strName.substr(nDigits);
-    return strKind == ".torn" || strKind == ".unlogged";
+    return strName.compare(nDigits, std::string::npos, strSuffix) == 0;
+}
+
+// The kept copy a salvage makes: "wallet.<time>.bak" or "wallet.<time>-<n>.bak".
+static bool IsSalvageBackupName(const std::string& strName)
+{
+    if (IsTimedName(strName, "wallet.", ".bak")) return true;
+    const size_t nDash = strName.rfind('-');
+    return nDash != std::string::npos && IsTimedName(strName.substr(0, nDash) + ".bak", "wallet.", ".bak") &&
+           IsTimedName(strName.substr(nDash), "-", ".bak");
+}
+
+void RemoveInterruptedCopies(const fs::path& home, const std::string& strFile)
+{
+    const std::string strTmp = TemporaryName("").string();
+    std::vector<fs::path> vLeft;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        if (strName.size() <= strTmp.size() || strName.compare(strName.size() - strTmp.size(), strTmp.size(), strTmp) != 0) {
+            continue;
+        }
+        const std::string strKept = strName.substr(0, strName.size() - strTmp.size());
+        if (IsTimedName(strKept, strFile + ".", ".torn") || IsTimedName(strKept, strFile + ".", ".unlogged") ||
+            IsSalvageBackupName(strKept) || strKept == UnloggedNoteName(strFile) ||
+            strKept == PendingRescanNoteName(strFile)) {
+            vLeft.push_back(it->path());
+        }
+    }
+    for (const fs::path& pathLeft : vLeft) {
+        fs::remove(pathLeft, ec);
+        if (ec) {
+            LogPrintf("CDBEnv: cannot remove %s: %s\n", pathLeft.string(), ec.message());
+        } else {
+            LogPrintf("CDBEnv: removed %s, left by a copy that was cut off\n", pathLeft.filename().string());
+        }
+    }
+    if (!vLeft.empty()) DirectoryCommit(home);
 }
 
 bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
@@ -345,7 +423,7 @@ bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
     std::vector<fs::path> vCopies;
     boost::system::error_code ec;
     for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
-        if (IsRecoveryCopyName(it->path().filename().string(), strFile)) vCopies.push_back(it->path());
+        if (IsTimedName(it->path().filename().string(), strFile + ".", ".torn")) vCopies.push_back(it->path());
     }
     if (vCopies.empty()) return true;
     if (mapFileUseCount.count(strFile) && mapFileUseCount[strFile] != 0) return false;
@@ -369,6 +447,35 @@ bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
     return fAllGone;
 }
 
+bool CDBEnv::Restart()
+{
+    for (const auto& entry : mapOpenDb) {
+        if (entry.second != nullptr) return false;
+    }
+    const std::string strHome = strEnvHome;
+    EnvShutdown();
+    mapOpenDb.clear();
+    mapFileUseCount.clear();
+    Reset();
+    return Open(strHome);
+}
+
+bool CDBEnv::LogEnd(DB_LSN& lsnEnd)
+{
+    lsnEnd.file = 0;
+    lsnEnd.offset = 0;
+    DbLogc* pcursor = nullptr;
+    if (pDbEnv->log_cursor(&pcursor, 0) != 0 || !pcursor) return false;
+    DbLsn lsn;
+    Dbt data;
+    const int ret = pcursor->get(&lsn, &data, DB_LAST);
+    pcursor->close(0);
+    if (ret == DB_NOTFOUND) return true;
+    if (ret != 0) return false;
+    lsnEnd = lsn;
+    return true;
+}
+
 CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_type recoverFunc)
 {
     LOCK(cs_env);
@@ -376,31 +483,53 @@ CDBEnv::DbVerifyResult CDBEnv::Verify(const std::string& strFile, recoverFunc_ty
     // A check at start-up comes before any open: the file must be whole first.
     FinishInterruptedRewrite(strFile);
 
-    int result;
-    {
+    // A page whose log sequence number lies beyond the end of the log: its
+    // log files were removed, cut short or come from another run. Within
+    // the environment the check fails when that page is the metadata page;
+    // any other such page verifies and loads, and its first write stops
+    // the environment ("DB_RUNRECOVERY"), since the log cannot be flushed
+    // up to it. Such a file is not read within the environment before its
+    // numbers are reset: the environment's cache would keep the pages it
+    // read, old numbers and all, over the reset file.
+    const fs::path pathFile = fs::path(strEnvHome) / strFile;
+    uint64_t nNewerPages = 0;
+    DB_LSN lsnEnd;
+    const bool fNewerThanLog = !fMockEnv && LogEnd(lsnEnd) && FilePagesNewerThan(pathFile, lsnEnd, nNewerPages);
+    int result = DB_VERIFY_BAD;
+    if (!fNewerThanLog) {
         Db db(pDbEnv.get(), 0);
         result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
     }
     if (result == 0) return DBVERIFY_OK;
-    // Within the environment a file whose pages carry log sequence numbers
-    // beyond the end of its log fails, although nothing in it is damaged:
-    // its log files were removed, cut short or come from another run. Read
-    // as Berkeley DB's own tools read it, it verifies; with its numbers
-    // reset it no longer depends on any log.
+    // Read as Berkeley DB's own tools read it, such a file verifies; with
+    // its numbers reset it no longer depends on any log.
     if (!fMockEnv && VerifyOutsideEnv(strFile, nullptr, 0) == 0) {
-        const fs::path pathFile = fs::path(strEnvHome) / strFile;
-        const fs::path pathCopy = fs::path(strEnvHome) / RecoveryCopyName(strFile, "unlogged");
+        const std::string strCopy = RecoveryCopyName(strFile, "unlogged");
+        const fs::path pathCopy = fs::path(strEnvHome) / strCopy;
         try {
             CopyFileDurably(pathFile, pathCopy);
         } catch (const fs::filesystem_error& e) {
             LogPrintf("CDBEnv::Verify: cannot keep a copy of %s (%s); it is left as it is\n", strFile, e.what());
             return DBVERIFY_RECOVER_FAILED;
         }
+        // The load tells the user, also when the process ends before it.
+        if (!WriteFileDurably(fs::path(strEnvHome) / UnloggedNoteName(strFile), strCopy + "\n")) {
+            LogPrintf("CDBEnv::Verify: cannot write %s; %s is left as it is\n", UnloggedNoteName(strFile), strFile);
+            return DBVERIFY_RECOVER_FAILED;
+        }
         // The environment itself refuses to open the file for it.
         const int ret = OutsideEnv([&](DbEnv& env) { return env.lsn_reset(strFile.c_str(), 0); });
-        LogPrintf("CDBEnv::Verify: %s is whole, but newer than the environment's log (its log files are gone, cut "
-                  "short or from another run); %s its log sequence numbers. The file as it was is kept as %s\n",
-                  strFile, ret == 0 ? "reset" : "could not reset", pathCopy.filename().string());
+        LogPrintf("CDBEnv::Verify: %s is whole, but %u of its pages are newer than the environment's log (its log "
+                  "files are gone, cut short or from another run); %s its log sequence numbers. The file as it was "
+                  "is kept as %s\n",
+                  strFile, nNewerPages, ret == 0 ? "reset" : "could not reset", strCopy);
+        // The environment's recovery may have read pages of the file into
+        // its cache, old numbers and all, and would later write them back
+        // with them: it starts afresh on the reset file.
+        if (ret == 0 && !Restart()) {
+            LogPrintf("CDBEnv::Verify: cannot open the database environment again after the reset of %s\n", strFile);
+            return DBVERIFY_RECOVER_FAILED;
+        }
         if (ret == 0) {
             Db db(pDbEnv.get(), 0);
             if (db.verify(strFile.c_str(), nullptr, nullptr, 0) == 0) return DBVERIFY_OK;

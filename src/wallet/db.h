@@ -72,6 +72,13 @@ private:
     // f run on such an environment of the home directory; its result, or
     // the environment's failure.
     int OutsideEnv(const std::function<int(DbEnv&)>& f);
+    // The position of the last record of the open environment's log
+    // ({0, 0} for an empty log); false when the log cannot be read.
+    bool LogEnd(DB_LSN& lsnEnd);
+    // Closes the environment and opens it again on the same home, with an
+    // empty cache. False, without a change, while a file is attached (an
+    // open Db), or when the new open fails. Caller holds cs_env.
+    bool Restart();
 
 public:
     // File name -> number of live CDB handles on it. No entry: the file is
@@ -110,13 +117,16 @@ public:
         DBVERIFY_RECOVER_FAILED = 2
     };
     typedef bool (*recoverFunc_type)(CDBEnv& dbenv, const std::string& strFile);
-    // Verifies a file that is not attached (asserted). A file that fails
-    // only because its pages are newer than the environment's log (its log
-    // files were removed, cut short or replaced) but verifies as Berkeley
-    // DB's own tools read it, outside any environment, is kept as a copy
-    // (RecoveryCopyName "unlogged") and has its log sequence numbers reset: it then
-    // verifies, with every record. With a file damaged otherwise, runs the
-    // recovery function (holding cs_env) when one is given.
+    // Verifies a file that is not attached (asserted). A file with any page
+    // newer than the environment's log (its log files were removed, cut
+    // short or replaced: the first write of such a page would stop the
+    // environment) that verifies as Berkeley DB's own tools read it,
+    // outside any environment, is kept as a copy (RecoveryCopyName
+    // "unlogged"), the copy's name is recorded durably in the
+    // UnloggedNoteName file for the load to show, and its log sequence
+    // numbers are reset: it then verifies, with every record. With a file
+    // damaged otherwise, runs the recovery function (holding cs_env) when
+    // one is given.
     DbVerifyResult Verify(const std::string& strFile, recoverFunc_type recoverFunc);
 
     // One record exactly as stored: key bytes, value bytes.
@@ -164,12 +174,12 @@ public:
     void FinishInterruptedRewrite(const std::string& strFile);
 
     // Once strFile has loaded: detaches it, makes it self-contained on the
-    // disk and deletes the copies that recoveries which did their part kept
-    // of it before they changed it (the names RecoveryCopyName makes: the
-    // cut-off tail, the log sequence number reset), also those of an
-    // earlier start that failed later. Copies kept because a recovery
-    // failed have other names and are never removed. True when no such copy
-    // is left; false without a change while the file is in use.
+    // disk and deletes the copies that the cut-off of its torn tail kept of
+    // it (RecoveryCopyName "torn"), also those of an earlier start that
+    // failed later: the log restored what was cut. Copies kept because a
+    // recovery failed or may have lost changes (the log sequence number
+    // reset) are never removed. True when no such copy is left; false
+    // without a change while the file is in use.
     bool RemoveRecoveryCopies(const std::string& strFile);
 
     // Removes every log file: detaches all files, closes the environment,
@@ -208,12 +218,41 @@ extern CDBEnv bitdb;
 // "<name>.<time>.torn". True when it was shortened.
 bool TrimUnwrittenTail(const boost::filesystem::path& pathFile);
 
+// True when a page of the database file at `pathFile` carries a log
+// sequence number beyond lsnEnd (nNewer: how many do); false also for a
+// file that is not a B-tree file of whole pages, which is left to the
+// verification.
+bool FilePagesNewerThan(const boost::filesystem::path& pathFile, const DB_LSN& lsnEnd, uint64_t& nNewer);
+
 // Copies the file src byte for byte to dest, owner-only, and makes the copy
 // and its name durable: written beside dest, synced, renamed over it and its
 // folder synced, so that a loss of power leaves the old dest or the whole
 // copy. Throws boost::filesystem::filesystem_error (with nothing left at
 // dest's temporary name) when a step fails.
 void CopyFileDurably(const boost::filesystem::path& src, const boost::filesystem::path& dest);
+
+// Writes strText as the file dest the same way (owner-only, beside it
+// first, synced, renamed over it, its folder synced). False when a step
+// fails, with nothing left at the temporary name.
+bool WriteFileDurably(const boost::filesystem::path& dest, const std::string& strText);
+
+// Removes, and syncs the folder after, what a kill while a copy was being
+// written left in `home`: the "<name>.tmp" files of CopyFileDurably and
+// WriteFileDurably for the copies and notes kept of strFile (recovery
+// copies, salvage backups, the unlogged and rescan notes). Full copies of
+// the wallet, unencrypted keys and all, that nothing else would remove.
+// To be called at start-up, before any copy is made.
+void RemoveInterruptedCopies(const boost::filesystem::path& home, const std::string& strFile);
+
+// The note that a file's log sequence numbers were reset (it holds the
+// name of the copy kept): written before the reset, removed once a load
+// has told the user.
+std::string UnloggedNoteName(const std::string& strFile);
+
+// The note that -zapwallettxes is under way: written before the first
+// transaction is erased, removed only once the rescan that brings them back
+// is on the disk. A start that finds it rescans the whole chain.
+std::string PendingRescanNoteName(const std::string& strFile);
 
 // "<file>.<time>.<kind>": the name of a copy that a recovery of the kind
 // ("torn", "unlogged") keeps of the file before it changes it.

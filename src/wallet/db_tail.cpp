@@ -71,26 +71,59 @@ static bool HasLogFiles(const fs::path& dir)
     return false;
 }
 
+// The file opened for reading with the page size its metadata page gives,
+// or null when it is not a B-tree file of whole pages in this machine's
+// byte order. Berkeley DB writes whole pages: a file that ends in part of
+// one was cut by something else, and is left to the verification.
+static FILE* OpenPagedFile(const fs::path& pathFile, uint64_t& nSize, uint32_t& nPageSize)
+{
+    boost::system::error_code ec;
+    nSize = fs::file_size(pathFile, ec);
+    if (ec || nSize < 512) return nullptr;
+    FILE* file = std::fopen(pathFile.string().c_str(), "rb");
+    if (!file) return nullptr;
+    std::vector<unsigned char> meta(512);
+    if (!ReadAt(file, 0, meta) || ReadU32(meta, META_MAGIC_OFFSET) != BTREE_MAGIC) {
+        std::fclose(file);
+        return nullptr;
+    }
+    nPageSize = ReadU32(meta, META_PAGESIZE_OFFSET);
+    if (nPageSize < 512 || nPageSize > 65536 || (nPageSize & (nPageSize - 1)) != 0 || nSize % nPageSize != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+bool FilePagesNewerThan(const fs::path& pathFile, const DB_LSN& lsnEnd, uint64_t& nNewer)
+{
+    nNewer = 0;
+    uint64_t nSize;
+    uint32_t nPageSize;
+    FILE* file = OpenPagedFile(pathFile, nSize, nPageSize);
+    if (!file) return false;
+    // Every page begins with the log sequence number of the last change
+    // logged to it: log file number, then offset. File number 0 marks a
+    // page that no log describes (reset, or written without a log).
+    std::vector<unsigned char> page(nPageSize);
+    for (uint64_t nPage = 0; nPage < nSize / nPageSize; nPage++) {
+        if (!ReadAt(file, nPage * nPageSize, page)) break;
+        const uint32_t nFile = ReadU32(page, 0);
+        const uint32_t nOffset = ReadU32(page, 4);
+        if (nFile != 0 && (nFile > lsnEnd.file || (nFile == lsnEnd.file && nOffset > lsnEnd.offset))) nNewer++;
+    }
+    std::fclose(file);
+    return nNewer > 0;
+}
+
 bool TrimUnwrittenTail(const fs::path& pathFile)
 {
     if (!HasLogFiles(pathFile.parent_path())) return false;
     boost::system::error_code ec;
-    const uint64_t nSize = fs::file_size(pathFile, ec);
-    if (ec || nSize < 512) return false;
-    FILE* file = std::fopen(pathFile.string().c_str(), "rb");
+    uint64_t nSize;
+    uint32_t nPageSize;
+    FILE* file = OpenPagedFile(pathFile, nSize, nPageSize);
     if (!file) return false;
-    std::vector<unsigned char> meta(512);
-    if (!ReadAt(file, 0, meta) || ReadU32(meta, META_MAGIC_OFFSET) != BTREE_MAGIC) {
-        std::fclose(file);
-        return false;
-    }
-    const uint32_t nPageSize = ReadU32(meta, META_PAGESIZE_OFFSET);
-    // Berkeley DB writes whole pages: a file that ends in part of one was
-    // cut by something else, and is left to the verification.
-    if (nPageSize < 512 || nPageSize > 65536 || (nPageSize & (nPageSize - 1)) != 0 || nSize % nPageSize != 0) {
-        std::fclose(file);
-        return false;
-    }
     // A page is sound when it holds its own number, or was never written
     // (all zeros: recovery redoes it).
     uint64_t nKeep = nSize / nPageSize;

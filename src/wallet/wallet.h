@@ -238,6 +238,8 @@ public:
     TxSpends mapOutpointSpends; // guarded by cs_wallet
 
     std::vector<std::string> vCopiesWithPlainKeys; // guarded by cs_wallet
+    // What the user was warned of when the file loaded (getwalletinfo).
+    std::vector<std::string> vLoadWarnings; // guarded by cs_wallet
     CHDChain hdChainState; // guarded by cs_wallet
 
     // False for a scratch wallet: record writes then only change memory.

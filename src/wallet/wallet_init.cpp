@@ -32,17 +32,27 @@
 namespace fs = boost::filesystem;
 
 // A salvage that could not bring back every record leaves a marker naming
-// the damaged original; the next start that loads the wallet shows it once
-// with what is missing, so that a wallet that verifies cleanly but lacks
-// records does not go unnoticed.
-static bool ReadPartialSalvageMarker(const std::string& strWalletFile, std::string& strBackup)
+// the damaged original, and a reset of the log sequence numbers a note
+// naming the file as it was found; the next start that loads the wallet
+// shows each once, so that a wallet that verifies cleanly but lacks records
+// does not go unnoticed. True when the note strName is there; its first
+// line in strLine.
+static bool ReadNote(const std::string& strName, std::string& strLine)
 {
-    const fs::path marker = GetDataDir() / PartialSalvageMarkerName(strWalletFile);
+    const fs::path marker = GetDataDir() / strName;
     boost::system::error_code ec;
     if (!fs::exists(marker, ec)) return false;
     std::ifstream in(marker.string());
-    std::getline(in, strBackup);
+    std::getline(in, strLine);
     return true;
+}
+
+// A note that has served, gone from the disk.
+static void RemoveNote(const std::string& strName)
+{
+    boost::system::error_code ec;
+    fs::remove(GetDataDir() / strName, ec);
+    if (!ec) DirectoryCommit(GetDataDir());
 }
 
 // Lower bounds of the keys a partial salvage lost: those that key metadata
@@ -106,6 +116,10 @@ bool CWallet::Verify()
         walletPath.filename_is_dot() || walletPath.filename_is_dot_dot()) {
         return InitError(strprintf(_("Wallet %s resides outside data directory %s"), walletFile, GetDataDir()));
     }
+
+    // Unfinished copies of the wallet file, unencrypted keys and all, that
+    // a kill left behind: before anything makes a new one.
+    RemoveInterruptedCopies(GetDataDir(), walletFile);
 
     // Before recovery runs: pages a loss of power left unwritten at the end
     // of the file would stop it from redoing them from the log.
@@ -238,9 +252,11 @@ static CWallet* LoadFailed(CWallet* pwallet, const std::string& strError)
 }
 
 // The block the catch-up rescan starts from, or null with an empty chain.
-static const CBlockIndex* RescanStart(const std::string& walletFile)
+// The whole chain (from the oldest key's time) also when -zapwallettxes
+// was cut off before its rescan was on the disk.
+static const CBlockIndex* RescanStart(const std::string& walletFile, bool fPendingRescan)
 {
-    if (GetBoolArg("-rescan", false)) return chainActive.Genesis();
+    if (fPendingRescan || GetBoolArg("-rescan", false)) return chainActive.Genesis();
     CWalletDB walletdb(walletFile);
     CBlockLocator locator;
     if (walletdb.ReadBestBlock(locator)) return FindForkInGlobalIndex(chainActive, locator);
@@ -255,13 +271,24 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
 
     if (GetBoolArg("-zapwallettxes", false)) {
         uiInterface.InitMessage(_("Zapping all transactions from wallet..."));
+        // Whatever step a kill ends, the start after it rescans the chain
+        // and finds the erased transactions again.
+        if (!WriteFileDurably(GetDataDir() / PendingRescanNoteName(walletFile), "zapwallettxes\n")) {
+            InitError(strprintf(_("Error: cannot write %s in %s; no transaction was removed from %s."),
+                                PendingRescanNoteName(walletFile), GetDataDir(), walletFile));
+            return nullptr;
+        }
+        WalletCrashPoint("zap-noted");
         std::unique_ptr<CWallet> tempWallet(new CWallet(walletFile));
         const WalletDBResult nZapWalletRet = tempWallet->ZapWalletTx(vWtx);
         if (nZapWalletRet != WALLETDB_LOAD_OK) {
             InitError(strprintf(_("Error loading %s: Wallet corrupted"), walletFile));
             return nullptr;
         }
+        WalletCrashPoint("zap-erased");
     }
+    std::string strNote;
+    const bool fPendingRescan = ReadNote(PendingRescanNoteName(walletFile), strNote);
 
     uiInterface.InitMessage(_("Loading wallet..."));
     const int64_t nStart = GetTimeMillis();
@@ -289,7 +316,7 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
     // What a partial salvage lost, counted before the rescan finds some of
     // the transactions again.
     std::string strSalvageBackup;
-    const bool fPartlySalvaged = ReadPartialSalvageMarker(walletFile, strSalvageBackup);
+    const bool fPartlySalvaged = ReadNote(PartialSalvageMarkerName(walletFile), strSalvageBackup);
     unsigned int nLostKeys = 0;
     int64_t nLostTx = 0;
     size_t nTxBeforeRescan = 0;
@@ -354,7 +381,8 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
 
     RegisterValidationInterface(walletInstance);
 
-    const CBlockIndex* pindexRescan = RescanStart(walletFile);
+    WalletCrashPoint("wallet-loaded");
+    const CBlockIndex* pindexRescan = RescanStart(walletFile, fPendingRescan);
     if (chainActive.Tip() && chainActive.Tip() != pindexRescan) {
         // On a pruned node the blocks since the wallet's last sync must all
         // still be on disk.
@@ -381,6 +409,7 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
         LogPrintf(" rescan      %15dms\n", GetTimeMillis() - nRescanStart);
         walletInstance->SetBestChain(chainActive.GetLocator());
         CWalletDB::IncrementUpdateCounter();
+        WalletCrashPoint("rescan-done");
 
         // Restore the metadata of the zapped transactions the rescan found.
         if (GetBoolArg("-zapwallettxes", false) && GetArg("-zapwallettxes", "1") != "2") {
@@ -404,6 +433,13 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
             }
         }
     }
+    if (fPendingRescan) {
+        // The rescan's records go to the disk before the note that asks
+        // for it: a write handle checkpoints when it closes.
+        { CWalletDB walletdb(walletFile); }
+        WalletCrashPoint("rescan-flushed");
+        RemoveNote(PendingRescanNoteName(walletFile));
+    }
 
     walletInstance->SetBroadcastTransactions(GetBoolArg("-walletbroadcast", DEFAULT_WALLETBROADCAST));
 
@@ -422,6 +458,23 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
                               walletFile, strSalvageBackup, GetDataDir(), nLostKeys, nLostTx));
         boost::system::error_code ec;
         fs::remove(GetDataDir() / PartialSalvageMarkerName(walletFile), ec);
+    }
+
+    std::string strUnloggedCopy;
+    if (ReadNote(UnloggedNoteName(walletFile), strUnloggedCopy)) {
+        const std::string strWarning =
+            strprintf(_("Warning: %s was newer than its database log (its log files were removed, cut short or come "
+                        "from another run), so it was loaded without them: changes made to the wallet just before "
+                        "the last stop may be missing. The file as it was found is kept as %s in %s. If your "
+                        "balance or transactions are incorrect you should restore from a backup."),
+                      walletFile, strUnloggedCopy, GetDataDir());
+        LogPrintf("%s\n", strWarning);
+        InitWarning(strWarning);
+        {
+            LOCK(walletInstance->cs_wallet);
+            walletInstance->vLoadWarnings.push_back(strWarning);
+        }
+        RemoveNote(UnloggedNoteName(walletFile));
     }
 
     {

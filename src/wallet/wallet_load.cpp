@@ -386,6 +386,7 @@ WalletDBResult CWalletDB::ZapWalletTx(CWallet* pwallet, std::vector<CWalletTx>& 
     if (err != WALLETDB_LOAD_OK) return err;
     for (const uint256& hash : vTxIds) {
         if (!EraseTx(hash)) return WALLETDB_CORRUPT;
+        WalletCrashPoint("zap-erasing");
     }
     return WALLETDB_LOAD_OK;
 }

@@ -20,6 +20,7 @@
 #include <util/strformat.h>
 #include <util/time.h>
 #include <util/ui_interface.h>
+#include <wallet/db.h>
 
 #include <algorithm>
 #include <map>
@@ -56,6 +57,7 @@ const CBlockIndex* CWallet::ScanForWalletTransactions(const CBlockIndex* pindexS
         } else {
             ret = nullptr;
         }
+        WalletCrashPoint("rescan-block");
         pindex = chainActive.Next(pindex);
         if (GetTime() >= nNow + 60 && pindex) {
             nNow = GetTime();

@@ -49,6 +49,9 @@
 //           the warm-up status: prints "WARMUP <message>" and waits there
 //           until shutdown is requested, so callers see the warm-up answer
 //           with the status "RPC server started".
+//   -inittest-walletkill=<step>[:<n>]  ends the process with SIGKILL at the
+//           n-th (default first) passing of the named wallet step (the
+//           names WalletCrashPoint is called with), as a kill there would.
 //   -inittest-bareevhttp    runs no node: a bare evhttp server on
 //           127.0.0.1:-rpcport answers every request from its event thread
 //           with the reply bytes of a trivial call ({"result":0,...,"id":1}),
@@ -78,6 +81,7 @@
 #include <util/shutdown.h>
 #include <util/time.h>
 #include <util/ui_interface.h>
+#include <wallet/db.h>
 
 #include <univalue.h>
 
@@ -88,7 +92,10 @@
 #include <event2/event.h>
 #include <event2/http.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -109,6 +116,18 @@ void Out(const std::string& line)
     const std::string whole = line + "\n";
     std::fwrite(whole.data(), 1, whole.size(), stdout);
     std::fflush(stdout);
+}
+
+// -inittest-walletkill: the step, and how many passings of it are left.
+std::string g_killStep;
+std::atomic<int> g_killCountdown{0};
+
+void KillAtWalletStep(const char* name)
+{
+    if (g_killStep == name && --g_killCountdown == 0) {
+        Out(strprintf("KILLED %s", name));
+        std::raise(SIGKILL);
+    }
 }
 
 bool NextAnswer()
@@ -337,6 +356,13 @@ int main(int argc, char* argv[])
         for (const CRPCCommand& c : testCommands) tableRPC.appendCommand(c.name, &c);
     }
     if (GetBoolArg("-inittest-holdwarmup", false)) uiInterface.InitMessage.connect(HoldWarmup);
+    if (IsArgSet("-inittest-walletkill")) {
+        const std::string strKill = GetArg("-inittest-walletkill", "");
+        const size_t nColon = strKill.find(':');
+        g_killStep = strKill.substr(0, nColon);
+        g_killCountdown = nColon == std::string::npos ? 1 : std::max(1, atoi(strKill.substr(nColon + 1).c_str()));
+        g_walletCrashPoint = KillAtWalletStep;
+    }
     // The core worker's scheduler: it outlives every thread of the group.
     CScheduler scheduler;
     // An exception leaving the sequence ends start-up like a false result

@@ -47,7 +47,7 @@ LOCKED = (-13, "Error: Please enter the wallet passphrase with walletpassphrase 
 GETINFO_KEYS = ["version", "protocolversion", "walletversion", "balance", "blocks", "timeoffset", "connections",
                 "proxy", "difficulty", "testnet", "keypoololdest", "keypoolsize", "paytxfee", "relayfee", "errors"]
 WALLETINFO_KEYS = ["walletversion", "balance", "unconfirmed_balance", "immature_balance", "txcount",
-                   "keypoololdest", "keypoolsize", "paytxfee", "hdmasterkeyid"]
+                   "keypoololdest", "keypoolsize", "paytxfee", "hdmasterkeyid", "warnings"]
 
 
 def dorniels(v):

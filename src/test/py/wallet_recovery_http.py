@@ -203,22 +203,34 @@ def damage_table(binary, root, checks):
             if result is True:
                 keys = dump_keys(node, "dump.txt")
                 expect(keys is not None, what + ": dumpwallet")
-                missing = ref_addrs - set(keys or {})
-                expect(not missing, what + ": %d of %d keys missing" % (len(missing), len(ref_addrs)))
-                lost = []
-                for txid in ref_txids:
-                    try:
-                        rpc(node, "gettransaction", txid)
-                    except RPCError:
-                        lost.append(txid)
-                expect(not lost, what + ": %d of %d transactions missing" % (len(lost), len(ref_txids)))
+                expect_held(node, what, keys or {}, ref_addrs, ref_txids, checks)
                 node.stop()
             else:
-                copies = [f for f in os.listdir(wallet_dir(node))
-                          if f != "wallet.dat" and os.path.isfile(os.path.join(wallet_dir(node), f))
-                          and read(os.path.join(wallet_dir(node), f)) == original]
-                expect("MSG " in result and copies and any(c in result for c in copies),
+                expect(stopped_naming_copy(node, result, original),
                        what + ": stopped without naming a copy equal to the original: " + result[-600:])
+
+
+def expect_held(node, what, keys, ref_addrs, ref_txids, checks):
+    """Every reference address among the dumped keys, every reference
+    transaction in the wallet."""
+    missing = ref_addrs - set(keys)
+    checks.expect(not missing, what + ": %d of %d keys missing" % (len(missing), len(ref_addrs)))
+    lost = []
+    for txid in ref_txids:
+        try:
+            rpc(node, "gettransaction", txid)
+        except RPCError:
+            lost.append(txid)
+    checks.expect(not lost, what + ": %d of %d transactions missing" % (len(lost), len(ref_txids)))
+
+
+def stopped_naming_copy(node, result, original):
+    """The start ended with a message naming a file of the data directory
+    whose bytes are original."""
+    d = wallet_dir(node)
+    copies = [f for f in os.listdir(d) if f != "wallet.dat" and os.path.isfile(os.path.join(d, f))
+              and read(os.path.join(d, f)) == original]
+    return "MSG " in result and bool(copies) and any(c in result for c in copies)
 
 
 def pool_size(node):
