@@ -41,6 +41,7 @@
 #include <QStyleOptionViewItem>
 #include <QItemDelegate>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QThread>
@@ -412,8 +413,18 @@ void fitWindowToScreen(QWidget* window)
     // only once the window system has placed the window. One the window
     // manager is still to place (never moved, not shown) is left to it.
     const QPoint shift = fitted.topLeft() - window->geometry().topLeft();
-    if (!shift.isNull() && (window->testAttribute(Qt::WA_Moved) || window->isVisible())) window->move(window->pos() + shift);
+    if (!shift.isNull() && (window->testAttribute(Qt::WA_Moved) || window->testAttribute(Qt::WA_Mapped)))
+        window->move(window->pos() + shift);
 }
+
+namespace {
+// QDialog's own placement (over its parent, else in the middle of the
+// screen), which it makes in its show event unless the dialog has been
+// moved.
+struct DialogPlacement : QDialog {
+    using QDialog::adjustPosition;
+};
+} // namespace
 
 bool WindowsOnScreen::eventFilter(QObject* obj, QEvent* evt)
 {
@@ -421,7 +432,23 @@ bool WindowsOnScreen::eventFilter(QObject* obj, QEvent* evt)
         QWidget* w = static_cast<QWidget*>(obj);
         const Qt::WindowType kind = w->windowType();
         if (w->isWindow() && (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet)) {
-            fitWindowToScreen(w);
+            // This filter sees the show event before the dialog does: the
+            // dialog is placed as it would place itself, and only then
+            // fitted, since a move here marks it as moved and the dialog
+            // then skips its own placement. A window that fits stays where
+            // it is; one no one has placed is left to the window manager.
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (dialog && !w->testAttribute(Qt::WA_Moved) && !static_cast<QShowEvent*>(evt)->spontaneous()) {
+                void (QDialog::*place)(QWidget*) = &DialogPlacement::adjustPosition;
+                (dialog->*place)(dialog->parentWidget());
+                const QPoint placed = w->pos();
+                fitWindowToScreen(w);
+                // Placed where it fits, it is again the dialog's to place at
+                // its next show, as after its own placement.
+                if (w->pos() == placed) w->setAttribute(Qt::WA_Moved, false);
+            } else {
+                fitWindowToScreen(w);
+            }
             // Until the window manager has framed the window its frame is a
             // guess of the window system's: fitted again once the real frame
             // is known (the window manager reports it soon after the window
