@@ -18,6 +18,12 @@
 #include <QDataWidgetMapper>
 #include <QDateTime>
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QScrollArea>
+#include <QRegion>
+#include <QFocusEvent>
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -566,8 +572,85 @@ void setupDialogFieldKeys(QDialog* dialog, QDataWidgetMapper* mapper)
     mapper->setItemDelegate(new DialogFieldDelegate(dialog));
 }
 
+namespace {
+// A ring along the inside of the viewport of a list, table or scroll area:
+// drawn inside, as a view that fills its page leaves no room round it.
+class ViewFocusRing : public QWidget
+{
+public:
+    static constexpr const char* NAME = "viewFocusRing";
+
+    explicit ViewFocusRing(QWidget* view) : QWidget(view)
+    {
+        setObjectName(NAME);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        view->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* evt) override
+    {
+        if (evt->type() == QEvent::Resize) fit();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
+    }
+
+private:
+    void fit()
+    {
+        setGeometry(parentWidget()->rect());
+        QRegion ring(rect());
+        ring -= rect().adjusted(2, 2, -2, -2);
+        setMask(ring);
+        raise();
+    }
+};
+
+// Shows the ring of the list, table or scroll area that the keyboard gave
+// the focus, and hides it when the focus leaves.
+class ViewFocusRings : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* evt) override
+    {
+        if (evt->type() != QEvent::FocusIn && evt->type() != QEvent::FocusOut) return false;
+        auto* view = qobject_cast<QAbstractScrollArea*>(obj);
+        // (A read-only text shows no cursor.)
+        const auto* text = qobject_cast<QTextEdit*>(obj);
+        const auto* plain = qobject_cast<QPlainTextEdit*>(obj);
+        const bool readOnly = (text && text->isReadOnly()) || (plain && plain->isReadOnly());
+        if (!view || !(qobject_cast<QAbstractItemView*>(view) || qobject_cast<QScrollArea*>(view) || readOnly)) return false;
+        // (Found by name: the class has no meta-object of its own.)
+        QWidget* ring = view->viewport()->findChild<QWidget*>(ViewFocusRing::NAME, Qt::FindDirectChildrenOnly);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(evt)->reason();
+        const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (evt->type() == QEvent::FocusIn && keyboard) {
+            if (!ring) ring = new ViewFocusRing(view->viewport());
+            ring->show();
+        } else if (evt->type() == QEvent::FocusOut && ring) {
+            ring->hide();
+        }
+        return false;
+    }
+};
+} // namespace
+
 void installFocusRingStyle()
 {
+    static ViewFocusRings* rings = nullptr;
+    if (!rings) {
+        rings = new ViewFocusRings(qApp);
+        qApp->installEventFilter(rings);
+    }
     const QString key = QApplication::style()->objectName();
     if (dynamic_cast<FocusRingStyle*>(QApplication::style())) return;
     QApplication::setStyle(new FocusRingStyle(key));

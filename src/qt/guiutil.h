@@ -208,7 +208,10 @@ public:
                      const QWidget* widget = nullptr) const override;
 };
 
-// Makes the application's style a FocusRingStyle over the style in use.
+// Makes the application's style a FocusRingStyle over the style in use, and
+// rings every list, table and scroll area that gets the focus from the
+// keyboard: their styles mark the current item only, so an empty list, or
+// one whose items draw no focus, would look the same with and without it.
 void installFocusRingStyle();
 
 // A QDataWidgetMapper's standard item delegate takes Escape in every mapped

@@ -138,6 +138,7 @@ void ModalOverlay::showHide(bool hide, bool userRequested)
     if ((layerVisible && !hide) || (!layerVisible && hide) || (!hide && closedByUser && !userRequested)) return;
 
     if (!isVisible() && !hide) setVisible(true);
+    coverPage(!hide);
 
     setGeometry(0, hide ? 0 : height(), width(), height());
 
@@ -160,6 +161,23 @@ void ModalOverlay::showHide(bool hide, bool userRequested)
     }
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     layerVisible = !hide;
+}
+
+void ModalOverlay::coverPage(bool cover)
+{
+    if (!cover) {
+        for (const QPointer<QWidget>& w : covered)
+            if (w) w->setEnabled(true);
+        covered.clear();
+        return;
+    }
+    if (!parentWidget()) return;
+    for (QObject* o : parentWidget()->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w == this || w->isWindow() || !w->isEnabled()) continue;
+        w->setEnabled(false);
+        covered.append(w);
+    }
 }
 
 void ModalOverlay::giveFocusBack()

@@ -29,7 +29,9 @@
 #include <qt/openuridialog.h>
 #include <qt/optionsdialog.h>
 #include <qt/optionsmodel.h>
+#include <qt/overviewpage.h>
 #include <qt/platformstyle.h>
+#include <qt/receivecoinsdialog.h>
 #include <qt/receiverequestdialog.h>
 #include <qt/sendcoinsdialog.h>
 #include <qt/sendcoinsentry.h>
@@ -37,6 +39,7 @@
 #include <qt/test/util/guitest.h>
 #include <qt/test/util/keyboard.h>
 #include <qt/test/util/pagetest.h>
+#include <qt/transactionview.h>
 #include <qt/utilitydialog.h>
 
 #include <QAbstractButton>
@@ -224,11 +227,13 @@ private Q_SLOTS:
         QList<QWidget*> expected;
         for (int i = 0; i < 2; ++i) {
             SendCoinsEntry* e = w.entry(i);
-            for (const char* n : {"payTo", "addAsLabel"}) expected << e->findChild<QWidget*>(n);
+            // In reading order: the Pay To row with its buttons, the label,
+            // the amount, then on (not back up to the Pay To row).
+            for (const char* n : {"payTo", "addressBookButton", "pasteButton", "deleteButton", "addAsLabel"})
+                expected << e->findChild<QWidget*>(n);
             QWidget* amount = e->findChild<KorvaneAmountField*>("payAmount");
             expected << amount->findChild<QAbstractSpinBox*>() << amount->findChild<QComboBox*>();
-            for (const char* n : {"checkboxSubtractFeeFromAmount", "addressBookButton", "pasteButton", "deleteButton"})
-                expected << e->findChild<QWidget*>(n);
+            expected << e->findChild<QWidget*>("checkboxSubtractFeeFromAmount");
         }
         // No model, so no control is disabled but the change address; Tab
         // passes the enabled ones and stops at the checked radio button of
@@ -263,6 +268,27 @@ private Q_SLOTS:
             w.window.setAttribute(Qt::WA_KeyboardFocusChange);
             const QImage focused = b->grab().toImage();
             QVERIFY2(before != focused, n);
+        }
+    }
+
+    // The receive page in reading order: label, amount, the reuse check
+    // box on the row below, message, then the buttons under it.
+    void receivePageTabOrder()
+    {
+        ReceiveCoinsDialog page(style.get());
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto* amount = page.findChild<KorvaneAmountField*>("reqAmount");
+        const QList<QWidget*> expected{page.findChild<QWidget*>("reqLabel"), amount->findChild<QAbstractSpinBox*>(),
+                                       amount->findChild<QComboBox*>(), page.findChild<QWidget*>("reuseAddress"),
+                                       page.findChild<QWidget*>("reqMessage"), page.findChild<QWidget*>("receiveButton"),
+                                       page.findChild<QWidget*>("clearButton")};
+        expected.front()->setFocus(Qt::TabFocusReason);
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() == expected[i],
+                     qPrintable(QString("Tab #%1: %2 instead of %3").arg(i).arg(GuiTest::NameOf(QApplication::focusWidget()), GuiTest::NameOf(expected[i]))));
         }
     }
 
@@ -427,7 +453,8 @@ private Q_SLOTS:
             w->show();
             w->activateWindow();
             QVERIFY2(QTest::qWaitForWindowActive(w), qPrintable(state));
-            QStringList faults = GuiTest::CheckAltKeys(w) + GuiTest::CheckTabLeavesFields(w) + GuiTest::CheckTabStopsShown(w);
+            QStringList faults = GuiTest::CheckAltKeys(w) + GuiTest::CheckTabLeavesFields(w) + GuiTest::CheckTabStopsShown(w) +
+                                 GuiTest::CheckFocusShown(w);
             QVERIFY2(faults.isEmpty(), qPrintable(state + ": " + faults.join("; ")));
         };
         const auto eachTab = [&](QWidget* w, const QString& name) {
@@ -479,6 +506,23 @@ private Q_SLOTS:
             Intro dlg;
             check(&dlg, "data directory");
         }
+        {
+            RPCConsole console(style.get(), nullptr);
+            eachTab(&console, "debug window");
+        }
+        // The pages without a wallet: empty lists.
+        {
+            OverviewPage page(style.get());
+            check(&page, "overview");
+        }
+        {
+            ReceiveCoinsDialog page(style.get());
+            check(&page, "receive");
+        }
+        for (auto tab : {AddressBookPage::SendingBook, AddressBookPage::ReceivingBook}) {
+            AddressBookPage book(style.get(), AddressBookPage::ManageMode, tab, nullptr);
+            check(&book, QString("address book %1").arg(int(tab)));
+        }
     }
 
     // The send page in the main window's frame: the menu bar's letters too.
@@ -491,18 +535,26 @@ private Q_SLOTS:
         QVERIFY(w.showActive());
         w.entry(1)->setFocus();
         const QStringList faults = GuiTest::CheckAltKeys(&w.window) + GuiTest::CheckTabLeavesFields(&w.window) +
-                                   GuiTest::CheckTabStopsShown(&w.window);
+                                   GuiTest::CheckTabStopsShown(&w.window) + GuiTest::CheckFocusShown(&w.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     }
 
-    // Once the sync overlay has slid away its controls are no Tab stops,
-    // and the focus it held is back on the page.
+    // While the sync overlay is shown nothing beneath it is a Tab stop; once
+    // it has slid away its controls are no Tab stops, and the focus it held
+    // is back on the page.
     void hiddenOverlayLeavesTheFocusChain()
     {
         SendWindow w(style.get(), QSize(800, 600));
         ModalOverlay overlay(w.page);
         QVERIFY(w.showActive());
         overlay.showHide(false, false);
+        overlay.findChild<QWidget*>("closeButton")->setFocus(Qt::TabFocusReason);
+        // While it is shown, Tab never stops on the page beneath it.
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY2(!w.page->isAncestorOf(f) || overlay.isAncestorOf(f), qPrintable("Tab stops beneath the overlay at " + GuiTest::NameOf(f)));
+        }
         overlay.findChild<QWidget*>("closeButton")->setFocus(Qt::TabFocusReason);
         overlay.showHide(true, true);
         QVERIFY(w.page->isAncestorOf(QApplication::focusWidget()));
@@ -516,7 +568,8 @@ private Q_SLOTS:
     }
 
     // Every window and dialog opens inside the screen, whatever size its
-    // form or the stored settings give it; none needs more than 800x600.
+    // form or the stored settings give it; none needs more than 800x600,
+    // nor at scale 2 more than a 1280x800 screen.
     void everyWindowInsideTheScreen()
     {
         QSettings().setValue("nWindowPos", QPoint(1500, 900));
@@ -539,16 +592,29 @@ private Q_SLOTS:
         OpenURIDialog uri(nullptr);
         HelpMessageDialog help(nullptr, false);
         Intro intro;
+        // The wallet's largest page in the main window's frame, and the
+        // other pages alone.
+        SendWindow send(style.get(), QSize(800, 600));
+        send.fill();
+        OverviewPage overview(style.get());
+        ReceiveCoinsDialog receive(style.get());
+        TransactionView history(style.get());
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         // At twice the scale the offscreen screen is 400x300: the windows'
         // own sizes are checked against 800x600 there, their places on the
         // screen at scale 1 (and on a real screen by the program's own test).
+        // At scale 2 each must also fit a 1280x800 screen, 640x400 in these
+        // units, with a window manager's frame (at most 16 wide and 32 high
+        // here) around it.
         const bool roomy = area.width() >= 800 && area.height() >= 600;
-        for (QWidget* w : std::initializer_list<QWidget*>{&gui, &console, &options, &sign, &address, &pass, &coins, &request, &uri, &help, &intro}) {
+        const QSize most = qApp->devicePixelRatio() > 1.5 ? QSize(640 - 16, 400 - 32) : QSize(800, 600);
+        QStringList tooLarge;
+        for (QWidget* w : std::initializer_list<QWidget*>{&gui, &console, &options, &sign, &address, &pass, &coins, &request, &uri, &help, &intro,
+                                                           &send.window, &overview, &receive, &history}) {
             const QString name = w->metaObject()->className();
             const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
-            QVERIFY2(least.width() <= 800 && least.height() <= 600,
-                     qPrintable(QString("%1 needs %2x%3").arg(name).arg(least.width()).arg(least.height())));
+            if (least.width() > most.width() || least.height() > most.height())
+                tooLarge << QString("%1 needs %2x%3").arg(name).arg(least.width()).arg(least.height());
             if (!roomy) continue;
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -561,6 +627,7 @@ private Q_SLOTS:
             w->hide();
         }
         qApp->removeEventFilter(&filter);
+        QVERIFY2(tooLarge.isEmpty(), qPrintable(tooLarge.join("; ")));
         for (const char* key : {"nWindowPos", "nWindowSize", "nRPCConsoleWindowPos", "nRPCConsoleWindowSize"}) QSettings().remove(key);
     }
 
