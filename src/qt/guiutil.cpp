@@ -572,6 +572,19 @@ void setupDialogFieldKeys(QDialog* dialog, QDataWidgetMapper* mapper)
     mapper->setItemDelegate(new DialogFieldDelegate(dialog));
 }
 
+QScrollArea* makeScrollable(QWidget* content, QWidget* parent)
+{
+    QWidget* holder = content->parentWidget();
+    auto* area = new QScrollArea(parent ? parent : holder);
+    if (holder && holder->layout()) delete holder->layout()->replaceWidget(content, area);
+    area->setObjectName(content->objectName() + "Scroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(content);
+    return area;
+}
+
 namespace {
 // A ring along the inside of the viewport of a list, table or scroll area:
 // drawn inside, as a view that fills its page leaves no room round it.

@@ -37,6 +37,7 @@ class QDialog;
 class QDateTime;
 class QFont;
 class QLineEdit;
+class QScrollArea;
 class QUrl;
 class QWidget;
 QT_END_NAMESPACE
@@ -207,6 +208,13 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
 };
+
+// A frameless scroll area holding `content`, in its place in its parent's
+// layout if it has one (else parented to `parent`): the content keeps its
+// natural size where there is room and scrolls where there is not (a small
+// screen at a large scale), and Tab scrolls the field it reaches into view.
+// The area itself is no Tab stop.
+QScrollArea* makeScrollable(QWidget* content, QWidget* parent = nullptr);
 
 // Makes the application's style a FocusRingStyle over the style in use, and
 // rings every list, table and scroll area that gets the focus from the

@@ -166,17 +166,24 @@ void ModalOverlay::showHide(bool hide, bool userRequested)
 void ModalOverlay::coverPage(bool cover)
 {
     if (!cover) {
-        for (const QPointer<QWidget>& w : covered)
-            if (w) w->setEnabled(true);
+        for (const auto& [w, policy] : covered) {
+            // (Unless it was changed meanwhile.)
+            if (w && w->focusPolicy() == Qt::FocusPolicy(policy & ~Qt::TabFocus)) w->setFocusPolicy(policy);
+        }
         covered.clear();
         return;
     }
-    if (!parentWidget()) return;
+    if (!parentWidget() || !covered.isEmpty()) return;
     for (QObject* o : parentWidget()->children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w == this || w->isWindow() || !w->isEnabled()) continue;
-        w->setEnabled(false);
-        covered.append(w);
+        auto* sibling = qobject_cast<QWidget*>(o);
+        if (!sibling || sibling == this || sibling->isWindow()) continue;
+        QList<QWidget*> all = sibling->findChildren<QWidget*>();
+        all.prepend(sibling);
+        for (QWidget* w : all) {
+            if (w->window() != window() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+            covered.append({w, w->focusPolicy()});
+            w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
+        }
     }
 }
 

@@ -66,8 +66,8 @@ private:
     // holds the window's focus.
     void giveFocusBack();
     // While the panel is shown the widgets beside it, which it covers, are
-    // disabled, so that neither Tab nor a click reaches them; the panel
-    // enables again those it disabled.
+    // no Tab stops (their own windows, such as the address books, keep
+    // theirs); uncovered, they get back the policies they had.
     void coverPage(bool cover);
     // Fills the per-hour and time-left labels from the sample history.
     void updateEstimate(double progress);
@@ -78,7 +78,7 @@ private:
     std::vector<std::pair<int64_t, double>> progressSamples;
     bool layerVisible = false;
     bool closedByUser = false;
-    QList<QPointer<QWidget>> covered;
+    QList<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> covered;
 };
 
 #endif // VESTRALON_QT_MODALOVERLAY_H

@@ -41,6 +41,7 @@
 #include <qt/test/util/pagetest.h>
 #include <qt/transactionview.h>
 #include <qt/utilitydialog.h>
+#include <qt/walletview.h>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -82,19 +83,25 @@ struct ShortcutCounter : QObject {
     }
 };
 
-// The send page as the main window holds it: menu bar, tool bar with text
+// The main window's frame round `window`: menu bar, tool bar with text
 // beside the icons, status bar.
+void MainWindowFrame(QMainWindow& window, const PlatformStyle* style)
+{
+    for (const char* m : {"&File", "&Settings", "&Help"}) window.menuBar()->addMenu(m);
+    QToolBar* bar = window.addToolBar("tabs");
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const char* a : {"Overview", "Send", "Receive", "Transactions"})
+        bar->addAction(style->SingleColorIcon(":/icons/send"), a);
+    window.statusBar()->addWidget(new QLabel("Synchronizing with network..."));
+}
+
+// The send page as the main window holds it.
 struct SendWindow {
     QMainWindow window;
     SendCoinsDialog* page;
     explicit SendWindow(const PlatformStyle* style, QSize size)
     {
-        for (const char* m : {"&File", "&Settings", "&Help"}) window.menuBar()->addMenu(m);
-        QToolBar* bar = window.addToolBar("tabs");
-        bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        for (const char* a : {"Overview", "Send", "Receive", "Transactions"})
-            bar->addAction(style->SingleColorIcon(":/icons/send"), a);
-        window.statusBar()->addWidget(new QLabel("Synchronizing with network..."));
+        MainWindowFrame(window, style);
         page = new SendCoinsDialog(style);
         window.setCentralWidget(page);
         window.resize(size);
@@ -592,13 +599,13 @@ private Q_SLOTS:
         OpenURIDialog uri(nullptr);
         HelpMessageDialog help(nullptr, false);
         Intro intro;
-        // The wallet's largest page in the main window's frame, and the
-        // other pages alone.
+        // The wallet's pages in the main window's frame: the send page
+        // filled, and the wallet view with its other pages.
         SendWindow send(style.get(), QSize(800, 600));
         send.fill();
-        OverviewPage overview(style.get());
-        ReceiveCoinsDialog receive(style.get());
-        TransactionView history(style.get());
+        QMainWindow wallet;
+        MainWindowFrame(wallet, style.get());
+        wallet.setCentralWidget(new WalletView(style.get(), nullptr));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         // At twice the scale the offscreen screen is 400x300: the windows'
         // own sizes are checked against 800x600 there, their places on the
@@ -610,7 +617,7 @@ private Q_SLOTS:
         const QSize most = qApp->devicePixelRatio() > 1.5 ? QSize(640 - 16, 400 - 32) : QSize(800, 600);
         QStringList tooLarge;
         for (QWidget* w : std::initializer_list<QWidget*>{&gui, &console, &options, &sign, &address, &pass, &coins, &request, &uri, &help, &intro,
-                                                           &send.window, &overview, &receive, &history}) {
+                                                           &send.window, &wallet}) {
             const QString name = w->metaObject()->className();
             const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
             if (least.width() > most.width() || least.height() > most.height())
