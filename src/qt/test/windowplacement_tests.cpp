@@ -159,23 +159,30 @@ private Q_SLOTS:
                      qPrintable(QString("%1 at %2, its window at %3").arg(name, Describe(p.frame), Describe(parent.frame))));
         };
 
+        // (Qt's own About box has a fixed size, larger than the screen at
+        // scale 2: there only its place is checked.)
         const struct {
             QStringList keys;
             QString title;
+            bool fixedSize;
         } dialogs[] = {
-            {{"alt+s", "o"}, "Options"},
-            {{"alt+f", "m"}, "Signatures - Sign / Verify a Message"},
-            {{"alt+f", "u"}, "Open URI"},
-            {{"alt+f", "s"}, "Sending addresses"},
-            {{"alt+h", "c"}, "Command-line options"},
-            {{"alt+h", "q"}, "About Qt"},
+            {{"alt+s", "o"}, "Options", false},
+            {{"alt+f", "m"}, "Signatures - Sign / Verify a Message", false},
+            {{"alt+f", "u"}, "Open URI", false},
+            {{"alt+f", "s"}, "Sending addresses", false},
+            {{"alt+h", "c"}, "Command-line options", false},
+            {{"alt+h", "q"}, "About Qt", true},
         };
         for (const auto& d : dialogs) {
             const QString id = Open(main, d.keys, d.title);
             QVERIFY2(!id.isEmpty(), qPrintable(d.title + " did not open"));
             const Placed at = Geometry(id);
             qInfo() << d.title << Describe(at.frame) << "over" << Describe(mainAt.frame);
-            over(d.title, at, mainAt);
+            if (d.fixedSize && (at.frame.width() > screen.width() || at.frame.height() > screen.height())) {
+                QVERIFY2(at.frame.topLeft() == QPoint(0, 0) || area.contains(at.frame.topLeft()), qPrintable(d.title));
+            } else {
+                over(d.title, at, mainAt);
+            }
             if (QTest::currentTestFailed()) break;
             if (d.title == "Options") {
                 // A box of the dialog's, over the dialog.
