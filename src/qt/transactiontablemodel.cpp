@@ -131,9 +131,6 @@ public:
     bool announceAll = true;
     // The tip the rows were last announced at; height -2: none yet.
     int announcedHeight = -2;
-    // The chain's height when index() or the refresh last read it (GUI
-    // thread only).
-    mutable int statusHeight = -2;
     // Live StatusPass objects (GUI thread only).
     mutable int statusPasses = 0;
 
@@ -145,7 +142,6 @@ public:
         if (!lockMain) return;
         TRY_LOCK(wallet->cs_wallet, lockWallet);
         if (!lockWallet) return;
-        statusHeight = chainActive.Height();
         for (const auto& rec : cachedRecords) {
             if (!rec->statusUpdateNeeded()) continue;
             auto mi = wallet->mapWallet.find(rec->hash);
@@ -286,14 +282,8 @@ public:
         if (idx < 0 || idx >= size()) return nullptr;
         TableRecord* rec = cachedRecords[idx].get();
         if (statusPasses > 0) return rec;
-        // A status computed at the height last read is left as it is without
-        // the locks: a sort or a filter makes an index of every row again and
-        // again. (Should the chain have grown since, the next refresh reads
-        // the height again and announces the rows whose status changes.)
-        if (rec->status.lastHeight == statusHeight) return rec;
         TRY_LOCK(cs_main, lockMain);
         if (lockMain) {
-            statusHeight = chainActive.Height();
             TRY_LOCK(wallet->cs_wallet, lockWallet);
             if (lockWallet && rec->statusUpdateNeeded()) {
                 auto mi = wallet->mapWallet.find(rec->hash);
@@ -355,7 +345,6 @@ public:
         const bool newHeight = height != announcedHeight;
         if (!grown) announceAll = true;
         announcedHeight = height;
-        statusHeight = height;
         announcedTip = height >= 0 ? chainActive.Tip()->GetBlockHash() : uint256();
 
         if (announceAll) {
