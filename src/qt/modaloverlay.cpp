@@ -27,6 +27,9 @@ void ModalOverlay::SetClock(MillisClock clock) { g_clock = clock ? clock : Local
 ModalOverlay::ModalOverlay(QWidget* parent) : QWidget(parent), ui(new Ui::ModalOverlay)
 {
     ui->setupUi(this);
+    // On a small screen at a large scale the texts and the progress scroll
+    // (Tab to Hide brings it into view).
+    GUIUtil::makeScrollable(ui->contentWidget);
     connect(ui->closeButton, &QPushButton::clicked, this, &ModalOverlay::closeClicked);
     if (parent) {
         parent->installEventFilter(this);
