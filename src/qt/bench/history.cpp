@@ -18,6 +18,10 @@
 // transaction for reference); opening the history (filter, sort and first
 // page); and how fast a click is answered while 500 blocks arrive (goal:
 // 100 ms).
+//
+// Over 100,000 receipts with the history shown: a sort by each column and
+// each keystroke of a search and its clearing, on the GUI thread until the
+// table is repainted (goal: 200 ms each).
 
 #include <qt/platformstyle.h>
 #include <qt/transactionfilterproxy.h>

@@ -9,11 +9,14 @@
 // of the address dialog reaches its one button; Escape closes every dialog;
 // the data-directory chooser shows every line of its texts. In every dialog
 // (each tab of the tabbed ones) and on the send page in its window, each
-// Alt letter belongs to one control and acts at the first press, Tab and
-// Shift+Tab leave every field, empty or not, and Tab stops only at what is
-// on the screen (also once the sync overlay has slid away); every window
-// and dialog opens inside the screen, and none needs more than the smaller
-// screen.
+// Alt letter belongs to one control and acts at the first press, every
+// button, tab and field label has one, Tab and Shift+Tab leave every field,
+// empty or not, and Tab stops only at what is on the screen and shows where
+// it is (the debug window's tabs and the overview, receive and address book
+// pages too; nothing beneath the sync overlay while it is shown, nothing of
+// it once it has slid away); the receive page's Tab follows the reading
+// order; every window and dialog opens inside the screen, and none needs
+// more than the smaller screen (at scale 2 more than 1280x800).
 
 #include <qt/addressbookpage.h>
 #include <qt/askpassphrasedialog.h>
