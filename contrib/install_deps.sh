@@ -26,7 +26,7 @@ PACKAGES=(
   python3 python3-cryptography python3-ecdsa python3-plyvel python3-zmq python3-protobuf
   util-linux xvfb xauth desktop-file-utils
   xdotool xclip imagemagick zbar-tools fonts-dejavu-core gettext
-  x11-utils
+  x11-utils openbox
   dante-server nftables iproute2
   tor miniupnpd
   wrk

@@ -18,6 +18,12 @@
 #include <QDataWidgetMapper>
 #include <QDateTime>
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QScrollArea>
+#include <QRegion>
+#include <QFocusEvent>
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -41,6 +47,7 @@
 #include <QStyleOptionViewItem>
 #include <QItemDelegate>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QThread>
@@ -412,8 +419,18 @@ void fitWindowToScreen(QWidget* window)
     // only once the window system has placed the window. One the window
     // manager is still to place (never moved, not shown) is left to it.
     const QPoint shift = fitted.topLeft() - window->geometry().topLeft();
-    if (!shift.isNull() && (window->testAttribute(Qt::WA_Moved) || window->isVisible())) window->move(window->pos() + shift);
+    if (!shift.isNull() && (window->testAttribute(Qt::WA_Moved) || window->testAttribute(Qt::WA_Mapped)))
+        window->move(window->pos() + shift);
 }
+
+namespace {
+// QDialog's own placement (over its parent, else in the middle of the
+// screen), which it makes in its show event unless the dialog has been
+// moved.
+struct DialogPlacement : QDialog {
+    using QDialog::adjustPosition;
+};
+} // namespace
 
 bool WindowsOnScreen::eventFilter(QObject* obj, QEvent* evt)
 {
@@ -421,7 +438,23 @@ bool WindowsOnScreen::eventFilter(QObject* obj, QEvent* evt)
         QWidget* w = static_cast<QWidget*>(obj);
         const Qt::WindowType kind = w->windowType();
         if (w->isWindow() && (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet)) {
-            fitWindowToScreen(w);
+            // This filter sees the show event before the dialog does: the
+            // dialog is placed as it would place itself, and only then
+            // fitted, since a move here marks it as moved and the dialog
+            // then skips its own placement. A window that fits stays where
+            // it is; one no one has placed is left to the window manager.
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (dialog && !w->testAttribute(Qt::WA_Moved) && !static_cast<QShowEvent*>(evt)->spontaneous()) {
+                void (QDialog::*place)(QWidget*) = &DialogPlacement::adjustPosition;
+                (dialog->*place)(dialog->parentWidget());
+                const QPoint placed = w->pos();
+                fitWindowToScreen(w);
+                // Placed where it fits, it is again the dialog's to place at
+                // its next show, as after its own placement.
+                if (w->pos() == placed) w->setAttribute(Qt::WA_Moved, false);
+            } else {
+                fitWindowToScreen(w);
+            }
             // Until the window manager has framed the window its frame is a
             // guess of the window system's: fitted again once the real frame
             // is known (the window manager reports it soon after the window
@@ -539,8 +572,98 @@ void setupDialogFieldKeys(QDialog* dialog, QDataWidgetMapper* mapper)
     mapper->setItemDelegate(new DialogFieldDelegate(dialog));
 }
 
+QScrollArea* makeScrollable(QWidget* content, QWidget* parent)
+{
+    QWidget* holder = content->parentWidget();
+    auto* area = new QScrollArea(parent ? parent : holder);
+    if (holder && holder->layout()) delete holder->layout()->replaceWidget(content, area);
+    area->setObjectName(content->objectName() + "Scroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(content);
+    return area;
+}
+
+namespace {
+// A ring along the inside of the viewport of a list, table or scroll area:
+// drawn inside, as a view that fills its page leaves no room round it.
+class ViewFocusRing : public QWidget
+{
+public:
+    static constexpr const char* NAME = "viewFocusRing";
+
+    explicit ViewFocusRing(QWidget* view) : QWidget(view)
+    {
+        setObjectName(NAME);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        view->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* evt) override
+    {
+        if (evt->type() == QEvent::Resize) fit();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
+    }
+
+private:
+    void fit()
+    {
+        setGeometry(parentWidget()->rect());
+        QRegion ring(rect());
+        ring -= rect().adjusted(2, 2, -2, -2);
+        setMask(ring);
+        raise();
+    }
+};
+
+// Shows the ring of the list, table or scroll area that the keyboard gave
+// the focus, and hides it when the focus leaves.
+class ViewFocusRings : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* evt) override
+    {
+        if (evt->type() != QEvent::FocusIn && evt->type() != QEvent::FocusOut) return false;
+        auto* view = qobject_cast<QAbstractScrollArea*>(obj);
+        // (A read-only text shows no cursor.)
+        const auto* text = qobject_cast<QTextEdit*>(obj);
+        const auto* plain = qobject_cast<QPlainTextEdit*>(obj);
+        const bool readOnly = (text && text->isReadOnly()) || (plain && plain->isReadOnly());
+        if (!view || !(qobject_cast<QAbstractItemView*>(view) || qobject_cast<QScrollArea*>(view) || readOnly)) return false;
+        // (Found by name: the class has no meta-object of its own.)
+        QWidget* ring = view->viewport()->findChild<QWidget*>(ViewFocusRing::NAME, Qt::FindDirectChildrenOnly);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(evt)->reason();
+        const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (evt->type() == QEvent::FocusIn && keyboard) {
+            if (!ring) ring = new ViewFocusRing(view->viewport());
+            ring->show();
+        } else if (evt->type() == QEvent::FocusOut && ring) {
+            ring->hide();
+        }
+        return false;
+    }
+};
+} // namespace
+
 void installFocusRingStyle()
 {
+    static ViewFocusRings* rings = nullptr;
+    if (!rings) {
+        rings = new ViewFocusRings(qApp);
+        qApp->installEventFilter(rings);
+    }
     const QString key = QApplication::style()->objectName();
     if (dynamic_cast<FocusRingStyle*>(QApplication::style())) return;
     QApplication::setStyle(new FocusRingStyle(key));

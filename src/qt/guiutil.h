@@ -37,6 +37,7 @@ class QDialog;
 class QDateTime;
 class QFont;
 class QLineEdit;
+class QScrollArea;
 class QUrl;
 class QWidget;
 QT_END_NAMESPACE
@@ -208,7 +209,17 @@ public:
                      const QWidget* widget = nullptr) const override;
 };
 
-// Makes the application's style a FocusRingStyle over the style in use.
+// A frameless scroll area holding `content`, in its place in its parent's
+// layout if it has one (else parented to `parent`): the content keeps its
+// natural size where there is room and scrolls where there is not (a small
+// screen at a large scale), and Tab scrolls the field it reaches into view.
+// The area itself is no Tab stop.
+QScrollArea* makeScrollable(QWidget* content, QWidget* parent = nullptr);
+
+// Makes the application's style a FocusRingStyle over the style in use, and
+// rings every list, table and scroll area that gets the focus from the
+// keyboard: their styles mark the current item only, so an empty list, or
+// one whose items draw no focus, would look the same with and without it.
 void installFocusRingStyle();
 
 // A QDataWidgetMapper's standard item delegate takes Escape in every mapped

@@ -95,10 +95,10 @@ Intro::Intro(QWidget* parent) : QDialog(parent), ui(new Form), thread(nullptr), 
     ui->storageLabel = wrapped("storageLabel");
     ui->sizeWarningLabel = wrapped("sizeWarningLabel");
 
-    ui->dataDirDefault = new QRadioButton(tr("Use the default data directory"), this);
+    ui->dataDirDefault = new QRadioButton(tr("Use the &default data directory"), this);
     ui->dataDirDefault->setObjectName("dataDirDefault");
     layout->addWidget(ui->dataDirDefault);
-    ui->dataDirCustom = new QRadioButton(tr("Use a custom data directory:"), this);
+    ui->dataDirCustom = new QRadioButton(tr("Use a c&ustom data directory:"), this);
     ui->dataDirCustom->setObjectName("dataDirCustom");
     layout->addWidget(ui->dataDirCustom);
 

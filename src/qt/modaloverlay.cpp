@@ -27,6 +27,9 @@ void ModalOverlay::SetClock(MillisClock clock) { g_clock = clock ? clock : Local
 ModalOverlay::ModalOverlay(QWidget* parent) : QWidget(parent), ui(new Ui::ModalOverlay)
 {
     ui->setupUi(this);
+    // On a small screen at a large scale the texts and the progress scroll
+    // (Tab to Hide brings it into view).
+    GUIUtil::makeScrollable(ui->contentWidget);
     connect(ui->closeButton, &QPushButton::clicked, this, &ModalOverlay::closeClicked);
     if (parent) {
         parent->installEventFilter(this);
@@ -138,6 +141,7 @@ void ModalOverlay::showHide(bool hide, bool userRequested)
     if ((layerVisible && !hide) || (!layerVisible && hide) || (!hide && closedByUser && !userRequested)) return;
 
     if (!isVisible() && !hide) setVisible(true);
+    coverPage(!hide);
 
     setGeometry(0, hide ? 0 : height(), width(), height());
 
@@ -160,6 +164,30 @@ void ModalOverlay::showHide(bool hide, bool userRequested)
     }
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     layerVisible = !hide;
+}
+
+void ModalOverlay::coverPage(bool cover)
+{
+    if (!cover) {
+        for (const auto& [w, policy] : covered) {
+            // (Unless it was changed meanwhile.)
+            if (w && w->focusPolicy() == Qt::FocusPolicy(policy & ~Qt::TabFocus)) w->setFocusPolicy(policy);
+        }
+        covered.clear();
+        return;
+    }
+    if (!parentWidget() || !covered.isEmpty()) return;
+    for (QObject* o : parentWidget()->children()) {
+        auto* sibling = qobject_cast<QWidget*>(o);
+        if (!sibling || sibling == this || sibling->isWindow()) continue;
+        QList<QWidget*> all = sibling->findChildren<QWidget*>();
+        all.prepend(sibling);
+        for (QWidget* w : all) {
+            if (w->window() != window() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+            covered.append({w, w->focusPolicy()});
+            w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
+        }
+    }
 }
 
 void ModalOverlay::giveFocusBack()

@@ -14,6 +14,8 @@
 // event filter and stays on top of its siblings. GUI thread only.
 
 #include <QDateTime>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -63,6 +65,10 @@ private:
     // Moves the focus out of the panel to the page beneath, if the panel
     // holds the window's focus.
     void giveFocusBack();
+    // While the panel is shown the widgets beside it, which it covers, are
+    // no Tab stops (their own windows, such as the address books, keep
+    // theirs); uncovered, they get back the policies they had.
+    void coverPage(bool cover);
     // Fills the per-hour and time-left labels from the sample history.
     void updateEstimate(double progress);
 
@@ -72,6 +78,7 @@ private:
     std::vector<std::pair<int64_t, double>> progressSamples;
     bool layerVisible = false;
     bool closedByUser = false;
+    QList<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> covered;
 };
 
 #endif // VESTRALON_QT_MODALOVERLAY_H

@@ -45,6 +45,8 @@ OptionsDialog::OptionsDialog(QWidget* parent, bool enableWallet) : QDialog(paren
     connect(ui->connectSocksTor, &QCheckBox::toggled, this, &OptionsDialog::updateProxyValidationState);
 
     if (!enableWallet) ui->tabWidget->removeTab(ui->tabWidget->indexOf(ui->tabWallet));
+    // On a small screen at a large scale the tabs scroll, above the buttons.
+    GUIUtil::makeScrollable(ui->tabWidget);
 
     const QString product = tr("Vestralon Core");
     ui->korvaneAtStartup->setToolTip(ui->korvaneAtStartup->toolTip().arg(product));

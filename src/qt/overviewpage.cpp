@@ -14,6 +14,7 @@
 #include <qt/walletmodel.h>
 
 #include <QAbstractItemDelegate>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -70,6 +71,15 @@ public:
                           halfheight);
         icon = platformStyle->SingleColorIcon(icon);
         icon.paint(painter, decorationRect);
+
+        // The row the keys act on, while the list has the focus.
+        if (option.state & QStyle::State_HasFocus) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), 2));
+            painter->drawRoundedRect(QRectF(mainRect).adjusted(1, 1, -1, -1), 2, 2);
+            painter->restore();
+        }
 
         QDateTime date = index.data(TransactionTableModel::DateRole).toDateTime();
         QString address = index.data(Qt::DisplayRole).toString();
@@ -164,11 +174,26 @@ OverviewPage::OverviewPage(const PlatformStyle* platformStyle, QWidget* parent)
     ui->listTransactions->setAttribute(Qt::WA_MacShowFocusRect, false);
 
     connect(ui->listTransactions, SIGNAL(clicked(QModelIndex)), this, SLOT(handleTransactionClicked(QModelIndex)));
+    // Return on a row does what a click on it does.
+    ui->listTransactions->installEventFilter(this);
 
     // Until the wallet view learns the node is in sync.
     showOutOfSyncWarning(true);
     connect(ui->labelWalletStatus, SIGNAL(clicked()), this, SLOT(handleOutOfSyncWarningClicks()));
     connect(ui->labelTransactionsStatus, SIGNAL(clicked()), this, SLOT(handleOutOfSyncWarningClicks()));
+}
+
+bool OverviewPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->listTransactions && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = ui->listTransactions->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            handleTransactionClicked(current);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OverviewPage::handleTransactionClicked(const QModelIndex& index)

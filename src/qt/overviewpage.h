@@ -57,6 +57,9 @@ Q_SIGNALS:
     void transactionClicked(const QModelIndex& index);
     void outOfSyncWarningClicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Ui::OverviewPage* ui;
     ClientModel* clientModel;

@@ -84,6 +84,9 @@ ReceiveRequestDialog::ReceiveRequestDialog(QWidget* parent)
     : QDialog(parent), ui(new Ui::ReceiveRequestDialog), model(nullptr)
 {
     ui->setupUi(this);
+    // The code keeps its size: on a small screen at a large scale it
+    // scrolls, above the buttons.
+    GUIUtil::makeScrollable(ui->lblQRCode);
     connect(ui->btnSaveAs, SIGNAL(clicked()), ui->lblQRCode, SLOT(saveImage()));
 }
 

@@ -170,14 +170,16 @@ QWidget* SendCoinsEntry::setupTabChain(QWidget* prev)
         QWidget::setTabOrder(w, remove);
         w = remove;
     }
+    // In reading order: the Pay To row with its buttons, then the label,
+    // the amount and its check box.
     QWidget::setTabOrder(w, ui->payTo);
-    QWidget::setTabOrder(ui->payTo, ui->addAsLabel);
-    w = ui->payAmount->setupTabChain(ui->addAsLabel);
-    QWidget::setTabOrder(w, ui->checkboxSubtractFeeFromAmount);
-    QWidget::setTabOrder(ui->checkboxSubtractFeeFromAmount, ui->addressBookButton);
+    QWidget::setTabOrder(ui->payTo, ui->addressBookButton);
     QWidget::setTabOrder(ui->addressBookButton, ui->pasteButton);
     QWidget::setTabOrder(ui->pasteButton, ui->deleteButton);
-    return ui->deleteButton;
+    QWidget::setTabOrder(ui->deleteButton, ui->addAsLabel);
+    w = ui->payAmount->setupTabChain(ui->addAsLabel);
+    QWidget::setTabOrder(w, ui->checkboxSubtractFeeFromAmount);
+    return ui->checkboxSubtractFeeFromAmount;
 }
 
 void SendCoinsEntry::setValue(const SendCoinsRecipient& value)

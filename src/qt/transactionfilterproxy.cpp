@@ -75,14 +75,49 @@ bool TransactionFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& 
     return true;
 }
 
+template <typename F>
+void TransactionFilterProxy::overEveryRow(int column, F pass)
+{
+    if (!table) {
+        pass();
+        return;
+    }
+    TransactionTableModel::StatusPass statuses(table);
+    TransactionTableModel::SortKeys keys;
+    if (sortRole() == Qt::EditRole && !isSortLocaleAware()) table->makeSortKeys(column, sortCaseSensitivity(), keys);
+    sortKeys = keys.column >= 0 ? &keys : nullptr;
+    pass();
+    sortKeys = nullptr;
+}
+
+void TransactionFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    overEveryRow(column, [&] { QSortFilterProxyModel::sort(column, order); });
+}
+
 bool TransactionFilterProxy::lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const
 {
+    if (sortKeys && sortKeys->column == sourceLeft.column() && sourceRight.column() == sourceLeft.column())
+        return sortKeys->less(sourceLeft.row(), sourceRight.row());
     if (table && sortRole() == Qt::EditRole && !isSortLocaleAware()) {
         bool found;
-        const bool less = table->editRoleLess(sourceLeft, sourceRight, found);
+        const bool less = table->editRoleLess(sourceLeft, sourceRight, sortCaseSensitivity(), found);
         if (found) return less;
     }
     return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+}
+
+void TransactionFilterProxy::refilter()
+{
+    // One layout change for the whole: filtered again row by row the proxy
+    // would announce each run of rows that leaves or comes back on its own,
+    // tens of thousands of runs over a big wallet, each costing the view a
+    // pass over its rows. The rows are placed at once (rowCount), while the
+    // sort keys are at hand.
+    overEveryRow(sortColumn(), [this] {
+        invalidate();
+        rowCount();
+    });
 }
 
 void TransactionFilterProxy::setDateRange(const QDateTime& from, const QDateTime& to)
@@ -91,31 +126,31 @@ void TransactionFilterProxy::setDateRange(const QDateTime& from, const QDateTime
     dateTo = to;
     dateFromMs = from.toMSecsSinceEpoch();
     dateToMs = to.toMSecsSinceEpoch();
-    invalidateFilter();
+    refilter();
 }
 
 void TransactionFilterProxy::setAddressPrefix(const QString& _addrPrefix)
 {
     addrPrefix = _addrPrefix;
-    invalidateFilter();
+    refilter();
 }
 
 void TransactionFilterProxy::setTypeFilter(quint32 modes)
 {
     typeFilter = modes;
-    invalidateFilter();
+    refilter();
 }
 
 void TransactionFilterProxy::setMinAmount(const CAmount& minimum)
 {
     minAmount = minimum;
-    invalidateFilter();
+    refilter();
 }
 
 void TransactionFilterProxy::setWatchOnlyFilter(WatchOnlyFilter filter)
 {
     watchOnlyFilter = filter;
-    invalidateFilter();
+    refilter();
 }
 
 void TransactionFilterProxy::setLimit(int limit) { limitRows = limit; }
@@ -123,7 +158,7 @@ void TransactionFilterProxy::setLimit(int limit) { limitRows = limit; }
 void TransactionFilterProxy::setShowInactive(bool _showInactive)
 {
     showInactive = _showInactive;
-    invalidateFilter();
+    refilter();
 }
 
 int TransactionFilterProxy::rowCount(const QModelIndex& parent) const

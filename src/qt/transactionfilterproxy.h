@@ -4,6 +4,7 @@
 #ifndef VESTRALON_QT_TRANSACTIONFILTERPROXY_H
 #define VESTRALON_QT_TRANSACTIONFILTERPROXY_H
 
+#include <qt/transactiontablemodel.h>
 #include <util/amount.h>
 
 #include <QDateTime>
@@ -64,6 +65,9 @@ public:
     // Over a TransactionTableModel the row test reads the records directly,
     // and a refresh of the confirmations repaints the shown rows.
     void setSourceModel(QAbstractItemModel* sourceModel) override;
+    // Over the history table: with every row's status brought up to date
+    // once and the column's sort keys read once, into arrays.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
@@ -73,6 +77,14 @@ protected:
     bool lessThan(const QModelIndex& source_left, const QModelIndex& source_right) const override;
 
 private:
+    // Filters and sorts every row again, as one layout change.
+    void refilter();
+    // Runs pass (a sort or a re-filter of every row) over the history table
+    // as sort() describes.
+    template <typename F>
+    void overEveryRow(int column, F pass);
+    // The keys of the sort running now, else null.
+    const TransactionTableModel::SortKeys* sortKeys = nullptr;
     QDateTime dateFrom;
     QDateTime dateTo;
     QString addrPrefix;

@@ -24,10 +24,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <boost/bind/bind.hpp>
@@ -72,6 +74,13 @@ struct TableRecord : public TransactionRecord {
     mutable QString label;
     // The address book generation the label was read at; 0: never read.
     mutable quint64 labelGeneration = 0;
+    // The case-folded sort keys of the Type and ToAddress columns (their
+    // edit roles), made at the first sort that needs them; the address key
+    // again when the address book changed.
+    mutable QString typeKey;
+    mutable bool haveTypeKey = false;
+    mutable QString addressKey;
+    mutable quint64 addressKeyGeneration = 0;
 
     static const TableRecord* of(const TransactionRecord* rec) { return static_cast<const TableRecord*>(rec); }
 
@@ -122,6 +131,23 @@ public:
     bool announceAll = true;
     // The tip the rows were last announced at; height -2: none yet.
     int announcedHeight = -2;
+    // Live StatusPass objects (GUI thread only).
+    mutable int statusPasses = 0;
+
+    // Every row's status computed at the chain's height, if the locks are
+    // free.
+    void updateAllStatuses() const
+    {
+        TRY_LOCK(cs_main, lockMain);
+        if (!lockMain) return;
+        TRY_LOCK(wallet->cs_wallet, lockWallet);
+        if (!lockWallet) return;
+        for (const auto& rec : cachedRecords) {
+            if (!rec->statusUpdateNeeded()) continue;
+            auto mi = wallet->mapWallet.find(rec->hash);
+            if (mi != wallet->mapWallet.end()) rec->updateStatus(mi->second);
+        }
+    }
     uint256 announcedTip;
     // Bumped by the wallet's address book signal, on the thread that changed
     // the book, as soon as it changed: labels read before are read again.
@@ -255,6 +281,7 @@ public:
     {
         if (idx < 0 || idx >= size()) return nullptr;
         TableRecord* rec = cachedRecords[idx].get();
+        if (statusPasses > 0) return rec;
         TRY_LOCK(cs_main, lockMain);
         if (lockMain) {
             TRY_LOCK(wallet->cs_wallet, lockWallet);
@@ -458,7 +485,8 @@ int TransactionTableModel::columnCount(const QModelIndex& parent) const
     return columns.length();
 }
 
-bool TransactionTableModel::editRoleLess(const QModelIndex& left, const QModelIndex& right, bool& found) const
+bool TransactionTableModel::editRoleLess(const QModelIndex& left, const QModelIndex& right, Qt::CaseSensitivity cs,
+                                         bool& found) const
 {
     found = false;
     if (!left.isValid() || !right.isValid() || left.model() != this || right.model() != this ||
@@ -477,9 +505,122 @@ bool TransactionTableModel::editRoleLess(const QModelIndex& left, const QModelIn
         return a->time < b->time;
     case Amount:
         return a->credit + a->debit < b->credit + b->debit;
+    case Type:
+    case ToAddress:
+        // Case-folded keys compare as the proxy compares the texts without
+        // regard to case; with regard to it the proxy compares them.
+        if (cs == Qt::CaseInsensitive) {
+            if (left.column() == Type) return typeSortKey(TableRecord::of(a)) < typeSortKey(TableRecord::of(b));
+            return addressSortKey(TableRecord::of(a)) < addressSortKey(TableRecord::of(b));
+        }
+        break;
     }
     found = false;
     return false;
+}
+
+TransactionTableModel::StatusPass::StatusPass(const TransactionTableModel* _model) : model(_model)
+{
+    if (model->priv->statusPasses++ == 0) model->priv->updateAllStatuses();
+}
+
+TransactionTableModel::StatusPass::~StatusPass() { model->priv->statusPasses--; }
+
+bool TransactionTableModel::SortKeys::less(int left, int right) const
+{
+    if (statusWidth > 0)
+        return memcmp(&statusBytes[left * statusWidth], &statusBytes[right * statusWidth], statusWidth) < 0;
+    return numbers[left] < numbers[right];
+}
+
+namespace {
+struct TextHash {
+    size_t operator()(const QString& s) const { return qHash(s); }
+    size_t operator()(const std::string& s) const { return std::hash<std::string>()(s); }
+};
+
+// Each text's rank among the distinct texts, in the order of texts: only
+// the distinct ones are sorted (a few labels and types over many rows).
+template <typename Text>
+std::vector<qint64> Ranks(const std::vector<const Text*>& texts)
+{
+    std::unordered_map<Text, qint64, TextHash> rank;
+    for (const Text* t : texts) rank.emplace(*t, 0);
+    std::vector<std::pair<const Text*, qint64*>> distinct;
+    for (auto& entry : rank) distinct.emplace_back(&entry.first, &entry.second);
+    std::sort(distinct.begin(), distinct.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (size_t i = 0; i < distinct.size(); i++) *distinct[i].second = (qint64)i;
+    std::vector<qint64> out;
+    out.reserve(texts.size());
+    for (const Text* t : texts) out.push_back(rank.at(*t));
+    return out;
+}
+} // namespace
+
+void TransactionTableModel::makeSortKeys(int column, Qt::CaseSensitivity cs, SortKeys& keys) const
+{
+    keys = SortKeys();
+    const bool text = column == Type || column == ToAddress;
+    if (column < 0 || column >= columns.size() || (text && cs != Qt::CaseInsensitive)) return;
+    const int rows = priv->size();
+    std::vector<const QString*> texts;
+    std::vector<const std::string*> statuses;
+    for (int i = 0; i < rows; i++) {
+        const TableRecord* rec = priv->cachedRecords[i].get();
+        switch (column) {
+        case Status:
+            statuses.push_back(&rec->status.sortKey);
+            break;
+        case Type:
+            texts.push_back(&typeSortKey(rec));
+            break;
+        case ToAddress:
+            texts.push_back(&addressSortKey(rec));
+            break;
+        case Watchonly:
+            keys.numbers.push_back(rec->involvesWatchOnly ? 1 : 0);
+            break;
+        case Date:
+            keys.numbers.push_back(rec->time);
+            break;
+        case Amount:
+            keys.numbers.push_back(rec->credit + rec->debit);
+            break;
+        }
+    }
+    if (text) keys.numbers = Ranks(texts);
+    if (column == Status && !statuses.empty()) {
+        const size_t width = statuses.front()->size();
+        const bool even = width > 0 && std::all_of(statuses.begin(), statuses.end(),
+                                                   [width](const std::string* k) { return k->size() == width; });
+        if (even) {
+            keys.statusWidth = width;
+            keys.statusBytes.reserve(width * statuses.size());
+            for (const std::string* k : statuses) keys.statusBytes.insert(keys.statusBytes.end(), k->begin(), k->end());
+        } else {
+            keys.numbers = Ranks(statuses);
+        }
+    }
+    keys.column = column;
+}
+
+const QString& TransactionTableModel::typeSortKey(const TableRecord* rec) const
+{
+    if (!rec->haveTypeKey) {
+        rec->typeKey = formatTxType(rec).toCaseFolded();
+        rec->haveTypeKey = true;
+    }
+    return rec->typeKey;
+}
+
+const QString& TransactionTableModel::addressSortKey(const TableRecord* rec) const
+{
+    const quint64 generation = priv->labelGeneration.load();
+    if (rec->addressKeyGeneration != generation) {
+        rec->addressKey = formatTxToAddress(rec, true).toCaseFolded();
+        rec->addressKeyGeneration = generation;
+    }
+    return rec->addressKey;
 }
 
 QString TransactionTableModel::formatTxStatus(const TransactionRecord* wtx) const

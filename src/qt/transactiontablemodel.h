@@ -13,6 +13,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <string>
 #include <vector>
 
 class CWallet;
@@ -20,6 +21,7 @@ class PlatformStyle;
 class TransactionRecord;
 class TransactionTablePriv;
 class WalletModel;
+struct TableRecord;
 
 /**
  * The wallet's transaction history as a table: one row per TransactionRecord
@@ -108,16 +110,54 @@ public:
     bool filterFields(const QModelIndex& index, FilterFields& out) const;
     // For two indexes of this model in the same column: whether the edit
     // role (the views' sort role) of left sorts before right's, compared
-    // as the sort proxy compares them; false in found for a column whose
-    // edit role is a translated or looked-up text (Type, ToAddress), which
-    // is left to the proxy.
-    bool editRoleLess(const QModelIndex& left, const QModelIndex& right, bool& found) const;
+    // as the sort proxy compares them with case sensitivity cs; the texts
+    // of Type and ToAddress by keys kept per row. False in found where the
+    // comparison is left to the proxy (those texts compared with regard to
+    // case).
+    bool editRoleLess(const QModelIndex& left, const QModelIndex& right, Qt::CaseSensitivity cs, bool& found) const;
+
+    // The sort keys of every row for one column, as editRoleLess compares
+    // them, in arrays by row: a sort of a big table compares rows about
+    // twenty times each, and reading two records (or two texts) each time
+    // costs more than the comparison. Valid while no row changes (within
+    // one sort).
+    struct SortKeys {
+        int column = -1;             // -1: none, the proxy compares
+        std::vector<qint64> numbers; // the number, or the text's rank
+        // Status: the keys side by side, statusWidth bytes each (all have
+        // one length; where one does not, numbers holds their ranks).
+        std::vector<char> statusBytes;
+        size_t statusWidth = 0;
+        bool less(int left, int right) const;
+    };
+    // Fills keys for column (column -1 where editRoleLess leaves the
+    // comparison to the proxy).
+    void makeSortKeys(int column, Qt::CaseSensitivity cs, SortKeys& keys) const;
+
+    // While one lives, index() leaves every row's status as it is, after
+    // bringing each up to the chain's height as it begins (when the locks
+    // are free): for a sort or filter pass over every row, which makes an
+    // index of each row again and again. GUI thread only.
+    class StatusPass
+    {
+    public:
+        explicit StatusPass(const TransactionTableModel* model);
+        ~StatusPass();
+        StatusPass(const StatusPass&) = delete;
+        StatusPass& operator=(const StatusPass&) = delete;
+
+    private:
+        const TransactionTableModel* model;
+    };
 
     // True while all but the last ten of more than ten held-back
     // notifications are applied: the wallet view announces none of them.
     bool processingQueuedTransactions() const { return fProcessingQueuedTransactions; }
 
 private:
+    // The kept sort keys of a row (see editRoleLess).
+    const QString& typeSortKey(const TableRecord* rec) const;
+    const QString& addressSortKey(const TableRecord* rec) const;
     CWallet* wallet;
     WalletModel* walletModel;
     QStringList columns;

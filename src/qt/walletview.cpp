@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
@@ -57,9 +58,12 @@ WalletView::WalletView(const PlatformStyle* _platformStyle, QWidget* parent)
     usedReceivingAddressesPage =
         new AddressBookPage(platformStyle, AddressBookPage::ManageMode, AddressBookPage::ReceivingBook, this);
 
-    addWidget(overviewPage);
+    // The overview and receive pages cannot shrink below their forms: on a
+    // small screen at a large scale they scroll (the send page scrolls its
+    // entries itself, the history its table).
+    addWidget(GUIUtil::makeScrollable(overviewPage));
     addWidget(transactionsPage);
-    addWidget(receiveCoinsPage);
+    addWidget(GUIUtil::makeScrollable(receiveCoinsPage));
     addWidget(sendCoinsPage);
 
     // --- overview page wiring ---
@@ -164,15 +168,29 @@ void WalletView::showOutOfSyncWarning(bool fShow)
     overviewPage->showOutOfSyncWarning(fShow);
 }
 
-void WalletView::gotoOverviewPage() { setCurrentWidget(overviewPage); }
+void WalletView::showPage(QWidget* page)
+{
+    QWidget* holder = page;
+    while (holder->parentWidget() && holder->parentWidget() != this) holder = holder->parentWidget();
+    setCurrentWidget(holder);
+}
 
-void WalletView::gotoHistoryPage() { setCurrentWidget(transactionsPage); }
+QWidget* WalletView::currentPage() const
+{
+    QWidget* shown = currentWidget();
+    if (auto* area = qobject_cast<QScrollArea*>(shown)) return area->widget();
+    return shown;
+}
 
-void WalletView::gotoReceiveCoinsPage() { setCurrentWidget(receiveCoinsPage); }
+void WalletView::gotoOverviewPage() { showPage(overviewPage); }
+
+void WalletView::gotoHistoryPage() { showPage(transactionsPage); }
+
+void WalletView::gotoReceiveCoinsPage() { showPage(receiveCoinsPage); }
 
 void WalletView::gotoSendCoinsPage(QString addr)
 {
-    setCurrentWidget(sendCoinsPage);
+    showPage(sendCoinsPage);
     // --- send page ---
     if (!addr.isEmpty()) sendCoinsPage->setAddress(addr);
 }

@@ -64,6 +64,9 @@ public:
     // Passed to the overview page.
     void showOutOfSyncWarning(bool fShow);
 
+    // The page shown (the page itself, not the scroll area it may sit in).
+    QWidget* currentPage() const;
+
     // The parts, for the frame's tests.
     QWidget* overviewWidget() const { return overviewPage; }
     QWidget* historyWidget() const { return transactionsPage; }
@@ -74,6 +77,8 @@ public:
     QProgressDialog* progressDialogWindow() const { return progressDialog; }
 
 private:
+    // Shows `page`, or the scroll area that holds it.
+    void showPage(QWidget* page);
     ClientModel* clientModel = nullptr;
     WalletModel* walletModel = nullptr;
 

@@ -18,6 +18,10 @@
 // transaction for reference); opening the history (filter, sort and first
 // page); and how fast a click is answered while 500 blocks arrive (goal:
 // 100 ms).
+//
+// Over 100,000 receipts with the history shown: a sort by each column and
+// each keystroke of a search and its clearing, on the GUI thread until the
+// table is repainted (goal: 200 ms each).
 
 #include <qt/platformstyle.h>
 #include <qt/transactionfilterproxy.h>
@@ -515,5 +519,64 @@ void HistoryClickDuringBurst(benchmark::State& state)
     state.counters["click_p99_ms"] = l[std::min(l.size() - 1, (size_t)(l.size() * 0.99))];
 }
 BENCHMARK(HistoryClickDuringBurst)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The history page's actions over a big wallet, each timed on the GUI
+// thread until its events are done (the table repainted): sorting by each
+// column, newest or largest first as a click on its header does (goal: 200
+// ms at 100,000); and typing "cu" into the search box, one keystroke at a
+// time, then clearing it (goal: 200 ms each).
+void HistorySortColumn(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    HistoryViews views(w.Table());
+    const int column = state.range(1);
+    views.table.sortByColumn(TransactionTableModel::Date, Qt::DescendingOrder);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        views.table.sortByColumn(column, Qt::DescendingOrder);
+        QCoreApplication::processEvents();
+        views.table.repaint();
+        state.SetIterationTime(MsSince(start) / 1000.0);
+        state.PauseTiming();
+        views.table.sortByColumn(column == TransactionTableModel::Date ? TransactionTableModel::Amount : TransactionTableModel::Date,
+                                 Qt::DescendingOrder);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (views.historyProxy.rowCount() != w.Table()->rowCount()) state.SkipWithError("rows lost");
+}
+BENCHMARK(HistorySortColumn)
+    ->ArgNames({"tx", "column"})
+    ->ArgsProduct({{100000},
+                   {TransactionTableModel::Status, TransactionTableModel::Watchonly, TransactionTableModel::Date,
+                    TransactionTableModel::Type, TransactionTableModel::ToAddress, TransactionTableModel::Amount}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void HistoryFilterKeystrokes(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    HistoryViews views(w.Table());
+    double slowest[3] = {0, 0, 0};
+    for (auto _ : state) {
+        int step = 0;
+        for (const char* text : {"c", "cu", ""}) {
+            const auto start = std::chrono::steady_clock::now();
+            views.historyProxy.setAddressPrefix(text);
+            QCoreApplication::processEvents();
+            views.table.repaint();
+            slowest[step] = std::max(slowest[step], MsSince(start));
+            step++;
+        }
+        if (views.historyProxy.rowCount() != w.Table()->rowCount()) state.SkipWithError("rows lost");
+        state.SetIterationTime((slowest[0] + slowest[1] + slowest[2]) / 1000.0);
+    }
+    state.counters["key1_ms"] = slowest[0];
+    state.counters["key2_ms"] = slowest[1];
+    state.counters["clear_ms"] = slowest[2];
+}
+BENCHMARK(HistoryFilterKeystrokes)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -288,18 +288,6 @@
             <translation>Change:</translation>
         </message>
         <message>
-            <source>(un)select all</source>
-            <translation>(un)select all</translation>
-        </message>
-        <message>
-            <source>Tree mode</source>
-            <translation>Tree mode</translation>
-        </message>
-        <message>
-            <source>List mode</source>
-            <translation>List mode</translation>
-        </message>
-        <message>
             <source>(1 locked)</source>
             <translation>(1 locked)</translation>
         </message>
@@ -402,6 +390,18 @@
         <message>
             <source>(change)</source>
             <translation>(change)</translation>
+        </message>
+        <message>
+            <source>(un)select &amp;all</source>
+            <translation>(un)select &amp;all</translation>
+        </message>
+        <message>
+            <source>&amp;Tree mode</source>
+            <translation>&amp;Tree mode</translation>
+        </message>
+        <message>
+            <source>&amp;List mode</source>
+            <translation>&amp;List mode</translation>
         </message>
     </context>
     <context>
@@ -552,14 +552,6 @@
             <translation>Welcome</translation>
         </message>
         <message>
-            <source>Use the default data directory</source>
-            <translation>Use the default data directory</translation>
-        </message>
-        <message>
-            <source>Use a custom data directory:</source>
-            <translation>Use a custom data directory:</translation>
-        </message>
-        <message>
             <source>Vestralon Core</source>
             <translation>Vestralon Core</translation>
         </message>
@@ -600,6 +592,14 @@
         <message>
             <source>&amp;Cancel</source>
             <translation>&amp;Cancel</translation>
+        </message>
+        <message>
+            <source>Use the &amp;default data directory</source>
+            <translation>Use the &amp;default data directory</translation>
+        </message>
+        <message>
+            <source>Use a c&amp;ustom data directory:</source>
+            <translation>Use a c&amp;ustom data directory:</translation>
         </message>
     </context>
     <context>
@@ -1090,10 +1090,6 @@
             <translation>Accept connections from outside</translation>
         </message>
         <message>
-            <source>Allow incoming connections</source>
-            <translation>Allow incoming connections</translation>
-        </message>
-        <message>
             <source>Connect to the Vestralon network through a SOCKS5 proxy.</source>
             <translation>Connect to the Vestralon network through a SOCKS5 proxy.</translation>
         </message>
@@ -1138,20 +1134,8 @@
             <translation>Connect to the Vestralon network through a separate SOCKS5 proxy for Tor hidden services.</translation>
         </message>
         <message>
-            <source>Use separate SOCKS5 proxy to reach peers via Tor hidden services:</source>
-            <translation>Use separate SOCKS5 proxy to reach peers via Tor hidden services:</translation>
-        </message>
-        <message>
             <source>&amp;Window</source>
             <translation>&amp;Window</translation>
-        </message>
-        <message>
-            <source>&amp;Hide the icon from the system tray.</source>
-            <translation>&amp;Hide the icon from the system tray.</translation>
-        </message>
-        <message>
-            <source>Hide tray icon</source>
-            <translation>Hide tray icon</translation>
         </message>
         <message>
             <source>Show only a tray icon after minimizing the window.</source>
@@ -1188,10 +1172,6 @@
         <message>
             <source>Third party URLs (e.g. a block explorer) that appear in the transactions tab as context menu items. %s in the URL is replaced by transaction hash. Multiple URLs are separated by vertical bar |.</source>
             <translation>Third party URLs (e.g. a block explorer) that appear in the transactions tab as context menu items. %s in the URL is replaced by transaction hash. Multiple URLs are separated by vertical bar |.</translation>
-        </message>
-        <message>
-            <source>Third party transaction URLs</source>
-            <translation>Third party transaction URLs</translation>
         </message>
         <message>
             <source>Active command-line options that override above options:</source>
@@ -1268,6 +1248,26 @@
         <message>
             <source>Minimize to the &amp;tray instead of the taskbar</source>
             <translation>Minimize to the &amp;tray instead of the taskbar</translation>
+        </message>
+        <message>
+            <source>Allow incomin&amp;g connections</source>
+            <translation>Allow incomin&amp;g connections</translation>
+        </message>
+        <message>
+            <source>Use separate SOCKS5 proxy to reach peers via Tor &amp;hidden services:</source>
+            <translation>Use separate SOCKS5 proxy to reach peers via Tor &amp;hidden services:</translation>
+        </message>
+        <message>
+            <source>Hide the icon from the system tray.</source>
+            <translation>Hide the icon from the system tray.</translation>
+        </message>
+        <message>
+            <source>&amp;Hide tray icon</source>
+            <translation>&amp;Hide tray icon</translation>
+        </message>
+        <message>
+            <source>&amp;Third party transaction URLs</source>
+            <translation>&amp;Third party transaction URLs</translation>
         </message>
     </context>
     <context>
@@ -1722,10 +1722,6 @@
             <translation>&amp;Open</translation>
         </message>
         <message>
-            <source>&amp;Clear</source>
-            <translation>&amp;Clear</translation>
-        </message>
-        <message>
             <source>Totals</source>
             <translation>Totals</translation>
         </message>
@@ -1897,6 +1893,10 @@
             <source>Unknown</source>
             <translation>Unknown</translation>
         </message>
+        <message>
+            <source>C&amp;lear</source>
+            <translation>C&amp;lear</translation>
+        </message>
     </context>
     <context>
         <name>ReceiveCoinsDialog</name>
@@ -1935,10 +1935,6 @@
         <message>
             <source>Clear all fields of the form.</source>
             <translation>Clear all fields of the form.</translation>
-        </message>
-        <message>
-            <source>Clear</source>
-            <translation>Clear</translation>
         </message>
         <message>
             <source>Reuse one of the previously used receiving addresses. Reusing addresses has security and privacy issues. Do not use this unless re-generating a payment request made before.</source>
@@ -1999,6 +1995,10 @@
         <message>
             <source>Request payment</source>
             <translation>Request payment</translation>
+        </message>
+        <message>
+            <source>&amp;Clear</source>
+            <translation>&amp;Clear</translation>
         </message>
     </context>
     <context>
@@ -2158,10 +2158,6 @@
             <translation>collapse fee-settings</translation>
         </message>
         <message>
-            <source>Recommended:</source>
-            <translation>Recommended:</translation>
-        </message>
-        <message>
             <source>(Smart fee not initialized yet. This usually takes a few blocks...)</source>
             <translation>(Smart fee not initialized yet. This usually takes a few blocks...)</translation>
         </message>
@@ -2182,20 +2178,8 @@
             <translation>fast</translation>
         </message>
         <message>
-            <source>Custom:</source>
-            <translation>Custom:</translation>
-        </message>
-        <message>
             <source>If the custom fee is set to 1000 dorniels and the transaction is only 250 bytes, then "per kilobyte" only pays 250 dorniels in fee, while "total at least" pays 1000 dorniels. For transactions bigger than a kilobyte both pay by kilobyte.</source>
             <translation>If the custom fee is set to 1000 dorniels and the transaction is only 250 bytes, then "per kilobyte" only pays 250 dorniels in fee, while "total at least" pays 1000 dorniels. For transactions bigger than a kilobyte both pay by kilobyte.</translation>
-        </message>
-        <message>
-            <source>per kilobyte</source>
-            <translation>per kilobyte</translation>
-        </message>
-        <message>
-            <source>total at least</source>
-            <translation>total at least</translation>
         </message>
         <message>
             <source>Paying only the minimum fee is just fine as long as there is less transaction volume than space in the blocks. But be aware that this can end up in a never confirming transaction once there is more demand for vestralon transactions than the network can process.</source>
@@ -2383,6 +2367,22 @@
             <source>&amp;Clear All</source>
             <translation>&amp;Clear All</translation>
         </message>
+        <message>
+            <source>Recomme&amp;nded:</source>
+            <translation>Recomme&amp;nded:</translation>
+        </message>
+        <message>
+            <source>Cust&amp;om:</source>
+            <translation>Cust&amp;om:</translation>
+        </message>
+        <message>
+            <source>per &amp;kilobyte</source>
+            <translation>per &amp;kilobyte</translation>
+        </message>
+        <message>
+            <source>total at &amp;least</source>
+            <translation>total at &amp;least</translation>
+        </message>
     </context>
     <context>
         <name>SendCoinsEntry</name>
@@ -2417,10 +2417,6 @@
         <message>
             <source>Remove this entry</source>
             <translation>Remove this entry</translation>
-        </message>
-        <message>
-            <source>&amp;Label:</source>
-            <translation>&amp;Label:</translation>
         </message>
         <message>
             <source>Enter a label for this address to add it to the list of used addresses</source>
@@ -2465,6 +2461,10 @@
         <message>
             <source>Enter a label for this address to add it to your address book</source>
             <translation>Enter a label for this address to add it to your address book</translation>
+        </message>
+        <message>
+            <source>La&amp;bel:</source>
+            <translation>La&amp;bel:</translation>
         </message>
     </context>
     <context>
@@ -2634,6 +2634,10 @@
         <message>
             <source>Paste the signature (Base64 text) to verify here</source>
             <translation>Paste the signature (Base64 text) to verify here</translation>
+        </message>
+        <message>
+            <source>Si&amp;gnature</source>
+            <translation>Si&amp;gnature</translation>
         </message>
     </context>
     <context>
@@ -4025,10 +4029,6 @@
             <translation>Wallet needed to be rewritten: restart %s to complete</translation>
         </message>
         <message>
-            <source>Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s in %s. If your balance or transactions are incorrect you should restore from a backup.</source>
-            <translation>Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s in %s. If your balance or transactions are incorrect you should restore from a backup.</translation>
-        </message>
-        <message>
             <source>Warning: Wallet file corrupt, data salvaged! Original %s saved as %s in %s; if your balance or transactions are incorrect you should restore from a backup.</source>
             <translation>Warning: Wallet file corrupt, data salvaged! Original %s saved as %s in %s; if your balance or transactions are incorrect you should restore from a backup.</translation>
         </message>
@@ -4079,6 +4079,30 @@
         <message>
             <source>Cannot obtain a lock on data directory %s: %s. %s must be able to create and write files there: check the folder's owner and permissions, or choose another folder with -datadir.</source>
             <translation>Cannot obtain a lock on data directory %s: %s. %s must be able to create and write files there: check the folder's owner and permissions, or choose another folder with -datadir.</translation>
+        </message>
+        <message>
+            <source>Error: The disk is full: %s could not be written. Free some disk space, then start Vestralon again.</source>
+            <translation>Error: The disk is full: %s could not be written. Free some disk space, then start Vestralon again.</translation>
+        </message>
+        <message>
+            <source>No copy of it could be kept, so it was left as it is.</source>
+            <translation>No copy of it could be kept, so it was left as it is.</translation>
+        </message>
+        <message>
+            <source>The file as it was before the salvage is kept as %s in %s.</source>
+            <translation>The file as it was before the salvage is kept as %s in %s.</translation>
+        </message>
+        <message>
+            <source>Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s in %s. At least %u keys and %d transactions of the wallet are missing. If your balance or transactions are incorrect you should restore from a backup.</source>
+            <translation>Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s in %s. At least %u keys and %d transactions of the wallet are missing. If your balance or transactions are incorrect you should restore from a backup.</translation>
+        </message>
+        <message>
+            <source>Warning: the HD seed of %s was lost with a damaged part of the file; a new one was made for the keys from now on. Make a new backup of the wallet.</source>
+            <translation>Warning: the HD seed of %s was lost with a damaged part of the file; a new one was made for the keys from now on. Make a new backup of the wallet.</translation>
+        </message>
+        <message>
+            <source>Warning: these files in the data directory %s still hold keys of the wallet unencrypted: %s. Copies kept by a recovery of the wallet file are left as they were; delete them once you no longer need them.</source>
+            <translation>Warning: these files in the data directory %s still hold keys of the wallet unencrypted: %s. Copies kept by a recovery of the wallet file are left as they were; delete them once you no longer need them.</translation>
         </message>
     </context>
 </TS>

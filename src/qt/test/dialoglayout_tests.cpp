@@ -9,11 +9,14 @@
 // of the address dialog reaches its one button; Escape closes every dialog;
 // the data-directory chooser shows every line of its texts. In every dialog
 // (each tab of the tabbed ones) and on the send page in its window, each
-// Alt letter belongs to one control and acts at the first press, Tab and
-// Shift+Tab leave every field, empty or not, and Tab stops only at what is
-// on the screen (also once the sync overlay has slid away); every window
-// and dialog opens inside the screen, and none needs more than the smaller
-// screen.
+// Alt letter belongs to one control and acts at the first press, every
+// button, tab and field label has one, Tab and Shift+Tab leave every field,
+// empty or not, and Tab stops only at what is on the screen and shows where
+// it is (the debug window's tabs and the overview, receive and address book
+// pages too; nothing beneath the sync overlay while it is shown, nothing of
+// it once it has slid away); the receive page's Tab follows the reading
+// order; every window and dialog opens inside the screen, and none needs
+// more than the smaller screen (at scale 2 more than 1280x800).
 
 #include <qt/addressbookpage.h>
 #include <qt/askpassphrasedialog.h>
@@ -29,7 +32,9 @@
 #include <qt/openuridialog.h>
 #include <qt/optionsdialog.h>
 #include <qt/optionsmodel.h>
+#include <qt/overviewpage.h>
 #include <qt/platformstyle.h>
+#include <qt/receivecoinsdialog.h>
 #include <qt/receiverequestdialog.h>
 #include <qt/sendcoinsdialog.h>
 #include <qt/sendcoinsentry.h>
@@ -37,7 +42,9 @@
 #include <qt/test/util/guitest.h>
 #include <qt/test/util/keyboard.h>
 #include <qt/test/util/pagetest.h>
+#include <qt/transactionview.h>
 #include <qt/utilitydialog.h>
+#include <qt/walletview.h>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -79,19 +86,25 @@ struct ShortcutCounter : QObject {
     }
 };
 
-// The send page as the main window holds it: menu bar, tool bar with text
+// The main window's frame round `window`: menu bar, tool bar with text
 // beside the icons, status bar.
+void MainWindowFrame(QMainWindow& window, const PlatformStyle* style)
+{
+    for (const char* m : {"&File", "&Settings", "&Help"}) window.menuBar()->addMenu(m);
+    QToolBar* bar = window.addToolBar("tabs");
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const char* a : {"Overview", "Send", "Receive", "Transactions"})
+        bar->addAction(style->SingleColorIcon(":/icons/send"), a);
+    window.statusBar()->addWidget(new QLabel("Synchronizing with network..."));
+}
+
+// The send page as the main window holds it.
 struct SendWindow {
     QMainWindow window;
     SendCoinsDialog* page;
     explicit SendWindow(const PlatformStyle* style, QSize size)
     {
-        for (const char* m : {"&File", "&Settings", "&Help"}) window.menuBar()->addMenu(m);
-        QToolBar* bar = window.addToolBar("tabs");
-        bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        for (const char* a : {"Overview", "Send", "Receive", "Transactions"})
-            bar->addAction(style->SingleColorIcon(":/icons/send"), a);
-        window.statusBar()->addWidget(new QLabel("Synchronizing with network..."));
+        MainWindowFrame(window, style);
         page = new SendCoinsDialog(style);
         window.setCentralWidget(page);
         window.resize(size);
@@ -224,11 +237,13 @@ private Q_SLOTS:
         QList<QWidget*> expected;
         for (int i = 0; i < 2; ++i) {
             SendCoinsEntry* e = w.entry(i);
-            for (const char* n : {"payTo", "addAsLabel"}) expected << e->findChild<QWidget*>(n);
+            // In reading order: the Pay To row with its buttons, the label,
+            // the amount, then on (not back up to the Pay To row).
+            for (const char* n : {"payTo", "addressBookButton", "pasteButton", "deleteButton", "addAsLabel"})
+                expected << e->findChild<QWidget*>(n);
             QWidget* amount = e->findChild<KorvaneAmountField*>("payAmount");
             expected << amount->findChild<QAbstractSpinBox*>() << amount->findChild<QComboBox*>();
-            for (const char* n : {"checkboxSubtractFeeFromAmount", "addressBookButton", "pasteButton", "deleteButton"})
-                expected << e->findChild<QWidget*>(n);
+            expected << e->findChild<QWidget*>("checkboxSubtractFeeFromAmount");
         }
         // No model, so no control is disabled but the change address; Tab
         // passes the enabled ones and stops at the checked radio button of
@@ -263,6 +278,27 @@ private Q_SLOTS:
             w.window.setAttribute(Qt::WA_KeyboardFocusChange);
             const QImage focused = b->grab().toImage();
             QVERIFY2(before != focused, n);
+        }
+    }
+
+    // The receive page in reading order: label, amount, the reuse check
+    // box on the row below, message, then the buttons under it.
+    void receivePageTabOrder()
+    {
+        ReceiveCoinsDialog page(style.get());
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto* amount = page.findChild<KorvaneAmountField*>("reqAmount");
+        const QList<QWidget*> expected{page.findChild<QWidget*>("reqLabel"), amount->findChild<QAbstractSpinBox*>(),
+                                       amount->findChild<QComboBox*>(), page.findChild<QWidget*>("reuseAddress"),
+                                       page.findChild<QWidget*>("reqMessage"), page.findChild<QWidget*>("receiveButton"),
+                                       page.findChild<QWidget*>("clearButton")};
+        expected.front()->setFocus(Qt::TabFocusReason);
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() == expected[i],
+                     qPrintable(QString("Tab #%1: %2 instead of %3").arg(i).arg(GuiTest::NameOf(QApplication::focusWidget()), GuiTest::NameOf(expected[i]))));
         }
     }
 
@@ -427,7 +463,8 @@ private Q_SLOTS:
             w->show();
             w->activateWindow();
             QVERIFY2(QTest::qWaitForWindowActive(w), qPrintable(state));
-            QStringList faults = GuiTest::CheckAltKeys(w) + GuiTest::CheckTabLeavesFields(w) + GuiTest::CheckTabStopsShown(w);
+            QStringList faults = GuiTest::CheckAltKeys(w) + GuiTest::CheckTabLeavesFields(w) + GuiTest::CheckTabStopsShown(w) +
+                                 GuiTest::CheckFocusShown(w);
             QVERIFY2(faults.isEmpty(), qPrintable(state + ": " + faults.join("; ")));
         };
         const auto eachTab = [&](QWidget* w, const QString& name) {
@@ -479,6 +516,23 @@ private Q_SLOTS:
             Intro dlg;
             check(&dlg, "data directory");
         }
+        {
+            RPCConsole console(style.get(), nullptr);
+            eachTab(&console, "debug window");
+        }
+        // The pages without a wallet: empty lists.
+        {
+            OverviewPage page(style.get());
+            check(&page, "overview");
+        }
+        {
+            ReceiveCoinsDialog page(style.get());
+            check(&page, "receive");
+        }
+        for (auto tab : {AddressBookPage::SendingBook, AddressBookPage::ReceivingBook}) {
+            AddressBookPage book(style.get(), AddressBookPage::ManageMode, tab, nullptr);
+            check(&book, QString("address book %1").arg(int(tab)));
+        }
     }
 
     // The send page in the main window's frame: the menu bar's letters too.
@@ -491,18 +545,26 @@ private Q_SLOTS:
         QVERIFY(w.showActive());
         w.entry(1)->setFocus();
         const QStringList faults = GuiTest::CheckAltKeys(&w.window) + GuiTest::CheckTabLeavesFields(&w.window) +
-                                   GuiTest::CheckTabStopsShown(&w.window);
+                                   GuiTest::CheckTabStopsShown(&w.window) + GuiTest::CheckFocusShown(&w.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     }
 
-    // Once the sync overlay has slid away its controls are no Tab stops,
-    // and the focus it held is back on the page.
+    // While the sync overlay is shown nothing beneath it is a Tab stop; once
+    // it has slid away its controls are no Tab stops, and the focus it held
+    // is back on the page.
     void hiddenOverlayLeavesTheFocusChain()
     {
         SendWindow w(style.get(), QSize(800, 600));
         ModalOverlay overlay(w.page);
         QVERIFY(w.showActive());
         overlay.showHide(false, false);
+        overlay.findChild<QWidget*>("closeButton")->setFocus(Qt::TabFocusReason);
+        // While it is shown, Tab never stops on the page beneath it.
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY2(!w.page->isAncestorOf(f) || overlay.isAncestorOf(f), qPrintable("Tab stops beneath the overlay at " + GuiTest::NameOf(f)));
+        }
         overlay.findChild<QWidget*>("closeButton")->setFocus(Qt::TabFocusReason);
         overlay.showHide(true, true);
         QVERIFY(w.page->isAncestorOf(QApplication::focusWidget()));
@@ -516,7 +578,8 @@ private Q_SLOTS:
     }
 
     // Every window and dialog opens inside the screen, whatever size its
-    // form or the stored settings give it; none needs more than 800x600.
+    // form or the stored settings give it; none needs more than 800x600,
+    // nor at scale 2 more than a 1280x800 screen.
     void everyWindowInsideTheScreen()
     {
         QSettings().setValue("nWindowPos", QPoint(1500, 900));
@@ -539,16 +602,29 @@ private Q_SLOTS:
         OpenURIDialog uri(nullptr);
         HelpMessageDialog help(nullptr, false);
         Intro intro;
+        // The wallet's pages in the main window's frame: the send page
+        // filled, and the wallet view with its other pages.
+        SendWindow send(style.get(), QSize(800, 600));
+        send.fill();
+        QMainWindow wallet;
+        MainWindowFrame(wallet, style.get());
+        wallet.setCentralWidget(new WalletView(style.get(), nullptr));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         // At twice the scale the offscreen screen is 400x300: the windows'
         // own sizes are checked against 800x600 there, their places on the
         // screen at scale 1 (and on a real screen by the program's own test).
+        // At scale 2 each must also fit a 1280x800 screen, 640x400 in these
+        // units, with a window manager's frame (at most 16 wide and 32 high
+        // here) around it.
         const bool roomy = area.width() >= 800 && area.height() >= 600;
-        for (QWidget* w : std::initializer_list<QWidget*>{&gui, &console, &options, &sign, &address, &pass, &coins, &request, &uri, &help, &intro}) {
+        const QSize most = qApp->devicePixelRatio() > 1.5 ? QSize(640 - 16, 400 - 32) : QSize(800, 600);
+        QStringList tooLarge;
+        for (QWidget* w : std::initializer_list<QWidget*>{&gui, &console, &options, &sign, &address, &pass, &coins, &request, &uri, &help, &intro,
+                                                           &send.window, &wallet}) {
             const QString name = w->metaObject()->className();
             const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
-            QVERIFY2(least.width() <= 800 && least.height() <= 600,
-                     qPrintable(QString("%1 needs %2x%3").arg(name).arg(least.width()).arg(least.height())));
+            if (least.width() > most.width() || least.height() > most.height())
+                tooLarge << QString("%1 needs %2x%3").arg(name).arg(least.width()).arg(least.height());
             if (!roomy) continue;
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -561,6 +637,7 @@ private Q_SLOTS:
             w->hide();
         }
         qApp->removeEventFilter(&filter);
+        QVERIFY2(tooLarge.isEmpty(), qPrintable(tooLarge.join("; ")));
         for (const char* key : {"nWindowPos", "nWindowSize", "nRPCConsoleWindowPos", "nRPCConsoleWindowSize"}) QSettings().remove(key);
     }
 

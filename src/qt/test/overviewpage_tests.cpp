@@ -365,6 +365,22 @@ TEST_F(OverviewPageTest, RecentTransactionsAndScreenshot)
     EXPECT_EQ(source.model(), table);
     EXPECT_EQ(source.data(TransactionTableModel::TxHashRole).toString().toStdString(), receipts[4].GetHex());
 
+    // By the keys: Down moves to the next row, which then looks different
+    // (it is marked while the list has the focus), and Return opens it as
+    // the click did.
+    list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QRect next = list->visualRect(proxy->index(2, TransactionTableModel::ToAddress));
+    const QImage before = list->viewport()->grab(next).toImage();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->currentIndex().row(), 2);
+    EXPECT_NE(list->viewport()->grab(next).toImage(), before);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(clicked.count(), 2);
+    EXPECT_EQ(clicked.at(1).at(0).value<QModelIndex>().data(TransactionTableModel::TxHashRole).toString().toStdString(),
+              receipts[3].GetHex());
+
     // The delegate draws a negative amount in pure red and a positive
     // unconfirmed one in grey: paint each row alone and look for the colour.
     auto painted = [&](const QModelIndex& idx) {

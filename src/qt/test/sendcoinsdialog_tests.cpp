@@ -640,12 +640,13 @@ TEST_F(SendCoinsDialogTest, TabWalksTheEntriesTheFeeSectionAndTheButtons)
         std::vector<QWidget*> expected;
         for (int i = 0; i < 2; ++i) {
             SendCoinsEntry* e = Entry(i);
-            expected.push_back(Child<QWidget>(e, "payTo"));
-            expected.push_back(Child<QWidget>(e, "addAsLabel"));
+            // In reading order: the Pay To row with its buttons, then the
+            // label, the amount and its check box.
+            for (const char* n : {"payTo", "addressBookButton", "pasteButton", "deleteButton", "addAsLabel"})
+                expected.push_back(Child<QWidget>(e, n));
             expected.push_back(AmountBox(e));
             expected.push_back(Child<KorvaneAmountField>(e, "payAmount")->findChild<QComboBox*>());
-            for (const char* n : {"checkboxSubtractFeeFromAmount", "addressBookButton", "pasteButton", "deleteButton"})
-                expected.push_back(Child<QWidget>(e, n));
+            expected.push_back(Child<QWidget>(e, "checkboxSubtractFeeFromAmount"));
         }
         expected.push_back(Child<QWidget>(page.get(), "pushButtonCoinControl"));
         expected.push_back(Child<QWidget>(page.get(), "checkBoxCoinControlChange"));

@@ -254,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(frame.setCurrentWallet("b"));
         WalletView* b = frame.currentWalletView();
         QVERIFY(b);
-        QCOMPARE(b->currentWidget(), b->overviewWidget());
+        QCOMPARE(b->currentPage(), b->overviewWidget());
 
         QSignalSpy status(b, &WalletView::encryptionStatusChanged);
         QVERIFY(frame.setCurrentWallet("b"));
@@ -265,14 +265,14 @@ private Q_SLOTS:
         QVERIFY(frame.setCurrentWallet("a"));
         WalletView* a = frame.currentWalletView();
         frame.gotoHistoryPage();
-        QCOMPARE(a->currentWidget(), a->historyWidget());
-        QCOMPARE(b->currentWidget(), b->historyWidget());
+        QCOMPARE(a->currentPage(), a->historyWidget());
+        QCOMPARE(b->currentPage(), b->historyWidget());
         frame.gotoReceiveCoinsPage();
-        QCOMPARE(b->currentWidget(), b->receiveWidget());
+        QCOMPARE(b->currentPage(), b->receiveWidget());
         frame.gotoSendCoinsPage();
-        QCOMPARE(a->currentWidget(), a->sendWidget());
+        QCOMPARE(a->currentPage(), a->sendWidget());
         frame.gotoOverviewPage();
-        QCOMPARE(b->currentWidget(), b->overviewWidget());
+        QCOMPARE(b->currentPage(), b->overviewWidget());
 
         // The overview's sync-warning click reaches the frame's signal.
         QSignalSpy warn(&frame, &WalletFrame::requestedSyncWarningInfo);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QShortcutEvent>
 #include <QTabBar>
 #include <QTest>
@@ -170,6 +172,64 @@ QStringList CheckAltKeys(QWidget* window)
                 faults << QString("Alt+%1 reaches %2 %3 times (ambiguous: 100)").arg(letter).arg(NameOf(w)).arg(catcher.hits);
         }
         // (A menu bar's letter opens its menu; only its uniqueness is checked.)
+    }
+    // Every button, check box and tab with a text has a letter, as has the
+    // label of a field.
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !Shown(w)) continue;
+        QStringList unkeyed;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            // (A dialog's OK, Cancel and Close answer Return and Escape; a
+            // button without a word, such as "…", has no letter to give.)
+            auto* box = qobject_cast<QDialogButtonBox*>(b->parentWidget());
+            const auto role = box ? box->buttonRole(b) : QDialogButtonBox::InvalidRole;
+            const bool standard = role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::RejectRole;
+            if (b->text().contains(QRegularExpression("\\w")) && Mnemonic(b->text()).isNull() && b->shortcut().isEmpty() &&
+                (b->focusPolicy() & Qt::TabFocus) && !standard)
+                unkeyed << b->text();
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->buddy() && l->buddy()->isEnabled() && Mnemonic(l->text()).isNull()) unkeyed << l->text();
+        } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                if (t->isTabEnabled(i) && Mnemonic(t->tabText(i)).isNull()) unkeyed << t->tabText(i);
+        }
+        for (const QString& text : unkeyed) faults << QString("%1 \"%2\" has no Alt letter").arg(NameOf(w), text);
+    }
+    return faults;
+}
+
+QStringList CheckFocusShown(QWidget* window)
+{
+    QStringList faults;
+    FocusInside(window);
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    std::set<QWidget*> seen;
+    const int most = window->findChildren<QWidget*>().size() + 2;
+    for (int i = 0; i < most; ++i) {
+        QWidget* f = Focus();
+        if (!Within(window, f) || !seen.insert(f).second) break;
+        // The stop and a margin round it, where a style draws its mark (a
+        // field's frame belongs to the spin box or combo box around it).
+        QWidget* marked = f;
+        while (marked->parentWidget() && marked->parentWidget() != window &&
+               (qobject_cast<QAbstractSpinBox*>(marked->parentWidget()) || qobject_cast<QComboBox*>(marked->parentWidget())))
+            marked = marked->parentWidget();
+        const QRect area = QRect(marked->mapTo(window, QPoint(0, 0)), marked->size()).adjusted(-3, -3, 3, 3) & window->rect();
+        // (As Tab gives it: the first stop may have it from the window's
+        // activation.)
+        f->clearFocus();
+        f->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage focused = window->grab(area).toImage();
+        f->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage unfocused = window->grab(area).toImage();
+        f->setFocus(Qt::TabFocusReason);
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        QCoreApplication::processEvents();
+        if (focused == unfocused) faults << QString("Tab stop %1 looks the same with and without the focus").arg(NameOf(f));
+        QTest::keyClick(f, Qt::Key_Tab);
+        if (Focus() == f) break;
     }
     return faults;
 }

@@ -37,8 +37,15 @@ QMap<QChar, QList<AltTarget>> AltLetters(QWidget* window);
 // the focus widget) acts at the first press: a check box or radio button
 // toggles, a label's buddy gets the focus, a tab becomes current, a push or
 // tool button is pressed (its press swallowed, so that nothing opens or
-// closes). The window is left as it was found.
+// closes); and every shown button, check box and tab with a text that Tab
+// reaches, and every label of a field, has a letter. The window is left as
+// it was found.
 QStringList CheckAltKeys(QWidget* window);
+
+// Tab from the focus widget round the whole chain: every widget it stops at
+// looks different with the focus than without it (the keyboard user sees
+// where the focus is).
+QStringList CheckFocusShown(QWidget* window);
 
 // Tab from the focus widget round the whole chain: every widget it stops at
 // is on the screen part of the window (no hidden or parked widget holds a

@@ -33,14 +33,15 @@ inline bool HaveX()
 class XServer
 {
 public:
-    bool start()
+    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+    bool start(const QString& screen = "1280x1024x24")
     {
         // -noreset: a server that resets when its last client leaves
         // re-creates its socket file if it is gone, and one that another
         // server took down with it (when its display number is reused as it
         // exits) then refuses connections; kept without resets, the server
         // goes on answering on its abstract socket.
-        proc.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+        proc.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
         if (!proc.waitForStarted(5000)) return false;
         QElapsedTimer t;
         t.start();
@@ -54,6 +55,45 @@ public:
         proc.waitForFinished(3000);
     }
     QString display;
+
+private:
+    QProcess proc;
+};
+
+// The openbox window manager on a server for the object's lifetime: it
+// frames the windows and places them as a desktop would.
+class WindowManager
+{
+public:
+    // Whether it runs and has announced itself on the root window.
+    bool start(const QString& display)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        proc.setProcessEnvironment(env);
+        proc.start("openbox", {"--sm-disable"});
+        if (!proc.waitForStarted(5000)) return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            p.waitForFinished(3000);
+            if (p.readAllStandardOutput().contains("window id")) return true;
+            if (proc.state() == QProcess::NotRunning) return false;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    ~WindowManager()
+    {
+        proc.terminate();
+        if (!proc.waitForFinished(3000)) {
+            proc.kill();
+            proc.waitForFinished();
+        }
+    }
 
 private:
     QProcess proc;
