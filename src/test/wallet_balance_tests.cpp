@@ -5,9 +5,10 @@
 // totals against sums computed here from the chain's coinbases and the
 // payments made, an unconfirmed payment from someone else in and out of
 // the pool, watch-only outputs, per-destination balances, and the
-// groupings of linked destinations; and the kept totals against the walk
-// over every transaction after each step of a table of wallet and chain
-// changes.
+// groupings of linked destinations; the kept totals against the walk
+// over every transaction and against a fresh start (a second wallet on the
+// same file) after each step of a table of wallet and chain changes, of
+// four sequences that once left a stale cached amount, and of random steps.
 
 #include <consensus/validationstate.h>
 #include <node/txmempool.h>
