@@ -584,10 +584,12 @@ INSTANTIATE_TEST_SUITE_P(WalletBalance, WalletBalanceChange, ::testing::Range(0,
 // the pool, reorganisations up to four blocks deep, blocks taken back and
 // reconsidered, keys, redeem scripts and watch-only scripts imported with
 // and without a rescan, clock moves, restarts): after every step every
-// total equals a fresh start's. VESTRALON_TEST_SHORT keeps two seeds.
+// total equals a fresh start's: 8 seeds of 160 steps, 2 of 80 with
+// VESTRALON_TEST_SHORT=1 (as CI runs it).
 TEST_F(WalletBalance, RandomStepsMatchAFreshStart)
 {
-    const bool fShort = getenv("VESTRALON_TEST_SHORT") != nullptr;
+    const char* shortRun = std::getenv("VESTRALON_TEST_SHORT");
+    const bool fShort = shortRun && std::string(shortRun) == "1";
     const std::vector<uint32_t> seeds = fShort ? std::vector<uint32_t>{1, 2}
                                                : std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8};
     const int nSteps = fShort ? 80 : 160;
