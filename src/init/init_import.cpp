@@ -16,6 +16,7 @@
 #include <util/shutdown.h>
 #include <util/tracethread.h>
 #include <util/ui_interface.h>
+#include <wallet/wallet.h>
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -126,6 +127,12 @@ void ThreadImport(std::vector<boost::filesystem::path> vImportFiles)
             StartShutdown();
         }
     }
+
+    // The wallet's unconfirmed transactions go back to the pool only now
+    // that the chain state holds every stored block (those taken back
+    // after a kill included): before, every payment that spends an output
+    // of those blocks would be refused.
+    if (pwalletMain && !fRequestShutdown) pwalletMain->ReacceptWalletTransactions();
 
     LoadMempool();
     fDumpMempoolLater = !fRequestShutdown;

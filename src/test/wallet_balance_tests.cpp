@@ -5,9 +5,10 @@
 // totals against sums computed here from the chain's coinbases and the
 // payments made, an unconfirmed payment from someone else in and out of
 // the pool, watch-only outputs, per-destination balances, and the
-// groupings of linked destinations; and the kept totals against the walk
-// over every transaction after each step of a table of wallet and chain
-// changes.
+// groupings of linked destinations; the kept totals against the walk
+// over every transaction and against a fresh start (a second wallet on the
+// same file) after each step of a table of wallet and chain changes, of
+// four sequences that once left a stale cached amount, and of random steps.
 
 #include <consensus/validationstate.h>
 #include <node/txmempool.h>
@@ -18,9 +19,12 @@
 #include <test/helpers/walletchain.h>
 #include <wallet/wallet.h>
 
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,11 +59,20 @@ protected:
         for (const COutPoint& p : prevouts) mtx.vin.push_back(CTxIn(p));
         mtx.vout = outs;
         for (unsigned int i = 0; i < prevouts.size(); i++) {
-            const CTxOut prev = chain->OutputFor(prevouts[i]);
+            const CTxOut prev = OutputOf(prevouts[i]);
             EXPECT_TRUE(SignSignature(keys, prev.scriptPubKey, mtx, i, prev.nValue, SIGHASH_ALL));
         }
+        const uint256 h = CTransaction(mtx).GetHash();
+        for (unsigned int i = 0; i < mtx.vout.size(); i++) m_outputs[COutPoint(h, i)] = mtx.vout[i];
         return mtx;
     }
+    // An output of the chain, of ChainBuilder::Spend or of SpendWith.
+    CTxOut OutputOf(const COutPoint& p) const
+    {
+        const auto it = m_outputs.find(p);
+        return it != m_outputs.end() ? it->second : chain->OutputFor(p);
+    }
+    std::map<COutPoint, CTxOut> m_outputs; // made by SpendWith
     static CScript To(const CKeyID& id) { return GetScriptForDestination(id); }
     bool ToPool(const CMutableTransaction& mtx)
     {
@@ -83,6 +96,63 @@ protected:
             prev = mapBlockIndex.at(block.GetHash());
         }
         return prev;
+    }
+    // The six totals and the account balances of "" (spendable, and
+    // watch-only included, from 0 and 1 confirmations) as a fresh start
+    // finds them: a second wallet loads the file, then hears of every pool
+    // transaction, parents first, as a start that loads the pool does.
+    // Nothing the wallet under test caches is read.
+    static std::vector<CAmount> Totals(CWallet& w)
+    {
+        std::vector<CAmount> v = {w.GetBalance(),          w.GetUnconfirmedBalance(),
+                                  w.GetImmatureBalance(),  w.GetWatchOnlyBalance(),
+                                  w.GetUnconfirmedWatchOnlyBalance(), w.GetImmatureWatchOnlyBalance()};
+        LOCK2(cs_main, w.cs_wallet);
+        for (int nMinDepth : {0, 1}) {
+            v.push_back(w.GetAccountBalance("", nMinDepth, ISMINE_SPENDABLE));
+            v.push_back(w.GetAccountBalance("", nMinDepth, ISMINE_ALL));
+        }
+        return v;
+    }
+    std::vector<CAmount> FreshTotals()
+    {
+        CWallet fresh(wallet->strWalletFileName);
+        bool fFirstRun = false;
+        EXPECT_EQ(fresh.LoadWallet(fFirstRun), WALLETDB_LOAD_OK);
+        fresh.fHasFile = false; // what it learns from the pool stays out of the file under test
+        for (const TxMempoolInfo& info : mempool.infoAll()) fresh.SyncTransaction(*info.txRef, nullptr, -1);
+        return Totals(fresh);
+    }
+    // Every total of the wallet under test (read first, so that nothing the
+    // reference does can help it) equals the fresh start's.
+    void ExpectAsFresh(const std::string& step)
+    {
+        static const char* const names[] = {"available", "unconfirmed", "immature", "watch-only available",
+                                            "watch-only unconfirmed", "watch-only immature", "account 0 spendable",
+                                            "account 0 all", "account 1 spendable", "account 1 all"};
+        const std::vector<CAmount> kept = Totals(*wallet);
+        const std::vector<CAmount> fresh = FreshTotals();
+        for (size_t k = 0; k < kept.size(); k++) EXPECT_EQ(kept[k], fresh[k]) << step << ": " << names[k];
+    }
+    // Activation after a change of the block flags, as invalidateblock and
+    // reconsiderblock do.
+    void Invalidate(CBlockIndex* pindex)
+    {
+        CValidationState state;
+        {
+            LOCK(cs_main);
+            ASSERT_TRUE(InvalidateBlock(state, Params(), pindex));
+        }
+        ASSERT_TRUE(ActivateBestChain(state, Params()));
+    }
+    void Reconsider(CBlockIndex* pindex)
+    {
+        {
+            LOCK(cs_main);
+            ASSERT_TRUE(ResetBlockFailureFlags(pindex));
+        }
+        CValidationState state;
+        ASSERT_TRUE(ActivateBestChain(state, Params()));
     }
     // Available and immature coinbase value, from the chain's own blocks.
     void CoinbaseSums(CAmount& nMature, CAmount& nImmature)
@@ -176,6 +246,9 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
             wallet->GetImmatureWatchOnlyBalance()};
         for (int k = 0; k < BALANCE_KINDS; k++)
             EXPECT_EQ(kept[k], wallet->SumBalanceOverWallet(BalanceKind(k), "walk")) << step << ": " << names[k];
+        // The walk reads the same cached amounts: a fresh start is the
+        // reference, except after a change the wallet was not told of.
+        if (step.find("without signals") == std::string::npos) ExpectAsFresh(step);
     };
 
     const CKeyID stranger = NewKey(false);
@@ -395,6 +468,321 @@ TEST_F(WalletBalance, ConflictLiftedByAReorganisationSpendsTheCoinAgain)
     const CAmount nAfter = wallet->GetBalance();
     wallet->MarkDirty();
     EXPECT_EQ(nAfter, wallet->GetBalance());
+}
+
+// Each case reads every total once the wallet has cached its amounts, then
+// makes one change and compares with a fresh start: a payment conflicted
+// again by the same block after that block left and came back; a redeem
+// script added for a watched P2SH output (addmultisigaddress,
+// addwitnessaddress); a transaction recorded by a command that spends a
+// wallet coin (importprunedfunds); a key imported with a rescan while a
+// pool transaction spends its coin.
+class WalletBalanceChange : public WalletBalance, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(WalletBalanceChange, IsSeenAtOnce)
+{
+    auto value = [&](const COutPoint& p) { return chain->OutputFor(p).nValue; };
+    const int64_t fee = 100000;
+    keys.AddKey(chain->Key());
+    const CScript foreign = GetScriptForDestination(ForeignDest());
+    struct Case {
+        const char* name;
+        std::function<void()> fnBefore; // sets up and reads
+        std::function<void()> fnChange;
+    };
+    CBlockIndex* pindexConflict = nullptr;
+    CKey strangerKey;
+    CScript redeem;
+    CMutableTransaction recorded;
+    const CKeyID stranger = NewKey(false);
+    const std::vector<Case> cases = {
+        {"the same block conflicts a payment again",
+         [&] {
+             // S spends the wallet's K and a stranger's O; the stranger's
+             // spend of O is mined, S conflicts; its block leaves and comes back.
+             const COutPoint p = chain->CoinbaseOutpoint(1);
+             const CMutableTransaction toStranger = chain->Spend({p}, {CTxOut(value(p) - fee, To(stranger))});
+             const COutPoint K = chain->CoinbaseOutpoint(2);
+             chain->Mine({toStranger});
+             const COutPoint O(CTransaction(toStranger).GetHash(), 0);
+             const CMutableTransaction S = SpendWith({K, O}, {CTxOut(value(K) + value(O) - fee, foreign)});
+             Commit(S);
+             chain->Mine({SpendWith({O}, {CTxOut(value(O) - fee, foreign)})});
+             pindexConflict = chainActive.Tip();
+             ExpectAsFresh("conflicted");
+             Invalidate(pindexConflict);
+             ExpectAsFresh("its block left");
+         },
+         [&] { Reconsider(pindexConflict); }},
+        {"a redeem script for a watched P2SH output",
+         [&] {
+             CPubKey pub;
+             ASSERT_TRUE(keys.GetPubKey(NewKey(true), pub));
+             redeem = GetScriptForMultisig(1, {pub});
+             const CScript p2sh = GetScriptForDestination(CScriptID(redeem));
+             {
+                 LOCK(wallet->cs_wallet);
+                 ASSERT_TRUE(wallet->AddWatchOnly(p2sh, 0));
+             }
+             const COutPoint p = chain->CoinbaseOutpoint(1);
+             chain->Mine({chain->Spend({p}, {CTxOut(10 * DORNIELS_PER_COIN, p2sh), CTxOut(value(p) / 2, foreign)})});
+             ExpectAsFresh("watched");
+         },
+         [&] {
+             LOCK(wallet->cs_wallet);
+             ASSERT_TRUE(wallet->AddCScript(redeem));
+         }},
+        {"a command records a payment of a wallet coin",
+         [&] {
+             const COutPoint p = chain->CoinbaseOutpoint(1);
+             recorded = chain->Spend({p}, {CTxOut(value(p) / 2, foreign), CTxOut(value(p) / 3, chain->Script())});
+             ExpectAsFresh("before");
+         },
+         [&] {
+             // As importprunedfunds records it: AddToWallet, nothing else.
+             LOCK2(cs_main, wallet->cs_wallet);
+             ASSERT_TRUE(wallet->AddToWallet(CWalletTx(wallet.get(), MakeSharedTransaction(recorded))));
+         }},
+        {"a key imported with a rescan while the pool spends its coin",
+         [&] {
+             strangerKey.MakeNewKey(true);
+             keys.AddKey(strangerKey);
+             const CScript to = To(strangerKey.GetPubKey().GetID());
+             const COutPoint p = chain->CoinbaseOutpoint(1);
+             const CMutableTransaction pay = chain->Spend({p}, {CTxOut(value(p) - fee, to)});
+             chain->Mine({pay});
+             const COutPoint c(CTransaction(pay).GetHash(), 0);
+             ASSERT_TRUE(ToPool(SpendWith({c}, {CTxOut(value(c) - fee, foreign)})));
+             ExpectAsFresh("before");
+         },
+         [&] {
+             // As importprivkey does.
+             {
+                 LOCK(wallet->cs_wallet);
+                 ASSERT_TRUE(wallet->AddKeyPubKey(strangerKey, strangerKey.GetPubKey()));
+             }
+             wallet->ScanForWalletTransactions(chainActive.Genesis(), true);
+         }},
+    };
+    const Case& c = cases.at(GetParam());
+    SCOPED_TRACE(c.name);
+    c.fnBefore();
+    if (HasFatalFailure()) return;
+    c.fnChange();
+    if (HasFatalFailure()) return;
+    ExpectAsFresh(c.name);
+    chain->MineEmpty(1);
+    ExpectAsFresh(std::string(c.name) + ", one block later");
+}
+
+INSTANTIATE_TEST_SUITE_P(WalletBalance, WalletBalanceChange, ::testing::Range(0, 4));
+
+// Random steps (payments to and from the wallet and strangers, payments
+// recorded but never pooled and the blocks that conflict them, blocks of
+// the pool, reorganisations up to four blocks deep, blocks taken back and
+// reconsidered, keys, redeem scripts and watch-only scripts imported with
+// and without a rescan, clock moves, restarts): after every step every
+// total equals a fresh start's: 8 seeds of 160 steps, 2 of 80 with
+// VESTRALON_TEST_SHORT=1 (as CI runs it).
+TEST_F(WalletBalance, RandomStepsMatchAFreshStart)
+{
+    const char* shortRun = std::getenv("VESTRALON_TEST_SHORT");
+    const bool fShort = shortRun && std::string(shortRun) == "1";
+    const std::vector<uint32_t> seeds = fShort ? std::vector<uint32_t>{1, 2}
+                                               : std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8};
+    const int nSteps = fShort ? 80 : 160;
+    auto value = [&](const COutPoint& p) { return OutputOf(p).nValue; };
+    const int64_t fee = 100000;
+    keys.AddKey(chain->Key());
+    const CScript foreign = GetScriptForDestination(ForeignDest());
+    for (uint32_t seed : seeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        if (seed != seeds.front()) {
+            // A new wallet and chain for every seed, in an empty folder.
+            TearDown();
+            for (boost::filesystem::directory_iterator it(tmp.Path()), end; it != end; ++it)
+                boost::filesystem::remove_all(it->path());
+            SetUp();
+            keys.AddKey(chain->Key());
+        }
+        std::mt19937 rng(seed);
+        auto pick = [&](size_t n) { return (size_t)(rng() % n); };
+        // Strangers' keys, each with its pay-to-key script, a 1-of-1
+        // multisig redeem script and its P2SH form; the wallet may import
+        // any of them later.
+        struct Stranger {
+            CKey key;
+            CScript to, redeem, p2sh;
+        };
+        std::vector<Stranger> strangers(4);
+        for (Stranger& st : strangers) {
+            st.key.MakeNewKey(true);
+            keys.AddKey(st.key);
+            st.to = To(st.key.GetPubKey().GetID());
+            st.redeem = GetScriptForMultisig(1, {st.key.GetPubKey()});
+            st.p2sh = GetScriptForDestination(CScriptID(st.redeem));
+            keys.AddCScript(st.redeem);
+        }
+        std::vector<COutPoint> coins; // outputs made here, spent or not
+        std::vector<CMutableTransaction> recorded;
+        std::vector<CBlockIndex*> invalidated;
+        auto anyScript = [&]() -> CScript {
+            const size_t k = pick(5);
+            if (k == 0) return chain->Script();
+            if (k == 1) return foreign;
+            const Stranger& st = strangers[pick(strangers.size())];
+            return k == 2 ? st.p2sh : st.to;
+        };
+        // A coin to spend: a mature coinbase of the wallet or an output made here.
+        auto anyCoin = [&]() -> COutPoint {
+            const int nMature = chainActive.Height() - COINBASE_MATURITY_DEPTH + 1;
+            if (coins.empty() || (nMature > 0 && pick(3) == 0)) {
+                const int h = 1 + (int)pick(std::max(1, nMature));
+                const SharedTransaction& coinbase = chain->Block(chainActive[h]->GetBlockHash()).vtx[0];
+                const COutPoint cb(coinbase->GetHash(), 0);
+                m_outputs[cb] = coinbase->vout[0];
+                return cb;
+            }
+            return coins[pick(coins.size())];
+        };
+        auto make = [&](const std::vector<COutPoint>& in) {
+            CAmount nIn = 0;
+            for (const COutPoint& p : in) nIn += value(p);
+            const CAmount nOne = (nIn - fee) / 2;
+            return SpendWith(in, {CTxOut(nOne, anyScript()), CTxOut(nIn - fee - nOne, anyScript())});
+        };
+        auto keep = [&](const CMutableTransaction& mtx) {
+            const uint256 h = CTransaction(mtx).GetHash();
+            for (unsigned int i = 0; i < mtx.vout.size(); i++) {
+                if (mtx.vout[i].scriptPubKey != foreign) coins.push_back(COutPoint(h, i)); // no key for it here
+            }
+        };
+        auto mineThePool = [&] {
+            std::vector<SharedTransaction> txs;
+            for (const TxMempoolInfo& info : mempool.infoAll()) txs.push_back(info.txRef);
+            CValidationState state;
+            chain->Submit(chain->MakeBlockFrom(txs), state);
+        };
+        auto restart = [&] {
+            UnregisterValidationInterface(wallet.get());
+            wallet.reset(new CWallet("wallet.dat"));
+            bool fFirstRun = false;
+            ASSERT_EQ(wallet->LoadWallet(fFirstRun), WALLETDB_LOAD_OK);
+            RegisterValidationInterface(wallet.get());
+            for (const TxMempoolInfo& info : mempool.infoAll()) wallet->SyncTransaction(*info.txRef, nullptr, -1);
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> ops = {
+            {"a payment through the pool",
+             [&] {
+                 const CMutableTransaction mtx = make({anyCoin()});
+                 if (ToPool(mtx)) keep(mtx);
+             }},
+            {"a payment of two coins through the pool",
+             [&] {
+                 const CMutableTransaction mtx = make({anyCoin(), anyCoin()});
+                 if (ToPool(mtx)) keep(mtx);
+             }},
+            {"a payment recorded, never pooled",
+             [&] {
+                 const CMutableTransaction mtx = make({anyCoin(), anyCoin()});
+                 if (CTransaction(mtx).vin[0].prevout == CTransaction(mtx).vin[1].prevout) return;
+                 recorded.push_back(mtx);
+                 Commit(mtx);
+                 keep(mtx);
+             }},
+            {"a block spends a recorded payment's coin otherwise",
+             [&] {
+                 if (recorded.empty()) return;
+                 const CMutableTransaction& r = recorded[pick(recorded.size())];
+                 const COutPoint p = r.vin[pick(r.vin.size())].prevout;
+                 const CMutableTransaction mtx = SpendWith({p}, {CTxOut(value(p) - fee, anyScript())});
+                 CValidationState state;
+                 if (chain->Submit(chain->MakeBlock({mtx}), state)) keep(mtx);
+             }},
+            {"a block of the pool", [&] { mineThePool(); }},
+            {"an empty block", [&] { chain->MineEmpty(1); }},
+            {"a reorganisation",
+             [&] {
+                 const int d = 1 + (int)pick(4);
+                 if (chainActive.Height() - d < 1) return;
+                 MineBranch(chainActive[chainActive.Height() - d], d + 1);
+             }},
+            {"a block is taken back (invalidateblock)",
+             [&] {
+                 const int d = (int)pick(3);
+                 if (chainActive.Height() - d < 2) return;
+                 CBlockIndex* pindex = chainActive[chainActive.Height() - d];
+                 invalidated.push_back(pindex);
+                 Invalidate(pindex);
+             }},
+            {"a block taken back is reconsidered",
+             [&] {
+                 if (invalidated.empty()) return;
+                 const size_t i = pick(invalidated.size());
+                 CBlockIndex* pindex = invalidated[i];
+                 invalidated.erase(invalidated.begin() + i);
+                 Reconsider(pindex);
+             }},
+            {"a stranger's key is imported",
+             [&] {
+                 const Stranger& st = strangers[pick(strangers.size())];
+                 const bool fRescan = pick(2) == 0;
+                 {
+                     LOCK(wallet->cs_wallet);
+                     if (wallet->HaveKey(st.key.GetPubKey().GetID())) return;
+                     ASSERT_TRUE(wallet->AddKeyPubKey(st.key, st.key.GetPubKey()));
+                 }
+                 if (fRescan) wallet->ScanForWalletTransactions(chainActive.Genesis(), true);
+             }},
+            {"a stranger's redeem script is imported",
+             [&] {
+                 const Stranger& st = strangers[pick(strangers.size())];
+                 const bool fRescan = pick(2) == 0;
+                 {
+                     LOCK(wallet->cs_wallet);
+                     if (wallet->HaveCScript(CScriptID(st.redeem))) return;
+                     ASSERT_TRUE(wallet->AddCScript(st.redeem));
+                 }
+                 if (fRescan) wallet->ScanForWalletTransactions(chainActive.Genesis(), true);
+             }},
+            {"a stranger's script is watched",
+             [&] {
+                 const Stranger& st = strangers[pick(strangers.size())];
+                 const CScript& script = pick(2) == 0 ? st.to : st.p2sh;
+                 const bool fRescan = pick(2) == 0;
+                 {
+                     LOCK(wallet->cs_wallet);
+                     if (wallet->HaveWatchOnly(script) || (::IsMine(*wallet, script) & ISMINE_SPENDABLE)) return;
+                     ASSERT_TRUE(wallet->AddWatchOnly(script, 1));
+                 }
+                 if (fRescan) wallet->ScanForWalletTransactions(chainActive.Genesis(), true);
+             }},
+            {"the clock moves", [&] { SetMockTime(GetTime() + (int64_t)pick(7200) - 3600); }},
+            {"a restart", [&] { restart(); }},
+        };
+        // Every stranger starts with coins, mined.
+        const COutPoint p = chain->CoinbaseOutpoint(1);
+        std::vector<CTxOut> outs;
+        for (const Stranger& st : strangers) {
+            outs.push_back(CTxOut(value(p) / 10, st.to));
+            outs.push_back(CTxOut(value(p) / 10, st.p2sh));
+        }
+        const CMutableTransaction fund = chain->Spend({p}, outs);
+        chain->Mine({fund});
+        keep(fund);
+        for (int n = 0; n < nSteps; n++) {
+            const auto& op = ops[pick(ops.size())];
+            const std::string step = std::to_string(n) + " " + op.first;
+            SCOPED_TRACE(step);
+            op.second();
+            if (HasFatalFailure()) return;
+            ExpectAsFresh(step);
+            if (HasFailure()) return; // the first difference is the one to read
+        }
+        SetMockTime(0);
+    }
 }
 
 TEST_F(WalletBalance, GroupingsOfLinkedDestinations)

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class WalletRescan : public WalletChainTest
@@ -94,6 +97,49 @@ TEST_F(WalletRescan, ReacceptInOrderAndOnlyWhenBroadcasting)
     EXPECT_TRUE(InPool(a));
     EXPECT_TRUE(InPool(b)); // after its parent
     EXPECT_FALSE(InPool(c)); // abandoned
+}
+
+// A chain of payments, each spending the one before, received in the same
+// second and recorded parents first or children first (as imports can):
+// re-acceptance and the rebroadcast put every one of them in the pool.
+TEST_F(WalletRescan, ResubmissionPutsParentsBeforeChildren)
+{
+    wallet->fBroadcastEnabled = true;
+    SetMockTime(chainActive.Tip()->GetBlockTime() + 10000);
+    std::vector<CMutableTransaction> txs = {Pay(1)};
+    while (txs.size() < 20) txs.push_back(Child(txs.back()));
+    struct Case {
+        const char* name;
+        bool fReversed;
+        std::function<void()> fnResubmit;
+    };
+    const std::vector<Case> cases = {
+        {"re-acceptance, recorded parents first", false, [&] { wallet->ReacceptWalletTransactions(); }},
+        {"re-acceptance, recorded children first", true, [&] { wallet->ReacceptWalletTransactions(); }},
+        {"rebroadcast, recorded parents first", false,
+         [&] {
+             LOCK(cs_main);
+             wallet->ResendWalletTransactionsBefore(GetTime(), nullptr);
+         }},
+        {"rebroadcast, recorded children first", true,
+         [&] {
+             LOCK(cs_main);
+             wallet->ResendWalletTransactionsBefore(GetTime(), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mempool.clear();
+        std::vector<uint256> vErase, vErased;
+        for (const auto& tx : txs) vErase.push_back(CTransaction(tx).GetHash());
+        ASSERT_EQ(wallet->ZapSelectTx(vErase, vErased), WALLETDB_LOAD_OK);
+        for (size_t i = 0; i < txs.size(); i++) Commit(txs[c.fReversed ? txs.size() - 1 - i : i]);
+        c.fnResubmit();
+        size_t n = 0;
+        for (const auto& tx : txs) n += InPool(tx);
+        EXPECT_EQ(n, txs.size());
+    }
+    SetMockTime(0);
 }
 
 TEST_F(WalletRescan, RelayWithoutConnectionManager)

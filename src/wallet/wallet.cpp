@@ -169,6 +169,7 @@ bool CWallet::GetDestData(const CTxDestination& dest, const std::string& key, st
 bool CWallet::AddCScript(const CScript& redeemScript)
 {
     if (!CCryptoKeyStore::AddCScript(redeemScript)) return false;
+    MarkDirtyForNewScript();
     if (!fHasFile) return true;
     return CWalletDB(strWalletFileName).WriteCScript(Hash160(redeemScript), redeemScript);
 }
@@ -196,6 +197,7 @@ bool CWallet::AddWatchOnly(const CScript& dest, int64_t nCreateTime)
 bool CWallet::AddWatchOnly(const CScript& dest)
 {
     if (!CCryptoKeyStore::AddWatchOnly(dest)) return false;
+    MarkDirtyForNewScript();
     const CKeyMetadata& meta = mapKeyMeta[CScriptID(dest)];
     UpdateTimeFirstKey(meta.nKeyBirthTime);
     NotifyWatchonlyChanged(true);
@@ -206,6 +208,7 @@ bool CWallet::AddWatchOnly(const CScript& dest)
 bool CWallet::RemoveWatchOnly(const CScript& dest)
 {
     if (!CCryptoKeyStore::RemoveWatchOnly(dest)) return false;
+    MarkDirty();
     if (!HaveWatchOnly()) NotifyWatchonlyChanged(false);
     if (!fHasFile) return true;
     return CWalletDB(strWalletFileName).EraseWatchOnly(dest);

@@ -249,6 +249,8 @@ public:
     std::set<int64_t> setKeyPool;
     // Oldest key or watch-only birth; 0 none seen, 1 unknown. Guarded by cs_wallet.
     int64_t nFirstKeyTime;
+    // True while GenerateNewKey adds the key it made. Guarded by cs_wallet.
+    bool m_fGeneratingKey = false;
 
     mutable CCriticalSection cs_wallet;
 
@@ -447,8 +449,9 @@ public:
     // or a passphrase change committed to and a crash cut short; a failure
     // is shown as a warning and the wallet still loads.
     static void CompletePendingRewriteOrWarn(const std::string& strFile);
-    // Resubmits unconfirmed transactions and starts the flush thread in
-    // threadGroup, once per process.
+    // Starts the flush thread in threadGroup, once per process. The
+    // unconfirmed transactions are resubmitted by the block import thread
+    // once the chain state has caught up (ThreadImport).
     void postInitProcess(boost::thread_group& threadGroup);
     // Copies the wallet file, made self-contained first, to strDest (a file,
     // overwritten, or an existing folder that receives a file of the
@@ -521,8 +524,13 @@ public:
     // failed", keeping the old state.
     bool SetHDChain(const CHDChain& chain, bool fMemoryOnly);
 
+    // Also marks dirty what the new key may credit (see MarkDirtyForNewKey).
     bool AddKeyPubKey(const CKey& key, const CPubKey& pubkey) override;
     bool AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret) override;
+    // The key was just added: marks dirty every transaction whose amounts
+    // it may change (all of them, but for a key the wallet made). Takes
+    // cs_wallet.
+    void MarkDirtyForNewKey(const CPubKey& pubkey);
     bool LoadCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret);
     bool LoadKeyMetadata(const CTxDestination& dest, const CKeyMetadata& metadata);
     bool SetDefaultKey(const CPubKey& vchPubKey);
@@ -598,7 +606,11 @@ public:
     // it when new or changed, signals and runs -walletnotify. False only
     // when the record could not be written (memory keeps the change, nothing
     // is signalled). Takes cs_wallet; reads mapBlockIndex for the smart time,
-    // so a caller offering a block position holds cs_main.
+    // so a caller offering a block position holds cs_main, and so does one
+    // recording a spender of a conflicted transaction (marked conflicting
+    // too, through MarkConflicted). Marks dirty the new record, the
+    // transactions whose outputs it spends and the recorded spenders of its
+    // outputs.
     bool AddToWallet(const CWalletTx& wtxIn, bool fFlushOnClose = true);
     // A record read from the file: stored, ordered and indexed, nothing
     // written or signalled. Caller holds cs_main and cs_wallet. Always true.
@@ -608,9 +620,9 @@ public:
     void AddToSpends(const uint256& wtxid);
     void SyncMetaData(std::pair<TxSpends::iterator, TxSpends::iterator> range);
     // Marks hashTx and its unconfirmed wallet descendants as conflicting with
-    // the active block hashBlock (no change when the block is not active).
-    // Takes cs_main, then cs_wallet.
-    void MarkConflicted(const uint256& hashBlock, const uint256& hashTx);
+    // the active block hashBlock (no change when the block is not active);
+    // what changes is written unless !fWrite. Takes cs_main, then cs_wallet.
+    void MarkConflicted(const uint256& hashBlock, const uint256& hashTx, bool fWrite = true);
     // False when hashTx is confirmed or in the pool; otherwise marks it and
     // its unconfirmed descendants abandoned. hashTx must be in mapWallet.
     // Takes cs_main, then cs_wallet.
@@ -660,17 +672,32 @@ public:
 
     // ---- rescans, re-acceptance, rebroadcast, zapping (wallet_rescan.cpp) ----
     // Offers every transaction of the active chain from pindexStart (blocks
-    // well before the oldest key skipped) to AddToWalletIfInvolvingMe. The
-    // first block of the last run of readable blocks, or null. Holds cs_main
-    // and cs_wallet throughout.
+    // well before the oldest key skipped), then every transaction of the
+    // pool (parents first), to AddToWalletIfInvolvingMe. The first block of
+    // the last run of readable blocks, or null. Holds cs_main and cs_wallet
+    // throughout.
     const CBlockIndex* ScanForWalletTransactions(const CBlockIndex* pindexStart, bool fUpdate = false);
-    // Resubmits unconfirmed, not abandoned transactions to the pool in order
-    // position order. Nothing while broadcasting is off.
+    // Resubmits unconfirmed, not abandoned transactions to the pool, every
+    // parent before its children (see ParentsFirst). Nothing while
+    // broadcasting is off. Takes cs_main, then cs_wallet.
     void ReacceptWalletTransactions();
-    // Relays the transactions received at or before nTime, oldest first;
-    // their ids. Takes cs_wallet; caller holds cs_main.
+    // vWtx (wallet transactions) in order position order, moved so that
+    // every one comes after the others of vWtx it spends. Caller holds
+    // cs_wallet.
+    std::vector<CWalletTx*> ParentsFirst(std::vector<CWalletTx*> vWtx) const;
+    // Relays the transactions received at or before nTime, every parent
+    // before its children; their ids. Takes cs_wallet; caller holds cs_main.
     std::vector<uint256> ResendWalletTransactionsBefore(int64_t nTime, CConnman* connman);
     void ResendWalletTransactions(int64_t nBestBlockTime, CConnman* connman) override;
+    // Offers every pool transaction, parents first, to
+    // AddToWalletIfInvolvingMe: after a key, script or watch-only script was
+    // added, and at the end of a rescan. Takes cs_wallet (a caller holding
+    // cs_main takes it first); the pool's lock is taken after it.
+    void SyncPoolForNewScript(bool fUpdate = false);
+    // A key (other than one the wallet made), redeem script or watch-only
+    // script was added: every transaction is marked dirty, then the pool is
+    // offered (SyncPoolForNewScript). Takes cs_wallet.
+    void MarkDirtyForNewScript();
     // Erase every (or the selected) transaction record; the file reader's
     // result. A wallet without a file succeeds without change.
     WalletDBResult ZapWalletTx(std::vector<CWalletTx>& vWtx);

@@ -488,8 +488,6 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
 
 void CWallet::postInitProcess(boost::thread_group& threadGroup)
 {
-    ReacceptWalletTransactions();
-
     if (!CWallet::fFlushThreadRunning.exchange(true)) {
         const std::string strFile = strWalletFileName;
         threadGroup.create_thread([strFile]() { TraceThread("wallet", [strFile]() { ThreadFlushWalletDB(strFile); }); });

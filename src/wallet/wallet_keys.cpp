@@ -46,8 +46,10 @@ CPubKey CWallet::GenerateNewKey()
     mapKeyMeta[pubkey.GetID()] = metadata;
     UpdateTimeFirstKey(nCreationTime);
 
-    if (!AddKeyPubKey(secret, pubkey))
-        throw std::runtime_error(std::string(__func__) + ": AddKey failed" + CDB::LastWriteFailure());
+    m_fGeneratingKey = true;
+    const bool fAdded = AddKeyPubKey(secret, pubkey);
+    m_fGeneratingKey = false;
+    if (!fAdded) throw std::runtime_error(std::string(__func__) + ": AddKey failed" + CDB::LastWriteFailure());
     return pubkey;
 }
 
@@ -134,11 +136,47 @@ bool CWallet::AddKeyPubKey(const CKey& secret, const CPubKey& pubkey)
     if (HaveWatchOnly(script)) RemoveWatchOnly(script);
     script = GetScriptForRawPubKey(pubkey);
     if (HaveWatchOnly(script)) RemoveWatchOnly(script);
+    MarkDirtyForNewKey(pubkey);
 
     if (!fHasFile) return true;
     // An encrypted store wrote the encrypted form through AddCryptedKey.
     if (IsEncrypted()) return true;
     return CWalletDB(strWalletFileName).WriteKey(pubkey, secret.GetPrivKey(), mapKeyMeta[pubkey.GetID()]);
+}
+
+void CWallet::MarkDirtyForNewKey(const CPubKey& pubkey)
+{
+    LOCK(cs_wallet);
+    // A random key the wallet has just made was never paid.
+    if (m_fGeneratingKey && !IsHDEnabled()) return;
+    // A key the wallet derives may have been paid already through a copy of
+    // its seed, in a transaction recorded for its other outputs: those that
+    // pay the key's own scripts are counted afresh. Any other new key (an
+    // import), or a derived one that may complete a script the wallet
+    // knows, can change what any transaction credits.
+    bool fHaveScripts;
+    {
+        LOCK(cs_KeyStore);
+        fHaveScripts = !mapRedeemScripts.empty();
+    }
+    if (!m_fGeneratingKey) {
+        MarkDirtyForNewScript();
+        return;
+    }
+    if (fHaveScripts) {
+        MarkDirty();
+        return;
+    }
+    const CScript keyHash = GetScriptForDestination(pubkey.GetID());
+    const CScript rawKey = GetScriptForRawPubKey(pubkey);
+    for (auto& item : mapWallet) {
+        for (const CTxOut& txout : item.second.tx->vout) {
+            if (txout.scriptPubKey == keyHash || txout.scriptPubKey == rawKey) {
+                item.second.MarkDirty();
+                break;
+            }
+        }
+    }
 }
 
 bool CWallet::AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret)

@@ -65,8 +65,26 @@ const CBlockIndex* CWallet::ScanForWalletTransactions(const CBlockIndex* pindexS
                                   GuessVerificationProgress(chainParams.TxData(), pindex)));
         }
     }
+    if (pindexStart) SyncPoolForNewScript(fUpdate);
     ShowProgress(strTitle, 100);
     return ret;
+}
+
+void CWallet::SyncPoolForNewScript(bool fUpdate)
+{
+    LOCK(cs_wallet);
+    // A transaction of the pool may pay or spend what a new key or script
+    // makes the wallet's, as a start that loads the pool would find; parents
+    // first, so that a child's debit sees its parent recorded.
+    for (const TxMempoolInfo& info : mempool.infoAll()) AddToWalletIfInvolvingMe(*info.txRef, nullptr, -1, fUpdate);
+}
+
+void CWallet::MarkDirtyForNewScript()
+{
+    // Outputs already in the wallet or in the pool may pay it, or spend
+    // what it pays: every amount is taken again.
+    MarkDirty();
+    SyncPoolForNewScript();
 }
 
 void CWallet::ReacceptWalletTransactions()
@@ -74,24 +92,55 @@ void CWallet::ReacceptWalletTransactions()
     if (!fBroadcastEnabled) return;
     LOCK2(cs_main, cs_wallet);
 
-    // By order position, so parents go before the children made after them;
-    // mapWallet is walked in txid order, so a shared position keeps the
-    // smaller txid.
-    std::map<int64_t, CWalletTx*> mapSorted;
+    std::vector<CWalletTx*> vWtx;
     for (auto& item : mapWallet) {
         const uint256& wtxid = item.first;
         CWalletTx& wtx = item.second;
         assert(wtx.GetHash() == wtxid && "wtx.GetHash() == wtxid");
-        if (!wtx.IsCoinBase() && wtx.GetDepthInMainChain() == 0 && !wtx.IsAbandoned()) {
-            mapSorted.insert(std::make_pair(wtx.nOrderPosition, &wtx));
-        }
+        if (!wtx.IsCoinBase() && wtx.GetDepthInMainChain() == 0 && !wtx.IsAbandoned()) vWtx.push_back(&wtx);
     }
-    for (auto& item : mapSorted) {
-        CWalletTx& wtx = *item.second;
+    for (CWalletTx* pwtx : ParentsFirst(std::move(vWtx))) {
         LOCK(mempool.cs);
         CValidationState state;
-        wtx.AcceptToMemoryPool(maxTxFee, state);
+        pwtx->AcceptToMemoryPool(maxTxFee, state);
     }
+}
+
+std::vector<CWalletTx*> CWallet::ParentsFirst(std::vector<CWalletTx*> vWtx) const
+{
+    // Order positions may disagree with the spends (an import can record a
+    // child before its parent); ties keep the smaller txid.
+    std::sort(vWtx.begin(), vWtx.end(), [](const CWalletTx* a, const CWalletTx* b) {
+        if (a->nOrderPosition != b->nOrderPosition) return a->nOrderPosition < b->nOrderPosition;
+        return a->GetHash() < b->GetHash();
+    });
+    std::map<uint256, CWalletTx*> mapPending;
+    for (CWalletTx* pwtx : vWtx) mapPending.emplace(pwtx->GetHash(), pwtx);
+    std::vector<CWalletTx*> vOut;
+    vOut.reserve(vWtx.size());
+    // Depth first: a transaction goes out once every pending parent has;
+    // (transaction, next input to look at) on the stack.
+    std::vector<std::pair<CWalletTx*, size_t>> stack;
+    for (CWalletTx* pwtxRoot : vWtx) {
+        if (!mapPending.erase(pwtxRoot->GetHash())) continue;
+        stack.emplace_back(pwtxRoot, 0);
+        while (!stack.empty()) {
+            CWalletTx* pwtx = stack.back().first;
+            const size_t nIn = stack.back().second;
+            if (nIn == pwtx->tx->vin.size()) {
+                vOut.push_back(pwtx);
+                stack.pop_back();
+                continue;
+            }
+            ++stack.back().second;
+            const auto it = mapPending.find(pwtx->tx->vin[nIn].prevout.hash);
+            if (it == mapPending.end()) continue;
+            CWalletTx* pwtxParent = it->second;
+            mapPending.erase(it);
+            stack.emplace_back(pwtxParent, 0);
+        }
+    }
+    return vOut;
 }
 
 bool CWalletTx::RelayWalletTransaction(CConnman* connman)
@@ -114,15 +163,14 @@ std::vector<uint256> CWallet::ResendWalletTransactionsBefore(int64_t nTime, CCon
 {
     std::vector<uint256> result;
     LOCK(cs_wallet);
-    std::multimap<unsigned int, CWalletTx*> mapSorted;
+    std::vector<CWalletTx*> vWtx;
     for (auto& item : mapWallet) {
         CWalletTx& wtx = item.second;
-        if ((int64_t)wtx.nReceivedTime > nTime) continue;
-        mapSorted.insert(std::make_pair(wtx.nReceivedTime, &wtx));
+        if ((int64_t)wtx.nReceivedTime <= nTime) vWtx.push_back(&wtx);
     }
-    for (auto& item : mapSorted) {
-        CWalletTx& wtx = *item.second;
-        if (wtx.RelayWalletTransaction(connman)) result.push_back(wtx.GetHash());
+    // A child relayed before its parent is refused by the pool.
+    for (CWalletTx* pwtx : ParentsFirst(std::move(vWtx))) {
+        if (pwtx->RelayWalletTransaction(connman)) result.push_back(pwtx->GetHash());
     }
     return result;
 }

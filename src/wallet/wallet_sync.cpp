@@ -92,12 +92,20 @@ static bool WriteTxTo(CWalletDB* pwalletdb, const CWalletTx& wtx)
     return !pwalletdb || pwalletdb->WriteTx(wtx);
 }
 
+// What a walk over descendants does with one transaction.
+enum class WalkMark {
+    NONE,    // unchanged, and so are its descendants: the walk stops here
+    STALE,   // its record stays, its cached amounts do not
+    CHANGED, // its record changed
+};
+
 // The walk shared by conflict marking, abandonment and lifted conflicts: from
 // hashTx through every wallet descendant, each visited once. fnMark decides
 // for one transaction whether it changes (and changes it); only through a
-// changed transaction does the walk reach that transaction's spenders. A
-// changed transaction and the parents of its inputs are marked dirty; it is
-// written through pwalletdb when given.
+// changed or stale transaction does the walk reach that transaction's
+// spenders. Such a transaction and the parents of its inputs are marked
+// dirty; a changed one is written through pwalletdb when given (never a
+// stale one: the wallet's load calls this with its cursor open).
 template <typename Mark>
 static void WalkDescendants(CWallet& wallet, const uint256& hashTx, CWalletDB* pwalletdb, Mark fnMark)
 {
@@ -111,9 +119,10 @@ static void WalkDescendants(CWallet& wallet, const uint256& hashTx, CWalletDB* p
         auto it = wallet.mapWallet.find(now);
         assert(it != wallet.mapWallet.end() && "mapWallet.count(now)");
         CWalletTx& wtx = it->second;
-        if (!fnMark(wtx)) continue;
+        const WalkMark mark = fnMark(wtx);
+        if (mark == WalkMark::NONE) continue;
         wtx.MarkDirty();
-        WriteTxTo(pwalletdb, wtx);
+        if (mark == WalkMark::CHANGED) WriteTxTo(pwalletdb, wtx);
         for (unsigned int i = 0; i < wtx.tx->vout.size(); ++i) {
             auto range = wallet.mapOutpointSpends.equal_range(COutPoint(now, i));
             for (auto iter = range.first; iter != range.second; ++iter) {
@@ -151,17 +160,10 @@ void CWallet::SyncTransaction(const CTransaction& tx, const CBlockIndex* pindex,
         // parents' are stale.
         for (const CTxIn& txin : tx.vin) {
             for (const uint256& spender : OtherSpenders(*this, txin.prevout, tx.GetHash()))
-                WalkDescendants(*this, spender, nullptr, [](CWalletTx&) { return true; });
+                WalkDescendants(*this, spender, nullptr, [](CWalletTx&) { return WalkMark::STALE; });
         }
     }
-    if (!AddToWalletIfInvolvingMe(tx, pindex, posInBlock, true)) return;
-
-    // The outputs this transaction spends are no longer available: the
-    // parents' cached credits are stale.
-    for (const CTxIn& txin : tx.vin) {
-        auto it = mapWallet.find(txin.prevout.hash);
-        if (it != mapWallet.end()) it->second.MarkDirty();
-    }
+    AddToWalletIfInvolvingMe(tx, pindex, posInBlock, true);
 }
 
 bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlockIndex* pindex, int posInBlock, bool fUpdate)
@@ -266,7 +268,31 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFlushOnClose)
 
     if ((fInsertedNew || fUpdated) && !WriteTxTo(pwalletdb.get(), wtx)) return false;
 
+    // Whatever recorded it (a block, the pool, a payment, an import): the
+    // outputs it spends are no longer available, and a wallet transaction
+    // recorded before it that spends its outputs now debits the wallet.
+    // Their cached amounts are stale, and so are its own.
     wtx.MarkDirty();
+    for (const CTxIn& txin : wtx.tx->vin) {
+        auto it = mapWallet.find(txin.prevout.hash);
+        if (it != mapWallet.end()) it->second.MarkDirty();
+    }
+    if (fInsertedNew) {
+        // A spender of a conflicted transaction conflicts too, as the next
+        // load finds (one in a block spends a parent the block confirms).
+        for (const CTxIn& txin : wtx.tx->vin) {
+            if (!wtx.hashUnset()) break;
+            auto it = mapWallet.find(txin.prevout.hash);
+            if (it != mapWallet.end() && IsConflictMark(it->second)) {
+                const uint256 hashBlock = it->second.hashContainingBlock;
+                MarkConflicted(hashBlock, hash);
+            }
+        }
+        for (unsigned int i = 0; i < wtx.tx->vout.size(); ++i) {
+            const auto range = mapOutpointSpends.equal_range(COutPoint(hash, i));
+            for (auto it = range.first; it != range.second; ++it) mapWallet.at(it->second).MarkDirty();
+        }
+    }
     NotifyTransactionChanged(this, hash, fInsertedNew ? CHANGE_NEW : CHANGE_UPDATED);
 
     std::string strCmd = GetArg("-walletnotify", "");
@@ -284,12 +310,17 @@ bool CWallet::LoadToWallet(const CWalletTx& wtxIn)
     wtx.AttachWallet(this);
     mapOrderedTxItems.insert(std::make_pair(wtx.nOrderPosition, TxPair(&wtx, nullptr)));
     AddToSpends(hash);
+    // Conflicts reach spenders whatever the order of the records: from a
+    // marked parent loaded before, and from a marked transaction to its
+    // spenders loaded before it. Memory only: the marks are taken again at
+    // every load, and a write here would wait on the load's own cursor.
     for (const CTxIn& txin : wtx.tx->vin) {
         auto it = mapWallet.find(txin.prevout.hash);
         if (it != mapWallet.end() && IsConflictMark(it->second)) {
-            MarkConflicted(it->second.hashContainingBlock, hash);
+            MarkConflicted(it->second.hashContainingBlock, hash, false);
         }
     }
+    if (IsConflictMark(wtx)) MarkConflicted(wtx.hashContainingBlock, hash, false);
     return true;
 }
 
@@ -338,7 +369,7 @@ void CWallet::SyncMetaData(std::pair<TxSpends::iterator, TxSpends::iterator> ran
     }
 }
 
-void CWallet::MarkConflicted(const uint256& hashBlock, const uint256& hashTx)
+void CWallet::MarkConflicted(const uint256& hashBlock, const uint256& hashTx, bool fWrite)
 {
     LOCK2(cs_main, cs_wallet);
     auto mi = mapBlockIndex.find(hashBlock);
@@ -346,13 +377,19 @@ void CWallet::MarkConflicted(const uint256& hashBlock, const uint256& hashTx)
     const int conflictconfirms = -(chainActive.Height() + 1 - mi->second->nHeight);
 
     std::unique_ptr<CWalletDB> pwalletdb;
-    if (fHasFile) pwalletdb.reset(new CWalletDB(strWalletFileName, "r+", false));
+    if (fHasFile && fWrite) pwalletdb.reset(new CWalletDB(strWalletFileName, "r+", false));
     WalkDescendants(*this, hashTx, pwalletdb.get(), [&](CWalletTx& wtx) {
+        // Already marked with this block: the block left the chain and came
+        // back (the record never changed), and while it was away the
+        // transaction counted as unconfirmed, spending its coins. The mark
+        // stays, but every cached amount that saw it unconfirmed is stale:
+        // the walk goes on through its descendants.
+        if (IsConflictMark(wtx) && wtx.hashContainingBlock == hashBlock) return WalkMark::STALE;
         // A conflict with a deeper block stays; so do its descendants.
-        if (conflictconfirms >= wtx.GetDepthInMainChain()) return false;
+        if (conflictconfirms >= wtx.GetDepthInMainChain()) return WalkMark::NONE;
         wtx.nPosInBlock = -1;
         wtx.hashContainingBlock = hashBlock;
-        return true;
+        return WalkMark::CHANGED;
     });
 }
 
@@ -370,12 +407,12 @@ bool CWallet::AbandonTransaction(const uint256& hashTx)
         const int currentconfirm = wtx.GetDepthInMainChain();
         assert(currentconfirm <= 0 && "currentconfirm <= 0");
         // Conflicted and already abandoned transactions stay as they are.
-        if (currentconfirm != 0 || wtx.IsAbandoned()) return false;
+        if (currentconfirm != 0 || wtx.IsAbandoned()) return WalkMark::NONE;
         assert(!wtx.InMempool() && "!wtx.InMempool()");
         wtx.nPosInBlock = -1;
         wtx.hashContainingBlock = CMerkleTx::ABANDON_HASH;
         NotifyTransactionChanged(this, wtx.GetHash(), CHANGE_UPDATED);
-        return true;
+        return WalkMark::CHANGED;
     });
     return true;
 }
