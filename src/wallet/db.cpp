@@ -326,8 +326,8 @@ std::string RecoveryCopyName(const std::string& strFile, const char* pszKind)
     return strprintf("%s.%d.%s", strFile, GetTime(), pszKind);
 }
 
-// "<file>.<digits>.torn" or "<file>.<digits>.unlogged": the names only
-// RecoveryCopyName makes.
+// "<file>.<digits>.torn", "<file>.<digits>.unlogged" or
+// "<file>.<digits>.found": the names only RecoveryCopyName makes.
 static bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile)
 {
     if (strName.compare(0, strFile.size() + 1, strFile + ".") != 0) return false;
@@ -335,7 +335,7 @@ static bool IsRecoveryCopyName(const std::string& strName, const std::string& st
     const size_t nDigits = strName.find_first_not_of("0123456789", pos);
     if (nDigits == std::string::npos || nDigits == pos) return false;
     const std::string strKind = strName.substr(nDigits);
-    return strKind == ".torn" || strKind == ".unlogged";
+    return strKind == ".torn" || strKind == ".unlogged" || strKind == ".found";
 }
 
 bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
@@ -468,11 +468,10 @@ bool CDBEnv::Salvage(const std::string& strFile, bool fAggressive, std::vector<S
         result = VerifyOutsideEnv(strFile, &strDump, flags);
     }
     if (result == DB_VERIFY_BAD) {
+        // Without aggressive mode the records of the pages that are sound
+        // and still in the tree are written all the same: the caller keeps
+        // them, and looks for the rest in an aggressive pass.
         LogPrintf("CDBEnv::Salvage: Database salvage found errors, all data may not be recoverable.\n");
-        if (!fAggressive) {
-            LogPrintf("CDBEnv::Salvage: Rerun with aggressive mode to ignore errors and continue.\n");
-            return false;
-        }
     }
     if (result != 0 && result != DB_VERIFY_BAD) {
         LogPrintf("CDBEnv::Salvage: Database salvage failed with result %d.\n", result);

@@ -35,13 +35,16 @@ namespace fs = boost::filesystem;
 // the damaged original; the next start that loads the wallet shows it once
 // with what is missing, so that a wallet that verifies cleanly but lacks
 // records does not go unnoticed.
-static bool ReadPartialSalvageMarker(const std::string& strWalletFile, std::string& strBackup)
+static bool ReadPartialSalvageMarker(const std::string& strWalletFile, std::string& strBackup,
+                                     unsigned int& nLostKeys)
 {
     const fs::path marker = GetDataDir() / PartialSalvageMarkerName(strWalletFile);
     boost::system::error_code ec;
     if (!fs::exists(marker, ec)) return false;
     std::ifstream in(marker.string());
     std::getline(in, strBackup);
+    nLostKeys = 0;
+    in >> nLostKeys;
     return true;
 }
 
@@ -86,7 +89,28 @@ static std::string KeptCopyNote()
 {
     const std::string strCopy = CWalletDB::LastRecoveryCopy();
     if (strCopy.empty()) return " " + _("No copy of it could be kept, so it was left as it is.");
-    return " " + strprintf(_("The file as it was before the salvage is kept as %s in %s."), strCopy, GetDataDir());
+    std::string strNote;
+    if (CWalletDB::LastRecoveryLacksMasterKey()) {
+        strNote = " " + _("The wallet is encrypted, but its salvage found no master key: its keys could not be "
+                          "unlocked, so the file was left as it is. Restore it from a backup.");
+    }
+    return strNote + " " +
+           strprintf(_("The file as it was before the salvage is kept as %s in %s."), strCopy, GetDataDir());
+}
+
+// What the first unlock of a salvaged encrypted wallet still does.
+static std::string SalvagedKeysNote(const CWallet& wallet)
+{
+    if (!wallet.IsSalvaged()) return std::string();
+    std::string strNote = " " + _("Its encrypted keys are checked at the first unlock: those that do not decrypt "
+                                  "to their public keys are dropped, and their number is shown then.");
+    const size_t nPlain = wallet.PendingPlainKeyCount();
+    if (nPlain > 0) {
+        strNote += " " + strprintf(_("%u of its keys, of an encryption the damage interrupted, are kept in the clear "
+                                     "and are encrypted at the first unlock."),
+                                   nPlain);
+    }
+    return strNote;
 }
 
 bool CWallet::Verify()
@@ -107,9 +131,16 @@ bool CWallet::Verify()
         return InitError(strprintf(_("Wallet %s resides outside data directory %s"), walletFile, GetDataDir()));
     }
 
-    // Before recovery runs: pages a loss of power left unwritten at the end
-    // of the file would stop it from redoing them from the log.
-    if (!bitdb.IsOpen()) TrimUnwrittenTail(GetDataDir() / walletFile);
+    if (!bitdb.IsOpen()) {
+        // A salvage keeps the file as this start found it: the copy is
+        // taken before anything, the environment's recovery over its log
+        // among them, opens it. Without it (a full disk) a salvage copies
+        // the file as it is then.
+        CWalletDB::KeepFileAsFound(GetDataDir(), walletFile);
+        // Before recovery runs: pages a loss of power left unwritten at the
+        // end of the file would stop it from redoing them from the log.
+        TrimUnwrittenTail(GetDataDir() / walletFile);
+    }
 
     if (!bitdb.Open(GetDataDir())) {
         // Old or damaged logs: move them aside and try once more.
@@ -289,12 +320,12 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
     // What a partial salvage lost, counted before the rescan finds some of
     // the transactions again.
     std::string strSalvageBackup;
-    const bool fPartlySalvaged = ReadPartialSalvageMarker(walletFile, strSalvageBackup);
     unsigned int nLostKeys = 0;
+    const bool fPartlySalvaged = ReadPartialSalvageMarker(walletFile, strSalvageBackup, nLostKeys);
     int64_t nLostTx = 0;
     size_t nTxBeforeRescan = 0;
     if (fPartlySalvaged) {
-        nLostKeys = CountLostKeys(*walletInstance);
+        nLostKeys = std::max(nLostKeys, CountLostKeys(*walletInstance));
         nLostTx = CountMissingOrderPositions(*walletInstance);
         LOCK(walletInstance->cs_wallet);
         nTxBeforeRescan = walletInstance->mapWallet.size();
@@ -318,8 +349,18 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
         walletInstance->SetMaxVersion(nMaxVersion);
     }
 
+    // A wallet that holds keys is not new, whatever a salvage lost of it
+    // (its default key, its HD chain): it gets no new master key, and a
+    // locked one could not store it.
+    bool fHoldsKeys;
+    {
+        LOCK(walletInstance->cs_wallet);
+        std::set<CKeyID> setKeys;
+        walletInstance->GetKeys(setKeys);
+        fHoldsKeys = !setKeys.empty() || walletInstance->IsEncrypted();
+    }
     if (fFirstRun) {
-        if (GetBoolArg("-usehd", DEFAULT_USE_HD_WALLET) && !walletInstance->IsHDEnabled()) {
+        if (GetBoolArg("-usehd", DEFAULT_USE_HD_WALLET) && !walletInstance->IsHDEnabled() && !fHoldsKeys) {
             const CPubKey masterPubKey = walletInstance->GenerateNewHDMasterKey();
             if (!walletInstance->SetHDMasterKey(masterPubKey)) {
                 delete walletInstance;
@@ -419,7 +460,8 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
         InitWarning(strprintf(_("Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s "
                                 "in %s. At least %u keys and %d transactions of the wallet are missing. If your "
                                 "balance or transactions are incorrect you should restore from a backup."),
-                              walletFile, strSalvageBackup, GetDataDir(), nLostKeys, nLostTx));
+                              walletFile, strSalvageBackup, GetDataDir(), nLostKeys, nLostTx) +
+                    SalvagedKeysNote(*walletInstance));
         boost::system::error_code ec;
         fs::remove(GetDataDir() / PartialSalvageMarkerName(walletFile), ec);
     }
