@@ -326,15 +326,14 @@ std::string RecoveryCopyName(const std::string& strFile, const char* pszKind)
     return strprintf("%s.%d.%s", strFile, GetTime(), pszKind);
 }
 
-// "<file>.<digits>.torn", "<file>.<digits>.unlogged" or
-// "<file>.<digits>.found": the names only RecoveryCopyName makes.
-static bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile)
+bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile, const char* pszKind)
 {
     if (strName.compare(0, strFile.size() + 1, strFile + ".") != 0) return false;
     size_t pos = strFile.size() + 1;
     const size_t nDigits = strName.find_first_not_of("0123456789", pos);
     if (nDigits == std::string::npos || nDigits == pos) return false;
     const std::string strKind = strName.substr(nDigits);
+    if (pszKind) return strKind == std::string(".") + pszKind;
     return strKind == ".torn" || strKind == ".unlogged" || strKind == ".found";
 }
 
@@ -345,7 +344,7 @@ bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
     std::vector<fs::path> vCopies;
     boost::system::error_code ec;
     for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
-        if (IsRecoveryCopyName(it->path().filename().string(), strFile)) vCopies.push_back(it->path());
+        if (IsRecoveryCopyName(it->path().filename().string(), strFile, nullptr)) vCopies.push_back(it->path());
     }
     if (vCopies.empty()) return true;
     if (mapFileUseCount.count(strFile) && mapFileUseCount[strFile] != 0) return false;

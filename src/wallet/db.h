@@ -66,14 +66,14 @@ private:
     std::unique_ptr<DbEnv> pDbEnv;
 
     void EnvShutdown();
-    // Db::verify of a file of the home directory in an environment of its
-    // own with a cache and nothing else, as Berkeley DB's tools read it.
-    int VerifyOutsideEnv(const std::string& strFile, std::ostream* out, u_int32_t flags);
     // f run on such an environment of the home directory; its result, or
     // the environment's failure.
     int OutsideEnv(const std::function<int(DbEnv&)>& f);
 
 public:
+    // Db::verify of a file of the home directory in an environment of its
+    // own with a cache and nothing else, as Berkeley DB's tools read it.
+    int VerifyOutsideEnv(const std::string& strFile, std::ostream* out, u_int32_t flags);
     // File name -> number of live CDB handles on it. No entry: the file is
     // not attached to the environment; 0: attached, not in use.
     std::map<std::string, int> mapFileUseCount; // guarded by cs_env
@@ -124,8 +124,9 @@ public:
     // Appends every key/value pair Berkeley DB's salvage finds in a file that
     // is not attached (asserted), read as its own tools read it: outside the
     // environment, so that the state of the environment's log does not
-    // count. True only when the file verified cleanly; an aggressive salvage
-    // of a damaged file appends what it can and still returns false.
+    // count. True only when the file verified cleanly; a salvage of a
+    // damaged file appends what it can and still returns false: without
+    // aggressive mode the records of the sound pages still in the tree.
     bool Salvage(const std::string& strFile, bool fAggressive, std::vector<SalvagedRecord>& vResult);
     // Parses the salvage dump text (exposed for the fuzz harness and tests):
     // appends the pairs, returns false when the text ended before DATA=END.
@@ -218,6 +219,9 @@ void CopyFileDurably(const boost::filesystem::path& src, const boost::filesystem
 // "<file>.<time>.<kind>": the name of a copy that a recovery of the kind
 // ("torn", "unlogged") keeps of the file before it changes it.
 std::string RecoveryCopyName(const std::string& strFile, const char* pszKind);
+// True for a name RecoveryCopyName makes for strFile: of that kind, or of
+// any ("torn", "unlogged", "found") when pszKind is null.
+bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile, const char* pszKind);
 
 // Name of the copy a rewrite builds, and of the old file while the copy is
 // being moved into its place.

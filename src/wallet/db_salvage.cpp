@@ -310,8 +310,14 @@ static bool WritePartialSalvageMarker(const fs::path& home, const std::string& f
     return FileCommitPath(tmp) && RenameOver(tmp, marker) && DirectoryCommit(home);
 }
 
-// The copy of the wallet file the start took before anything opened it.
+// The copy of the wallet file the start took before anything opened it,
+// the oldest of those that earlier starts took and that no load has
+// removed since (a start killed or stopped before it loaded the wallet:
+// the file may have been changed since by that start's recovery), and
+// what the last salvage made of the latter.
 static std::string g_strFoundCopy;
+static std::string g_strEarlierFoundCopy;
+static std::string g_strEarlierCopy;
 static bool g_fNoMasterKey = false;
 
 std::string FoundCopyName(const std::string& strFile)
@@ -322,9 +328,19 @@ std::string FoundCopyName(const std::string& strFile)
 bool CWalletDB::KeepFileAsFound(const fs::path& home, const std::string& filename)
 {
     g_strFoundCopy.clear();
+    g_strEarlierFoundCopy.clear();
     boost::system::error_code ec;
     if (!fs::exists(home / filename, ec)) return true;
     const std::string strCopy = FoundCopyName(filename);
+    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        if (strName == strCopy || !IsRecoveryCopyName(strName, filename, "found")) continue;
+        // The time in the name orders them: the oldest is what the first
+        // of those starts found.
+        if (g_strEarlierFoundCopy.empty() || strName.size() < g_strEarlierFoundCopy.size() ||
+            (strName.size() == g_strEarlierFoundCopy.size() && strName < g_strEarlierFoundCopy))
+            g_strEarlierFoundCopy = strName;
+    }
     try {
         CopyFileDurably(home / filename, home / strCopy);
     } catch (const fs::filesystem_error& e) {
@@ -340,9 +356,15 @@ bool CWalletDB::LastRecoveryLacksMasterKey()
     return g_fNoMasterKey;
 }
 
+std::string CWalletDB::LastRecoveryEarlierCopy()
+{
+    return g_strEarlierCopy;
+}
+
 bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys)
 {
     g_strRecoveryCopy.clear();
+    g_strEarlierCopy.clear();
     g_fNoMasterKey = false;
     if (dbenv.IsMockEnv()) {
         LogPrintStr(strprintf("Cannot salvage %s: the environment has no files\n", filename));
@@ -356,30 +378,39 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     const fs::path home(dbenv.Home());
     const std::string strBackup = FreeBackupName(home);
     boost::system::error_code ec;
+    // The copy taken before the open stays until the wallet has loaded: a
+    // start killed during this salvage finds it again.
     const std::string strFound = g_strFoundCopy;
-    g_strFoundCopy.clear();
-    if (!strFound.empty() && fs::exists(home / strFound, ec)) {
-        if (!RenameOver(home / strFound, home / strBackup) || !DirectoryCommit(home)) {
-            LogPrintStr(strprintf("Cannot keep %s as %s; the file is left as it is\n", strFound, strBackup));
-            return false;
-        }
-    } else {
-        try {
-            CopyFileDurably(home / filename, home / strBackup);
-        } catch (const fs::filesystem_error& e) {
-            LogPrintStr(strprintf("Cannot keep a copy of %s as %s (%s); the file is left as it is\n", filename,
-                                  strBackup, e.what()));
-            return false;
-        }
+    const bool fFound = !strFound.empty() && fs::exists(home / strFound, ec);
+    try {
+        CopyFileDurably(home / (fFound ? strFound : filename), home / strBackup);
+    } catch (const fs::filesystem_error& e) {
+        LogPrintStr(strprintf("Cannot keep a copy of %s as %s (%s); the file is left as it is\n", filename,
+                              strBackup, e.what()));
+        return false;
     }
     g_strRecoveryCopy = strBackup;
     LogPrintStr(strprintf("Kept a copy of %s as %s\n", filename, strBackup));
+    const std::string strEarlier = g_strEarlierFoundCopy;
+    if (!strEarlier.empty() && fs::exists(home / strEarlier, ec)) {
+        // What an earlier start that never loaded the wallet found: kept
+        // under a name no load removes.
+        const std::string strEarlierBackup = FreeBackupName(home);
+        if (RenameOver(home / strEarlier, home / strEarlierBackup) && DirectoryCommit(home)) {
+            g_strEarlierCopy = strEarlierBackup;
+            g_strEarlierFoundCopy.clear();
+            LogPrintStr(strprintf("Kept %s, the file as an earlier start found it, as %s\n", strEarlier,
+                                  strEarlierBackup));
+        }
+    }
+    WalletCrashPoint("salvage-copy-kept");
 
     // The pages still in the tree first, as the library's own readers read
     // them; the aggressive pass then adds what only free or damaged pages
-    // hold. A clean first pass leaves nothing the file holds to look for.
+    // hold. A file that verifies (as db5.3_verify checks it) has nothing
+    // more to find: what else its pages hold was erased.
     std::vector<CDBEnv::SalvagedRecord> live, aggressive;
-    const bool fLiveClean = dbenv.Salvage(strBackup, false, live);
+    const bool fLiveClean = dbenv.Salvage(strBackup, false, live) && dbenv.VerifyOutsideEnv(strBackup, nullptr, 0) == 0;
     if (!fLiveClean) dbenv.Salvage(strBackup, true, aggressive);
     if (live.empty() && aggressive.empty()) {
         LogPrintStr(strprintf("Salvage(aggressive) found no records in %s.\n", strBackup));
@@ -412,6 +443,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     size_t nWritten = 0;
     const bool fWritten = WriteSalvaged(dbenv.Home(), strTemp, plan, fAllWritten, nWritten);
     cleanse();
+    WalletCrashPoint("salvage-written");
     if (fWritten && nWritten == 0) {
         // An empty file in the wallet file's place would start as a new wallet.
         LogPrintStr(strprintf("Salvage(aggressive) found no usable records in %s.\n", strBackup));
@@ -427,12 +459,18 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         fs::remove(home / strTemp, ec);
         return false;
     }
-    if (!fWritten || !RenameOver(home / strTemp, home / filename) || !DirectoryCommit(home)) {
+    WalletCrashPoint("salvage-marker-written");
+    const bool fSwapped = fWritten && RenameOver(home / strTemp, home / filename);
+    if (!fSwapped) {
         LogPrintStr(strprintf("Cannot put the salvaged records in place of %s; it is left as it is\n", filename));
         fs::remove(home / strTemp, ec);
         if (!fSuccess) fs::remove(marker, ec);
         return false;
     }
+    WalletCrashPoint("salvage-swapped");
+    // The file has its new name in memory whatever follows; the marker
+    // stays for it.
+    if (!DirectoryCommit(home)) LogPrintStr(strprintf("Cannot sync %s after the swap\n", home.string()));
     LogPrintStr(strprintf("Replaced %s with the salvaged records\n", filename));
     if (!fSuccess) {
         LogPrintStr(strprintf("WARNING: salvage of %s was partial: some records could not be recovered or "

@@ -94,8 +94,14 @@ static std::string KeptCopyNote()
         strNote = " " + _("The wallet is encrypted, but its salvage found no master key: its keys could not be "
                           "unlocked, so the file was left as it is. Restore it from a backup.");
     }
-    return strNote + " " +
-           strprintf(_("The file as it was before the salvage is kept as %s in %s."), strCopy, GetDataDir());
+    strNote += " " + strprintf(_("The file as it was before the salvage is kept as %s in %s."), strCopy, GetDataDir());
+    const std::string strEarlier = CWalletDB::LastRecoveryEarlierCopy();
+    if (!strEarlier.empty()) {
+        strNote += " " + strprintf(_("The file as an earlier start found it, before that start was interrupted, is "
+                                     "kept as %s."),
+                                   strEarlier);
+    }
+    return strNote;
 }
 
 // What the first unlock of a salvaged encrypted wallet still does.

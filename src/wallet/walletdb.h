@@ -199,6 +199,10 @@ public:
     // True when the last call of Recover found encrypted keys on the live
     // pages but no master key anywhere, and left the file as it was.
     static bool LastRecoveryLacksMasterKey();
+    // The copy of the file as an earlier start found it that the last call
+    // of Recover kept besides ("" when none): that start was killed or
+    // stopped before it loaded the wallet.
+    static std::string LastRecoveryEarlierCopy();
     // Copies the wallet file in home, as it is, before anything opens it
     // (FoundCopyName): a salvage of this start keeps that copy, so that the
     // environment's recovery over its log has changed nothing of it. False
