@@ -350,8 +350,8 @@ TEST_F(WalletSalvage, EncryptedKeysWithoutMasterKeyLeaveTheFileAsItIs)
     EXPECT_FALSE(fs::exists(DataDir() / PartialSalvageMarkerName("wallet.dat")));
 }
 
-// A start-up check of a wallet file with a garbled leaf page and unwritten
-// pages at its end, which the check cuts off before the environment opens.
+// A start-up check of a wallet file cut to half, with unwritten pages at
+// its end, which the check cuts off before the environment opens.
 class WalletSalvageStart : public WalletSalvage
 {
 protected:
@@ -368,8 +368,7 @@ protected:
         }
         ShutdownEnv();
         found = ReadFile(DataDir() / "wallet.dat");
-        const size_t page = (found.size() / 2) & ~size_t(4095);
-        for (size_t i = page + 26; i < page + 60; i++) found[i] = char(0xA5);
+        found.resize((found.size() / 2) & ~size_t(4095));
         found += std::string(2 * 4096, char(0xA5));
         WriteFile(DataDir() / "wallet.dat", found);
     }

@@ -408,10 +408,12 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     // The pages still in the tree first, as the library's own readers read
     // them; the aggressive pass then adds what only free or damaged pages
     // hold. A file that verifies (as db5.3_verify checks it) has nothing
-    // more to find: what else its pages hold was erased.
+    // more to find: what else its pages hold was erased. The salvage found
+    // errors when the last pass made says so.
     std::vector<CDBEnv::SalvagedRecord> live, aggressive;
-    const bool fLiveClean = dbenv.Salvage(strBackup, false, live) && dbenv.VerifyOutsideEnv(strBackup, nullptr, 0) == 0;
-    if (!fLiveClean) dbenv.Salvage(strBackup, true, aggressive);
+    bool fSalvageClean = dbenv.Salvage(strBackup, false, live);
+    if (!fSalvageClean || dbenv.VerifyOutsideEnv(strBackup, nullptr, 0) != 0)
+        fSalvageClean = dbenv.Salvage(strBackup, true, aggressive);
     if (live.empty() && aggressive.empty()) {
         LogPrintStr(strprintf("Salvage(aggressive) found no records in %s.\n", strBackup));
         return false;
@@ -450,7 +452,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         fs::remove(home / strTemp, ec);
         return false;
     }
-    const bool fSuccess = fLiveClean && fAllWritten && plan.nSkipped == 0 && plan.nLostKeys == 0;
+    const bool fSuccess = fSalvageClean && fAllWritten && plan.nSkipped == 0 && plan.nLostKeys == 0;
     const fs::path marker = home / PartialSalvageMarkerName(filename);
     // This start stops on a partial salvage; the marker makes the next one,
     // which finds a file that verifies, tell the user once more.
