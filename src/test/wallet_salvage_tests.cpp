@@ -307,24 +307,18 @@ TEST_F(WalletSalvage, EncryptedWalletRecordsAreCheckedAndItUnlocks)
     ASSERT_TRUE(wallet.Unlock(PASSPHRASE));
     CKey got;
     EXPECT_TRUE(wallet.GetKey(k2.GetPubKey().GetID(), got) && got == k2);
-}
 
-// Plain keys beside encrypted ones in a file no salvage wrote: damaged.
-TEST_F(WalletSalvage, PlainAndEncryptedKeysOutsideASalvageDoNotLoad)
-{
-    const EncryptedRecords enc;
-    CKey k1, k2;
-    k1.MakeNewKey(true);
-    k2.MakeNewKey(true);
+    // Plain keys beside encrypted ones in a file no salvage wrote: damaged,
+    // as before.
     {
-        TestDB db("wallet.dat", "cr+");
+        TestDB db("mixed.dat", "cr+");
         ASSERT_TRUE(db.Write(std::make_pair(std::string("mkey"), 1u), enc.kMasterKey));
         ASSERT_TRUE(db.Write(std::make_pair(std::string("ckey"), k1.GetPubKey()), enc.Crypted(k1)));
         ASSERT_TRUE(db.Write(std::make_pair(std::string("key"), k2.GetPubKey()),
                              std::make_pair(k2.GetPrivKey(), uint256())));
     }
-    CWallet wallet("wallet.dat");
-    EXPECT_EQ(CWalletDB("wallet.dat", "cr+").LoadWallet(&wallet), WALLETDB_CORRUPT);
+    CWallet mixed("mixed.dat");
+    EXPECT_EQ(CWalletDB("mixed.dat", "cr+").LoadWallet(&mixed), WALLETDB_CORRUPT);
 }
 
 // Encrypted keys without any master key could never be unlocked, and a
