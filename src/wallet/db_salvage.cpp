@@ -351,6 +351,22 @@ bool CWalletDB::KeepFileAsFound(const fs::path& home, const std::string& filenam
     return true;
 }
 
+void CWalletDB::RemoveFoundCopies(const fs::path& home, const std::string& filename)
+{
+    g_strFoundCopy.clear();
+    g_strEarlierFoundCopy.clear();
+    std::vector<fs::path> vCopies;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsRecoveryCopyName(it->path().filename().string(), filename, "found")) vCopies.push_back(it->path());
+    }
+    for (const fs::path& p : vCopies) {
+        fs::remove(p, ec);
+        if (ec) LogPrintStr(strprintf("Cannot remove %s: %s\n", p.string(), ec.message()));
+    }
+    if (!vCopies.empty()) DirectoryCommit(home);
+}
+
 bool CWalletDB::LastRecoveryLacksMasterKey()
 {
     return g_fNoMasterKey;

@@ -186,6 +186,9 @@ bool CWallet::Verify()
             return InitError(strprintf(_("%s corrupt, salvage failed"), walletFile) + KeptCopyNote());
         }
     }
+    // The file passed: the copies taken before it was opened have served.
+    // A start that stops above keeps them for the next one.
+    if (!bitdb.IsMockEnv()) CWalletDB::RemoveFoundCopies(GetDataDir(), walletFile);
     return true;
 }
 

@@ -73,7 +73,7 @@ bool ReadKeyValue(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CW
 // and removes it (doc/wallet-salvage.md).
 std::string PartialSalvageMarkerName(const std::string& strFile);
 // "<file>.<time>.found": the copy of the wallet file a start takes before
-// it opens it; removed with the other recovery copies once it has loaded.
+// it opens it; removed once the start-up check of the file has passed.
 std::string FoundCopyName(const std::string& strFile);
 // The record type of the mark a salvage of an encrypted wallet leaves in
 // the file (see CWalletDB::EraseSalvagedMark).
@@ -208,6 +208,9 @@ public:
     // environment's recovery over its log has changed nothing of it. False
     // (logged) when no copy could be made.
     static bool KeepFileAsFound(const boost::filesystem::path& home, const std::string& filename);
+    // Removes those copies (this start's and earlier ones') once the check
+    // has passed: a salvage has kept what it needed as a ".bak".
+    static void RemoveFoundCopies(const boost::filesystem::path& home, const std::string& filename);
 
     static void IncrementUpdateCounter();
     static unsigned int GetUpdateCounter();

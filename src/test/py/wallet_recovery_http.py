@@ -128,6 +128,17 @@ def kill(node):
     node.log.close()
 
 
+def wait_exit(node):
+    """Waits for a node that is ending on its own (a minute, then stops it)."""
+    try:
+        node.proc.wait(60)
+    except subprocess.TimeoutExpired:
+        node.stop()
+    node.proc = None
+    node.close()
+    node.log.close()
+
+
 def start_or_output(node):
     """True when the node runs; else the text it ended with."""
     try:
@@ -138,13 +149,7 @@ def start_or_output(node):
         return str(e)
     except ValueError:
         # A reply that is not JSON: the server of a start that is failing.
-        try:
-            node.proc.wait(60)
-        except subprocess.TimeoutExpired:
-            node.stop()
-        node.proc = None
-        node.close()
-        node.log.close()
+        wait_exit(node)
         return "exited with %s: %s" % (node.proc, node.output())
 
 
@@ -162,6 +167,35 @@ def paying_node(binary, root, index, payments, extra=()):
 
 def wallet_dir(node):
     return os.path.join(node.datadir, "regtest")
+
+
+def damaged_copy(binary, root, index, killed, damage, args=()):
+    """A node on a copy of a killed node's data directory, damaged."""
+    node = make_node(index, binary, list(args), root)
+    shutil.copytree(killed, wallet_dir(node))
+    for f in ("debug.log", ".lock"):
+        if os.path.exists(os.path.join(wallet_dir(node), f)):
+            os.remove(os.path.join(wallet_dir(node), f))
+    damage(wallet_dir(node))
+    return node
+
+
+def missing_transactions(node, txids):
+    lost = []
+    for txid in txids:
+        try:
+            rpc(node, "gettransaction", txid)
+        except RPCError:
+            lost.append(txid)
+    return lost
+
+
+def copies_of(node, data):
+    """Files of the node's data directory, other than the wallet file, whose
+    bytes are data."""
+    d = wallet_dir(node)
+    return [f for f in os.listdir(d)
+            if f != "wallet.dat" and os.path.isfile(os.path.join(d, f)) and read(os.path.join(d, f)) == data]
 
 
 def damage_table(binary, root, checks):
@@ -200,12 +234,7 @@ def damage_table(binary, root, checks):
     cases = [("log files removed", remove_logs), ("log folder removed", remove_folder),
              ("last log file truncated", truncate_last), ("log file from another run", other_run)]
     for n, (name, damage) in enumerate(cases):
-        node = make_node(10 + n, binary, [], root)
-        shutil.copytree(killed, wallet_dir(node))
-        for f in ("debug.log", ".lock"):
-            if os.path.exists(os.path.join(wallet_dir(node), f)):
-                os.remove(os.path.join(wallet_dir(node), f))
-        damage(wallet_dir(node))
+        node = damaged_copy(binary, root, 10 + n, killed, damage)
         for start in (1, 2, 3):
             what = "%s, start %d" % (name, start)
             result = start_or_output(node)
@@ -214,18 +243,11 @@ def damage_table(binary, root, checks):
                 expect(keys is not None, what + ": dumpwallet")
                 missing = ref_addrs - set(keys or {})
                 expect(not missing, what + ": %d of %d keys missing" % (len(missing), len(ref_addrs)))
-                lost = []
-                for txid in ref_txids:
-                    try:
-                        rpc(node, "gettransaction", txid)
-                    except RPCError:
-                        lost.append(txid)
+                lost = missing_transactions(node, ref_txids)
                 expect(not lost, what + ": %d of %d transactions missing" % (len(lost), len(ref_txids)))
                 node.stop()
             else:
-                copies = [f for f in os.listdir(wallet_dir(node))
-                          if f != "wallet.dat" and os.path.isfile(os.path.join(wallet_dir(node), f))
-                          and read(os.path.join(wallet_dir(node), f)) == original]
+                copies = copies_of(node, original)
                 expect("MSG " in result and copies and any(c in result for c in copies),
                        what + ": stopped without naming a copy equal to the original: " + result[-600:])
 
@@ -293,13 +315,7 @@ def encrypted_damage(binary, root, checks):
     expect = checks.expect
     a = paying_node(binary, root, 6, 20)
     rpc(a, "encryptwallet", PASSPHRASE)
-    try:
-        a.proc.wait(60)
-    except subprocess.TimeoutExpired:
-        a.stop()
-    a.proc = None
-    a.close()
-    a.log.close()
+    wait_exit(a)
     a.start(START_TIMEOUT)
     rpc(a, "walletpassphrase", PASSPHRASE, 600)
     for i in range(15):
@@ -330,12 +346,7 @@ def encrypted_damage(binary, root, checks):
 
     cases = [("half file", half_file), ("zeroed page", zeroed_page), ("last log cut", last_log_cut)]
     for n, (name, damage) in enumerate(cases):
-        node = make_node(20 + n, binary, ["-keypool=20"], root)
-        shutil.copytree(killed, wallet_dir(node))
-        for f in ("debug.log", ".lock"):
-            if os.path.exists(os.path.join(wallet_dir(node), f)):
-                os.remove(os.path.join(wallet_dir(node), f))
-        damage(wallet_dir(node))
+        node = damaged_copy(binary, root, 20 + n, killed, damage, ["-keypool=20"])
         found = read(os.path.join(wallet_dir(node), "wallet.dat"))
         ref_addrs, ref_txids = reference(os.path.join(wallet_dir(node), "wallet.dat"))
         named = None
@@ -343,9 +354,7 @@ def encrypted_damage(binary, root, checks):
             what = "encrypted, %s, start %d" % (name, start)
             result = start_or_output(node)
             if result is not True:
-                copies = [f for f in os.listdir(wallet_dir(node))
-                          if f != "wallet.dat" and os.path.isfile(os.path.join(wallet_dir(node), f))
-                          and read(os.path.join(wallet_dir(node), f)) == found]
+                copies = copies_of(node, found)
                 expect("MSG " in result and "EXCEPTION" not in result and any(c in result for c in copies),
                        what + ": stopped without naming a copy equal to the file as found: " + result[-600:])
                 named = named or [c for c in copies if c in result]
@@ -366,12 +375,7 @@ def encrypted_damage(binary, root, checks):
             keys = use_wallet(node, what, checks)
             missing = ref_addrs - set(keys)
             expect(not missing, what + ": %d of %d keys of the file as found missing" % (len(missing), len(ref_addrs)))
-            lost = []
-            for txid in ref_txids:
-                try:
-                    rpc(node, "gettransaction", txid)
-                except RPCError:
-                    lost.append(txid)
+            lost = missing_transactions(node, ref_txids)
             expect(not lost, what + ": %d of %d transactions missing" % (len(lost), len(ref_txids)))
             expect(bool(keys), what + ": empty wallet")
             node.stop()
