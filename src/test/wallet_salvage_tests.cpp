@@ -256,6 +256,10 @@ TEST_F(WalletSalvage, EncryptedWalletRecordsAreCheckedAndItUnlocks)
         ASSERT_TRUE(db.Write(std::make_pair(std::string("pool"), int64_t(1)), CKeyPool(k1.GetPubKey())));
         ASSERT_TRUE(db.Write(std::make_pair(std::string("pool"), int64_t(2)), CKeyPool(k3.GetPubKey())));
         ASSERT_TRUE(db.Write(std::make_pair(std::string("name"), std::string("addr")), std::string("label")));
+        // An HD chain whose master key is gone with the damage.
+        CHDChain chain;
+        chain.idMasterKey = k3.GetPubKey().GetID();
+        ASSERT_TRUE(db.Write(std::string("hdchain"), chain));
     }
     Detach();
     EXPECT_FALSE(CWalletDB::Recover(bitdb, "wallet.dat")); // partial: k3 is gone
@@ -271,7 +275,8 @@ TEST_F(WalletSalvage, EncryptedWalletRecordsAreCheckedAndItUnlocks)
     EXPECT_FALSE(keys.count(Rec("ckey", offCurve)));
     EXPECT_TRUE(keys.count(Rec("keymeta", k2.GetPubKey())));
     EXPECT_FALSE(keys.count(Rec("keymeta", k3.GetPubKey())));
-    EXPECT_EQ(Types("wallet.dat"), (std::set<std::string>{"ckey", "key", "keymeta", "mkey", "name", "pool", "salvaged", "version"}));
+    EXPECT_EQ(Types("wallet.dat"),
+              (std::set<std::string>{"ckey", "hdchain", "key", "keymeta", "mkey", "name", "pool", "salvaged", "version"}));
 
     {
         CWallet wallet("wallet.dat");
@@ -291,6 +296,17 @@ TEST_F(WalletSalvage, EncryptedWalletRecordsAreCheckedAndItUnlocks)
         EXPECT_FALSE(wallet.HaveKey(k4.GetPubKey().GetID()));
         EXPECT_NE(GetWarnings("gui").find("1 encrypted keys kept by the salvage"), std::string::npos)
             << GetWarnings("gui");
+        // Unlocked, the lost HD master key is replaced, and keys derive.
+        EXPECT_NE(GetWarnings("gui").find("the HD seed of wallet.dat was lost"), std::string::npos);
+        CKeyID idMaster;
+        {
+            LOCK(wallet.cs_wallet);
+            idMaster = wallet.hdChainState.idMasterKey;
+        }
+        EXPECT_NE(idMaster, k3.GetPubKey().GetID());
+        EXPECT_TRUE(wallet.HaveKey(idMaster));
+        CPubKey fresh;
+        EXPECT_TRUE(wallet.GetKeyFromPool(fresh));
         SetMiscWarning("");
     }
     Detach();

@@ -422,6 +422,9 @@ public:
     // the plain keys it encrypted go into the file, the "salvaged" mark
     // goes, and the keys dropped are reported. Caller holds cs_wallet.
     void FinishSalvagedUnlock();
+    // An HD wallet whose master key a salvage lost gets a new one (once it
+    // is unlocked); true, with the warning for the user, when it did.
+    bool ReplaceLostHDSeed(std::string& strWarning);
 
     // ---- start-up, loading, backup (wallet_init.cpp) ----
     // Checks the wallet options and file before the chain is loaded: a

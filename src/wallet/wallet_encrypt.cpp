@@ -110,15 +110,21 @@ void CWallet::FinishSalvagedUnlock()
         fSalvagedMarkInFile = false;
     }
     if (!vDropped.empty()) DropPoolEntriesWithoutKey();
+    // Unlocked at last: an HD master key the salvage lost can be replaced.
+    std::string strWarning;
+    const bool fNewSeed = ReplaceLostHDSeed(strWarning);
+    if (fNewSeed) TopUpKeyPool();
     LogPrintf("First unlock after a salvage: %u keys encrypted, %u encrypted keys dropped (they do not decrypt to "
               "their public keys)\n",
               vEncrypted.size(), vDropped.size());
     if (!vDropped.empty()) {
-        SetMiscWarning(strprintf(_("Warning: %u encrypted keys kept by the salvage of %s do not decrypt to their "
-                                   "public keys and were dropped. If your balance or transactions are incorrect "
-                                   "you should restore from a backup."),
-                                 vDropped.size(), strWalletFileName));
+        strWarning = strprintf(_("Warning: %u encrypted keys kept by the salvage of %s do not decrypt to their "
+                                 "public keys and were dropped. If your balance or transactions are incorrect you "
+                                 "should restore from a backup."),
+                               vDropped.size(), strWalletFileName) +
+                     (fNewSeed ? " " + strWarning : std::string());
     }
+    if (!strWarning.empty()) SetMiscWarning(strWarning);
 }
 
 bool CWallet::ChangeWalletPassphrase(const SecureString& strOldWalletPassphrase,

@@ -225,6 +225,27 @@ bool CWallet::RewriteWithoutKeyPool()
     return true;
 }
 
+bool CWallet::ReplaceLostHDSeed(std::string& strWarning)
+{
+    // A salvage can keep the HD chain and lose its master key, from which
+    // no key can be derived any more: a new seed serves from here on. A
+    // locked wallet waits for its unlock.
+    if (!IsHDEnabled() || IsWalletLocked()) return false;
+    CKeyID idMaster;
+    {
+        LOCK(cs_wallet);
+        idMaster = hdChainState.idMasterKey;
+    }
+    if (HaveKey(idMaster)) return false;
+    LogPrintf("LoadWallet: the HD master key %s is not in %s; a new one is made\n", idMaster.ToString(),
+              strWalletFileName);
+    SetHDMasterKey(GenerateNewHDMasterKey());
+    strWarning = strprintf(_("Warning: the HD seed of %s was lost with a damaged part of the file; a new one was "
+                             "made for the keys from now on. Make a new backup of the wallet."),
+                           strWalletFileName);
+    return true;
+}
+
 WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
 {
     if (!fHasFile) return WALLETDB_LOAD_OK;
@@ -242,25 +263,9 @@ WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
         RewriteWithoutKeyPool();
     }
     if (nLoadWalletRet != WALLETDB_LOAD_OK && nLoadWalletRet != WALLETDB_NONCRITICAL_ERROR) return nLoadWalletRet;
-    // A salvage can keep the HD chain and lose its master key, from which
-    // no key can be derived any more: a new seed serves from here on.
-    bool fNewSeed = false;
-    if (IsHDEnabled() && !IsWalletLocked()) {
-        CKeyID idMaster;
-        {
-            LOCK(cs_wallet);
-            idMaster = hdChainState.idMasterKey;
-        }
-        if (!HaveKey(idMaster)) {
-            LogPrintf("LoadWallet: the HD master key %s is not in %s; a new one is made\n", idMaster.ToString(),
-                      strWalletFileName);
-            SetHDMasterKey(GenerateNewHDMasterKey());
-            fNewSeed = true;
-            InitWarning(strprintf(_("Warning: the HD seed of %s was lost with a damaged part of the file; a new one "
-                                    "was made for the keys from now on. Make a new backup of the wallet."),
-                                  strWalletFileName));
-        }
-    }
+    std::string strSeedWarning;
+    const bool fNewSeed = ReplaceLostHDSeed(strSeedWarning);
+    if (fNewSeed) InitWarning(strSeedWarning);
     // Only a pool of keys the wallet holds: what a salvage left of it.
     if ((DropPoolEntriesWithoutKey() > 0 || fNewSeed) && !IsWalletLocked()) TopUpKeyPool();
     if (nLoadWalletRet != WALLETDB_LOAD_OK) return nLoadWalletRet;
