@@ -55,20 +55,17 @@ protected:
         SetMockTime(0);
         WalletDBTest::TearDown();
     }
-    // What db5.3_dump -R salvages from bytes, of two records with one key
-    // the first in the dump (the salvage keeps the first it writes), of
-    // the pieces the aggressive salvage reads at damaged offsets only those
-    // whose key starts with a record type, and of those only the ones the
-    // wallet can read (a damaged page can give a sound type with a value
-    // that does not decode).
+    // What Berkeley DB's tools read of the bytes (ReferenceSalvage: the
+    // live pages first, then the aggressive salvage for the keys they
+    // lack), of the pieces the aggressive salvage reads at damaged offsets
+    // only those whose key starts with a record type, and of those only
+    // the ones the wallet can read (a damaged page can give a sound type
+    // with a value that does not decode).
     RecordSet Reference(const std::string& bytes)
     {
-        const fs::path copy = DataDir() / "copy.dat", dump = DataDir() / "dump.txt";
+        const fs::path copy = DataDir() / "copy.dat";
         WriteFile(copy, bytes);
-        fs::remove(dump);
-        runCommand("db5.3_dump -R -f " + dump.string() + " " + copy.string() + " 2>/dev/null");
-        std::vector<CDBEnv::SalvagedRecord> ref;
-        if (fs::exists(dump)) CDBEnv::ParseSalvageDump(ReadFile(dump), ref);
+        const std::vector<CDBEnv::SalvagedRecord> ref = ReferenceSalvage(copy);
         fs::remove(copy);
         RecordSet out;
         std::set<std::string> keys;

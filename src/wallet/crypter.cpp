@@ -164,16 +164,39 @@ bool CCryptoKeyStore::Unlock(const CKeyingMaterial& vMasterKeyIn)
 
         bool keyPass = false;
         bool keyFail = false;
+        std::vector<CKeyID> vFailed;
         for (CryptedKeyMap::const_iterator mi = mapEncryptedKeys.begin(); mi != mapEncryptedKeys.end(); ++mi) {
             const CPubKey& vchPubKey = mi->second.first;
             const std::vector<unsigned char>& vchCryptedSecret = mi->second.second;
             CKey key;
             if (!DecryptKey(vMasterKeyIn, vchCryptedSecret, vchPubKey, key)) {
                 keyFail = true;
-                break;
+                // A salvage may have paired a key's value with another
+                // public key: such a record is dropped, not the wallet.
+                if (!fSalvaged) break;
+                vFailed.push_back(mi->first);
+                continue;
             }
             keyPass = true;
             if (fKeysVerified) break;
+        }
+        if (fSalvaged && keyPass) {
+            for (const CKeyID& id : vFailed) {
+                vSalvageDropped.push_back(mapEncryptedKeys[id].first);
+                mapEncryptedKeys.erase(id);
+            }
+            for (const auto& entry : mapPendingPlainKeys) {
+                const CKey& key = entry.second;
+                const CPubKey pubkey = key.GetPubKey();
+                std::vector<unsigned char> vchCryptedSecret;
+                const CKeyingMaterial vchSecret(key.begin(), key.end());
+                if (!EncryptSecret(vMasterKeyIn, vchSecret, pubkey.GetHash(), vchCryptedSecret)) return false;
+                mapEncryptedKeys[entry.first] = std::make_pair(pubkey, vchCryptedSecret);
+                vSalvageEncrypted.emplace_back(pubkey, vchCryptedSecret);
+            }
+            mapPendingPlainKeys.clear();
+            fSalvaged = false;
+            keyFail = false;
         }
         if (keyPass && keyFail) {
             LogPrintf("The wallet is probably corrupted: Some keys decrypt but not all.\n");
@@ -188,6 +211,26 @@ bool CCryptoKeyStore::Unlock(const CKeyingMaterial& vMasterKeyIn)
     }
     NotifyStatusChanged(this);
     return true;
+}
+
+void CCryptoKeyStore::AddPendingPlainKey(const CKey& key)
+{
+    LOCK(cs_KeyStore);
+    mapPendingPlainKeys[key.GetPubKey().GetID()] = key;
+}
+
+void CCryptoKeyStore::PlainKeysToPending()
+{
+    LOCK(cs_KeyStore);
+    if (fEncrypted) return;
+    for (const auto& entry : mapKeys) mapPendingPlainKeys[entry.first] = entry.second;
+    mapKeys.clear();
+}
+
+size_t CCryptoKeyStore::PendingPlainKeyCount() const
+{
+    LOCK(cs_KeyStore);
+    return mapPendingPlainKeys.size();
 }
 
 bool CCryptoKeyStore::AddKeyPubKey(const CKey& key, const CPubKey& pubkey)
@@ -214,7 +257,7 @@ bool CCryptoKeyStore::HaveKey(const CKeyID& address) const
 {
     LOCK(cs_KeyStore);
     if (!IsEncrypted()) return CBasicKeyStore::HaveKey(address);
-    return mapEncryptedKeys.count(address) > 0;
+    return mapEncryptedKeys.count(address) > 0 || mapPendingPlainKeys.count(address) > 0;
 }
 
 bool CCryptoKeyStore::GetKey(const CKeyID& address, CKey& keyOut) const
@@ -222,6 +265,12 @@ bool CCryptoKeyStore::GetKey(const CKeyID& address, CKey& keyOut) const
     LOCK(cs_KeyStore);
     if (!IsEncrypted()) return CBasicKeyStore::GetKey(address, keyOut);
 
+    const auto pending = mapPendingPlainKeys.find(address);
+    if (pending != mapPendingPlainKeys.end()) {
+        if (vchActiveMasterKey.empty()) return false;
+        keyOut = pending->second;
+        return true;
+    }
     CryptedKeyMap::const_iterator mi = mapEncryptedKeys.find(address);
     if (mi == mapEncryptedKeys.end()) return false;
     return DecryptKey(vchActiveMasterKey, mi->second.second, mi->second.first, keyOut);
@@ -237,6 +286,11 @@ bool CCryptoKeyStore::GetPubKey(const CKeyID& address, CPubKey& vchPubKeyOut) co
         vchPubKeyOut = mi->second.first;
         return true;
     }
+    const auto pending = mapPendingPlainKeys.find(address);
+    if (pending != mapPendingPlainKeys.end()) {
+        vchPubKeyOut = pending->second.GetPubKey();
+        return true;
+    }
     // The public keys of watched scripts.
     return CBasicKeyStore::GetPubKey(address, vchPubKeyOut);
 }
@@ -250,6 +304,7 @@ void CCryptoKeyStore::GetKeys(std::set<CKeyID>& setAddress) const
     }
     setAddress.clear();
     for (const auto& entry : mapEncryptedKeys) setAddress.insert(entry.first);
+    for (const auto& entry : mapPendingPlainKeys) setAddress.insert(entry.first);
 }
 
 bool CCryptoKeyStore::EncryptKeys(CKeyingMaterial& vMasterKeyIn)

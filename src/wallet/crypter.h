@@ -124,6 +124,16 @@ private:
 
 protected:
     CryptedKeyMap mapEncryptedKeys; // guarded by cs_KeyStore
+    // A store loaded from a salvaged file: its encrypted keys may include
+    // records a damaged page paired wrongly, and plain keys of an encryption
+    // the damage interrupted may sit beside them (guarded by cs_KeyStore).
+    bool fSalvaged;
+    KeyMap mapPendingPlainKeys;
+    // What the first unlock of a salvaged store did, for the wallet to put
+    // in its file: keys that did not decrypt and were dropped, and the
+    // plain keys it encrypted.
+    std::vector<CPubKey> vSalvageDropped;
+    std::vector<std::pair<CPubKey, std::vector<unsigned char>>> vSalvageEncrypted;
 
     // Turns on encrypted mode; false when plain keys are present.
     bool SetCrypted();
@@ -134,11 +144,22 @@ protected:
     // Unlocks when the master key decrypts the keys: the first unlock of the
     // object checks every key, later ones only the first. A store in which
     // some keys decrypt and others do not is damaged: it stays locked, the
-    // fault is logged and the node is asked to shut down.
+    // fault is logged and the node is asked to shut down. A salvaged store
+    // instead drops the keys that do not decrypt (vSalvageDropped) and
+    // encrypts its pending plain keys (vSalvageEncrypted), once.
     bool Unlock(const CKeyingMaterial& vMasterKeyIn);
+    // A plain key read from a salvaged file beside encrypted ones: kept for
+    // encryption at the first unlock, used as the store's key meanwhile.
+    void AddPendingPlainKey(const CKey& key);
+    // Called before an encrypted key is loaded: plain keys loaded before it
+    // become pending (the file is refused unless it turns out salvaged).
+    void PlainKeysToPending();
 
 public:
-    CCryptoKeyStore() : fEncrypted(false), fKeysVerified(false) {}
+    CCryptoKeyStore() : fEncrypted(false), fKeysVerified(false), fSalvaged(false) {}
+
+    // The plain keys kept for encryption at the first unlock.
+    size_t PendingPlainKeyCount() const;
 
     bool IsEncrypted() const { return fEncrypted; }
     bool IsWalletLocked() const;

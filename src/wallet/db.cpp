@@ -379,6 +379,14 @@ static bool IsTimedName(const std::string& strName, const std::string& strPrefix
     return strName.compare(nDigits, std::string::npos, strSuffix) == 0;
 }
 
+bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile, const char* pszKind)
+{
+    if (pszKind) return IsTimedName(strName, strFile + ".", std::string(".") + pszKind);
+    // The copies that go once the wallet has loaded (the file as a start
+    // found it, and the torn tail's); the unlogged copy is kept.
+    return IsTimedName(strName, strFile + ".", ".torn") || IsTimedName(strName, strFile + ".", ".found");
+}
+
 // The kept copy a salvage makes: "wallet.<time>.bak" or "wallet.<time>-<n>.bak".
 static bool IsSalvageBackupName(const std::string& strName)
 {
@@ -399,7 +407,7 @@ void RemoveInterruptedCopies(const fs::path& home, const std::string& strFile)
             continue;
         }
         const std::string strKept = strName.substr(0, strName.size() - strTmp.size());
-        if (IsTimedName(strKept, strFile + ".", ".torn") || IsTimedName(strKept, strFile + ".", ".unlogged") ||
+        if (IsRecoveryCopyName(strKept, strFile, nullptr) || IsRecoveryCopyName(strKept, strFile, "unlogged") ||
             IsSalvageBackupName(strKept) || strKept == UnloggedNoteName(strFile) ||
             strKept == PendingRescanNoteName(strFile)) {
             vLeft.push_back(it->path());
@@ -423,7 +431,7 @@ bool CDBEnv::RemoveRecoveryCopies(const std::string& strFile)
     std::vector<fs::path> vCopies;
     boost::system::error_code ec;
     for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
-        if (IsTimedName(it->path().filename().string(), strFile + ".", ".torn")) vCopies.push_back(it->path());
+        if (IsRecoveryCopyName(it->path().filename().string(), strFile, nullptr)) vCopies.push_back(it->path());
     }
     if (vCopies.empty()) return true;
     if (mapFileUseCount.count(strFile) && mapFileUseCount[strFile] != 0) return false;
@@ -597,11 +605,10 @@ bool CDBEnv::Salvage(const std::string& strFile, bool fAggressive, std::vector<S
         result = VerifyOutsideEnv(strFile, &strDump, flags);
     }
     if (result == DB_VERIFY_BAD) {
+        // Without aggressive mode the records of the pages that are sound
+        // and still in the tree are written all the same: the caller keeps
+        // them, and looks for the rest in an aggressive pass.
         LogPrintf("CDBEnv::Salvage: Database salvage found errors, all data may not be recoverable.\n");
-        if (!fAggressive) {
-            LogPrintf("CDBEnv::Salvage: Rerun with aggressive mode to ignore errors and continue.\n");
-            return false;
-        }
     }
     if (result != 0 && result != DB_VERIFY_BAD) {
         LogPrintf("CDBEnv::Salvage: Database salvage failed with result %d.\n", result);

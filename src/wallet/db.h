@@ -66,9 +66,6 @@ private:
     std::unique_ptr<DbEnv> pDbEnv;
 
     void EnvShutdown();
-    // Db::verify of a file of the home directory in an environment of its
-    // own with a cache and nothing else, as Berkeley DB's tools read it.
-    int VerifyOutsideEnv(const std::string& strFile, std::ostream* out, u_int32_t flags);
     // f run on such an environment of the home directory; its result, or
     // the environment's failure.
     int OutsideEnv(const std::function<int(DbEnv&)>& f);
@@ -81,6 +78,9 @@ private:
     bool Restart();
 
 public:
+    // Db::verify of a file of the home directory in an environment of its
+    // own with a cache and nothing else, as Berkeley DB's tools read it.
+    int VerifyOutsideEnv(const std::string& strFile, std::ostream* out, u_int32_t flags);
     // File name -> number of live CDB handles on it. No entry: the file is
     // not attached to the environment; 0: attached, not in use.
     std::map<std::string, int> mapFileUseCount; // guarded by cs_env
@@ -134,8 +134,9 @@ public:
     // Appends every key/value pair Berkeley DB's salvage finds in a file that
     // is not attached (asserted), read as its own tools read it: outside the
     // environment, so that the state of the environment's log does not
-    // count. True only when the file verified cleanly; an aggressive salvage
-    // of a damaged file appends what it can and still returns false.
+    // count. True only when the file verified cleanly; a salvage of a
+    // damaged file appends what it can and still returns false: without
+    // aggressive mode the records of the sound pages still in the tree.
     bool Salvage(const std::string& strFile, bool fAggressive, std::vector<SalvagedRecord>& vResult);
     // Parses the salvage dump text (exposed for the fuzz harness and tests):
     // appends the pairs, returns false when the text ended before DATA=END.
@@ -257,6 +258,10 @@ std::string PendingRescanNoteName(const std::string& strFile);
 // "<file>.<time>.<kind>": the name of a copy that a recovery of the kind
 // ("torn", "unlogged") keeps of the file before it changes it.
 std::string RecoveryCopyName(const std::string& strFile, const char* pszKind);
+// True for a name RecoveryCopyName makes for strFile: of that kind, or, when
+// pszKind is null, of the kinds removed once the wallet has loaded ("torn",
+// "found"; the "unlogged" copy is kept).
+bool IsRecoveryCopyName(const std::string& strName, const std::string& strFile, const char* pszKind);
 
 // Name of the copy a rewrite builds, and of the old file while the copy is
 // being moved into its place.

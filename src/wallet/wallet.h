@@ -244,6 +244,8 @@ public:
 
     // False for a scratch wallet: record writes then only change memory.
     bool fHasFile;
+    // The file holds the "salvaged" mark (guarded by cs_KeyStore).
+    bool fSalvagedMarkInFile = false;
 
     // Pool indexes not handed out; each has a "pool" record. Guarded by cs_wallet.
     std::set<int64_t> setKeyPool;
@@ -420,6 +422,13 @@ public:
     bool ChangeWalletPassphrase(const SecureString& strOldWalletPassphrase,
                                 const SecureString& strNewWalletPassphrase);
     bool Unlock(const SecureString& strWalletPassphrase);
+    // After the first unlock of a salvaged wallet: the keys it dropped and
+    // the plain keys it encrypted go into the file, the "salvaged" mark
+    // goes, and the keys dropped are reported. Caller holds cs_wallet.
+    void FinishSalvagedUnlock();
+    // An HD wallet whose master key a salvage lost gets a new one (once it
+    // is unlocked); true, with the warning for the user, when it did.
+    bool ReplaceLostHDSeed(std::string& strWarning);
 
     // ---- start-up, loading, backup (wallet_init.cpp) ----
     // Checks the wallet options and file before the chain is loaded: a
@@ -532,6 +541,13 @@ public:
     // cs_wallet.
     void MarkDirtyForNewKey(const CPubKey& pubkey);
     bool LoadCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret);
+    // A salvaged file's plain key read beside encrypted ones, and the mark
+    // of a salvaged file ("salvaged" record).
+    void LoadPendingPlainKey(const CKey& key);
+    void LoadSalvagedMark();
+    // Loaded from a salvaged file whose encrypted keys no unlock has yet
+    // checked.
+    bool IsSalvaged() const;
     bool LoadKeyMetadata(const CTxDestination& dest, const CKeyMetadata& metadata);
     bool SetDefaultKey(const CPubKey& vchPubKey);
 

@@ -13,6 +13,7 @@
 #include <util/random.h>
 #include <util/strformat.h>
 #include <util/time.h>
+#include <util/warnings.h>
 #include <wallet/db.h>
 #include <wallet/walletdb.h>
 
@@ -73,9 +74,57 @@ bool CWallet::Unlock(const SecureString& strWalletPassphrase)
             return false;
         }
         if (!crypter.Decrypt(pMasterKey.second.vchEncryptedKey, vMasterKey)) continue; // wrong passphrase
-        if (CCryptoKeyStore::Unlock(vMasterKey)) return true;
+        if (CCryptoKeyStore::Unlock(vMasterKey)) {
+            FinishSalvagedUnlock();
+            return true;
+        }
     }
     return false;
+}
+
+void CWallet::FinishSalvagedUnlock()
+{
+    std::vector<CPubKey> vDropped;
+    std::vector<std::pair<CPubKey, std::vector<unsigned char>>> vEncrypted;
+    {
+        LOCK(cs_KeyStore);
+        if (!fSalvagedMarkInFile || fSalvaged) return;
+        vDropped.swap(vSalvageDropped);
+        vEncrypted.swap(vSalvageEncrypted);
+    }
+    if (fHasFile) {
+        CWalletDB walletdb(strWalletFileName);
+        bool fWritten = true;
+        for (const auto& entry : vEncrypted) {
+            fWritten &= walletdb.WriteCryptedKey(entry.first, entry.second, mapKeyMeta[entry.first.GetID()]);
+        }
+        for (const CPubKey& pubkey : vDropped) fWritten &= walletdb.EraseSalvagedKey(pubkey);
+        // The mark stays until the file holds all of it: the next unlock
+        // then does the rest.
+        if (fWritten) fWritten = walletdb.EraseSalvagedMark();
+        if (!fWritten) LogPrintf("FinishSalvagedUnlock: the salvaged keys' records could not all be written\n");
+    }
+    for (const CPubKey& pubkey : vDropped) mapKeyMeta.erase(pubkey.GetID());
+    {
+        LOCK(cs_KeyStore);
+        fSalvagedMarkInFile = false;
+    }
+    if (!vDropped.empty()) DropPoolEntriesWithoutKey();
+    // Unlocked at last: an HD master key the salvage lost can be replaced.
+    std::string strWarning;
+    const bool fNewSeed = ReplaceLostHDSeed(strWarning);
+    if (fNewSeed) TopUpKeyPool();
+    LogPrintf("First unlock after a salvage: %u keys encrypted, %u encrypted keys dropped (they do not decrypt to "
+              "their public keys)\n",
+              vEncrypted.size(), vDropped.size());
+    if (!vDropped.empty()) {
+        strWarning = strprintf(_("Warning: %u encrypted keys kept by the salvage of %s do not decrypt to their "
+                                 "public keys and were dropped. If your balance or transactions are incorrect you "
+                                 "should restore from a backup."),
+                               vDropped.size(), strWalletFileName) +
+                     (fNewSeed ? " " + strWarning : std::string());
+    }
+    if (!strWarning.empty()) SetMiscWarning(strWarning);
 }
 
 bool CWallet::ChangeWalletPassphrase(const SecureString& strOldWalletPassphrase,
@@ -94,6 +143,7 @@ bool CWallet::ChangeWalletPassphrase(const SecureString& strOldWalletPassphrase,
         }
         if (!crypter.Decrypt(pMasterKey.second.vchEncryptedKey, vMasterKey)) return false;
         if (!CCryptoKeyStore::Unlock(vMasterKey)) continue;
+        FinishSalvagedUnlock();
 
         // The new record is built aside: memory keeps the old one until the
         // file holds the new one.

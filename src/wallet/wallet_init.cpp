@@ -32,18 +32,23 @@
 namespace fs = boost::filesystem;
 
 // A salvage that could not bring back every record leaves a marker naming
-// the damaged original, and a reset of the log sequence numbers a note
-// naming the file as it was found; the next start that loads the wallet
-// shows each once, so that a wallet that verifies cleanly but lacks records
-// does not go unnoticed. True when the note strName is there; its first
-// line in strLine.
-static bool ReadNote(const std::string& strName, std::string& strLine)
+// the damaged original (and on its second line how many keys it lost),
+// and a reset of the log sequence numbers a note naming the file as it was
+// found; the next start that loads the wallet shows each once, so that a
+// wallet that verifies cleanly but lacks records does not go unnoticed.
+// True when the note strName is there; its first line in strLine, and the
+// number on its second in *pnSecond when given (0 when it has none).
+static bool ReadNote(const std::string& strName, std::string& strLine, unsigned int* pnSecond = nullptr)
 {
     const fs::path marker = GetDataDir() / strName;
     boost::system::error_code ec;
     if (!fs::exists(marker, ec)) return false;
     std::ifstream in(marker.string());
     std::getline(in, strLine);
+    if (pnSecond) {
+        *pnSecond = 0;
+        in >> *pnSecond;
+    }
     return true;
 }
 
@@ -96,7 +101,34 @@ static std::string KeptCopyNote()
 {
     const std::string strCopy = CWalletDB::LastRecoveryCopy();
     if (strCopy.empty()) return " " + _("No copy of it could be kept, so it was left as it is.");
-    return " " + strprintf(_("The file as it was before the salvage is kept as %s in %s."), strCopy, GetDataDir());
+    std::string strNote;
+    if (CWalletDB::LastRecoveryLacksMasterKey()) {
+        strNote = " " + _("The wallet is encrypted, but its salvage found no master key: its keys could not be "
+                          "unlocked, so the file was left as it is. Restore it from a backup.");
+    }
+    strNote += " " + strprintf(_("The file as it was before the salvage is kept as %s in %s."), strCopy, GetDataDir());
+    const std::string strEarlier = CWalletDB::LastRecoveryEarlierCopy();
+    if (!strEarlier.empty()) {
+        strNote += " " + strprintf(_("The file as an earlier start found it, before that start was interrupted, is "
+                                     "kept as %s."),
+                                   strEarlier);
+    }
+    return strNote;
+}
+
+// What the first unlock of a salvaged encrypted wallet still does.
+static std::string SalvagedKeysNote(const CWallet& wallet)
+{
+    if (!wallet.IsSalvaged()) return std::string();
+    std::string strNote = " " + _("Its encrypted keys are checked at the first unlock: those that do not decrypt "
+                                  "to their public keys are dropped, and their number is shown then.");
+    const size_t nPlain = wallet.PendingPlainKeyCount();
+    if (nPlain > 0) {
+        strNote += " " + strprintf(_("%u of its keys, of an encryption the damage interrupted, are kept in the clear "
+                                     "and are encrypted at the first unlock."),
+                                   nPlain);
+    }
+    return strNote;
 }
 
 bool CWallet::Verify()
@@ -121,9 +153,16 @@ bool CWallet::Verify()
     // a kill left behind: before anything makes a new one.
     RemoveInterruptedCopies(GetDataDir(), walletFile);
 
-    // Before recovery runs: pages a loss of power left unwritten at the end
-    // of the file would stop it from redoing them from the log.
-    if (!bitdb.IsOpen()) TrimUnwrittenTail(GetDataDir() / walletFile);
+    if (!bitdb.IsOpen()) {
+        // A salvage keeps the file as this start found it: the copy is
+        // taken before anything, the environment's recovery over its log
+        // among them, opens it. Without it (a full disk) a salvage copies
+        // the file as it is then.
+        CWalletDB::KeepFileAsFound(GetDataDir(), walletFile);
+        // Before recovery runs: pages a loss of power left unwritten at the
+        // end of the file would stop it from redoing them from the log.
+        TrimUnwrittenTail(GetDataDir() / walletFile);
+    }
 
     if (!bitdb.Open(GetDataDir())) {
         // Old or damaged logs: move them aside and try once more.
@@ -163,6 +202,9 @@ bool CWallet::Verify()
             return InitError(strprintf(_("%s corrupt, salvage failed"), walletFile) + KeptCopyNote());
         }
     }
+    // The file passed: the copies taken before it was opened have served.
+    // A start that stops above keeps them for the next one.
+    if (!bitdb.IsMockEnv()) CWalletDB::RemoveFoundCopies(GetDataDir(), walletFile);
     return true;
 }
 
@@ -199,6 +241,27 @@ bool CWallet::RewriteWithoutKeyPool()
     return true;
 }
 
+bool CWallet::ReplaceLostHDSeed(std::string& strWarning)
+{
+    // A salvage can keep the HD chain and lose its master key, from which
+    // no key can be derived any more: a new seed serves from here on. A
+    // locked wallet waits for its unlock.
+    if (!IsHDEnabled() || IsWalletLocked()) return false;
+    CKeyID idMaster;
+    {
+        LOCK(cs_wallet);
+        idMaster = hdChainState.idMasterKey;
+    }
+    if (HaveKey(idMaster)) return false;
+    LogPrintf("LoadWallet: the HD master key %s is not in %s; a new one is made\n", idMaster.ToString(),
+              strWalletFileName);
+    SetHDMasterKey(GenerateNewHDMasterKey());
+    strWarning = strprintf(_("Warning: the HD seed of %s was lost with a damaged part of the file; a new one was "
+                             "made for the keys from now on. Make a new backup of the wallet."),
+                           strWalletFileName);
+    return true;
+}
+
 WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
 {
     if (!fHasFile) return WALLETDB_LOAD_OK;
@@ -216,25 +279,9 @@ WalletDBResult CWallet::LoadWallet(bool& fFirstRunRet)
         RewriteWithoutKeyPool();
     }
     if (nLoadWalletRet != WALLETDB_LOAD_OK && nLoadWalletRet != WALLETDB_NONCRITICAL_ERROR) return nLoadWalletRet;
-    // A salvage can keep the HD chain and lose its master key, from which
-    // no key can be derived any more: a new seed serves from here on.
-    bool fNewSeed = false;
-    if (IsHDEnabled() && !IsWalletLocked()) {
-        CKeyID idMaster;
-        {
-            LOCK(cs_wallet);
-            idMaster = hdChainState.idMasterKey;
-        }
-        if (!HaveKey(idMaster)) {
-            LogPrintf("LoadWallet: the HD master key %s is not in %s; a new one is made\n", idMaster.ToString(),
-                      strWalletFileName);
-            SetHDMasterKey(GenerateNewHDMasterKey());
-            fNewSeed = true;
-            InitWarning(strprintf(_("Warning: the HD seed of %s was lost with a damaged part of the file; a new one "
-                                    "was made for the keys from now on. Make a new backup of the wallet."),
-                                  strWalletFileName));
-        }
-    }
+    std::string strSeedWarning;
+    const bool fNewSeed = ReplaceLostHDSeed(strSeedWarning);
+    if (fNewSeed) InitWarning(strSeedWarning);
     // Only a pool of keys the wallet holds: what a salvage left of it.
     if ((DropPoolEntriesWithoutKey() > 0 || fNewSeed) && !IsWalletLocked()) TopUpKeyPool();
     if (nLoadWalletRet != WALLETDB_LOAD_OK) return nLoadWalletRet;
@@ -316,12 +363,12 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
     // What a partial salvage lost, counted before the rescan finds some of
     // the transactions again.
     std::string strSalvageBackup;
-    const bool fPartlySalvaged = ReadNote(PartialSalvageMarkerName(walletFile), strSalvageBackup);
     unsigned int nLostKeys = 0;
+    const bool fPartlySalvaged = ReadNote(PartialSalvageMarkerName(walletFile), strSalvageBackup, &nLostKeys);
     int64_t nLostTx = 0;
     size_t nTxBeforeRescan = 0;
     if (fPartlySalvaged) {
-        nLostKeys = CountLostKeys(*walletInstance);
+        nLostKeys = std::max(nLostKeys, CountLostKeys(*walletInstance));
         nLostTx = CountMissingOrderPositions(*walletInstance);
         LOCK(walletInstance->cs_wallet);
         nTxBeforeRescan = walletInstance->mapWallet.size();
@@ -345,8 +392,18 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
         walletInstance->SetMaxVersion(nMaxVersion);
     }
 
+    // A wallet that holds keys is not new, whatever a salvage lost of it
+    // (its default key, its HD chain): it gets no new master key, and a
+    // locked one could not store it.
+    bool fHoldsKeys;
+    {
+        LOCK(walletInstance->cs_wallet);
+        std::set<CKeyID> setKeys;
+        walletInstance->GetKeys(setKeys);
+        fHoldsKeys = !setKeys.empty() || walletInstance->IsEncrypted();
+    }
     if (fFirstRun) {
-        if (GetBoolArg("-usehd", DEFAULT_USE_HD_WALLET) && !walletInstance->IsHDEnabled()) {
+        if (GetBoolArg("-usehd", DEFAULT_USE_HD_WALLET) && !walletInstance->IsHDEnabled() && !fHoldsKeys) {
             const CPubKey masterPubKey = walletInstance->GenerateNewHDMasterKey();
             if (!walletInstance->SetHDMasterKey(masterPubKey)) {
                 delete walletInstance;
@@ -455,7 +512,8 @@ CWallet* CWallet::CreateWalletFromFile(const std::string walletFile)
         InitWarning(strprintf(_("Warning: Wallet file %s was only partly salvaged; the damaged original is kept as %s "
                                 "in %s. At least %u keys and %d transactions of the wallet are missing. If your "
                                 "balance or transactions are incorrect you should restore from a backup."),
-                              walletFile, strSalvageBackup, GetDataDir(), nLostKeys, nLostTx));
+                              walletFile, strSalvageBackup, GetDataDir(), nLostKeys, nLostTx) +
+                    SalvagedKeysNote(*walletInstance));
         boost::system::error_code ec;
         fs::remove(GetDataDir() / PartialSalvageMarkerName(walletFile), ec);
     }

@@ -191,7 +191,26 @@ bool CWallet::AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned
 
 bool CWallet::LoadCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret)
 {
+    PlainKeysToPending();
     return CCryptoKeyStore::AddCryptedKey(vchPubKey, vchCryptedSecret);
+}
+
+void CWallet::LoadPendingPlainKey(const CKey& key)
+{
+    AddPendingPlainKey(key);
+}
+
+void CWallet::LoadSalvagedMark()
+{
+    LOCK(cs_KeyStore);
+    fSalvaged = true;
+    fSalvagedMarkInFile = true;
+}
+
+bool CWallet::IsSalvaged() const
+{
+    LOCK(cs_KeyStore);
+    return fSalvaged;
 }
 
 bool CWallet::LoadKeyMetadata(const CTxDestination& dest, const CKeyMetadata& meta)

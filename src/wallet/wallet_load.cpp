@@ -92,6 +92,12 @@ static bool ReadKey(CWallet* pwallet, const std::string& strType, CDataStream& s
         strErr = "Error reading wallet database: CPrivKey corrupt";
         return false;
     }
+    if (pwallet->IsEncrypted()) {
+        // A plain key after the encrypted ones: refused at the end of the
+        // load unless the file is a salvaged one.
+        pwallet->LoadPendingPlainKey(key);
+        return true;
+    }
     if (!pwallet->CCryptoKeyStore::AddKeyPubKey(key, vchPubKey)) {
         strErr = "Error reading wallet database: LoadKey failed";
         return false;
@@ -213,6 +219,8 @@ bool ReadKeyValue(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CW
                 strErr = "Error reading wallet database: LoadDestData failed";
                 return false;
             }
+        } else if (strType == SALVAGED_RECORD) {
+            pwallet->LoadSalvagedMark();
         } else if (strType == "hdchain") {
             CHDChain chain;
             ssValue >> chain;
@@ -308,6 +316,13 @@ WalletDBResult CWalletDB::LoadWallet(CWallet* pwallet)
     });
     if (scan != WALLETDB_LOAD_OK) result = scan;
 
+    // Plain keys beside encrypted ones belong only in a salvaged file (an
+    // encryption that damage interrupted); anywhere else the file is
+    // damaged.
+    if (pwallet->PendingPlainKeyCount() > 0 && !pwallet->IsSalvaged()) {
+        LogPrintStr("Error reading wallet database: plain keys in an encrypted wallet\n");
+        result = WALLETDB_CORRUPT;
+    }
     if (fNoncritical && result == WALLETDB_LOAD_OK) result = WALLETDB_NONCRITICAL_ERROR;
     // A damaged file is neither upgraded nor renumbered.
     if (result != WALLETDB_LOAD_OK) return result;

@@ -197,6 +197,19 @@ bool CWalletDB::ReadRewritePending()
     return KeyExists(std::string("rewritepending"));
 }
 
+bool CWalletDB::EraseSalvagedMark()
+{
+    IncrementUpdateCounter();
+    return Erase(std::string(SALVAGED_RECORD));
+}
+
+bool CWalletDB::EraseSalvagedKey(const CPubKey& vchPubKey)
+{
+    IncrementUpdateCounter();
+    return Erase(std::make_pair(std::string("ckey"), vchPubKey)) &&
+           Erase(std::make_pair(std::string("keymeta"), vchPubKey));
+}
+
 bool CWalletDB::FinishPendingRewrite(const std::string& strFile)
 {
     if (!CDB::Rewrite(strFile)) return false;

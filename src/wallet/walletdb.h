@@ -68,9 +68,16 @@ bool ReadKeyValue(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CW
                   std::string& strType, std::string& strErr);
 
 // The file beside the wallet file that a partial salvage leaves, holding
-// the damaged original's name on its first line; start-up warns of it once
+// the damaged original's name on its first line and the number of keys the
+// salvage found named but not kept on its second; start-up warns of it once
 // and removes it (doc/wallet-salvage.md).
 std::string PartialSalvageMarkerName(const std::string& strFile);
+// "<file>.<time>.found": the copy of the wallet file a start takes before
+// it opens it; removed once the start-up check of the file has passed.
+std::string FoundCopyName(const std::string& strFile);
+// The record type of the mark a salvage of an encrypted wallet leaves in
+// the file (see CWalletDB::EraseSalvagedMark).
+extern const char* const SALVAGED_RECORD;
 
 class CWalletDB : public CDB
 {
@@ -127,6 +134,12 @@ public:
     bool WriteRewritePending();
     bool EraseRewritePending();
     bool ReadRewritePending();
+    // The "salvaged" record: the salvage of an encrypted wallet writes it
+    // into the new file; it stays until the first unlock has checked every
+    // encrypted key. The key's records a salvaged unlock drops go with
+    // EraseSalvagedKey ("ckey" and "keymeta").
+    bool EraseSalvagedMark();
+    bool EraseSalvagedKey(const CPubKey& vchPubKey);
     // Rewrites the file into a clean copy, removes the environment's logs
     // and erases the "rewritepending" record. No handle on the file may be
     // open in the calling thread. False when a step failed; the record then
@@ -183,6 +196,21 @@ public:
     // The name of the copy the last call of Recover kept ("" when it kept
     // none), for the messages of start-up.
     static std::string LastRecoveryCopy();
+    // True when the last call of Recover found encrypted keys on the live
+    // pages but no master key anywhere, and left the file as it was.
+    static bool LastRecoveryLacksMasterKey();
+    // The copy of the file as an earlier start found it that the last call
+    // of Recover kept besides ("" when none): that start was killed or
+    // stopped before it loaded the wallet.
+    static std::string LastRecoveryEarlierCopy();
+    // Copies the wallet file in home, as it is, before anything opens it
+    // (FoundCopyName): a salvage of this start keeps that copy, so that the
+    // environment's recovery over its log has changed nothing of it. False
+    // (logged) when no copy could be made.
+    static bool KeepFileAsFound(const boost::filesystem::path& home, const std::string& filename);
+    // Removes those copies (this start's and earlier ones') once the check
+    // has passed: a salvage has kept what it needed as a ".bak".
+    static void RemoveFoundCopies(const boost::filesystem::path& home, const std::string& filename);
 
     static void IncrementUpdateCounter();
     static unsigned int GetUpdateCounter();

@@ -6,8 +6,14 @@
 #include <common/chainparams.h>
 #include <util/args.h>
 #include <util/config.h>
+#include <util/strformat.h>
 
 #include <boost/filesystem.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 void WalletDBTest::SetUp()
 {
@@ -46,6 +52,35 @@ std::vector<std::pair<std::string, std::string>> TestDB::All()
         out.emplace_back(k.str(), v.str());
     }
     cursor->close();
+    return out;
+}
+
+std::vector<CDBEnv::SalvagedRecord> ReferenceSalvage(const boost::filesystem::path& file)
+{
+    const boost::filesystem::path dump = file.string() + ".dump";
+    auto read = [&](const char* pszFlag) {
+        boost::system::error_code ec;
+        boost::filesystem::remove(dump, ec);
+        std::vector<CDBEnv::SalvagedRecord> records;
+        const std::string cmd = strprintf("db5.3_dump %s -f %s %s 2>/dev/null", pszFlag, dump.string(), file.string());
+        if (std::system(cmd.c_str()) != -1 && boost::filesystem::exists(dump)) {
+            std::ifstream in(dump.string());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            CDBEnv::ParseSalvageDump(text, records);
+        }
+        boost::filesystem::remove(dump, ec);
+        return records;
+    };
+    std::vector<CDBEnv::SalvagedRecord> out;
+    std::set<std::vector<unsigned char>> keys;
+    for (const auto& r : read("-r")) {
+        if (keys.insert(r.first).second) out.push_back(r);
+    }
+    const std::string verify = strprintf("db5.3_verify -q %s >/dev/null 2>&1", file.string());
+    if (std::system(verify.c_str()) == 0) return out;
+    for (const auto& r : read("-R")) {
+        if (keys.insert(r.first).second) out.push_back(r);
+    }
     return out;
 }
 

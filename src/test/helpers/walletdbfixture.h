@@ -47,6 +47,12 @@ public:
 // leaves out the pieces of damaged pages that do not.
 bool HasRecordType(const std::string& key);
 
+// What Berkeley DB's own tools read of a file (a copy: nothing is written
+// to it), as a salvage should keep it: the records db5.3_dump -r reads off
+// the live pages, then, when db5.3_verify finds the file damaged, those of
+// db5.3_dump -R whose key the first lacks; each key once, the first found.
+std::vector<CDBEnv::SalvagedRecord> ReferenceSalvage(const boost::filesystem::path& file);
+
 // The permission bits of a file, e.g. 0600.
 unsigned int FileMode(const boost::filesystem::path& p);
 

@@ -16,6 +16,14 @@ Prints "OK", or one "FAIL ..." line per mismatch. Checks:
   the salvage and after two restarts, getnewaddress (key pool size + 5
   times), a payment with change and dumpwallet all succeed at once, and the
   dump lists every key of the file (db5.3_dump once the node is stopped).
+- encrypted wallet damaged: an encrypted wallet killed just after
+  payments; copies get a file cut to half, a zeroed page in the middle or
+  the last log file cut to half. Each is started three times: every start
+  either loads a wallet that unlocks with its passphrase (the node goes on
+  running), holds every key and transaction db5.3_dump reads from the file
+  as found, hands out key pool size + 5 addresses, pays with change and
+  dumps, or stops with a message naming a copy byte-equal to the file as
+  found; the same copy stays named at every later such start.
 - encryption after recovery: a killed node's file with unwritten pages at
   its end (the torn tail, cut off and kept as a copy) and then a salvage
   (its original kept): after encryptwallet, no private key that the wallet
@@ -81,11 +89,12 @@ def record_type(key):
 
 
 def reference(path):
-    """Addresses of the "key" records and ids of the "tx" records."""
+    """Addresses of the "key" and "ckey" records and ids of the "tx"
+    records."""
     addrs, txids = set(), set()
     for k, _ in dump_records(path) or []:
         t, rest = record_type(k)
-        if t == "key":
+        if t in ("key", "ckey"):
             addrs.add(p2pkh_address(rest[1:1 + rest[0]]))
         elif t == "tx":
             txids.add(rest[:32][::-1].hex())
@@ -119,6 +128,17 @@ def kill(node):
     node.log.close()
 
 
+def wait_exit(node):
+    """Waits for a node that is ending on its own (a minute, then stops it)."""
+    try:
+        node.proc.wait(60)
+    except subprocess.TimeoutExpired:
+        node.stop()
+    node.proc = None
+    node.close()
+    node.log.close()
+
+
 def start_or_output(node):
     """True when the node runs; else the text it ended with."""
     try:
@@ -129,13 +149,7 @@ def start_or_output(node):
         return str(e)
     except ValueError:
         # A reply that is not JSON: the server of a start that is failing.
-        try:
-            node.proc.wait(60)
-        except subprocess.TimeoutExpired:
-            node.stop()
-        node.proc = None
-        node.close()
-        node.log.close()
+        wait_exit(node)
         return "exited with %s: %s" % (node.proc, node.output())
 
 
@@ -153,6 +167,35 @@ def paying_node(binary, root, index, payments, extra=()):
 
 def wallet_dir(node):
     return os.path.join(node.datadir, "regtest")
+
+
+def damaged_copy(binary, root, index, killed, damage, args=()):
+    """A node on a copy of a killed node's data directory, damaged."""
+    node = make_node(index, binary, list(args), root)
+    shutil.copytree(killed, wallet_dir(node))
+    for f in ("debug.log", ".lock"):
+        if os.path.exists(os.path.join(wallet_dir(node), f)):
+            os.remove(os.path.join(wallet_dir(node), f))
+    damage(wallet_dir(node))
+    return node
+
+
+def missing_transactions(node, txids):
+    lost = []
+    for txid in txids:
+        try:
+            rpc(node, "gettransaction", txid)
+        except RPCError:
+            lost.append(txid)
+    return lost
+
+
+def copies_of(node, data):
+    """Files of the node's data directory, other than the wallet file, whose
+    bytes are data."""
+    d = wallet_dir(node)
+    return [f for f in os.listdir(d)
+            if f != "wallet.dat" and os.path.isfile(os.path.join(d, f)) and read(os.path.join(d, f)) == data]
 
 
 def damage_table(binary, root, checks):
@@ -191,12 +234,7 @@ def damage_table(binary, root, checks):
     cases = [("log files removed", remove_logs), ("log folder removed", remove_folder),
              ("last log file truncated", truncate_last), ("log file from another run", other_run)]
     for n, (name, damage) in enumerate(cases):
-        node = make_node(10 + n, binary, [], root)
-        shutil.copytree(killed, wallet_dir(node))
-        for f in ("debug.log", ".lock"):
-            if os.path.exists(os.path.join(wallet_dir(node), f)):
-                os.remove(os.path.join(wallet_dir(node), f))
-        damage(wallet_dir(node))
+        node = damaged_copy(binary, root, 10 + n, killed, damage)
         for start in (1, 2, 3):
             what = "%s, start %d" % (name, start)
             result = start_or_output(node)
@@ -215,21 +253,14 @@ def expect_held(node, what, keys, ref_addrs, ref_txids, checks):
     transaction in the wallet."""
     missing = ref_addrs - set(keys)
     checks.expect(not missing, what + ": %d of %d keys missing" % (len(missing), len(ref_addrs)))
-    lost = []
-    for txid in ref_txids:
-        try:
-            rpc(node, "gettransaction", txid)
-        except RPCError:
-            lost.append(txid)
+    lost = missing_transactions(node, ref_txids)
     checks.expect(not lost, what + ": %d of %d transactions missing" % (len(lost), len(ref_txids)))
 
 
 def stopped_naming_copy(node, result, original):
     """The start ended with a message naming a file of the data directory
     whose bytes are original."""
-    d = wallet_dir(node)
-    copies = [f for f in os.listdir(d) if f != "wallet.dat" and os.path.isfile(os.path.join(d, f))
-              and read(os.path.join(d, f)) == original]
+    copies = copies_of(node, original)
     return "MSG " in result and bool(copies) and any(c in result for c in copies)
 
 
@@ -287,6 +318,79 @@ def half_file(binary, root, checks):
         held, _ = reference(path)
         missing = held - set(keys)
         expect(not missing, what + ": dump lacks %d of the %d keys of the file" % (len(missing), len(held)))
+
+
+PASSPHRASE = "damaged but whole"
+
+
+def encrypted_damage(binary, root, checks):
+    expect = checks.expect
+    a = paying_node(binary, root, 6, 20)
+    rpc(a, "encryptwallet", PASSPHRASE)
+    wait_exit(a)
+    a.start(START_TIMEOUT)
+    rpc(a, "walletpassphrase", PASSPHRASE, 600)
+    for i in range(15):
+        rpc(a, "sendtoaddress", rpc(a, "getnewaddress"), Decimal("0.3") + Decimal(i) / 100)
+    rpc(a, "generate", 1)
+    time.sleep(3)  # the flush thread detaches the file
+    for _ in range(3):
+        rpc(a, "sendtoaddress", rpc(a, "getnewaddress"), Decimal("0.25"))
+    kill(a)
+    killed = wallet_dir(a)
+    logs = sorted(f for f in os.listdir(os.path.join(killed, "database")) if f.startswith("log."))
+
+    def half_file(d):
+        p = os.path.join(d, "wallet.dat")
+        os.truncate(p, (os.path.getsize(p) // 2) // PAGE * PAGE)
+
+    def zeroed_page(d):
+        p = os.path.join(d, "wallet.dat")
+        data = bytearray(read(p))
+        page = (len(data) // 2) // PAGE * PAGE
+        data[page:page + PAGE] = bytes(PAGE)
+        with open(p, "wb") as f:
+            f.write(bytes(data))
+
+    def last_log_cut(d):
+        p = os.path.join(d, "database", logs[-1])
+        os.truncate(p, os.path.getsize(p) // 2)
+
+    cases = [("half file", half_file), ("zeroed page", zeroed_page), ("last log cut", last_log_cut)]
+    for n, (name, damage) in enumerate(cases):
+        node = damaged_copy(binary, root, 20 + n, killed, damage, ["-keypool=20"])
+        found = read(os.path.join(wallet_dir(node), "wallet.dat"))
+        ref_addrs, ref_txids = reference(os.path.join(wallet_dir(node), "wallet.dat"))
+        named = None
+        for start in (1, 2, 3):
+            what = "encrypted, %s, start %d" % (name, start)
+            result = start_or_output(node)
+            if result is not True:
+                copies = copies_of(node, found)
+                expect("MSG " in result and "EXCEPTION" not in result and any(c in result for c in copies),
+                       what + ": stopped without naming a copy equal to the file as found: " + result[-600:])
+                named = named or [c for c in copies if c in result]
+                continue
+            try:
+                rpc(node, "walletpassphrase", PASSPHRASE, 600)
+            except RPCError as e:
+                expect(False, what + ": walletpassphrase: " + e.message)
+            time.sleep(1)
+            try:
+                rpc(node, "getinfo")
+            except Exception as e:  # the node shut down at the unlock
+                expect(False, what + ": the node is gone after the unlock: %r %s" % (e, node.output()[-400:]))
+                node.proc = None
+                node.close()
+                node.log.close()
+                continue
+            keys = use_wallet(node, what, checks)
+            expect_held(node, what, keys, ref_addrs, ref_txids, checks)
+            expect(bool(keys), what + ": empty wallet")
+            node.stop()
+        if named:
+            expect(all(read(os.path.join(wallet_dir(node), c)) == found for c in named),
+                   "encrypted, %s: a copy named changed" % name)
 
 
 def scan(directory, wifs):
@@ -351,6 +455,7 @@ def main(binary):
     try:
         damage_table(binary, root, checks)
         half_file(binary, root, checks)
+        encrypted_damage(binary, root, checks)
         encryption_after_recovery(binary, root, checks)
     except Exception as e:  # a harness failure is a failure, with its text
         traceback.print_exc()
