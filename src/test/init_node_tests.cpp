@@ -339,9 +339,12 @@ const std::string kUnusableHint = "Vestralon Core must be able to create and wri
 
 // For a start as the unprivileged user "nobody": a copy of the harness in a
 // folder of the test's own that the user may enter, since the build tree may
-// lie below folders only its owner can reach (a private checkout). Path() is
-// empty, with the reason in Why(), when the user or a folder it can reach is
-// missing here.
+// lie below folders only its owner can reach (a private checkout, root's
+// home). The shared libraries it loads from the build tree (a tree built
+// with shared libraries) are copied beside it, and the copy is started
+// through a script that points the loader at them. Path() is empty, with
+// the reason in Why(), when the user or a folder it can reach is missing
+// here.
 class NobodyHarness
 {
 public:
@@ -351,20 +354,51 @@ public:
             m_why = "no user \"nobody\" on this machine";
             return;
         }
-        fs::permissions(m_dir.Path(), fs::perms(0755));
-        const fs::path copy = fs::path(m_dir.Path()) / "inittest";
-        fs::copy_file(VESTRALON_INITTEST, copy);
-        fs::permissions(copy, fs::perms(0755));
-        if (std::system(("runuser -u nobody -- test -x '" + copy.string() + "'").c_str()) != 0) {
-            m_why = "\"nobody\" cannot reach the temporary folder " + m_dir.Path() + " (TMPDIR)";
+        const fs::path dir = m_dir.Path();
+        fs::permissions(dir, fs::perms(0755));
+        fs::create_directories(dir / "lib");
+        fs::permissions(dir / "lib", fs::perms(0755));
+        const fs::path binary = dir / "inittest.bin";
+        fs::copy_file(VESTRALON_INITTEST, binary);
+        fs::permissions(binary, fs::perms(0755));
+        // "name => /path (address)" for each library the loader finds.
+        const std::string libs = CommandOutput("ldd '" + std::string(VESTRALON_INITTEST) + "'");
+        for (const std::string& line : SplitLines(libs)) {
+            const size_t arrow = line.find("=> /");
+            if (arrow == std::string::npos) continue;
+            const std::string path = line.substr(arrow + 3, line.find(' ', arrow + 3) - arrow - 3);
+            if (path.compare(0, 5, "/usr/") == 0 || path.compare(0, 5, "/lib/") == 0 || path.compare(0, 7, "/lib64/") == 0) continue;
+            const fs::path copy = dir / "lib" / fs::path(path).filename();
+            fs::copy_file(path, copy, fs::copy_option::overwrite_if_exists);
+            fs::permissions(copy, fs::perms(0644));
+        }
+        const fs::path script = dir / "inittest";
+        std::ofstream(script.string()) << "#!/bin/sh\nLD_LIBRARY_PATH='" << (dir / "lib").string()
+                                       << "' exec '" << binary.string() << "' \"$@\"\n";
+        fs::permissions(script, fs::perms(0755));
+        const std::string tried = CommandOutput("runuser -u nobody -- '" + script.string() + "' -inittest-stage=help 2>&1; echo \"exit $?\"");
+        if (tried.size() < 7 || tried.compare(tried.size() - 7, 7, "exit 0\n") != 0) {
+            m_why = "\"nobody\" cannot run a copy of inittest in the temporary folder " + m_dir.Path() + " (TMPDIR): " + tried;
             return;
         }
-        m_path = copy.string();
+        m_path = script.string();
     }
     const std::string& Path() const { return m_path; }
     const std::string& Why() const { return m_why; }
 
 private:
+    static std::string CommandOutput(const std::string& cmd)
+    {
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    }
+
     TempDir m_dir;
     std::string m_path, m_why;
 };
