@@ -220,7 +220,9 @@ private Q_SLOTS:
         const int port = ProgramRun::FreePort();
         chain.start(NodeArgs(chain, port), false);
         QVERIFY(chain.waitLog("init message: Done loading"));
-        QVERIFY(Rpc(port, "generate", "[1500]").contains("result"));
+        // In steps, each answered well within the RPC wait also in the
+        // sanitizer tree on a busy machine.
+        for (int i = 0; i < 6; i++) QVERIFY(Rpc(port, "generate", "[250]").contains("result"));
         QVERIFY(Rpc(port, "stop").contains("stopping"));
         QCOMPARE(chain.finish(), 0);
 

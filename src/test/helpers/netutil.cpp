@@ -3,6 +3,8 @@
 
 #include <test/helpers/netutil.h>
 
+#include <test/helpers/reaper.h>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -177,6 +179,7 @@ bool ChildProcess::Start(const std::string& command)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
@@ -184,6 +187,7 @@ bool ChildProcess::Start(const std::string& command)
         return false;
     }
     if (child == 0) {
+        TestReaper::DieWithParent(parent);
         dup2(fds[1], 1);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
