@@ -562,8 +562,12 @@ int main(int argc, char* argv[])
     if (!Intro::pickDataDirectory()) return 0;
 
     if (!boost::filesystem::is_directory(GetDataDir(false))) {
-        CriticalBox(QObject::tr("Error: Specified data directory \"%1\" does not exist.")
-                        .arg(QString::fromStdString(GetArg("-datadir", ""))));
+        boost::system::error_code ec;
+        const QString dir = QString::fromStdString(GetArg("-datadir", ""));
+        if (boost::filesystem::exists(boost::filesystem::path(GetArg("-datadir", "")), ec))
+            CriticalBox(QObject::tr("Error: Specified data directory \"%1\" is a file, not a folder.").arg(dir));
+        else
+            CriticalBox(QObject::tr("Error: Specified data directory \"%1\" does not exist.").arg(dir));
         return 1;
     }
     try {

@@ -510,6 +510,80 @@ TEST(init_node_tests, lock_only_network_directory)
     fs::permissions(netDir, fs::perms(0700));
 }
 
+// Files that start-up may not open (another user's, closed to this one) are
+// named with the reason and offer no rebuild: a rebuild mends damage, not
+// permissions, and would wipe what the user can still get back. The same
+// for the RPC cookie file, and a lock file that is a folder.
+TEST(init_node_tests, unusable_files_named)
+{
+    std::unique_ptr<NobodyHarness> nobody;
+    if (getuid() == 0) {
+        nobody = std::make_unique<NobodyHarness>();
+        if (nobody->Path().empty()) GTEST_SKIP() << nobody->Why();
+    }
+    struct Case {
+        const char* name;
+        const char* closed; // a database's LOCK, below the network's folder
+        std::vector<std::string> options;
+        std::string message; // %n: the network's folder
+    };
+    const std::string reopen = ": Permission denied. Vestralon Core must be able to read and write its files there: "
+                               "check the owner and permissions of the file and its folder.";
+    const Case cases[] = {
+        {"block index", "blocks/index/LOCK", {}, "Cannot open %n/blocks/index/LOCK" + reopen},
+        {"chain state", "chainstate/LOCK", {}, "Cannot open %n/chainstate/LOCK" + reopen},
+        {"cookie", nullptr, {"-rpcuser=", "-rpcpassword=", "-rpccookiefile=%n/missing/cookie"},
+         "Cannot write the RPC authentication cookie file %n/missing/cookie: No such file or directory. Choose a file "
+         "this user may create with -rpccookiefile, or set -rpcpassword."},
+        {"lock folder", ".lock", {}, "Cannot obtain a lock on data directory %n: its lock file %n/.lock is a folder. "
+                                     "Remove that folder (Vestralon Core makes the file anew) or choose another folder with -datadir."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path netDir = fs::path(dir.Path()) / "regtest";
+        auto fill = [&](std::string text) {
+            for (size_t at; (at = text.find("%n")) != std::string::npos;) text.replace(at, 2, netDir.string());
+            return text;
+        };
+        // A first start makes the databases (it is stopped once ready).
+        ASSERT_EQ(Facts(Once(dir.Path(), "", {"-disablewallet"})).at("exit"), "0") << c.name;
+        const std::string harness = nobody ? nobody->Path() : VESTRALON_INITTEST;
+        std::vector<std::string> more = {"-disablewallet"};
+        if (nobody) {
+            fs::permissions(dir.Path(), fs::perms(0755));
+            ASSERT_EQ(std::system(("chown -R nobody '" + netDir.string() + "'").c_str()), 0);
+            more.push_back("--as=nobody");
+        }
+        const std::string closed = c.closed ? (netDir / c.closed).string() : "";
+        if (std::string(c.name) == "lock folder") {
+            fs::remove(closed);
+            fs::create_directory(closed);
+        } else if (c.closed) {
+            // Root's file for "nobody"; for this user, a file it may not open.
+            if (nobody) {
+                ASSERT_EQ(std::system(("chown root '" + closed + "'").c_str()), 0);
+            }
+            fs::permissions(closed, fs::perms(nobody ? 0600 : 0));
+        }
+        for (const std::string& o : c.options) more.push_back(fill(o));
+        // LevelDB renews its own log and manifest on every open: the folders
+        // and the block file are what a rebuild would take away.
+        std::vector<std::string> before;
+        for (fs::recursive_directory_iterator it(netDir), end; it != end; ++it)
+            if (fs::is_directory(it->path())) before.push_back(it->path().string());
+        const std::string blockFile = ReadFile(netDir / "blocks" / "blk00000.dat");
+        const std::string out = Once(dir.Path(), "1", more, harness);
+        EXPECT_TRUE(Has(out, kError + fill(c.message) + "\n")) << c.name << "\n" << out;
+        EXPECT_FALSE(Has(out, "QUESTION")) << c.name << "\n" << out;
+        EXPECT_EQ(Facts(out).at("exit"), "1") << c.name;
+        // Nothing wiped.
+        for (const std::string& p : before) EXPECT_TRUE(fs::is_directory(p)) << c.name << ": " << p;
+        EXPECT_EQ(ReadFile(netDir / "blocks" / "blk00000.dat"), blockFile) << c.name;
+        if (c.closed && std::string(c.name) != "lock folder") fs::permissions(closed, fs::perms(0600));
+        if (nobody) fs::permissions(dir.Path(), fs::perms(0700));
+    }
+}
+
 // A data directory on a nearly full filesystem (a 40 MiB tmpfs, below the
 // 50 MiB the node wants free).
 TEST(init_node_tests, full_filesystem)

@@ -239,20 +239,36 @@ private Q_SLOTS:
         QCOMPARE(QDir(run.data()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
+    void headlessStartupErrorEnds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("busy port") << "busy port";
+        QTest::newRow("datadir is a file") << "datadir is a file";
+    }
     // A headless node (offscreen) whose start fails: the error goes to the
     // terminal and the program ends with exit code 1 instead of waiting on a
     // box no one sees.
     void headlessStartupErrorEnds()
     {
+        QFETCH(QString, kind);
         Run run;
         QDir().mkpath(run.data());
         QTcpServer busy;
         QVERIFY(busy.listen(QHostAddress::LocalHost, 0));
-        run.start(NodeArgs(run, busy.serverPort(), {"-rpcbind=127.0.0.1", "-rpcallowip=127.0.0.1", "-nosplash"}), false);
+        QString expected = "Vestralon - Error: Unable to start HTTP server. See debug log for details.\n";
+        QStringList args = NodeArgs(run, busy.serverPort(), {"-rpcbind=127.0.0.1", "-rpcallowip=127.0.0.1", "-nosplash"});
+        if (kind == "datadir is a file") {
+            const QString file = run.data() + "/vestralon.conf";
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            args = QStringList{"-regtest", "-datadir=" + file};
+            expected = "Vestralon Core: Error: Specified data directory \"" + file + "\" is a file, not a folder.\n";
+        }
+        run.start(args, false);
         QCOMPARE(run.finish(), 1);
         const QString stdErr = QString::fromLocal8Bit(run.proc.readAllStandardError());
-        QVERIFY2(stdErr.contains("Vestralon - Error: Unable to start HTTP server. See debug log for details.\n"),
-                 qPrintable(stdErr));
+        QVERIFY2(stdErr.contains(expected), qPrintable(stdErr));
     }
 
     void lockedDataDirectory()
