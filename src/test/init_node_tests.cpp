@@ -513,7 +513,7 @@ TEST(init_node_tests, lock_only_network_directory)
 // Files that start-up may not open (another user's, closed to this one) are
 // named with the reason and offer no rebuild: a rebuild mends damage, not
 // permissions, and would wipe what the user can still get back. The same
-// for the RPC cookie file, and a lock file that is a folder.
+// for the RPC cookie file (a lock file that is a folder: init_tests).
 TEST(init_node_tests, unusable_files_named)
 {
     std::unique_ptr<NobodyHarness> nobody;
@@ -535,8 +535,6 @@ TEST(init_node_tests, unusable_files_named)
         {"cookie", nullptr, {"-rpcuser=", "-rpcpassword=", "-rpccookiefile=%n/missing/cookie"},
          "Cannot write the RPC authentication cookie file %n/missing/cookie: No such file or directory. Choose a file "
          "this user may create with -rpccookiefile, or set -rpcpassword."},
-        {"lock folder", ".lock", {}, "Cannot obtain a lock on data directory %n: its lock file %n/.lock is a folder. "
-                                     "Remove that folder (Vestralon Core makes the file anew) or choose another folder with -datadir."},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -555,10 +553,7 @@ TEST(init_node_tests, unusable_files_named)
             more.push_back("--as=nobody");
         }
         const std::string closed = c.closed ? (netDir / c.closed).string() : "";
-        if (std::string(c.name) == "lock folder") {
-            fs::remove(closed);
-            fs::create_directory(closed);
-        } else if (c.closed) {
+        if (c.closed) {
             // Root's file for "nobody"; for this user, a file it may not open.
             if (nobody) {
                 ASSERT_EQ(std::system(("chown root '" + closed + "'").c_str()), 0);
@@ -579,7 +574,7 @@ TEST(init_node_tests, unusable_files_named)
         // Nothing wiped.
         for (const std::string& p : before) EXPECT_TRUE(fs::is_directory(p)) << c.name << ": " << p;
         EXPECT_EQ(ReadFile(netDir / "blocks" / "blk00000.dat"), blockFile) << c.name;
-        if (c.closed && std::string(c.name) != "lock folder") fs::permissions(closed, fs::perms(0600));
+        if (c.closed) fs::permissions(closed, fs::perms(0600));
         if (nobody) fs::permissions(dir.Path(), fs::perms(0700));
     }
 }
