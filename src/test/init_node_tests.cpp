@@ -512,8 +512,8 @@ TEST(init_node_tests, lock_only_network_directory)
 
 // Files that start-up may not open (another user's, closed to this one) are
 // named with the reason and offer no rebuild: a rebuild mends damage, not
-// permissions, and would wipe what the user can still get back. The same
-// for the RPC cookie file (a lock file that is a folder: init_tests).
+// permissions, and would wipe what the user can still get back. (The
+// cookie file: httprpc_tests; a lock file that is a folder: init_tests.)
 TEST(init_node_tests, unusable_files_named)
 {
     std::unique_ptr<NobodyHarness> nobody;
@@ -524,17 +524,13 @@ TEST(init_node_tests, unusable_files_named)
     struct Case {
         const char* name;
         const char* closed; // a database's LOCK, below the network's folder
-        std::vector<std::string> options;
         std::string message; // %n: the network's folder
     };
     const std::string reopen = ": Permission denied. Vestralon Core must be able to read and write its files there: "
                                "check the owner and permissions of the file and its folder.";
     const Case cases[] = {
-        {"block index", "blocks/index/LOCK", {}, "Cannot open %n/blocks/index/LOCK" + reopen},
-        {"chain state", "chainstate/LOCK", {}, "Cannot open %n/chainstate/LOCK" + reopen},
-        {"cookie", nullptr, {"-rpcuser=", "-rpcpassword=", "-rpccookiefile=%n/missing/cookie"},
-         "Cannot write the RPC authentication cookie file %n/missing/cookie: No such file or directory. Choose a file "
-         "this user may create with -rpccookiefile, or set -rpcpassword."},
+        {"block index", "blocks/index/LOCK", "Cannot open %n/blocks/index/LOCK" + reopen},
+        {"chain state", "chainstate/LOCK", "Cannot open %n/chainstate/LOCK" + reopen},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -552,15 +548,12 @@ TEST(init_node_tests, unusable_files_named)
             ASSERT_EQ(std::system(("chown -R nobody '" + netDir.string() + "'").c_str()), 0);
             more.push_back("--as=nobody");
         }
-        const std::string closed = c.closed ? (netDir / c.closed).string() : "";
-        if (c.closed) {
-            // Root's file for "nobody"; for this user, a file it may not open.
-            if (nobody) {
-                ASSERT_EQ(std::system(("chown root '" + closed + "'").c_str()), 0);
-            }
-            fs::permissions(closed, fs::perms(nobody ? 0600 : 0));
+        // Root's file for "nobody"; for this user, a file it may not open.
+        const std::string closed = (netDir / c.closed).string();
+        if (nobody) {
+            ASSERT_EQ(std::system(("chown root '" + closed + "'").c_str()), 0);
         }
-        for (const std::string& o : c.options) more.push_back(fill(o));
+        fs::permissions(closed, fs::perms(nobody ? 0600 : 0));
         // LevelDB renews its own log and manifest on every open: the folders
         // and the block file are what a rebuild would take away.
         std::vector<std::string> before;
@@ -574,7 +567,7 @@ TEST(init_node_tests, unusable_files_named)
         // Nothing wiped.
         for (const std::string& p : before) EXPECT_TRUE(fs::is_directory(p)) << c.name << ": " << p;
         EXPECT_EQ(ReadFile(netDir / "blocks" / "blk00000.dat"), blockFile) << c.name;
-        if (c.closed) fs::permissions(closed, fs::perms(0600));
+        fs::permissions(closed, fs::perms(0600));
         if (nobody) fs::permissions(dir.Path(), fs::perms(0700));
     }
 }
