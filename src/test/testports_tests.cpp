@@ -20,6 +20,12 @@ TEST(TestPorts, ProcessesNeverShareAReservedPort)
     // A reservation file of this test's own, so that the suites running
     // beside it keep theirs (the first call fixes the file for the process).
     TempDir dir;
+    // The next test of this program gets the temporary folder back.
+    struct RestoreTmpdir {
+        const char* old = std::getenv("TMPDIR");
+        const std::string value = old ? old : "";
+        ~RestoreTmpdir() { old ? setenv("TMPDIR", value.c_str(), 1) : unsetenv("TMPDIR"); }
+    } restore;
     ASSERT_EQ(setenv("TMPDIR", dir.Path().c_str(), 1), 0);
 
     // Another process takes every port but the one this process holds,
