@@ -33,6 +33,8 @@ import tempfile
 import time
 from decimal import Decimal
 
+import vtlib
+
 RPC_USER = "rpckit"
 RPC_PASSWORD = "rpckit-password"
 RPC_IN_WARMUP = -28
@@ -180,7 +182,8 @@ class Node:
 
     def start(self, timeout=60):
         self.log = open(os.path.join(self.root, "node%d.out" % self.index), "wb")
-        self.proc = subprocess.Popen(self.args(), stdout=self.log, stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen(self.args(), stdout=self.log, stderr=subprocess.STDOUT,
+                                     preexec_fn=vtlib.die_with_parent)
         deadline = time.time() + timeout
         while True:
             if self.proc.poll() is not None:
