@@ -1560,6 +1560,10 @@
             <translation>Error: Specified data directory "%1" does not exist.</translation>
         </message>
         <message>
+            <source>Error: Specified data directory "%1" is a file, not a folder.</source>
+            <translation>Error: Specified data directory "%1" is a file, not a folder.</translation>
+        </message>
+        <message>
             <source>Error: Cannot parse configuration file: %1. Only use key=value syntax.</source>
             <translation>Error: Cannot parse configuration file: %1. Only use key=value syntax.</translation>
         </message>
@@ -4079,6 +4083,18 @@
         <message>
             <source>Cannot obtain a lock on data directory %s: %s. %s must be able to create and write files there: check the folder's owner and permissions, or choose another folder with -datadir.</source>
             <translation>Cannot obtain a lock on data directory %s: %s. %s must be able to create and write files there: check the folder's owner and permissions, or choose another folder with -datadir.</translation>
+        </message>
+        <message>
+            <source>Cannot obtain a lock on data directory %s: its lock file %s is a folder. Remove that folder (%s makes the file anew) or choose another folder with -datadir.</source>
+            <translation>Cannot obtain a lock on data directory %s: its lock file %s is a folder. Remove that folder (%s makes the file anew) or choose another folder with -datadir.</translation>
+        </message>
+        <message>
+            <source>Cannot open %s: %s. %s must be able to read and write its files there: check the owner and permissions of the file and its folder.</source>
+            <translation>Cannot open %s: %s. %s must be able to read and write its files there: check the owner and permissions of the file and its folder.</translation>
+        </message>
+        <message>
+            <source>Cannot write the RPC authentication cookie file %s: %s. Choose a file this user may create with -rpccookiefile, or set -rpcpassword.</source>
+            <translation>Cannot write the RPC authentication cookie file %s: %s. Choose a file this user may create with -rpccookiefile, or set -rpcpassword.</translation>
         </message>
     </context>
 </TS>
