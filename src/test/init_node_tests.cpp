@@ -531,6 +531,7 @@ TEST(init_node_tests, unusable_files_named)
     const Case cases[] = {
         {"block index", "blocks/index/LOCK", "Cannot open %n/blocks/index/LOCK" + reopen},
         {"chain state", "chainstate/LOCK", "Cannot open %n/chainstate/LOCK" + reopen},
+        {"wallet", "wallet.dat", "Cannot open %n/wallet.dat" + reopen},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -540,9 +541,9 @@ TEST(init_node_tests, unusable_files_named)
             return text;
         };
         // A first start makes the databases (it is stopped once ready).
-        ASSERT_EQ(Facts(Once(dir.Path(), "", {"-disablewallet"})).at("exit"), "0") << c.name;
+        ASSERT_EQ(Facts(Once(dir.Path(), "", {})).at("exit"), "0") << c.name;
         const std::string harness = nobody ? nobody->Path() : VESTRALON_INITTEST;
-        std::vector<std::string> more = {"-disablewallet"};
+        std::vector<std::string> more;
         if (nobody) {
             fs::permissions(dir.Path(), fs::perms(0755));
             ASSERT_EQ(std::system(("chown -R nobody '" + netDir.string() + "'").c_str()), 0);
