@@ -33,8 +33,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace TestReaper {
 
 // In the child between fork and exec (async-signal-safe): SIGKILL when the
@@ -81,8 +79,12 @@ inline bool Start(State& s)
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    // An environment of its own: what the test preloads (the sanitizer's
+    // runtime with libfaketime hangs setsid) is not for the reaper.
+    char path[] = "PATH=/usr/bin:/bin";
+    char* env[] = {path, nullptr};
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "setsid", &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, "/usr/bin/setsid", &actions, nullptr, argv.data(), env);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
     if (rc != 0) {
