@@ -21,7 +21,9 @@
 #include <boost/algorithm/string.hpp>
 
 #include <cassert>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -103,8 +105,11 @@ bool InitRPCAuthentication()
     if (GetArg("-rpcpassword", "") == "") {
         LogPrintf("No rpcpassword set - using random cookie authentication\n");
         if (!GenerateAuthCookie(&strRPCUserColonPass)) {
+            const std::string reason = std::strerror(errno);
             uiInterface.ThreadSafeMessageBox(
-                _("Error: A fatal internal error occurred, see debug.log for details"), // Same message as AbortNode
+                strprintf(_("Cannot write the RPC authentication cookie file %s: %s. Choose a file this user may "
+                            "create with -rpccookiefile, or set -rpcpassword."),
+                          GetAuthCookieFile().string(), reason),
                 "", STYLE_MSG_ERROR);
             return false;
         }

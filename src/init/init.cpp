@@ -158,6 +158,14 @@ bool LockDataDirectory(bool probeOnly)
     std::string error;
     if (!lock->TryLock(busy, error)) {
         if (busy) return InitError(strprintf(strLockError, strDataDir, _("Vestralon Core")));
+        // The folder may be fine and the lock file itself what is wrong.
+        boost::system::error_code ec;
+        const boost::filesystem::path lockFile = GetDataDir() / ".lock";
+        if (boost::filesystem::is_directory(lockFile, ec))
+            return InitError(strprintf(_("Cannot obtain a lock on data directory %s: its lock file %s is a folder. "
+                                         "Remove that folder (%s makes the file anew) or choose another folder with "
+                                         "-datadir."),
+                                       strDataDir, lockFile.string(), _("Vestralon Core")));
         return unusable(strDataDir, error);
     }
     if (probeOnly)

@@ -10,6 +10,7 @@
 
 #include <common/chainparams.h>
 #include <node/policy/fees.h>
+#include <node/dbwrapper.h>
 #include <node/txdb.h>
 #include <node/txmempool.h>
 #include <node/validation.h>
@@ -92,7 +93,9 @@ void ReadFeeEstimatesFile()
 
 namespace {
 
-enum class LoadResult { OK, FAILED, WRONG_GENESIS };
+// NO_ACCESS: a database file this user may not open or change, which no
+// rebuild mends (strLoadError names it).
+enum class LoadResult { OK, FAILED, WRONG_GENESIS, NO_ACCESS };
 
 // Opens pblocktree and pcoinsdbview. A rebuild (fReindex, or one an earlier
 // start began and did not get past its wipe) wipes both in an order that
@@ -226,6 +229,11 @@ LoadResult LoadAttempt(const CChainParams& chainparams, const CacheSizes& sizes,
             strLoadError = _("Corrupted block database detected");
             return LoadResult::FAILED;
         }
+    } catch (const dbwrapper_access_error& e) {
+        strLoadError = strprintf(_("Cannot open %s: %s. %s must be able to read and write its files there: "
+                                   "check the owner and permissions of the file and its folder."),
+                                 e.File(), e.Reason(), _("Vestralon Core"));
+        return LoadResult::NO_ACCESS;
     } catch (const std::exception& e) {
         if (fDebug) LogPrintf("%s\n", e.what());
         strLoadError = _("Error opening block database");
@@ -246,6 +254,7 @@ bool LoadBlockDatabase(const CChainParams& chainparams, const CacheSizes& sizes,
         const LoadResult result = LoadAttempt(chainparams, sizes, fReindexChainState, strLoadError);
         if (result == LoadResult::WRONG_GENESIS)
             return InitError(_("Incorrect or no genesis block found. Wrong datadir for network?"));
+        if (result == LoadResult::NO_ACCESS) return InitError(strLoadError);
         if (result == LoadResult::OK) {
             if (ShutdownRequested()) {
                 LogPrintf("Shutdown requested. Exiting.\n");

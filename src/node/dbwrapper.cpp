@@ -21,6 +21,25 @@
 
 namespace dbwrapper_private {
 
+std::string AccessErrorFile(const leveldb::Status& status, std::string& reason)
+{
+    if (!status.IsIOError()) return std::string();
+    const std::string text = status.ToString();
+    const std::string prefix = "IO error: ";
+    if (text.compare(0, prefix.size(), prefix) != 0) return std::string();
+    for (const int err : {EACCES, EPERM, EROFS}) {
+        const std::string suffix = std::string(": ") + std::strerror(err);
+        if (text.size() < prefix.size() + suffix.size() + 1 ||
+            text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::string file = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+        if (file.compare(0, 5, "lock ") == 0) file.erase(0, 5);
+        reason = std::strerror(err);
+        return file;
+    }
+    return std::string();
+}
+
 leveldb::Options GetOptions(size_t nCacheSize)
 {
     leveldb::Options options;
@@ -56,6 +75,9 @@ void HandleError(const leveldb::Status& status)
     if (status.IsCorruption()) throw dbwrapper_error("Database corrupted");
     const std::string strFullFile = DiskFullFile(status);
     if (!strFullFile.empty()) throw dbwrapper_error("Database I/O error: " + DiskFullReason(strFullFile));
+    std::string reason;
+    const std::string deniedFile = AccessErrorFile(status, reason);
+    if (!deniedFile.empty()) throw dbwrapper_access_error(deniedFile, reason);
     if (status.IsIOError()) throw dbwrapper_error("Database I/O error");
     if (status.IsNotFound()) throw dbwrapper_error("Database entry missing");
     throw dbwrapper_error("Unknown database error");

@@ -42,6 +42,22 @@ public:
     explicit dbwrapper_error(const std::string& msg) : std::runtime_error(msg) {}
 };
 
+/** An I/O error of a file this user may not open or change (permission
+ * denied, a read-only file system): not damage, so no rebuild mends it.
+ * what() is "Database I/O error: <file>: <reason>"; File() and Reason()
+ * hold the two parts. */
+class dbwrapper_access_error : public dbwrapper_error
+{
+public:
+    dbwrapper_access_error(const std::string& file, const std::string& reason)
+        : dbwrapper_error("Database I/O error: " + file + ": " + reason), m_file(file), m_reason(reason) {}
+    const std::string& File() const { return m_file; }
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    std::string m_file, m_reason;
+};
+
 class CDBWrapper;
 
 namespace dbwrapper_private {
@@ -53,6 +69,12 @@ void HandleError(const leveldb::Status& status);
 /** The file a status of a full disk names ("IO error: <file>: No space left
  * on device"); empty for every other status. */
 std::string DiskFullFile(const leveldb::Status& status);
+
+/** The file a status of an access error names ("IO error: <file>: Permission
+ * denied", also "Operation not permitted" and "Read-only file system";
+ * LevelDB's lock step writes "lock <file>"), with the reason in `reason`;
+ * empty for every other status. */
+std::string AccessErrorFile(const leveldb::Status& status, std::string& reason);
 
 /** The options every database is opened with, for a cache of nCacheSize
  * bytes (half block cache, a quarter write buffer, Bloom filters, no

@@ -50,6 +50,7 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QTimer>
 #include <QPointer>
@@ -58,7 +59,9 @@
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -780,6 +783,21 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
 void ClickableProgressBar::mouseReleaseEvent(QMouseEvent* event)
 {
     Q_EMIT clicked(event->pos());
+}
+
+namespace {
+std::atomic<bool> g_messagesToTerminal{false};
+} // namespace
+
+void setMessagesToTerminal(bool on) { g_messagesToTerminal = on; }
+
+bool messagesToTerminal() { return g_messagesToTerminal; }
+
+void printMessage(const QString& title, const QString& text)
+{
+    const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), plain.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 } // namespace GUIUtil

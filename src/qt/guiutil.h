@@ -298,6 +298,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// Message boxes and notifications on the terminal instead: the program
+// turns this on when its platform shows windows to no one (offscreen,
+// minimal), where a box would wait for an answer that cannot come. A modal
+// box then prints its title and text (without markup) on standard error and
+// counts as closed, answered "no": a start-up error ends the program
+// through its failure path.
+void setMessagesToTerminal(bool on);
+bool messagesToTerminal();
+void printMessage(const QString& title, const QString& text);
+
 } // namespace GUIUtil
 
 #endif // VESTRALON_QT_GUIUTIL_H

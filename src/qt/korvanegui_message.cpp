@@ -88,6 +88,14 @@ void KorvaneGUI::message(const QString& title, const QString& message, unsigned 
         nNotifyIcon = Notificator::Warning;
     }
 
+    if (GUIUtil::messagesToTerminal()) {
+        // No one sees the windows: the text goes to the terminal, and a
+        // modal box counts as closed.
+        GUIUtil::printMessage(strTitle, message);
+        if (ret) *ret = false;
+        return;
+    }
+
     if (style & STYLE_MODAL) {
         QMessageBox::StandardButtons buttons(style & STYLE_BUTTON_MASK);
         if (!(style & STYLE_BUTTON_MASK)) buttons = QMessageBox::Ok;

@@ -3,6 +3,7 @@
 
 #include <qt/notificator.h>
 
+#include <qt/guiutil.h>
 #include <util/logging.h>
 
 #include <QMessageBox>
@@ -25,7 +26,14 @@ void Notificator::notify(Class cls, const QString& title, const QString& text, c
         LogPrintf("GUI: notification %s: %s\n", title.toStdString(), logged.simplified().toStdString());
     }
 
-    if (notifyMode == QSystemTray) {
+    if (GUIUtil::messagesToTerminal()) {
+        GUIUtil::printMessage(title, text);
+        return;
+    }
+
+    // Balloons only while a tray shows the icon: a desktop without a tray
+    // (or one that went away) gets the boxes below, so no warning is lost.
+    if (notifyMode == QSystemTray && QSystemTrayIcon::isSystemTrayAvailable() && trayIcon->isVisible()) {
         QSystemTrayIcon::MessageIcon sicon = QSystemTrayIcon::NoIcon;
         switch (cls) {
         case Information: sicon = QSystemTrayIcon::Information; break;

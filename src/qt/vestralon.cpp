@@ -42,6 +42,7 @@
 #include <qt/utilitydialog.h>
 
 #include <common/chainparams.h>
+#include <compat/display.h>
 #include <init/init.h>
 #include <util/amount.h>
 #include <util/args.h>
@@ -379,9 +380,12 @@ void KorvaneApplication::shutdownResult(int retval)
 
 void KorvaneApplication::handleRunawayException(const QString& message)
 {
-    QMessageBox::critical(nullptr, "Runaway exception",
-                          KorvaneGUI::tr("A fatal error occurred. Vestralon can no longer continue safely and will quit.") +
-                              QString("\n\n") + message);
+    const QString text =
+        KorvaneGUI::tr("A fatal error occurred. Vestralon can no longer continue safely and will quit.") + QString("\n\n") + message;
+    if (GUIUtil::messagesToTerminal())
+        GUIUtil::printMessage("Runaway exception", text);
+    else
+        QMessageBox::critical(nullptr, "Runaway exception", text);
     ::exit(1);
 }
 
@@ -389,6 +393,7 @@ namespace {
 
 void CriticalBox(const QString& text)
 {
+    if (GUIUtil::messagesToTerminal()) return GUIUtil::printMessage(QObject::tr("Vestralon Core"), text);
     QMessageBox::critical(nullptr, QObject::tr("Vestralon Core"), text);
 }
 
@@ -428,15 +433,44 @@ bool EnvironmentSet(const char* name)
     return value && *value;
 }
 
-// Whether Qt may open windows: a display is named (X or Wayland), or a
-// platform was chosen (QT_QPA_PLATFORM, -platform). Without any, building
-// the application object ends the process ("could not connect to display").
-bool HaveDisplay(int argc, char* argv[])
+// The platform Qt will use: -platform NAME, else QT_QPA_PLATFORM, else
+// the X11 one (Qt's default here); empty when the choice is a list.
+std::string PlatformName(int argc, char* argv[])
 {
-    if (EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("QT_QPA_PLATFORM")) return true;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0) return true;
-    return false;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0) return argv[i + 1];
+    const char* env = std::getenv("QT_QPA_PLATFORM");
+    std::string name = env && *env ? env : "xcb";
+    if (name.find(';') != std::string::npos) return "";
+    return name.substr(0, name.find(':')); // "offscreen:option=value"
+}
+
+// Whether the platform shows windows to no one: help and version print on
+// the terminal then, and message boxes print their text instead of waiting.
+bool PlatformShowsNothing(const std::string& platform) { return platform == "offscreen" || platform == "minimal"; }
+
+// What keeps the platform from showing windows, as the line the program
+// prints before it ends (Qt would abort the process on it); empty when the
+// display answers or Qt's own platform check is left to say it.
+std::string DisplayProblem(const std::string& platform)
+{
+    const std::string what = "set DISPLAY to a running X server or WAYLAND_DISPLAY (with QT_QPA_PLATFORM=wayland) "
+                             "to show the windows, or start a node without windows with QT_QPA_PLATFORM=offscreen "
+                             "and -server";
+    if (platform == "xcb") {
+        if (!EnvironmentSet("DISPLAY")) return "no display: DISPLAY is not set; " + what;
+        if (!XServerAnswers(std::getenv("DISPLAY")))
+            return strprintf("no display: the X server of DISPLAY=%s does not answer; %s", std::getenv("DISPLAY"), what);
+    } else if (platform.compare(0, 7, "wayland") == 0) {
+        // A name in XDG_RUNTIME_DIR, or a path.
+        const char* env = std::getenv("WAYLAND_DISPLAY");
+        const std::string name = env && *env ? env : "wayland-0";
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string path = name[0] == '/' ? name : std::string(runtime ? runtime : "") + "/" + name;
+        if (!UnixSocketAnswers(path))
+            return strprintf("no display: no Wayland compositor answers on %s (WAYLAND_DISPLAY); %s", path, what);
+    }
+    return "";
 }
 
 // The names the GUI settings are kept under (QSettings), the main network's
@@ -471,8 +505,18 @@ int main(int argc, char* argv[])
 
     InitGuiResources();
 
+    // Without a display Qt aborts the process as it builds the application
+    // object: help and version go to the terminal then (and where no one
+    // sees the windows), anything else ends with the reason.
     const bool helpOrVersion = IsArgSet("-?") || IsArgSet("-h") || IsArgSet("-help") || IsArgSet("-version");
-    if (helpOrVersion && !HaveDisplay(argc, argv)) return PrintHelpOrVersion(argc, argv, IsArgSet("-version"));
+    const std::string platform = PlatformName(argc, argv);
+    const std::string noDisplay = DisplayProblem(platform);
+    if (helpOrVersion && (!noDisplay.empty() || PlatformShowsNothing(platform)))
+        return PrintHelpOrVersion(argc, argv, IsArgSet("-version"));
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        return 1;
+    }
 
     // Qt reads these two when the application object is built and ignores
     // them (with a warning) when they are set afterwards.
@@ -488,6 +532,7 @@ int main(int argc, char* argv[])
     } protobufShutdown;
 
     KorvaneApplication app(argc, argv);
+    GUIUtil::setMessagesToTerminal(PlatformShowsNothing(platform));
 
     // Every HTTPS request refuses SSL 3.
     QSslConfiguration sslconf = QSslConfiguration::defaultConfiguration();
@@ -517,8 +562,12 @@ int main(int argc, char* argv[])
     if (!Intro::pickDataDirectory()) return 0;
 
     if (!boost::filesystem::is_directory(GetDataDir(false))) {
-        CriticalBox(QObject::tr("Error: Specified data directory \"%1\" does not exist.")
-                        .arg(QString::fromStdString(GetArg("-datadir", ""))));
+        boost::system::error_code ec;
+        const QString dir = QString::fromStdString(GetArg("-datadir", ""));
+        if (boost::filesystem::exists(boost::filesystem::path(GetArg("-datadir", "")), ec))
+            CriticalBox(QObject::tr("Error: Specified data directory \"%1\" is a file, not a folder.").arg(dir));
+        else
+            CriticalBox(QObject::tr("Error: Specified data directory \"%1\" does not exist.").arg(dir));
         return 1;
     }
     try {

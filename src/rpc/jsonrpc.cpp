@@ -13,6 +13,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cerrno>
 #include <fstream>
 
 const char* const COOKIEAUTH_USER = "__cookie__";
@@ -120,8 +121,10 @@ bool GenerateAuthCookie(std::string* cookie_out)
     boost::system::error_code ec;
     boost::filesystem::remove(filepath, ec);
     if (!FileCreateNew(filepath.string().c_str(), cookie.data(), cookie.size(), COOKIE_FILE_MODE)) {
+        const int err = errno;
         LogPrintf("Unable to open cookie authentication file %s for writing\n", filepath.string());
         memory_cleanse(&cookie[0], cookie.size());
+        errno = err;
         return false;
     }
     LogPrintf("Generated RPC authentication cookie %s\n", filepath.string());

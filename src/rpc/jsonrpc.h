@@ -126,7 +126,8 @@ boost::filesystem::path GetAuthCookieFile();
 // file readable and writable by its owner only. An old file of that name is
 // removed first, never written through: it could be a link placed by
 // someone else, or carry wider permissions. Returns false (after logging)
-// when the file cannot be created or written; then no partial file is left.
+// when the file cannot be created or written, with errno saying why; then
+// no partial file is left.
 // On success logs the path and stores the cookie in *cookie_out when given.
 // Never logs the cookie itself.
 bool GenerateAuthCookie(std::string* cookie_out);

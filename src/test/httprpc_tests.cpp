@@ -341,7 +341,10 @@ TEST(HTTPRPCTest, CookieThatCannotBeWrittenFailsStartUp)
     ASSERT_GE(lines.size(), 3u);
     lines.erase(lines.begin(), lines.end() - 3);
     const std::string error = strprintf("MSG style=0x%08x caption= text=", (unsigned int)STYLE_MSG_ERROR);
-    EXPECT_EQ(lines[0], error + "Error: A fatal internal error occurred, see debug.log for details");
+    // The file and the reason, not an internal error.
+    EXPECT_EQ(lines[0], error + "Cannot write the RPC authentication cookie file " + dir.Path() +
+                            "/missing/.cookie: No such file or directory. Choose a file this user may create with "
+                            "-rpccookiefile, or set -rpcpassword.");
     EXPECT_EQ(lines[1], error + "Unable to start HTTP server. See debug log for details.");
     EXPECT_EQ(lines[2], "FAILED AppInitMain");
     EXPECT_EQ(proc.Wait(), 1);

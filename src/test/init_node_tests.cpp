@@ -339,9 +339,12 @@ const std::string kUnusableHint = "Vestralon Core must be able to create and wri
 
 // For a start as the unprivileged user "nobody": a copy of the harness in a
 // folder of the test's own that the user may enter, since the build tree may
-// lie below folders only its owner can reach (a private checkout). Path() is
-// empty, with the reason in Why(), when the user or a folder it can reach is
-// missing here.
+// lie below folders only its owner can reach (a private checkout, root's
+// home). The shared libraries it loads from the build tree (a tree built
+// with shared libraries) are copied beside it, and the copy is started
+// through a script that points the loader at them. Path() is empty, with
+// the reason in Why(), when the user or a folder it can reach is missing
+// here.
 class NobodyHarness
 {
 public:
@@ -351,20 +354,51 @@ public:
             m_why = "no user \"nobody\" on this machine";
             return;
         }
-        fs::permissions(m_dir.Path(), fs::perms(0755));
-        const fs::path copy = fs::path(m_dir.Path()) / "inittest";
-        fs::copy_file(VESTRALON_INITTEST, copy);
-        fs::permissions(copy, fs::perms(0755));
-        if (std::system(("runuser -u nobody -- test -x '" + copy.string() + "'").c_str()) != 0) {
-            m_why = "\"nobody\" cannot reach the temporary folder " + m_dir.Path() + " (TMPDIR)";
+        const fs::path dir = m_dir.Path();
+        fs::permissions(dir, fs::perms(0755));
+        fs::create_directories(dir / "lib");
+        fs::permissions(dir / "lib", fs::perms(0755));
+        const fs::path binary = dir / "inittest.bin";
+        fs::copy_file(VESTRALON_INITTEST, binary);
+        fs::permissions(binary, fs::perms(0755));
+        // "name => /path (address)" for each library the loader finds.
+        const std::string libs = CommandOutput("ldd '" + std::string(VESTRALON_INITTEST) + "'");
+        for (const std::string& line : SplitLines(libs)) {
+            const size_t arrow = line.find("=> /");
+            if (arrow == std::string::npos) continue;
+            const std::string path = line.substr(arrow + 3, line.find(' ', arrow + 3) - arrow - 3);
+            if (path.compare(0, 5, "/usr/") == 0 || path.compare(0, 5, "/lib/") == 0 || path.compare(0, 7, "/lib64/") == 0) continue;
+            const fs::path copy = dir / "lib" / fs::path(path).filename();
+            fs::copy_file(path, copy, fs::copy_option::overwrite_if_exists);
+            fs::permissions(copy, fs::perms(0644));
+        }
+        const fs::path script = dir / "inittest";
+        std::ofstream(script.string()) << "#!/bin/sh\nLD_LIBRARY_PATH='" << (dir / "lib").string()
+                                       << "' exec '" << binary.string() << "' \"$@\"\n";
+        fs::permissions(script, fs::perms(0755));
+        const std::string tried = CommandOutput("runuser -u nobody -- '" + script.string() + "' -inittest-stage=help 2>&1; echo \"exit $?\"");
+        if (tried.size() < 7 || tried.compare(tried.size() - 7, 7, "exit 0\n") != 0) {
+            m_why = "\"nobody\" cannot run a copy of inittest in the temporary folder " + m_dir.Path() + " (TMPDIR): " + tried;
             return;
         }
-        m_path = copy.string();
+        m_path = script.string();
     }
     const std::string& Path() const { return m_path; }
     const std::string& Why() const { return m_why; }
 
 private:
+    static std::string CommandOutput(const std::string& cmd)
+    {
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    }
+
     TempDir m_dir;
     std::string m_path, m_why;
 };
@@ -474,6 +508,69 @@ TEST(init_node_tests, lock_only_network_directory)
     for (fs::directory_iterator it(netDir), end; it != end; ++it) names.push_back(it->path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{".lock"});
     fs::permissions(netDir, fs::perms(0700));
+}
+
+// Files that start-up may not open (another user's, closed to this one) are
+// named with the reason and offer no rebuild: a rebuild mends damage, not
+// permissions, and would wipe what the user can still get back. (The
+// cookie file: httprpc_tests; a lock file that is a folder: init_tests.)
+TEST(init_node_tests, unusable_files_named)
+{
+    std::unique_ptr<NobodyHarness> nobody;
+    if (getuid() == 0) {
+        nobody = std::make_unique<NobodyHarness>();
+        if (nobody->Path().empty()) GTEST_SKIP() << nobody->Why();
+    }
+    struct Case {
+        const char* name;
+        const char* closed; // a database's LOCK, below the network's folder
+        std::string message; // %n: the network's folder
+    };
+    const std::string reopen = ": Permission denied. Vestralon Core must be able to read and write its files there: "
+                               "check the owner and permissions of the file and its folder.";
+    const Case cases[] = {
+        {"block index", "blocks/index/LOCK", "Cannot open %n/blocks/index/LOCK" + reopen},
+        {"chain state", "chainstate/LOCK", "Cannot open %n/chainstate/LOCK" + reopen},
+        {"wallet", "wallet.dat", "Cannot open %n/wallet.dat" + reopen},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path netDir = fs::path(dir.Path()) / "regtest";
+        auto fill = [&](std::string text) {
+            for (size_t at; (at = text.find("%n")) != std::string::npos;) text.replace(at, 2, netDir.string());
+            return text;
+        };
+        // A first start makes the databases (it is stopped once ready).
+        ASSERT_EQ(Facts(Once(dir.Path(), "", {})).at("exit"), "0") << c.name;
+        const std::string harness = nobody ? nobody->Path() : VESTRALON_INITTEST;
+        std::vector<std::string> more;
+        if (nobody) {
+            fs::permissions(dir.Path(), fs::perms(0755));
+            ASSERT_EQ(std::system(("chown -R nobody '" + netDir.string() + "'").c_str()), 0);
+            more.push_back("--as=nobody");
+        }
+        // Root's file for "nobody"; for this user, a file it may not open.
+        const std::string closed = (netDir / c.closed).string();
+        if (nobody) {
+            ASSERT_EQ(std::system(("chown root '" + closed + "'").c_str()), 0);
+        }
+        fs::permissions(closed, fs::perms(nobody ? 0600 : 0));
+        // LevelDB renews its own log and manifest on every open: the folders
+        // and the block file are what a rebuild would take away.
+        std::vector<std::string> before;
+        for (fs::recursive_directory_iterator it(netDir), end; it != end; ++it)
+            if (fs::is_directory(it->path())) before.push_back(it->path().string());
+        const std::string blockFile = ReadFile(netDir / "blocks" / "blk00000.dat");
+        const std::string out = Once(dir.Path(), "1", more, harness);
+        EXPECT_TRUE(Has(out, kError + fill(c.message) + "\n")) << c.name << "\n" << out;
+        EXPECT_FALSE(Has(out, "QUESTION")) << c.name << "\n" << out;
+        EXPECT_EQ(Facts(out).at("exit"), "1") << c.name;
+        // Nothing wiped.
+        for (const std::string& p : before) EXPECT_TRUE(fs::is_directory(p)) << c.name << ": " << p;
+        EXPECT_EQ(ReadFile(netDir / "blocks" / "blk00000.dat"), blockFile) << c.name;
+        fs::permissions(closed, fs::perms(0600));
+        if (nobody) fs::permissions(dir.Path(), fs::perms(0700));
+    }
 }
 
 // A data directory on a nearly full filesystem (a 40 MiB tmpfs, below the

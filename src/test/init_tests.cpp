@@ -414,13 +414,15 @@ TEST(init_tests, lock_held_by_harness)
 TEST(init_tests, lock_facility_failure)
 {
     TempDir dir;
-    // A directory in place of the lock file: the lock cannot be opened.
+    // A directory in place of the lock file: the lock cannot be opened, and
+    // the message names the lock file, not the (usable) folder.
     boost::filesystem::create_directory(dir.Path() + "/.lock");
     int code = -1;
     const std::string out = RunHarness({"-datadir=" + dir.Path(), "-inittest-stage=sanity"}, code);
     EXPECT_EQ(code, 1);
-    EXPECT_TRUE(HasLine(out, Msg(ERR, "Cannot obtain a lock on data directory " + dir.Path() +
-                                          ": Is a directory. " + kUnusableHint)))
+    EXPECT_TRUE(HasLine(out, Msg(ERR, "Cannot obtain a lock on data directory " + dir.Path() + ": its lock file " +
+                                          dir.Path() + "/.lock is a folder. Remove that folder (Vestralon Core "
+                                          "makes the file anew) or choose another folder with -datadir.")))
         << out;
 }
 

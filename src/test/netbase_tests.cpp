@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -526,7 +527,7 @@ public:
             return false;
         }
         if (!process.Start("exec unshare -m --propagation private sh -c 'mount --bind " + d + "/passwd /etc/passwd && mount --bind " + d +
-                           "/shadow /etc/shadow && exec danted -f " + d + "/danted.conf' 2>&1")) {
+                           "/shadow /etc/shadow && exec /usr/sbin/danted -f " + d + "/danted.conf' 2>&1")) {
             return false;
         }
         for (int i = 0; i < 50; i++) {
@@ -551,9 +552,12 @@ private:
 
 TEST(NetbaseTests, Socks5AgainstDante)
 {
-    if (std::system("command -v danted >/dev/null 2>&1 && command -v unshare >/dev/null 2>&1 && command -v openssl >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "dante-server (danted), unshare or openssl is not installed";
+    // danted lies in /usr/sbin, which an ordinary user's PATH may not name.
+    for (const char* tool : {"/usr/sbin/danted", "unshare", "openssl"}) {
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << tool << " is not installed" << (tool[0] == '/' ? " (Debian's dante-server)" : "");
     }
+    if (getuid() != 0) GTEST_SKIP() << "danted needs root here: its password checks read /etc/shadow in a mount namespace";
     ChildProcess echo;
     ASSERT_TRUE(echo.Start(PythonCommand("echo_stub.py") + " --count 2"));
     const int echoPort = PortFromStub(echo);

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -204,6 +205,7 @@ TEST_F(WalletDB, ShutdownSurvivesALogFolderThatWillNotGo)
     const fs::path stuck = DataDir() / "database" / "stuck";
     WriteFile(stuck, "x");
     // An immutable file: not even root may delete it.
+    if (geteuid() != 0) GTEST_SKIP() << "only root may make a file immutable (chattr +i)";
     if (RunTool("chattr +i '" + stuck.string() + "'") != 0) GTEST_SKIP() << "no immutable files on this file system";
     std::string log;
     bool threw = false;

@@ -26,6 +26,9 @@
 #include <boost/thread.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <list>
 
@@ -147,6 +150,24 @@ bool CWallet::Verify()
     if (walletFile.empty() || walletPath.string() != (walletPath.stem().string() + walletPath.extension().string()) ||
         walletPath.filename_is_dot() || walletPath.filename_is_dot_dot()) {
         return InitError(strprintf(_("Wallet %s resides outside data directory %s"), walletFile, GetDataDir()));
+    }
+
+    // A file this user may not read and write is not damage: named with the
+    // reason, before the check would take it for a corrupt one and salvage.
+    {
+        const fs::path path = GetDataDir() / walletFile;
+        boost::system::error_code ec;
+        if (fs::exists(path, ec)) {
+            FILE* file = std::fopen(path.string().c_str(), "r+b");
+            const int err = errno;
+            if (file) {
+                std::fclose(file);
+            } else if (err == EACCES || err == EPERM || err == EROFS) {
+                return InitError(strprintf(_("Cannot open %s: %s. %s must be able to read and write its files there: "
+                                             "check the owner and permissions of the file and its folder."),
+                                           path.string(), std::strerror(err), _("Vestralon Core")));
+            }
+        }
     }
 
     // Unfinished copies of the wallet file, unencrypted keys and all, that

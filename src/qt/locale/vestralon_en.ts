@@ -1560,6 +1560,10 @@
             <translation>Error: Specified data directory "%1" does not exist.</translation>
         </message>
         <message>
+            <source>Error: Specified data directory "%1" is a file, not a folder.</source>
+            <translation>Error: Specified data directory "%1" is a file, not a folder.</translation>
+        </message>
+        <message>
             <source>Error: Cannot parse configuration file: %1. Only use key=value syntax.</source>
             <translation>Error: Cannot parse configuration file: %1. Only use key=value syntax.</translation>
         </message>
@@ -4103,6 +4107,18 @@
         <message>
             <source>Warning: these files in the data directory %s still hold keys of the wallet unencrypted: %s. Copies kept by a recovery of the wallet file are left as they were; delete them once you no longer need them.</source>
             <translation>Warning: these files in the data directory %s still hold keys of the wallet unencrypted: %s. Copies kept by a recovery of the wallet file are left as they were; delete them once you no longer need them.</translation>
+        </message>
+        <message>
+            <source>Cannot obtain a lock on data directory %s: its lock file %s is a folder. Remove that folder (%s makes the file anew) or choose another folder with -datadir.</source>
+            <translation>Cannot obtain a lock on data directory %s: its lock file %s is a folder. Remove that folder (%s makes the file anew) or choose another folder with -datadir.</translation>
+        </message>
+        <message>
+            <source>Cannot open %s: %s. %s must be able to read and write its files there: check the owner and permissions of the file and its folder.</source>
+            <translation>Cannot open %s: %s. %s must be able to read and write its files there: check the owner and permissions of the file and its folder.</translation>
+        </message>
+        <message>
+            <source>Cannot write the RPC authentication cookie file %s: %s. Choose a file this user may create with -rpccookiefile, or set -rpcpassword.</source>
+            <translation>Cannot write the RPC authentication cookie file %s: %s. Choose a file this user may create with -rpccookiefile, or set -rpcpassword.</translation>
         </message>
     </context>
 </TS>

@@ -7,7 +7,8 @@
 // the Python merchant (py/payserver_merchant.py, HTTPS under a test CA given
 // with -rootcertificates); a raw client writing the length-prefixed UTF-16
 // item reaches A; a start without URIs (which ends on the data-directory
-// lock) leaves A's socket in place, so a later hand-over still works.
+// lock) leaves A's socket in place, so a later hand-over still works; a
+// malformed link handed over brings A's warning as a box (no tray there).
 
 #include <qt/test/util/guitest.h>
 #include <qt/test/util/merchant.h>
@@ -147,6 +148,19 @@ private Q_SLOTS:
             QCOMPARE(b.exitCode(), 0);
         }
         QVERIFY(WaitGet("/good?from=later"));
+
+        // A malformed link handed over: A has no tray to show the warning in
+        // (Xvfb runs none), so it comes as a box.
+        {
+            QProcess b;
+            b.setProcessEnvironment(env);
+            b.start(ProgramRun::Binary(), secondArgs + QStringList{"vestralon:mzBc4XEFSdzCDcTxAgf6EZXgsZWpztRhef?amount=1.2.3"});
+            QVERIFY(b.waitForFinished(15000));
+            QCOMPARE(b.exitCode(), 0);
+            const QString box = WaitWindow("Vestralon - URI handling");
+            QVERIFY2(!box.isEmpty(), "the warning of the malformed link never showed");
+            PressKey(box, "Return");
+        }
 
         QVERIFY(ProgramRun::Rpc(rpcPort, "stop").contains("stopping"));
         QCOMPARE(a.finish(), 0);

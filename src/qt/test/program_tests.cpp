@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -188,6 +189,88 @@ private Q_SLOTS:
         }
     }
 
+    void withoutADisplay_data()
+    {
+        QTest::addColumn<QString>("display"); // "": none named
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out"); // what standard output starts with, or the one line on standard error
+        const QString none = "no display: DISPLAY is not set; ";
+        const QString gone = "no display: the X server of DISPLAY=:7391 does not answer; ";
+        for (const char* display : {"", ":7391"}) {
+            const QString d = display;
+            QTest::newRow(qPrintable(d + " start")) << d << QString() << 1 << (d.isEmpty() ? none : gone);
+            QTest::newRow(qPrintable(d + " -help")) << d << "-help" << 0 << "Vestralon Core version ";
+            QTest::newRow(qPrintable(d + " -version")) << d << "-version" << 0 << "Vestralon Core version ";
+        }
+        QTest::newRow("offscreen -version") << "offscreen" << "-version" << 0 << "Vestralon Core version ";
+    }
+    // Without a display that answers: one line saying what to set and exit
+    // code 1 (no abort inside Qt); help and version on the terminal. Where
+    // the windows go to no one (offscreen), version prints too.
+    void withoutADisplay()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, option);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        Run run;
+        QProcessEnvironment env = ProgramRun::Environment(run.home(), "offscreen");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        if (display != "offscreen") env.remove("QT_QPA_PLATFORM");
+        if (display.startsWith(':')) env.insert("DISPLAY", display);
+        run.proc.setProcessEnvironment(env);
+        QStringList args{"-regtest", "-datadir=" + run.data()};
+        if (!option.isEmpty()) args.prepend(option);
+        QDir().mkpath(run.data());
+        run.proc.start(ProgramRun::Binary(), args);
+        QCOMPARE(run.finish(), code);
+        QCOMPARE(run.proc.exitStatus(), QProcess::NormalExit);
+        const QString stdOut = QString::fromLocal8Bit(run.proc.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(run.proc.readAllStandardError());
+        if (code == 0) {
+            QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut + stdErr));
+            QCOMPARE(stdOut.contains("Usage:"), option == "-help");
+        } else {
+            QVERIFY2(stdErr.startsWith(out) && stdErr.count('\n') == 1 && stdErr.endsWith("\n"), qPrintable(stdErr));
+            QVERIFY2(stdErr.contains("QT_QPA_PLATFORM=offscreen and -server"), qPrintable(stdErr));
+        }
+        QCOMPARE(QDir(run.data()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void headlessStartupErrorEnds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("busy port") << "busy port";
+        QTest::newRow("datadir is a file") << "datadir is a file";
+    }
+    // A headless node (offscreen) whose start fails: the error goes to the
+    // terminal and the program ends with exit code 1 instead of waiting on a
+    // box no one sees.
+    void headlessStartupErrorEnds()
+    {
+        QFETCH(QString, kind);
+        Run run;
+        QDir().mkpath(run.data());
+        QTcpServer busy;
+        QVERIFY(busy.listen(QHostAddress::LocalHost, 0));
+        QString expected = "Vestralon - Error: Unable to start HTTP server. See debug log for details.\n";
+        QStringList args = NodeArgs(run, busy.serverPort(), {"-rpcbind=127.0.0.1", "-rpcallowip=127.0.0.1", "-nosplash"});
+        if (kind == "datadir is a file") {
+            const QString file = run.data() + "/vestralon.conf";
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            args = QStringList{"-regtest", "-datadir=" + file};
+            expected = "Vestralon Core: Error: Specified data directory \"" + file + "\" is a file, not a folder.\n";
+        }
+        run.start(args, false);
+        QCOMPARE(run.finish(), 1);
+        const QString stdErr = QString::fromLocal8Bit(run.proc.readAllStandardError());
+        QVERIFY2(stdErr.contains(expected), qPrintable(stdErr));
+    }
+
     void lockedDataDirectory()
     {
         if (!g_x) QSKIP("no Xvfb/xdotool");
@@ -220,7 +303,9 @@ private Q_SLOTS:
         const int port = ProgramRun::FreePort();
         chain.start(NodeArgs(chain, port), false);
         QVERIFY(chain.waitLog("init message: Done loading"));
-        QVERIFY(Rpc(port, "generate", "[1500]").contains("result"));
+        // In steps, each answered well within the RPC wait also in the
+        // sanitizer tree on a busy machine.
+        for (int i = 0; i < 6; i++) QVERIFY(Rpc(port, "generate", "[250]").contains("result"));
         QVERIFY(Rpc(port, "stop").contains("stopping"));
         QCOMPARE(chain.finish(), 0);
 

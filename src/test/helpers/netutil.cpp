@@ -3,6 +3,8 @@
 
 #include <test/helpers/netutil.h>
 
+#include <test/helpers/reaper.h>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +74,47 @@ void TestPortRange(int& lo, int& hi)
 }
 } // namespace
 
+namespace {
+// Opens `path` for locking, creating it so that every user may lock it
+// (0666 whatever the umask); -1 with errno set when it cannot be opened.
+int OpenSharedLockFile(const std::string& path)
+{
+    for (int tries = 0; tries < 3; tries++) {
+        // An existing file is opened without O_CREAT: a system that
+        // protects regular files in sticky folders refuses O_CREAT on
+        // another user's file even when its mode lets everyone write.
+        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            fchmod(fd, 0666);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+} // namespace
+
+int OpenTestPortLock(const std::string& folder, std::string& note)
+{
+    note.clear();
+    const std::string shared = folder + "/vestralon-test-ports.lock";
+    int fd = OpenSharedLockFile(shared);
+    if (fd >= 0) return fd;
+    const std::string why = std::strerror(errno);
+    const std::string own = folder + "/vestralon-test-ports-" + std::to_string(getuid()) + ".lock";
+    fd = OpenSharedLockFile(own);
+    if (fd >= 0) {
+        note = "test ports: cannot open the shared port lock " + shared + " (" + why + "); using " + own +
+               ", so ports are reserved only against this user's tests";
+        return fd;
+    }
+    note = "test ports: cannot open the port lock " + shared + " (" + why + ") nor " + own + " (" +
+           std::strerror(errno) + "); ports are picked with no reservation between test processes";
+    return -1;
+}
+
 int FreeLoopbackPort()
 {
     // Test processes running side by side (ctest -j, the Python drivers)
@@ -87,8 +131,9 @@ int FreeLoopbackPort()
     if (lock_fd == -2) {
         TestPortRange(lo, hi);
         const char* tmp = std::getenv("TMPDIR");
-        const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vestralon-test-ports.lock";
-        lock_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        std::string note;
+        lock_fd = OpenTestPortLock(tmp && *tmp ? tmp : "/tmp", note);
+        if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
         std::random_device rd;
         next = lo + int(rd() % unsigned(hi - lo));
     }
@@ -134,6 +179,7 @@ bool ChildProcess::Start(const std::string& command)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
@@ -141,6 +187,7 @@ bool ChildProcess::Start(const std::string& command)
         return false;
     }
     if (child == 0) {
+        TestReaper::DieWithParent(parent);
         dup2(fds[1], 1);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -24,6 +24,14 @@ bool MakeLoopbackPair(SOCKET& client, SOCKET& server);
 // a listener the test or benchmark starts next; 0 when no port was free.
 int FreeLoopbackPort();
 
+// The file FreeLoopbackPort's reservations are locks in, opened in `folder`
+// (the temporary folder): vestralon-test-ports.lock, shared by every user
+// (created 0666 whatever the umask); where that cannot be opened (another
+// user's file from an older run that only its owner may write), one of this
+// user's own, vestralon-test-ports-UID.lock. `note` then says why, and what
+// follows; -1 when neither opens. rpckit.py's open_port_lock does the same.
+int OpenTestPortLock(const std::string& folder, std::string& note);
+
 // Closes the connection abortively (SO_LINGER 0): the other end gets a
 // reset, not an orderly end.
 void ResetAndClose(SOCKET s);

@@ -33,7 +33,10 @@ std::string RunPython(const std::string& script, const std::string& input, const
         std::ofstream in(in_path, std::ios::binary);
         in << input;
     }
-    std::string cmd = ShellQuote(VESTRALON_PYTHON) + " " + ShellQuote(std::string(VESTRALON_TEST_PY_DIR) + "/" + script);
+    // The script dies with this process (setpriv: SIGKILL when it ends),
+    // and the programs it starts die with the script.
+    std::string cmd = "exec setpriv --pdeathsig KILL " + ShellQuote(VESTRALON_PYTHON) + " " +
+                      ShellQuote(std::string(VESTRALON_TEST_PY_DIR) + "/" + script);
     for (const auto& a : args) cmd += " " + ShellQuote(a);
     cmd += " < " + ShellQuote(in_path);
     FILE* pipe = popen(cmd.c_str(), "r");

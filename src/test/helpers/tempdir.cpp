@@ -3,6 +3,8 @@
 
 #include <test/helpers/tempdir.h>
 
+#include <test/helpers/reaper.h>
+
 #include <util/args.h>
 #include <util/config.h>
 
@@ -18,12 +20,14 @@ TempDir::TempDir()
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vestralon_test_XXXXXX";
     if (mkdtemp(&tmpl[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
     m_path = tmpl;
+    TestReaper::Watch(m_path);
 }
 
 TempDir::~TempDir()
 {
     boost::system::error_code ec;
     boost::filesystem::remove_all(m_path, ec);
+    TestReaper::Forget(m_path);
 }
 
 Tmpfs::Tmpfs(const std::string& size)

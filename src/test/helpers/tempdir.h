@@ -7,7 +7,8 @@
 #include <string>
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents when
-// the object is destroyed.
+// the object is destroyed, or by the reaper (test/helpers/reaper.h) when the
+// test process ends without destroying it.
 class TempDir
 {
 public:

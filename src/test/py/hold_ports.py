@@ -15,8 +15,9 @@ import rpckit
 
 def main():
     lo, hi = rpckit._port_range()
-    path = os.path.join(os.environ.get("TMPDIR") or "/tmp", "vestralon-test-ports.lock")
-    fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o666)
+    fd = rpckit.open_port_lock()
+    if fd < 0:
+        raise SystemExit(1)
     held = 0
     for port in range(lo, hi):
         try:

@@ -67,7 +67,7 @@ sys.path.insert(0, HERE)
 
 import p2p_peer  # noqa: E402
 from p2p_peer import free_port  # noqa: E402
-from vtlib import Reader, compact_size, follow_output  # noqa: E402
+from vtlib import Reader, compact_size, die_with_parent, follow_output  # noqa: E402
 
 
 class Node:
@@ -91,8 +91,8 @@ class Node:
         when it ended first. on_watch(self) runs at the first line that
         contains watch."""
         self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=self.env,
-                                     preexec_fn=lambda: __import__("resource").setrlimit(
-                                         __import__("resource").RLIMIT_NOFILE, (1100, 1100)))
+                                     preexec_fn=lambda: (die_with_parent(), __import__("resource").setrlimit(
+                                         __import__("resource").RLIMIT_NOFILE, (1100, 1100))))
 
         follow_output(self, watch, on_watch)
         deadline = time.monotonic() + 120

@@ -28,9 +28,12 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 from decimal import Decimal
+
+import vtlib
 
 RPC_USER = "rpckit"
 RPC_PASSWORD = "rpckit-password"
@@ -86,6 +89,48 @@ def _port_range():
 _ports = {"fd": None, "next": None}
 
 
+def _open_shared(path):
+    """Opens path for locking, creating it so that every user may lock it
+    (0666 whatever the umask). An existing file is opened without O_CREAT:
+    a system that protects regular files in sticky folders refuses O_CREAT
+    on another user's file even when its mode lets everyone write."""
+    for _ in range(3):
+        try:
+            return os.open(path, os.O_RDWR)
+        except FileNotFoundError:
+            pass
+        try:
+            fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o666)
+        except FileExistsError:
+            continue
+        os.fchmod(fd, 0o666)
+        return fd
+    raise OSError("%s keeps appearing and vanishing" % path)
+
+
+def open_port_lock():
+    """The file the port reservations are byte locks in, as the C++ tests'
+    OpenTestPortLock opens it: the shared vestralon-test-ports.lock in the
+    temporary folder, else this user's own vestralon-test-ports-UID.lock
+    (said on stderr), else -1 (said too)."""
+    folder = os.environ.get("TMPDIR") or "/tmp"
+    shared = os.path.join(folder, "vestralon-test-ports.lock")
+    try:
+        return _open_shared(shared)
+    except OSError as e:
+        why = e.strerror or str(e)
+    own = os.path.join(folder, "vestralon-test-ports-%d.lock" % os.getuid())
+    try:
+        fd = _open_shared(own)
+        sys.stderr.write("test ports: cannot open the shared port lock %s (%s); using %s, so ports are reserved only "
+                         "against this user's tests\n" % (shared, why, own))
+        return fd
+    except OSError as e:
+        sys.stderr.write("test ports: cannot open the port lock %s (%s) nor %s (%s); ports are picked with no "
+                         "reservation between test processes\n" % (shared, why, own, e.strerror or str(e)))
+        return -1
+
+
 def free_port():
     """A TCP port on 127.0.0.1 nothing is bound to right now, reserved for
     this process until it ends: test processes side by side (these drivers
@@ -94,11 +139,7 @@ def free_port():
     restarts."""
     lo, hi = _port_range()
     if _ports["fd"] is None:
-        path = os.path.join(os.environ.get("TMPDIR") or "/tmp", "vestralon-test-ports.lock")
-        try:
-            _ports["fd"] = os.open(path, os.O_RDWR | os.O_CREAT, 0o666)
-        except OSError:
-            _ports["fd"] = -1
+        _ports["fd"] = open_port_lock()
         _ports["next"] = lo + int.from_bytes(os.urandom(4), "little") % (hi - lo)
     for _ in range(hi - lo):
         port = _ports["next"]
@@ -141,7 +182,8 @@ class Node:
 
     def start(self, timeout=60):
         self.log = open(os.path.join(self.root, "node%d.out" % self.index), "wb")
-        self.proc = subprocess.Popen(self.args(), stdout=self.log, stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen(self.args(), stdout=self.log, stderr=subprocess.STDOUT,
+                                     preexec_fn=vtlib.die_with_parent)
         deadline = time.time() + timeout
         while True:
             if self.proc.poll() is not None:

@@ -16,6 +16,15 @@ import struct
 import threading
 
 
+def die_with_parent():
+    """For subprocess.Popen's preexec_fn: the child gets SIGKILL when this
+    process ends, whatever ends it (the test above it killed at its time
+    limit, a crash), so no node outlives its driver."""
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, 9)  # SIGKILL
+
+
 def compact_to_target(bits):
     """The compact form of a 256-bit target: a size byte, then a 23-bit word
     with a sign bit above it. Returns (value, negative, overflow); the value

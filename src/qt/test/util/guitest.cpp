@@ -5,6 +5,7 @@
 
 #include <common/chainparams.h>
 #include <qt/guiresources.h>
+#include <test/helpers/reaper.h>
 #include <util/args.h>
 #include <util/config.h>
 
@@ -34,6 +35,8 @@ void PrepareEnvironment()
     Root() = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vestralon-guitest-XXXXXX");
     if (!Root()->isValid()) qFatal("cannot create a temporary directory");
     const QString base = Root()->path();
+    // Removed by the reaper when the program ends without its clean-up.
+    TestReaper::Watch(base.toStdString());
     const struct {
         const char* var;
         const char* sub;

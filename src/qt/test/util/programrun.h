@@ -27,6 +27,15 @@
 
 namespace ProgramRun {
 
+// `ms` stretched by VESTRALON_TEST_TIME_SCALE (set by ctest in the
+// sanitizer trees, where every step takes several times as long): the
+// waits of these helpers and the tests' own limits on a program's steps.
+inline int Scaled(int ms)
+{
+    const int scale = qEnvironmentVariableIntValue("VESTRALON_TEST_TIME_SCALE");
+    return scale > 1 ? ms * scale : ms;
+}
+
 // The program, built next to the src/qt/test and src/qt/bench programs.
 inline QString Binary() { return QCoreApplication::applicationDirPath() + "/../vestralon-qt"; }
 
@@ -54,7 +63,7 @@ inline QProcessEnvironment Environment(const QString& home, const QString& platf
 }
 
 // One JSON-RPC call to 127.0.0.1:port as user "u", password "p"; the reply
-// body (empty after 60 s without an answer).
+// body (empty after 60 s, Scaled, without an answer).
 inline QByteArray Rpc(int port, const QByteArray& method, const QByteArray& params = "[]")
 {
     QNetworkAccessManager nam;
@@ -65,7 +74,7 @@ inline QByteArray Rpc(int port, const QByteArray& method, const QByteArray& para
         nam.post(req, "{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":\"" + method + "\",\"params\":" + params + "}");
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(Scaled(60000), &loop, &QEventLoop::quit);
     loop.exec();
     const QByteArray body = reply->readAll();
     reply->deleteLater();

@@ -10,6 +10,7 @@
 // g_x is null.
 
 #include <qt/test/util/programrun.h>
+#include <test/helpers/reaper.h>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -28,6 +29,29 @@ inline bool HaveX()
 {
     return !QStandardPaths::findExecutable("Xvfb").isEmpty() && !QStandardPaths::findExecutable("xdotool").isEmpty();
 }
+
+// A process that the kernel ends when the test process ends, whatever ends
+// that (a time limit's abort, ctest's SIGKILL).
+class TestProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { TestReaper::DieWithParent(m_parent); }
+
+private:
+    const pid_t m_parent = getpid();
+};
+
+// A QTemporaryDir that the reaper removes when the test process ends
+// without destroying it.
+struct ReapedTemporaryDir : QTemporaryDir {
+    ReapedTemporaryDir() { TestReaper::Watch(path().toStdString()); }
+    ~ReapedTemporaryDir()
+    {
+        const std::string p = path().toStdString();
+        remove();
+        TestReaper::Forget(p);
+    }
+};
 
 // A private X server for the object's lifetime.
 class XServer
@@ -57,7 +81,7 @@ public:
     QString display;
 
 private:
-    QProcess proc;
+    TestProcess proc;
 };
 
 // The openbox window manager on a server for the object's lifetime: it
@@ -132,10 +156,13 @@ inline QString X(const QStringList& args, int timeoutMs = 5000)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
+// The waits below take their limits Scaled (programrun.h).
+
 // Polls until `done` holds, up to timeoutMs; whether it held at the end.
 template <typename F>
 bool WaitUntil(F done, int timeoutMs = 15000)
 {
+    timeoutMs = ProgramRun::Scaled(timeoutMs);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
@@ -148,6 +175,7 @@ bool WaitUntil(F done, int timeoutMs = 15000)
 // The first visible window titled exactly `title`, waiting up to timeoutMs.
 inline QString WaitWindow(const QString& title, int timeoutMs = 20000)
 {
+    timeoutMs = ProgramRun::Scaled(timeoutMs);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
@@ -167,8 +195,8 @@ inline void PressKey(const QString& window, const char* key)
 
 // One run of the program with its own home, data directory and platform.
 struct Run {
-    QTemporaryDir dir;
-    QProcess proc;
+    ReapedTemporaryDir dir;
+    TestProcess proc;
     bool onX = false;
 
     QString home() const { return dir.path() + "/home"; }
@@ -193,7 +221,7 @@ struct Run {
     // its code at once: waitForFinished is false for it.
     int finish(int timeoutMs = 30000)
     {
-        if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(timeoutMs)) {
+        if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(ProgramRun::Scaled(timeoutMs))) {
             proc.kill();
             proc.waitForFinished();
             return -1;
@@ -203,6 +231,7 @@ struct Run {
 
     bool waitLog(const QString& line, int timeoutMs = 30000)
     {
+        timeoutMs = ProgramRun::Scaled(timeoutMs);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {
