@@ -100,6 +100,7 @@ private:
     // table is gone).
     QPointer<TransactionTableModel> table;
     QMetaObject::Connection confirmationsConnection;
+    QMetaObject::Connection restatedConnection;
 
     // A data change of the Status and ToAddress columns of every row.
     void repaintRows();
