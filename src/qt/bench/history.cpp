@@ -21,7 +21,10 @@
 //
 // Over 100,000 receipts with the history shown: a sort by each column and
 // each keystroke of a search and its clearing, on the GUI thread until the
-// table is repainted (goal: 200 ms each).
+// table is repainted (goal: 200 ms each); the main window's first show
+// once the wallet is loaded (goal: 3 s); and a reorganisation of 500
+// blocks holding 3,000 of them, invalidated and reconsidered, with clicks
+// timed on the GUI thread (goal: 200 ms).
 
 #include <qt/optionsmodel.h>
 #include <qt/platformstyle.h>

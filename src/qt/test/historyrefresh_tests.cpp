@@ -111,6 +111,26 @@ protected:
         return rows;
     }
 
+    // Each refreshed proxy against one made afresh over freshTable with the
+    // same view: the sort keys in order (within a row limit and beyond it)
+    // and every row's contents. The proxies are left without a row limit.
+    static void ExpectAsFresh(const std::vector<std::unique_ptr<TransactionFilterProxy>>& proxies,
+                              const std::vector<View>& views, TransactionTableModel* freshTable)
+    {
+        for (size_t i = 0; i < views.size(); i++) {
+            SCOPED_TRACE(views[i].name);
+            std::unique_ptr<TransactionFilterProxy> reference = MakeProxy(freshTable, views[i]);
+            EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
+            // Beyond a row limit too: rows of equal keys may straddle it.
+            proxies[i]->setLimit(-1);
+            reference->setLimit(-1);
+            EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
+            const std::vector<std::string> want = Rows(*reference);
+            EXPECT_EQ(Rows(*proxies[i]), want);
+            EXPECT_GT(want.size(), 0u);
+        }
+    }
+
     // The next poll sees a new height (or a forced refresh) and refreshes.
     void Poll(WalletModel& model)
     {
@@ -313,18 +333,7 @@ TEST_F(HistoryRefreshTest, BurstOfBlocksLeavesTheHistoryAsComputedAfresh)
     EXPECT_EQ(table->rowCount(), freshTable->rowCount());
 
     // The refreshed views against views made afresh.
-    for (size_t i = 0; i < views.size(); i++) {
-        SCOPED_TRACE(views[i].name);
-        std::unique_ptr<TransactionFilterProxy> reference = MakeProxy(freshTable, views[i]);
-        EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
-        // Beyond a row limit too: rows of equal keys may straddle it.
-        proxies[i]->setLimit(-1);
-        reference->setLimit(-1);
-        EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
-        const std::vector<std::string> want = Rows(*reference);
-        EXPECT_EQ(Rows(*proxies[i]), want);
-        EXPECT_GT(want.size(), 0u);
-    }
+    ExpectAsFresh(proxies, views, freshTable);
 
     // The proxy's own comparison of records sorts as the base proxy's
     // comparison of the edit role does, in every column.
@@ -391,16 +400,8 @@ TEST_F(HistoryRefreshTest, DeepReorganisationLeavesEveryRowAsComputedAfresh)
         WalletModel fresh(nullptr, wallet.get(), nullptr);
         TransactionTableModel* freshTable = fresh.getTransactionTableModel();
         ASSERT_EQ(table->rowCount(), freshTable->rowCount());
-        for (size_t i = 0; i < views.size(); i++) {
-            SCOPED_TRACE(views[i].name);
-            std::unique_ptr<TransactionFilterProxy> reference = MakeProxy(freshTable, views[i]);
-            EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
-            // Beyond a row limit: rows of equal dates may straddle it.
-            proxies[i]->setLimit(-1);
-            reference->setLimit(-1);
-            EXPECT_EQ(Rows(*proxies[i]), Rows(*reference));
-            proxies[i]->setLimit(i == 3 ? 5 : -1);
-        }
+        ExpectAsFresh(proxies, views, freshTable);
+        proxies[3]->setLimit(5); // the overview's
     };
 
     // A branch from depth blocks below the tip, one longer, whose blocks
