@@ -348,9 +348,10 @@ public:
 
     // Restated rows in more runs than this are announced at once
     // (rowsRestated): a proxy that sorts dynamically places each run of
-    // changed rows again in a few microseconds, but placing every row
-    // again costs it a sort of the keys; about one run in 25 rows breaks
-    // even (3,000 runs over 100,000 rows take about as long one by one).
+    // changed rows again in some tens of microseconds, while placing every
+    // row again costs it a sort of the keys; about one run in 25 rows
+    // breaks even (3,000 runs over 100,000 rows, one by one, take about as
+    // long as two proxies' sorts of every row).
     int maxRestatedRuns() const { return std::max(8, size() / 25); }
 
     // Announces the rows whose filter result or sort position may have
