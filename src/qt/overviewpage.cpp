@@ -264,12 +264,14 @@ void OverviewPage::setWalletModel(WalletModel* model)
     this->walletModel = model;
     if (model && model->getOptionsModel()) {
         // The five newest transactions, conflicted ones left out.
+        // Configured before it has rows, so that the sort below filters and
+        // sorts them in one pass.
         filter.reset(new RecentTransactionsProxy());
-        filter->setSourceModel(model->getTransactionTableModel());
         filter->setLimit(NUM_ITEMS);
         filter->setDynamicSortFilter(true);
         filter->setSortRole(Qt::EditRole);
         filter->setShowInactive(false);
+        filter->setSourceModel(model->getTransactionTableModel());
         filter->sort(TransactionTableModel::Date, Qt::DescendingOrder);
 
         ui->listTransactions->setModel(filter.get());

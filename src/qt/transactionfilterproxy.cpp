@@ -23,14 +23,19 @@ TransactionFilterProxy::TransactionFilterProxy(QObject* parent)
 void TransactionFilterProxy::setSourceModel(QAbstractItemModel* model)
 {
     disconnect(confirmationsConnection);
+    disconnect(restatedConnection);
     QSortFilterProxyModel::setSourceModel(model);
     table = qobject_cast<TransactionTableModel*>(model);
     // A new block changes what the shown rows read (confirmation counts,
     // status icons) without a data change of every row: repaint them. The
     // rows that may leave the filter or move came as data changes.
-    if (table)
+    if (table) {
         confirmationsConnection =
             connect(table, &TransactionTableModel::confirmationsChanged, this, &TransactionFilterProxy::repaintRows);
+        restatedConnection = connect(table, &TransactionTableModel::rowsRestated, this, [this] {
+            if (dynamicSortFilter()) refilter();
+        });
+    }
 }
 
 void TransactionFilterProxy::repaintRows()

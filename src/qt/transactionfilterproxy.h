@@ -22,7 +22,9 @@ class TransactionTableModel;
  * Runs on the GUI thread. Every row test makes a source index, which
  * refreshes that row's status when the core locks are free. Over the
  * history table, a new block re-runs the row test only for the rows the
- * table announces as changed; the shown rows are repainted.
+ * table announces as changed (or, when it announces many rows at once,
+ * filters and sorts every row again as one layout change); the shown rows
+ * are repainted.
  */
 class TransactionFilterProxy : public QSortFilterProxyModel
 {
@@ -100,6 +102,7 @@ private:
     // table is gone).
     QPointer<TransactionTableModel> table;
     QMetaObject::Connection confirmationsConnection;
+    QMetaObject::Connection restatedConnection;
 
     // A data change of the Status and ToAddress columns of every row.
     void repaintRows();

@@ -81,6 +81,20 @@ struct TableRecord : public TransactionRecord {
     mutable bool haveTypeKey = false;
     mutable QString addressKey;
     mutable quint64 addressKeyGeneration = 0;
+    // The status code or sort key changed since the row was last
+    // announced: a view's proxy may have placed or filtered it by either.
+    mutable bool restated = false;
+
+    // Computes the status anew (cs_main and cs_wallet held), noting whether
+    // what filters and sorts the row changed.
+    void refreshStatus(const CWalletTx& wtx) const
+    {
+        TableRecord* self = const_cast<TableRecord*>(this);
+        const int code = status.code;
+        const std::string key = status.sortKey;
+        self->updateStatus(wtx);
+        if (status.code != code || status.sortKey != key) restated = true;
+    }
 
     static const TableRecord* of(const TransactionRecord* rec) { return static_cast<const TableRecord*>(rec); }
 
@@ -116,8 +130,11 @@ struct TxLessThan {
  * so while the chain only grows. `unsettled` holds the ids of the
  * transactions that are not known to be past that point; only their rows
  * are announced as changed at a new height, and the rows of addresses whose
- * label changed at the next refresh. After a reorganisation or at the
- * start, every row is (`announceAll`).
+ * label changed at the next refresh. After a reorganisation (or a refresh
+ * that could not read the chain) every row's status is computed again and
+ * the rows whose status code or sort key changed since they were last
+ * announced are (`announceAll`); many of them scattered over the table are
+ * announced at once (rowsRestated), as a filter change is.
  */
 class TransactionTablePriv
 {
@@ -145,7 +162,7 @@ public:
         for (const auto& rec : cachedRecords) {
             if (!rec->statusUpdateNeeded()) continue;
             auto mi = wallet->mapWallet.find(rec->hash);
-            if (mi != wallet->mapWallet.end()) rec->updateStatus(mi->second);
+            if (mi != wallet->mapWallet.end()) rec->refreshStatus(mi->second);
         }
     }
     uint256 announcedTip;
@@ -195,11 +212,21 @@ public:
         unsettled.clear();
         announceAll = true;
         LOCK2(cs_main, wallet->cs_wallet);
+        const int height = chainActive.Height();
         for (const auto& entry : wallet->mapWallet) {
             if (!TransactionRecord::showTransaction(entry.second)) continue;
-            for (const TransactionRecord& rec : TransactionRecord::decomposeTransaction(wallet, entry.second))
+            const size_t first = cachedRecords.size();
+            for (const TransactionRecord& rec : TransactionRecord::decomposeTransaction(wallet, entry.second)) {
+                // The status as the first views see it, at the height the
+                // first refresh compares with.
                 cachedRecords.emplace_back(new TableRecord(rec));
+                cachedRecords.back()->updateStatus(entry.second);
+            }
+            if (!settled((int)first, size(), height)) unsettled.insert(entry.first);
         }
+        announcedHeight = height;
+        announcedTip = height >= 0 ? chainActive.Tip()->GetBlockHash() : uint256();
+        announceAll = false;
     }
 
     // Applies one notification: inserts, removes or (for a plain update)
@@ -232,7 +259,7 @@ public:
                 break;
             }
             if (showTransaction) {
-                QList<TransactionRecord> toInsert;
+                std::vector<std::unique_ptr<TableRecord>> fresh;
                 {
                     LOCK2(cs_main, wallet->cs_wallet);
                     auto mi = wallet->mapWallet.find(hash);
@@ -240,13 +267,14 @@ public:
                         qWarning() << "TransactionTablePriv::updateWallet: Warning: Got CT_NEW, but transaction is not in wallet";
                         break;
                     }
-                    toInsert = TransactionRecord::decomposeTransaction(wallet, mi->second);
+                    // With their status, as the views first see them.
+                    for (const TransactionRecord& rec : TransactionRecord::decomposeTransaction(wallet, mi->second)) {
+                        fresh.emplace_back(new TableRecord(rec));
+                        fresh.back()->updateStatus(mi->second);
+                    }
                 }
-                if (!toInsert.isEmpty()) {
-                    parent->beginInsertRows(QModelIndex(), lowerIndex, lowerIndex + toInsert.size() - 1);
-                    std::vector<std::unique_ptr<TableRecord>> fresh;
-                    fresh.reserve(toInsert.size());
-                    for (const TransactionRecord& rec : toInsert) fresh.emplace_back(new TableRecord(rec));
+                if (!fresh.empty()) {
+                    parent->beginInsertRows(QModelIndex(), lowerIndex, lowerIndex + (int)fresh.size() - 1);
                     cachedRecords.insert(cachedRecords.begin() + lowerIndex, std::make_move_iterator(fresh.begin()),
                                          std::make_move_iterator(fresh.end()));
                     unsettled.insert(hash);
@@ -287,7 +315,7 @@ public:
             TRY_LOCK(wallet->cs_wallet, lockWallet);
             if (lockWallet && rec->statusUpdateNeeded()) {
                 auto mi = wallet->mapWallet.find(rec->hash);
-                if (mi != wallet->mapWallet.end()) rec->updateStatus(mi->second);
+                if (mi != wallet->mapWallet.end()) rec->refreshStatus(mi->second);
             }
         }
         return rec;
@@ -311,31 +339,41 @@ public:
     // The data change of columns Status and ToAddress of rows first to last.
     void announce(int first, int last)
     {
+        for (int i = first; i <= last; i++) cachedRecords[i]->restated = false;
         Q_EMIT parent->dataChanged(parent->index(first, TransactionTableModel::Status),
                                    parent->index(last, TransactionTableModel::Status));
         Q_EMIT parent->dataChanged(parent->index(first, TransactionTableModel::ToAddress),
                                    parent->index(last, TransactionTableModel::ToAddress));
     }
 
+    // Restated rows in more runs than this are announced at once
+    // (rowsRestated): a proxy that sorts dynamically places each run of
+    // changed rows again in some tens of microseconds, while placing every
+    // row again costs it a sort of the keys; about one run in 25 rows
+    // breaks even (3,000 runs over 100,000 rows, one by one, take about as
+    // long as two proxies' sorts of every row).
+    int maxRestatedRuns() const { return std::max(8, size() / 25); }
+
     // Announces the rows whose filter result or sort position may have
-    // changed since the last call: every row after a reorganisation, at the
-    // start or while the core locks are busy; otherwise the rows of
-    // relabelled addresses and, at a new height, the rows of the unsettled
-    // transactions, which are then refreshed and dropped from that set once
-    // settled.
+    // changed since the last call: after a reorganisation, or when the core
+    // locks were busy at the last call, every row's status is computed
+    // again; otherwise, at a new height, the statuses of the unsettled
+    // transactions, which are dropped from that set once settled. Then the
+    // rows of relabelled addresses and those whose status code or sort key
+    // changed since they were last announced (wherever the status was
+    // computed: a view's proxy may have placed them by the new one). While
+    // the core locks are busy nothing is announced: the statuses cannot be
+    // read, and the next call makes up for it.
     void announceChanges()
     {
         if (cachedRecords.empty()) return;
         TRY_LOCK(cs_main, lockMain);
         if (!lockMain) {
-            announce(0, size() - 1);
             announceAll = true;
             return;
         }
         TRY_LOCK(wallet->cs_wallet, lockWallet);
         if (!lockWallet) {
-            // The chain cannot be read: what changed is unknown.
-            announce(0, size() - 1);
             announceAll = true;
             return;
         }
@@ -347,39 +385,71 @@ public:
         announcedHeight = height;
         announcedTip = height >= 0 ? chainActive.Tip()->GetBlockHash() : uint256();
 
+        announceRelabelled();
         if (announceAll) {
             announceAll = false;
-            {
-                std::lock_guard<std::mutex> lock(relabelledMutex);
-                relabelled.clear();
+            refreshEveryRow(height);
+        } else if (newHeight) {
+            const std::vector<uint256> pending(unsettled.begin(), unsettled.end());
+            for (const uint256& hash : pending) {
+                auto lower = std::lower_bound(cachedRecords.begin(), cachedRecords.end(), hash, TxLessThan());
+                auto upper = std::upper_bound(lower, cachedRecords.end(), hash, TxLessThan());
+                if (lower == upper) {
+                    unsettled.erase(hash);
+                    continue;
+                }
+                const int first = (int)(lower - cachedRecords.begin());
+                const int end = (int)(upper - cachedRecords.begin());
+                for (int i = first; i < end; i++) {
+                    index(i);
+                    // Announced whether or not they changed: a transaction
+                    // the wallet updated may differ in more than its status.
+                    cachedRecords[i]->restated = true;
+                }
+                if (settled(first, end, height)) unsettled.erase(hash);
             }
-            announce(0, size() - 1);
-            unsettled.clear();
-            for (int lower = 0; lower < size();) {
-                int upper = lower + 1;
-                while (upper < size() && cachedRecords[upper]->hash == cachedRecords[lower]->hash) upper++;
-                for (int i = lower; i < upper; i++) index(i);
-                if (!settled(lower, upper, height)) unsettled.insert(cachedRecords[lower]->hash);
-                lower = upper;
+        }
+        announceRestated();
+    }
+
+    // Every row's status computed again at height (both core locks held)
+    // and the unsettled set made again.
+    void refreshEveryRow(int height)
+    {
+        unsettled.clear();
+        for (int lower = 0; lower < size();) {
+            int upper = lower + 1;
+            while (upper < size() && cachedRecords[upper]->hash == cachedRecords[lower]->hash) upper++;
+            auto mi = wallet->mapWallet.find(cachedRecords[lower]->hash);
+            if (mi != wallet->mapWallet.end()) {
+                for (int i = lower; i < upper; i++) {
+                    const TableRecord* rec = cachedRecords[i].get();
+                    if (rec->statusUpdateNeeded()) rec->refreshStatus(mi->second);
+                }
             }
+            if (!settled(lower, upper, height)) unsettled.insert(cachedRecords[lower]->hash);
+            lower = upper;
+        }
+    }
+
+    // Announces the restated rows, in runs, or all at once when they lie
+    // in many runs.
+    void announceRestated()
+    {
+        std::vector<std::pair<int, int>> runs;
+        for (int i = 0; i < size(); i++) {
+            if (!cachedRecords[i]->restated) continue;
+            if (!runs.empty() && runs.back().second == i - 1)
+                runs.back().second = i;
+            else
+                runs.emplace_back(i, i);
+        }
+        if ((int)runs.size() > maxRestatedRuns()) {
+            for (const auto& rec : cachedRecords) rec->restated = false;
+            Q_EMIT parent->rowsRestated();
             return;
         }
-        announceRelabelled();
-        if (!newHeight) return;
-        const std::vector<uint256> pending(unsettled.begin(), unsettled.end());
-        for (const uint256& hash : pending) {
-            auto lower = std::lower_bound(cachedRecords.begin(), cachedRecords.end(), hash, TxLessThan());
-            auto upper = std::upper_bound(lower, cachedRecords.end(), hash, TxLessThan());
-            if (lower == upper) {
-                unsettled.erase(hash);
-                continue;
-            }
-            const int first = (int)(lower - cachedRecords.begin());
-            const int end = (int)(upper - cachedRecords.begin());
-            announce(first, end - 1);
-            for (int i = first; i < end; i++) index(i);
-            if (settled(first, end, height)) unsettled.erase(hash);
-        }
+        for (const auto& run : runs) announce(run.first, run.second);
     }
 
     // The label of rec's address, read from the address book once per

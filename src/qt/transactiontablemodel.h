@@ -46,8 +46,9 @@ struct TableRecord;
  * Cost: a row's address and date texts are made once, its label once per
  * address book change. A new block announces only the rows whose filter
  * result or sort position can change (unconfirmed, not final or changed
- * transactions; every row after a reorganisation or an address book
- * change); the rest only repaint where shown (confirmationsChanged).
+ * transactions; the rows of relabelled addresses; after a reorganisation
+ * the rows whose status code or sort key changed); the rest only repaint
+ * where shown (confirmationsChanged). The load computes every row's status.
  */
 class TransactionTableModel : public QAbstractTableModel
 {
@@ -197,6 +198,10 @@ Q_SIGNALS:
     // show. Rows whose filter result or sort position may have changed were
     // announced with dataChanged just before.
     void confirmationsChanged();
+    // Instead of data changes of many rows scattered over the table (after a
+    // reorganisation): any row's filter result or sort position may have
+    // changed, so a proxy filters and sorts every row again at once.
+    void rowsRestated();
 
 public Q_SLOTS:
     // hash: hex id; status: a ChangeType; showTransaction: whether the

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalMapper>
 #include <QTableView>
 #include <QUrl>
@@ -217,6 +218,10 @@ void TransactionView::setModel(WalletModel* _model)
     transactionProxyModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
     transactionProxyModel->setSortRole(Qt::EditRole);
 
+    // Sorted before the view asks for the rows, so that they are filtered
+    // and sorted in one pass (the view's sort below finds them in order).
+    transactionProxyModel->sort(TransactionTableModel::Date, Qt::DescendingOrder);
+
     transactionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     transactionView->setModel(transactionProxyModel);
     transactionView->setAlternatingRowColors(true);
@@ -264,14 +269,16 @@ void TransactionView::fitColumns(int first, int last)
 {
     if (!model || !columnResizingFixer) return;
     TransactionTableModel* source = model->getTransactionTableModel();
+    // A few type texts over many rows: each is measured once.
+    QSet<QString> types;
     for (int row = first; row <= last; ++row) {
         const QModelIndex amount = source->index(row, TransactionTableModel::Amount);
         if (!amount.isValid()) continue;
         const qint64 value = amount.data(TransactionTableModel::AmountRole).toLongLong();
         widestAmount = std::max<qint64>(widestAmount, std::abs(value));
-        const QString type = source->index(row, TransactionTableModel::Type).data().toString();
-        typeWidth = std::max(typeWidth, GUIUtil::itemTextWidth(transactionView, type));
+        types.insert(source->index(row, TransactionTableModel::Type).data().toString());
     }
+    for (const QString& type : types) typeWidth = std::max(typeWidth, GUIUtil::itemTextWidth(transactionView, type));
 
     QHeaderView* header = transactionView->horizontalHeader();
     const auto widen = [&](int column, int width) {

@@ -21,14 +21,21 @@
 //
 // Over 100,000 receipts with the history shown: a sort by each column and
 // each keystroke of a search and its clearing, on the GUI thread until the
-// table is repainted (goal: 200 ms each).
+// table is repainted (goal: 200 ms each); the main window's first show
+// once the wallet is loaded (goal: 3 s); and a reorganisation of 500
+// blocks holding 3,000 of them, invalidated and reconsidered, with clicks
+// timed on the GUI thread (goal: 200 ms).
 
+#include <qt/optionsmodel.h>
 #include <qt/platformstyle.h>
 #include <qt/transactionfilterproxy.h>
 #include <qt/transactionrecord.h>
 #include <qt/transactiontablemodel.h>
 #include <qt/walletmodel.h>
+#include <qt/walletview.h>
 
+#include <common/chainparams.h>
+#include <consensus/validationstate.h>
 #include <key/key.h>
 #include <node/chain.h>
 #include <node/validation.h>
@@ -51,6 +58,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -442,20 +450,12 @@ void HistoryFirstPage(benchmark::State& state)
 }
 BENCHMARK(HistoryFirstPage)->Arg(20000)->Arg(100000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A burst of 500 blocks mined on another thread (as blocks arrive from
-// peers, one every 10 ms, so that about 20 polls see a new height) while
-// the GUI thread runs its event loop with both views shown and the wallet
-// model's 250 ms poll; every 5 ms a third thread posts a mouse click to the
-// table, as the window system's events come in at any moment, and the time
-// until the table gets it is taken. Reported: the slowest and the
-// 99th-percentile answer over the burst (goal: within 100 ms).
-void HistoryClickDuringBurst(benchmark::State& state)
+// Clicks posted to target every 5 ms from another thread (as the window
+// system's events come in at any moment) while the GUI thread runs its
+// event loop until work, run on a third thread, is done and 300 ms more
+// (the last poll and repaint); each click's wait until target gets it.
+std::vector<double> ClickWaitsDuring(QWidget* target, const std::function<void()>& work)
 {
-    HistoryWallet& w = History(state.range(0));
-    TransactionTableModel* table = w.Table();
-    HistoryViews views(table);
-    QWidget* target = views.table.viewport();
-
     struct ClickWatch : QObject {
         std::atomic<int64_t> postedNs{0}; // steady clock; 0: none pending
         std::vector<double> latencies;
@@ -471,52 +471,71 @@ void HistoryClickDuringBurst(benchmark::State& state)
         }
     } watch;
     target->installEventFilter(&watch);
-
-    for (auto _ : state) {
-        watch.latencies.clear();
-        std::atomic<bool> done(false);
-        std::thread miner([&] {
-            for (int b = 0; b < 500; b++) {
-                w.chain->MineEmpty(1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            done = true;
-        });
-        std::atomic<bool> stop(false);
-        std::thread clicker([&] {
-            while (!stop) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (watch.postedNs.load() != 0) continue;
-                const QPoint at(10, 10);
-                watch.postedNs = std::chrono::steady_clock::now().time_since_epoch().count();
-                QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton,
-                                                                    Qt::LeftButton, Qt::NoModifier));
-                QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton,
-                                                                    Qt::NoButton, Qt::NoModifier));
-            }
-        });
-        const auto start = std::chrono::steady_clock::now();
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        miner.join();
-        // The last blocks' poll and repaint, then the last click.
-        QEventLoop settle;
-        QTimer::singleShot(300, &settle, &QEventLoop::quit);
-        settle.exec();
-        stop = true;
-        clicker.join();
-        QCoreApplication::processEvents();
-        state.SetIterationTime(MsSince(start) / 1000.0);
-    }
+    std::atomic<bool> done(false);
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    std::atomic<bool> stop(false);
+    std::thread clicker([&] {
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (watch.postedNs.load() != 0) continue;
+            const QPoint at(10, 10);
+            watch.postedNs = std::chrono::steady_clock::now().time_since_epoch().count();
+            QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
+        }
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+    stop = true;
+    clicker.join();
+    QCoreApplication::processEvents();
     target->removeEventFilter(&watch);
-    std::vector<double> l = watch.latencies;
+    return watch.latencies;
+}
+
+// The slowest and the 99th-percentile wait of waits as counters.
+void CountClickWaits(benchmark::State& state, std::vector<double> l, const std::string& prefix = "click")
+{
     if (l.empty()) {
         state.SkipWithError("no click answered");
         return;
     }
     std::sort(l.begin(), l.end());
-    state.counters["clicks"] = l.size();
-    state.counters["click_max_ms"] = l.back();
-    state.counters["click_p99_ms"] = l[std::min(l.size() - 1, (size_t)(l.size() * 0.99))];
+    state.counters[prefix + "s"] = l.size();
+    state.counters[prefix + "_max_ms"] = l.back();
+    state.counters[prefix + "_p99_ms"] = l[std::min(l.size() - 1, (size_t)(l.size() * 0.99))];
+}
+
+// A burst of 500 blocks mined on another thread (as blocks arrive from
+// peers, one every 10 ms, so that about 20 polls see a new height) while
+// the GUI thread runs its event loop with both views shown and the wallet
+// model's 250 ms poll, clicks timed as above. Reported: the slowest and
+// the 99th-percentile answer over the burst (goal: within 100 ms).
+void HistoryClickDuringBurst(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    TransactionTableModel* table = w.Table();
+    HistoryViews views(table);
+    std::vector<double> waits;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        waits = ClickWaitsDuring(views.table.viewport(), [&] {
+            for (int b = 0; b < 500; b++) {
+                w.chain->MineEmpty(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        state.SetIterationTime(MsSince(start) / 1000.0);
+    }
+    CountClickWaits(state, waits);
 }
 BENCHMARK(HistoryClickDuringBurst)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -578,5 +597,102 @@ void HistoryFilterKeystrokes(benchmark::State& state)
     state.counters["clear_ms"] = slowest[2];
 }
 BENCHMARK(HistoryFilterKeystrokes)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The main window's first show once a wallet of 100,000 transactions is
+// loaded: the wallet model with its table models, the wallet's pages
+// given that model (the history's and the overview's proxies, the
+// columns fitted to the rows) and the window shown and painted, all on
+// the GUI thread (goal: 3 s). Then, untimed, until the rows are in their
+// final order.
+void HistoryMainWindowFirstShow(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    QCoreApplication::setApplicationName("vestralon-qt-bench");
+    OptionsModel options(nullptr, true);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        WalletModel model(w.style.get(), w.wallet.get(), &options);
+        WalletView view(w.style.get(), nullptr);
+        view.setWalletModel(&model);
+        view.resize(1000, 700);
+        view.show();
+        QCoreApplication::processEvents();
+        view.repaint();
+        state.SetIterationTime(MsSince(start) / 1000.0);
+        state.PauseTiming();
+        QEventLoop settle;
+        QTimer::singleShot(600, &settle, &QEventLoop::quit);
+        settle.exec();
+        if (model.getTransactionTableModel()->rowCount() != w.nTx + N_UNCONFIRMED) state.SkipWithError("not every row");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(HistoryMainWindowFirstShow)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A reorganisation of 500 blocks over 100,000 receipts, 3,000 of them in
+// those blocks (six a block) and the rest 150 blocks below, with both views shown and the wallet
+// model's poll running: the blocks invalidated on another thread (as the
+// RPC does), which leaves the 3,000 unconfirmed, then reconsidered; clicks
+// timed on the GUI thread meanwhile as above (goal: 200 ms), reported for
+// each step.
+void HistoryReorgClicks(benchmark::State& state)
+{
+    HistoryWallet& w = History(state.range(0));
+    const int depth = 500;
+    const int moved = 3000;
+    std::vector<uint256> movedTx;
+    const uint256 firstHome = chainActive.Tip()->GetBlockHash();
+    // The rest lie deeper than a coinbase matures below the fork, as most
+    // of a wallet's history does.
+    w.chain->MineEmpty(150 + depth);
+    {
+        LOCK2(cs_main, w.wallet->cs_wallet);
+        const int top = chainActive.Height();
+        int i = 0;
+        for (auto& entry : w.wallet->mapWallet) {
+            if (i >= moved) break;
+            if (entry.second.hashContainingBlock != firstHome) continue;
+            entry.second.hashContainingBlock = chainActive[top - depth + 1 + (i % depth)]->GetBlockHash();
+            movedTx.push_back(entry.first);
+            i++;
+        }
+        w.wallet->MarkDirty();
+    }
+    TransactionTableModel* table = w.Table();
+    HistoryViews views(table);
+    w.walletModel->pollBalanceChanged();
+    QCoreApplication::processEvents();
+    CBlockIndex* fork;
+    {
+        LOCK(cs_main);
+        fork = chainActive[chainActive.Height() - depth + 1];
+    }
+    std::vector<double> invalidateWaits, reconsiderWaits;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        invalidateWaits = ClickWaitsDuring(views.table.viewport(), [&] {
+            CValidationState st;
+            InvalidateBlock(st, Params(), fork);
+            if (st.IsValid()) ActivateBestChain(st, Params());
+        });
+        reconsiderWaits = ClickWaitsDuring(views.table.viewport(), [&] {
+            {
+                LOCK(cs_main);
+                ResetBlockFailureFlags(fork);
+            }
+            CValidationState st;
+            ActivateBestChain(st, Params());
+        });
+        state.SetIterationTime(MsSince(start) / 1000.0);
+    }
+    CountClickWaits(state, invalidateWaits, "invalidate_click");
+    CountClickWaits(state, reconsiderWaits, "reconsider_click");
+    if (views.historyProxy.rowCount() != table->rowCount()) state.SkipWithError("rows lost");
+    // The other benchmarks' wallet as it was.
+    LOCK2(cs_main, w.wallet->cs_wallet);
+    for (const uint256& hash : movedTx) w.wallet->mapWallet.at(hash).hashContainingBlock = firstHome;
+    w.wallet->MarkDirty();
+}
+BENCHMARK(HistoryReorgClicks)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -14,6 +14,9 @@
 // counts must be the same in both, and every column sort as the base sort
 // proxy sorts it; after each poll the six balances read must be those of
 // the walk over every transaction.
+//
+// And deep reorganisations, whose refresh announces only the rows whose
+// status changed: every view's rows against views made afresh after each.
 
 #include <qt/transactionfilterproxy.h>
 #include <qt/transactionrecord.h>
@@ -21,6 +24,7 @@
 #include <qt/walletmodel.h>
 
 #include <common/base58.h>
+#include <common/chainparams.h>
 #include <consensus/validationstate.h>
 #include <node/validation.h>
 #include <qt/test/util/qtapp.h>
@@ -105,6 +109,26 @@ protected:
         }
         std::sort(rows.begin(), rows.end());
         return rows;
+    }
+
+    // Each refreshed proxy against one made afresh over freshTable with the
+    // same view: the sort keys in order (within a row limit and beyond it)
+    // and every row's contents. The proxies are left without a row limit.
+    static void ExpectAsFresh(const std::vector<std::unique_ptr<TransactionFilterProxy>>& proxies,
+                              const std::vector<View>& views, TransactionTableModel* freshTable)
+    {
+        for (size_t i = 0; i < views.size(); i++) {
+            SCOPED_TRACE(views[i].name);
+            std::unique_ptr<TransactionFilterProxy> reference = MakeProxy(freshTable, views[i]);
+            EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
+            // Beyond a row limit too: rows of equal keys may straddle it.
+            proxies[i]->setLimit(-1);
+            reference->setLimit(-1);
+            EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
+            const std::vector<std::string> want = Rows(*reference);
+            EXPECT_EQ(Rows(*proxies[i]), want);
+            EXPECT_GT(want.size(), 0u);
+        }
     }
 
     // The next poll sees a new height (or a forced refresh) and refreshes.
@@ -309,18 +333,7 @@ TEST_F(HistoryRefreshTest, BurstOfBlocksLeavesTheHistoryAsComputedAfresh)
     EXPECT_EQ(table->rowCount(), freshTable->rowCount());
 
     // The refreshed views against views made afresh.
-    for (size_t i = 0; i < views.size(); i++) {
-        SCOPED_TRACE(views[i].name);
-        std::unique_ptr<TransactionFilterProxy> reference = MakeProxy(freshTable, views[i]);
-        EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
-        // Beyond a row limit too: rows of equal keys may straddle it.
-        proxies[i]->setLimit(-1);
-        reference->setLimit(-1);
-        EXPECT_EQ(Keys(*proxies[i], views[i].sortColumn), Keys(*reference, views[i].sortColumn));
-        const std::vector<std::string> want = Rows(*reference);
-        EXPECT_EQ(Rows(*proxies[i]), want);
-        EXPECT_GT(want.size(), 0u);
-    }
+    ExpectAsFresh(proxies, views, freshTable);
 
     // The proxy's own comparison of records sorts as the base proxy's
     // comparison of the edit role does, in every column.
@@ -336,6 +349,112 @@ TEST_F(HistoryRefreshTest, BurstOfBlocksLeavesTheHistoryAsComputedAfresh)
             plainKeys.push_back(plain.index(r, column).data(Qt::EditRole).toString().toStdString());
         EXPECT_EQ(Keys(*MakeProxy(freshTable, {"", column, [](TransactionFilterProxy&) {}}), column), plainKeys);
     }
+}
+
+// Blocks holding a payment each are replaced by a longer branch whose
+// blocks hold a double spend of each, 2 deep (the changed rows announced
+// run by run) and 45 deep (at once), so that the payments turn conflicted
+// and leave the views that hide those; then 45 blocks are invalidated and
+// reconsidered before any poll sees them gone. Between the change and the
+// poll a proxy filters every row again and the table's rows are read, as
+// views paint them, so that statuses are computed before the refresh
+// compares them. After each poll every view's rows, order, statuses,
+// confirmation counts and amounts equal those of views over a model made
+// afresh.
+TEST_F(HistoryRefreshTest, DeepReorganisationLeavesEveryRowAsComputedAfresh)
+{
+    FollowChain();
+    chain->MineEmpty(50);
+    // Height -> the coinbase its block's payment spends; and two double
+    // spends of each coinbase, at higher fees.
+    std::map<int, int> paidAt;
+    std::map<int, std::vector<CMutableTransaction>> doubleSpends;
+    for (int b = 1; b <= 45; b++) {
+        doubleSpends[b] = {Pay(b, 200000), Pay(b, 300000)};
+        chain->Mine({Pay(b)});
+        paidAt[chainActive.Height()] = b;
+    }
+
+    const auto all = [](TransactionFilterProxy&) {};
+    const std::vector<View> views = {
+        {"all by date", TransactionTableModel::Date, all},
+        {"all by status", TransactionTableModel::Status, all},
+        {"no conflicted by status", TransactionTableModel::Status,
+         [](TransactionFilterProxy& p) { p.setShowInactive(false); }},
+        {"overview", TransactionTableModel::Date,
+         [](TransactionFilterProxy& p) {
+             p.setLimit(5);
+             p.setShowInactive(false);
+         }},
+        {"min amount", TransactionTableModel::Amount,
+         [](TransactionFilterProxy& p) { p.setMinAmount(DORNIELS_PER_COIN); }},
+    };
+    WalletModel model(nullptr, wallet.get(), nullptr);
+    TransactionTableModel* table = model.getTransactionTableModel();
+    std::vector<std::unique_ptr<TransactionFilterProxy>> proxies;
+    for (const View& v : views) proxies.push_back(MakeProxy(table, v));
+    Poll(model);
+
+    const auto expectAsFresh = [&](const char* when) {
+        SCOPED_TRACE(when);
+        WalletModel fresh(nullptr, wallet.get(), nullptr);
+        TransactionTableModel* freshTable = fresh.getTransactionTableModel();
+        ASSERT_EQ(table->rowCount(), freshTable->rowCount());
+        ExpectAsFresh(proxies, views, freshTable);
+        proxies[3]->setLimit(5); // the overview's
+    };
+
+    // A branch from depth blocks below the tip, one longer, whose blocks
+    // spend the same coinbases again with a higher fee.
+    int round = 0;
+    const auto replace = [&](int depth) {
+        const int top = chainActive.Height();
+        const CBlockIndex* parent = chainActive[top - depth];
+        for (int k = 0; k <= depth; k++) {
+            const int height = top - depth + 1 + k;
+            std::vector<CMutableTransaction> txs;
+            if (k < depth && paidAt.count(height)) txs.push_back(doubleSpends[paidAt[height]][round]);
+            BlockOptions opts;
+            opts.pprev = parent;
+            const CBlock block = chain->MakeBlock(txs, opts);
+            CValidationState state;
+            ASSERT_TRUE(chain->Submit(block, state)) << state.GetRejectReason();
+            LOCK(cs_main);
+            parent = mapBlockIndex.at(block.GetHash());
+        }
+        ASSERT_EQ(chainActive.Tip(), parent);
+        round++;
+    };
+    // As views do before the wallet model's next poll.
+    const auto readRows = [&] {
+        QCoreApplication::processEvents(); // the wallet's notifications
+        proxies[0]->setAddressPrefix("");
+        for (int r = 0; r < table->rowCount(); r++) table->index(r, 0).data(TransactionTableModel::StatusRole);
+    };
+    for (const int depth : {2, 45}) {
+        SCOPED_TRACE(depth);
+        replace(depth);
+        readRows();
+        Poll(model);
+        expectAsFresh("replaced");
+    }
+
+    CBlockIndex* fork;
+    {
+        LOCK(cs_main);
+        fork = chainActive[chainActive.Height() - 44];
+    }
+    CValidationState state;
+    ASSERT_TRUE(InvalidateBlock(state, Params(), fork));
+    ASSERT_TRUE(ActivateBestChain(state, Params()));
+    readRows();
+    {
+        LOCK(cs_main);
+        ASSERT_TRUE(ResetBlockFailureFlags(fork));
+    }
+    ASSERT_TRUE(ActivateBestChain(state, Params()));
+    Poll(model);
+    expectAsFresh("invalidated and reconsidered");
 }
 
 } // namespace
