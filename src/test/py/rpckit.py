@@ -31,6 +31,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 from decimal import Decimal
 
 import vtlib
@@ -294,6 +295,29 @@ def stop_nodes(nodes, keep=False):
         node.stop()
     if nodes and not keep:
         shutil.rmtree(nodes[0].root, ignore_errors=True)
+
+
+def run_in_root(prefix, body, checks, nodes=()):
+    """Runs body(root) in a new temporary folder, a harness failure counting
+    as a failure with its text; then stops the nodes of nodes (a list the
+    body may add to) still running, removes the folder (kept and named when
+    KEEP_ROOT is set, for a look at the nodes' files) and prints the
+    report."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    try:
+        body(root)
+    except Exception as e:
+        traceback.print_exc()
+        checks.expect(False, "exception: %r" % e)
+    finally:
+        for n in nodes:
+            if n.proc is not None:
+                n.stop()
+    if os.environ.get("KEEP_ROOT"):
+        print("kept " + root, file=sys.stderr)
+    else:
+        shutil.rmtree(root, ignore_errors=True)
+    checks.report()
 
 
 # --- keys and addresses (python3-ecdsa) ---

@@ -14,15 +14,11 @@ back, every one of the 30 payments must be in the pool, and every balance
 answer (getbalance in its forms, getunconfirmedbalance, getwalletinfo,
 getinfo) must be the one read before the kill.
 """
-import os
-import shutil
 import sys
-import tempfile
 import time
-import traceback
 from decimal import Decimal
 
-from rpckit import Checks, Node
+from rpckit import Checks, Node, run_in_root
 
 START_TIMEOUT = 300
 PAYMENTS = 30
@@ -107,18 +103,7 @@ def run(binary, root, checks):
 
 def main(binary):
     checks = Checks()
-    root = tempfile.mkdtemp(prefix="walletkill-")
-    try:
-        run(binary, root, checks)
-    except Exception as e:  # a harness failure is a failure, with its text
-        traceback.print_exc()
-        checks.expect(False, "exception: %r" % e)
-    if os.environ.get("KEEP_ROOT"):
-        print("kept " + root, file=sys.stderr)
-    else:
-        shutil.rmtree(root, ignore_errors=True)
-    checks.report()
-
+    run_in_root("walletkill-", lambda root: run(binary, root, checks), checks)
 
 if __name__ == "__main__":
     main(sys.argv[1])

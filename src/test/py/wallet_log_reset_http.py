@@ -36,14 +36,12 @@ import shutil
 import stat
 import struct
 import sys
-import tempfile
 import threading
 import time
-import traceback
 from decimal import Decimal
 
 import wallet_recovery_http as wr
-from rpckit import Checks, RPCError, rpc
+from rpckit import Checks, RPCError, rpc, run_in_root
 
 PAGE = wr.PAGE
 PANIC = ("DB_RUNRECOVERY", "fatal internal error")
@@ -352,22 +350,9 @@ def zap(binary, root, checks):
 
 def main(binary, group):
     checks = Checks()
-    root = tempfile.mkdtemp(prefix="walletlogreset-")
-    try:
-        {"logs": logs, "encrypt": encrypt, "copies": copies, "zap": zap}[group](binary, root, checks)
-    except Exception as e:  # a harness failure is a failure, with its text
-        traceback.print_exc()
-        checks.expect(False, "exception: %r" % e)
-    finally:
-        for n in wr.NODES:
-            if n.proc is not None:
-                n.stop()
-    if os.environ.get("KEEP_ROOT"):
-        print("kept " + root, file=sys.stderr)
-    else:
-        shutil.rmtree(root, ignore_errors=True)
-    checks.report()
-
+    run_in_root("walletlogreset-",
+                lambda root: {"logs": logs, "encrypt": encrypt, "copies": copies, "zap": zap}[group](binary, root, checks),
+                checks, wr.NODES)
 
 if __name__ == "__main__":
     main(sys.argv[1], sys.argv[2])

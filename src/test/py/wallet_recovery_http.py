@@ -36,11 +36,10 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 from decimal import Decimal
 
 from rpc_wallet_dump import b58check_decode
-from rpckit import Checks, Node, RPCError, p2pkh_address, rpc
+from rpckit import Checks, Node, RPCError, p2pkh_address, rpc, run_in_root
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = 4096
@@ -451,25 +450,14 @@ def encryption_after_recovery(binary, root, checks):
 
 def main(binary):
     checks = Checks()
-    root = tempfile.mkdtemp(prefix="walletrecovery-")
-    try:
+
+    def body(root):
         damage_table(binary, root, checks)
         half_file(binary, root, checks)
         encrypted_damage(binary, root, checks)
         encryption_after_recovery(binary, root, checks)
-    except Exception as e:  # a harness failure is a failure, with its text
-        traceback.print_exc()
-        checks.expect(False, "exception: %r" % e)
-    finally:
-        for n in NODES:
-            if n.proc is not None:
-                n.stop()
-    if os.environ.get("KEEP_ROOT"):  # for a look at the nodes' files
-        print("kept " + root, file=sys.stderr)
-    else:
-        shutil.rmtree(root, ignore_errors=True)
-    checks.report()
 
+    run_in_root("walletrecovery-", body, checks, NODES)
 
 if __name__ == "__main__":
     main(sys.argv[1])
