@@ -417,6 +417,7 @@ static void ForgetWalletTx(CWallet* pwallet, const uint256& hash)
         }
     }
     pwallet->mapWallet.erase(it);
+    pwallet->m_coinIndex.NoteErased(hash);
 }
 
 WalletDBResult CWalletDB::ZapSelectTx(CWallet* pwallet, std::vector<uint256>& vTxIdsIn,
