@@ -21,9 +21,9 @@
 //   through it, for the transactions it can concern;
 // - the active chain no longer holds the tip seen at the last walk (a
 //   spender's block may have left it): all come back;
-// - mapWallet holds a record the index does not, or the other way round
-//   (a change that did not pass through the wallet's own paths): all come
-//   back.
+// - a record left mapWallet (its spends no longer count), or mapWallet
+//   holds a record the index does not, or the other way round (a change
+//   that did not pass through the wallet's own paths): all come back.
 // The candidates are kept ordered by txid, the order of mapWallet, so the
 // coins come out in the same order as from the walk over every
 // transaction.
@@ -46,13 +46,12 @@ public:
         m_settled.erase(hash);
         if (m_fWalking) m_dirtiedDuringWalk.insert(hash);
     }
-    // The record hash left mapWallet.
-    void NoteErased(const uint256& hash)
+    // A record left mapWallet: what it spent may be a coin again, and the
+    // index is made again at the next walk (erasing is rare).
+    void NoteErased()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_candidates.erase(hash);
-        m_settled.erase(hash);
-        if (m_fWalking) m_dirtiedDuringWalk.insert(hash);
+        m_fBuilt = false;
     }
 
     // The candidates in txid order, for a walk. Unless the index was made
