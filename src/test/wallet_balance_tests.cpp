@@ -442,6 +442,32 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
     EXPECT_GT(nForkBase, 0);
 }
 
+// A coin spent by a confirmed payment is set aside by the coin index; once
+// that payment is erased from the wallet (removeprunedfunds), the coin is
+// offered again.
+TEST_F(WalletBalance, CoinOfAnErasedPaymentIsOfferedAgain)
+{
+    const COutPoint coin = chain->CoinbaseOutpoint(1);
+    const CMutableTransaction pay =
+        chain->Spend({coin}, {CTxOut(chain->OutputFor(coin).nValue - 100000, GetScriptForDestination(ForeignDest()))});
+    chain->Mine({pay});
+    auto offered = [&] {
+        std::vector<COutput> v;
+        wallet->AvailableCoins(v);
+        for (const COutput& o : v) {
+            if (COutPoint(o.ptxWallet->GetHash(), o.nOutIndex) == coin) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(offered());
+    EXPECT_GT(wallet->m_coinIndex.SettledSize(), 0u);
+    std::vector<uint256> vIn = {CTransaction(pay).GetHash()}, vOut;
+    ASSERT_EQ(wallet->ZapSelectTx(vIn, vOut), WALLETDB_LOAD_OK);
+    ASSERT_EQ(vOut.size(), 1u);
+    EXPECT_TRUE(offered());
+    ExpectCoinsAsWalk("after the erasure");
+}
+
 // A payment conflicted by someone else's transaction in a block counts
 // again once that block leaves the chain in a reorganisation: the coin it
 // spends from a receipt is spent again, and the balance read at once

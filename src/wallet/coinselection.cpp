@@ -129,9 +129,17 @@ void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, 
                 for (const auto& item : mapWallet) all.insert(all.end(), item.first);
             });
         std::vector<uint256> vSettled, vMissing;
+        // When most records are candidates, stepping through mapWallet beside
+        // them costs less than a search for each.
+        const bool fDense = vCandidates.size() * 8 > mapWallet.size();
+        auto it = mapWallet.begin();
         for (const uint256& hash : vCandidates) {
-            const auto it = mapWallet.find(hash);
-            if (it == mapWallet.end()) {
+            if (fDense) {
+                while (it != mapWallet.end() && it->first < hash) ++it;
+            } else {
+                it = mapWallet.find(hash);
+            }
+            if (it == mapWallet.end() || it->first != hash) {
                 vMissing.push_back(hash);
                 continue;
             }
