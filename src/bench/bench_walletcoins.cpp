@@ -24,6 +24,27 @@ void AddConfirmedCoins(CWallet& wallet, const CScript& script, int nCoins)
     for (auto& item : wallet.mapWallet) item.second.AttachWallet(&wallet);
 }
 
+void AddSpentHistory(CWallet& wallet, const CScript& script, const CScript& foreign, int nPairs)
+{
+    const uint256 tip = chainActive.Tip()->GetBlockHash();
+    for (int i = 0; i < nPairs; i++) {
+        CMutableTransaction received;
+        received.vin.push_back(CTxIn(COutPoint(uint256S("01"), i)));
+        received.vout.push_back(CTxOut(100000 + i, script));
+        CWalletTx wtxReceived(&wallet, MakeSharedTransaction(received));
+        wtxReceived.hashContainingBlock = tip;
+        wtxReceived.nPosInBlock = 1 + 2 * i;
+        CMutableTransaction spend;
+        spend.vin.push_back(CTxIn(COutPoint(wtxReceived.GetHash(), 0)));
+        spend.vout.push_back(CTxOut(90000 + i, foreign));
+        CWalletTx wtxSpend(&wallet, MakeSharedTransaction(spend));
+        wtxSpend.hashContainingBlock = tip;
+        wtxSpend.nPosInBlock = 2 + 2 * i;
+        wallet.LoadToWallet(wtxReceived);
+        wallet.LoadToWallet(wtxSpend);
+    }
+}
+
 bool CreateBenchPayment(CWallet& wallet, const CScript& dest, CAmount nValue, std::string& strError)
 {
     CCoinControl cc;

@@ -2,10 +2,12 @@
 // Distributed under the MIT software license.
 
 // Paying and balances through the command table: sendtoaddress on a wallet
-// file holding 1,000 and 10,000 confirmed coins (selection, signing, the
-// record written, the change key kept), beside the wallet's creation of the
-// same payment alone; getbalance, without arguments and as the "*" total,
-// over 10,000 wallet transactions, beside the bare CWallet::GetBalance.
+// file holding 1,000, 10,000 and 100,000 confirmed coins (selection,
+// signing, the record written, the change key kept), and holding 100 coins
+// in a history of 1,000, 20,000 and 100,000 transactions, beside the
+// wallet's creation of the same payment alone; getbalance, without
+// arguments and as the "*" total, over 10,000 coins and over 20,000
+// transactions of history, beside the bare CWallet::GetBalance.
 
 #include <bench/bench_ecc.h>
 #include <bench/bench_walletcoins.h>
@@ -36,7 +38,9 @@ struct PayingWallet {
     std::unique_ptr<CWallet> wallet;
     CScript scriptForeign;
 
-    PayingWallet(int nCoins, bool fFileIn) : fFile(fFileIn)
+    // nHistory transactions in all: nCoins coins, the rest settled payments
+    // (a coin received and spent whole, see AddSpentHistory).
+    PayingWallet(int nCoins, bool fFileIn, int nHistory = 0) : fFile(fFileIn)
     {
         BenchECCStart();
         RegisterRpcTablesOnce({RegisterWalletRPCCommands});
@@ -60,6 +64,7 @@ struct PayingWallet {
         if (fFile) wallet->TopUpKeyPool(SEND_ITERATIONS + 10);
         const CScript script = GetScriptForDestination(key.GetPubKey().GetID());
         AddConfirmedCoins(*wallet, script, nCoins);
+        if (nHistory > nCoins) AddSpentHistory(*wallet, script, scriptForeign, (nHistory - nCoins) / 2);
         pwalletMain = wallet.get();
     }
     ~PayingWallet()
@@ -85,12 +90,20 @@ UniValue Run(const std::string& method, const std::string& params)
     return tableRPC.execute(req);
 }
 
-void RpcSendToAddress(benchmark::State& state)
+void SendToAddressLoop(benchmark::State& state, PayingWallet& w)
 {
-    PayingWallet w(state.range(0), true);
     CTxDestination dest;
     ExtractDestination(w.scriptForeign, dest);
     const std::string params = "[\"" + CKorvaneAddress(dest).ToString() + "\", 0.05]";
+    // The first payment after loading walks every transaction once (the
+    // coin index and the kept balance sums are made): the payments after it
+    // are measured.
+    try {
+        Run("sendtoaddress", params);
+    } catch (const UniValue& e) {
+        state.SkipWithError(e.write().c_str());
+        return;
+    }
     for (auto _ : state) {
         try {
             benchmark::DoNotOptimize(Run("sendtoaddress", params));
@@ -100,7 +113,22 @@ void RpcSendToAddress(benchmark::State& state)
         }
     }
 }
-BENCHMARK(RpcSendToAddress)->Arg(1000)->Arg(10000)->Iterations(SEND_ITERATIONS)->Unit(benchmark::kMillisecond);
+void RpcSendToAddress(benchmark::State& state)
+{
+    PayingWallet w(state.range(0), true);
+    SendToAddressLoop(state, w);
+}
+BENCHMARK(RpcSendToAddress)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(SEND_ITERATIONS)->Unit(benchmark::kMillisecond);
+
+// A long history and few coins: 100 unspent coins among 1,000, 20,000 and
+// 100,000 wallet transactions. The cost of a payment should follow the
+// coins, not the history.
+void RpcSendToAddressHistory(benchmark::State& state)
+{
+    PayingWallet w(100, true, state.range(0));
+    SendToAddressLoop(state, w);
+}
+BENCHMARK(RpcSendToAddressHistory)->Arg(1000)->Arg(20000)->Arg(100000)->Iterations(SEND_ITERATIONS)->Unit(benchmark::kMillisecond);
 
 // Reference: the same payment created and signed by the wallet, neither
 // committed nor taking a pool key.
@@ -126,6 +154,15 @@ void RpcGetBalance(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(RpcGetBalance)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void RpcGetBalanceHistory(benchmark::State& state)
+{
+    PayingWallet w(100, false, 20000);
+    Run("getbalance", "[]");
+    for (auto _ : state) benchmark::DoNotOptimize(Run("getbalance", "[]"));
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(RpcGetBalanceHistory)->Unit(benchmark::kMillisecond);
 
 // Reference: the wallet's own sum of the same coins.
 void RpcGetBalanceReferenceWallet(benchmark::State& state)

@@ -17,6 +17,7 @@
 #include <util/time.h>
 #include <test/helpers/ecc.h>
 #include <test/helpers/walletchain.h>
+#include <wallet/coincontrol.h>
 #include <wallet/wallet.h>
 
 #include <boost/filesystem.hpp>
@@ -134,6 +135,29 @@ protected:
         const std::vector<CAmount> fresh = FreshTotals();
         for (size_t k = 0; k < kept.size(); k++) EXPECT_EQ(kept[k], fresh[k]) << step << ": " << names[k];
     }
+    // The coins offered to coin selection (confirmed only or not, zero
+    // values or not, watch-only spendable or not, a locked coin and coin
+    // control's choice among them) equal, in the same order, those of the
+    // walk over every transaction: the coin index skips only what gives
+    // nothing.
+    void ExpectCoinsAsWalk(const std::string& step)
+    {
+        CCoinControl watch;
+        watch.fAllowWatchOnlyInputs = true;
+        for (int k = 0; k < 8; k++) {
+            const bool fOnlyConfirmed = k & 1, fZero = k & 2;
+            const CCoinControl* cc = (k & 4) ? &watch : nullptr;
+            std::vector<COutput> kept, walked;
+            wallet->AvailableCoins(kept, fOnlyConfirmed, cc, fZero);
+            wallet->AvailableCoinsOverWallet(walked, fOnlyConfirmed, cc, fZero);
+            ASSERT_EQ(kept.size(), walked.size()) << step << ": case " << k;
+            for (size_t i = 0; i < kept.size(); i++) {
+                EXPECT_EQ(kept[i].ToString(), walked[i].ToString()) << step << ": case " << k;
+                EXPECT_EQ(kept[i].fCanSpend, walked[i].fCanSpend) << step << ": case " << k;
+                EXPECT_EQ(kept[i].fCanSolve, walked[i].fCanSolve) << step << ": case " << k;
+            }
+        }
+    }
     // Activation after a change of the block flags, as invalidateblock and
     // reconsiderblock do.
     void Invalidate(CBlockIndex* pindex)
@@ -249,6 +273,7 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
         // The walk reads the same cached amounts: a fresh start is the
         // reference, except after a change the wallet was not told of.
         if (step.find("without signals") == std::string::npos) ExpectAsFresh(step);
+        ExpectCoinsAsWalk(step);
     };
 
     const CKeyID stranger = NewKey(false);
@@ -409,9 +434,38 @@ TEST_F(WalletBalance, KeptTotalsEqualTheWalkThroughEveryChange)
         if (HasFatalFailure()) return;
     }
     // The sums were kept, not walked: the mature coinbases stayed stable.
+    // The coins were found among the candidates: the spent coinbases and
+    // the stranger's payments were set aside.
     LOCK(wallet->cs_wallet);
     EXPECT_GT(wallet->m_balanceCache.StableSize(), 0u);
+    EXPECT_GT(wallet->m_coinIndex.SettledSize(), 0u);
     EXPECT_GT(nForkBase, 0);
+}
+
+// A coin spent by a confirmed payment is set aside by the coin index; once
+// that payment is erased from the wallet (removeprunedfunds), the coin is
+// offered again.
+TEST_F(WalletBalance, CoinOfAnErasedPaymentIsOfferedAgain)
+{
+    const COutPoint coin = chain->CoinbaseOutpoint(1);
+    const CMutableTransaction pay =
+        chain->Spend({coin}, {CTxOut(chain->OutputFor(coin).nValue - 100000, GetScriptForDestination(ForeignDest()))});
+    chain->Mine({pay});
+    auto offered = [&] {
+        std::vector<COutput> v;
+        wallet->AvailableCoins(v);
+        for (const COutput& o : v) {
+            if (COutPoint(o.ptxWallet->GetHash(), o.nOutIndex) == coin) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(offered());
+    EXPECT_GT(wallet->m_coinIndex.SettledSize(), 0u);
+    std::vector<uint256> vIn = {CTransaction(pay).GetHash()}, vOut;
+    ASSERT_EQ(wallet->ZapSelectTx(vIn, vOut), WALLETDB_LOAD_OK);
+    ASSERT_EQ(vOut.size(), 1u);
+    EXPECT_TRUE(offered());
+    ExpectCoinsAsWalk("after the erasure");
 }
 
 // A payment conflicted by someone else's transaction in a block counts
@@ -779,6 +833,7 @@ TEST_F(WalletBalance, RandomStepsMatchAFreshStart)
             op.second();
             if (HasFatalFailure()) return;
             ExpectAsFresh(step);
+            ExpectCoinsAsWalk(step);
             if (HasFailure()) return; // the first difference is the one to read
         }
         SetMockTime(0);

@@ -50,47 +50,104 @@ void CWallet::ListLockedCoins(std::vector<COutPoint>& vOutpts) const
     vOutpts.insert(vOutpts.end(), setLockedOutpoints.begin(), setLockedOutpoints.end());
 }
 
-void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, const CCoinControl* coinControl,
-                             bool fIncludeZeroValue) const
+// Appends the outputs of pcoin the wallet may spend. True when pcoin is
+// settled (see coinindex.h): every output is not the wallet's or is spent
+// by a transaction confirmed in the active chain, whatever the filters.
+// Caller holds cs_main and cs_wallet.
+static bool AppendAvailableCoins(const CWallet& wallet, const CWalletTx* pcoin, std::vector<COutput>& vCoins,
+                                 bool fOnlyConfirmed, const CCoinControl* coinControl, bool fIncludeZeroValue)
+{
+    const uint256& wtxid = pcoin->GetHash();
+    if (!CheckFinalTx(*pcoin->tx)) return false;
+    if (fOnlyConfirmed && !pcoin->IsTrusted()) return false;
+    if (pcoin->IsCoinBase() && pcoin->GetBlocksToMaturity() > 0) return false;
+
+    const int nDepth = pcoin->GetDepthInMainChain();
+    if (nDepth < 0) return false;
+
+    if (nDepth == 0) {
+        if (!pcoin->InMempool()) return false;
+        // A fee bump and the transaction it replaced: only one of them
+        // will confirm, so neither is offered while unconfirmed.
+        if (fOnlyConfirmed &&
+            (pcoin->mapValue.count("replaces_txid") || pcoin->mapValue.count("replaced_by_txid"))) {
+            return false;
+        }
+    }
+
+    bool fSettled = true;
+    for (unsigned int i = 0; i < pcoin->tx->vout.size(); i++) {
+        const isminetype mine = wallet.IsMine(pcoin->tx->vout[i]);
+        if (mine == ISMINE_NO) continue;
+        if (wallet.IsSpent(wtxid, i)) {
+            if (fSettled && !wallet.IsSpentInActiveChain(wtxid, i)) fSettled = false;
+            continue;
+        }
+        fSettled = false;
+        if (wallet.IsLockedCoin(wtxid, i)) continue;
+        if (pcoin->tx->vout[i].nValue <= 0 && !fIncludeZeroValue) continue;
+        if (coinControl && coinControl->HasChosen() && !coinControl->fAllowExtraInputs &&
+            !coinControl->IsChosen(COutPoint(wtxid, i))) {
+            continue;
+        }
+        const bool fSpendable = (mine & ISMINE_SPENDABLE) != ISMINE_NO ||
+                                (coinControl && coinControl->fAllowWatchOnlyInputs &&
+                                 (mine & ISMINE_WATCH_SOLVABLE) != ISMINE_NO);
+        const bool fSolvable = (mine & (ISMINE_SPENDABLE | ISMINE_WATCH_SOLVABLE)) != ISMINE_NO;
+        vCoins.push_back(COutput(pcoin, i, nDepth, fSpendable, fSolvable));
+    }
+    return fSettled;
+}
+
+void CWallet::AvailableCoinsOverWallet(std::vector<COutput>& vCoins, bool fOnlyConfirmed,
+                                       const CCoinControl* coinControl, bool fIncludeZeroValue) const
 {
     vCoins.clear();
     LOCK2(cs_main, cs_wallet);
     for (const auto& item : mapWallet) {
-        const uint256& wtxid = item.first;
-        const CWalletTx* pcoin = &item.second;
+        AppendAvailableCoins(*this, &item.second, vCoins, fOnlyConfirmed, coinControl, fIncludeZeroValue);
+    }
+}
 
-        if (!CheckFinalTx(*pcoin->tx)) continue;
-        if (fOnlyConfirmed && !pcoin->IsTrusted()) continue;
-        if (pcoin->IsCoinBase() && pcoin->GetBlocksToMaturity() > 0) continue;
-
-        const int nDepth = pcoin->GetDepthInMainChain();
-        if (nDepth < 0) continue;
-
-        if (nDepth == 0) {
-            if (!pcoin->InMempool()) continue;
-            // A fee bump and the transaction it replaced: only one of them
-            // will confirm, so neither is offered while unconfirmed.
-            if (fOnlyConfirmed &&
-                (pcoin->mapValue.count("replaces_txid") || pcoin->mapValue.count("replaced_by_txid"))) {
+void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, const CCoinControl* coinControl,
+                             bool fIncludeZeroValue) const
+{
+    LOCK2(cs_main, cs_wallet);
+    // The blocks of the spenders that settled a transaction stay active
+    // while the active chain holds the tip of that walk.
+    const uint256 lastTip = m_coinIndex.LastTip();
+    bool fTipHeld = lastTip.IsNull();
+    if (!fTipHeld) {
+        const auto mi = mapBlockIndex.find(lastTip);
+        fTipHeld = mi != mapBlockIndex.end() && chainActive.Contains(mi->second);
+    }
+    const uint256 tipHash = chainActive.Tip() ? chainActive.Tip()->GetBlockHash() : uint256();
+    for (int nTry = 0; nTry < 2; nTry++) {
+        vCoins.clear();
+        const std::vector<uint256> vCandidates =
+            m_coinIndex.BeginWalk(tipHash, fTipHeld && nTry == 0, [this](std::set<uint256>& all) {
+                for (const auto& item : mapWallet) all.insert(all.end(), item.first);
+            });
+        std::vector<uint256> vSettled, vMissing;
+        // When most records are candidates, stepping through mapWallet beside
+        // them costs less than a search for each.
+        const bool fDense = vCandidates.size() * 8 > mapWallet.size();
+        auto it = mapWallet.begin();
+        for (const uint256& hash : vCandidates) {
+            if (fDense) {
+                while (it != mapWallet.end() && it->first < hash) ++it;
+            } else {
+                it = mapWallet.find(hash);
+            }
+            if (it == mapWallet.end() || it->first != hash) {
+                vMissing.push_back(hash);
                 continue;
             }
-        }
-
-        for (unsigned int i = 0; i < pcoin->tx->vout.size(); i++) {
-            const isminetype mine = IsMine(pcoin->tx->vout[i]);
-            if (mine == ISMINE_NO) continue;
-            if (IsSpent(wtxid, i) || IsLockedCoin(wtxid, i)) continue;
-            if (pcoin->tx->vout[i].nValue <= 0 && !fIncludeZeroValue) continue;
-            if (coinControl && coinControl->HasChosen() && !coinControl->fAllowExtraInputs &&
-                !coinControl->IsChosen(COutPoint(wtxid, i))) {
-                continue;
+            if (AppendAvailableCoins(*this, &it->second, vCoins, fOnlyConfirmed, coinControl, fIncludeZeroValue)) {
+                vSettled.push_back(hash);
             }
-            const bool fSpendable = (mine & ISMINE_SPENDABLE) != ISMINE_NO ||
-                                    (coinControl && coinControl->fAllowWatchOnlyInputs &&
-                                     (mine & ISMINE_WATCH_SOLVABLE) != ISMINE_NO);
-            const bool fSolvable = (mine & (ISMINE_SPENDABLE | ISMINE_WATCH_SOLVABLE)) != ISMINE_NO;
-            vCoins.push_back(COutput(pcoin, i, nDepth, fSpendable, fSolvable));
         }
+        if (m_coinIndex.EndWalk(vSettled, vMissing, mapWallet.size())) return;
     }
 }
 

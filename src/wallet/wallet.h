@@ -37,6 +37,7 @@
 #include <util/sync.h>
 #include <util/ui_interface.h>
 #include <wallet/balancecache.h>
+#include <wallet/coinindex.h>
 #include <wallet/crypter.h>
 #include <wallet/walletdb.h>
 #include <wallet/walletrecords.h>
@@ -327,10 +328,17 @@ public:
     void ListLockedCoins(std::vector<COutPoint>& vOutpts) const;
 
     // ---- coin selection (coinselection.cpp) ----
-    // Replaces vCoins with the outputs the wallet may spend. Takes cs_main,
+    // Replaces vCoins with the outputs the wallet may spend, in the order of
+    // mapWallet. Walks the candidates of m_coinIndex only. Takes cs_main,
     // then cs_wallet.
     void AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed = true,
                         const CCoinControl* coinControl = nullptr, bool fIncludeZeroValue = false) const;
+    // The same by a walk over every transaction of mapWallet: what
+    // AvailableCoins must equal (tests). Takes cs_main, then cs_wallet.
+    void AvailableCoinsOverWallet(std::vector<COutput>& vCoins, bool fOnlyConfirmed = true,
+                                  const CCoinControl* coinControl = nullptr, bool fIncludeZeroValue = false) const;
+    // The transactions that may still hold a coin (see coinindex.h).
+    mutable CWalletCoinIndex m_coinIndex;
     // Coins of vAvailableCoins (and coin control's chosen ones) reaching
     // nTargetValue, under the policies from well-confirmed coins to long
     // unconfirmed chains. False when no policy reaches it or a chosen
@@ -599,6 +607,9 @@ public:
     CAmount GetChange(const CTransaction& tx) const;
     // Caller holds cs_main and cs_wallet.
     bool IsSpent(const uint256& hash, unsigned int n) const;
+    // Spent by a wallet transaction confirmed in the active chain. Caller
+    // holds cs_main and cs_wallet.
+    bool IsSpentInActiveChain(const uint256& hash, unsigned int n) const;
     std::set<uint256> GetConflicts(const uint256& txid) const;
     const CWalletTx* GetWalletTx(const uint256& hash) const;
 

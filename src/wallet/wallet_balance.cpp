@@ -93,6 +93,7 @@ CAmount CWallet::GetImmatureWatchOnlyBalance() const
 void CWallet::NoteTxDirty(const uint256& hash) const
 {
     m_balanceCache.NoteDirty(hash);
+    m_coinIndex.NoteDirty(hash);
 }
 
 // ---- the kept sums ----

@@ -432,6 +432,7 @@ static void ForgetWalletTx(CWallet* pwallet, const uint256& hash)
         }
     }
     pwallet->mapWallet.erase(it);
+    pwallet->m_coinIndex.NoteErased();
 }
 
 WalletDBResult CWalletDB::ZapSelectTx(CWallet* pwallet, std::vector<uint256>& vTxIdsIn,

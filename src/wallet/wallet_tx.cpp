@@ -379,6 +379,16 @@ bool CWallet::IsSpent(const uint256& hash, unsigned int n) const
     return false;
 }
 
+bool CWallet::IsSpentInActiveChain(const uint256& hash, unsigned int n) const
+{
+    auto range = mapOutpointSpends.equal_range(COutPoint(hash, n));
+    for (auto it = range.first; it != range.second; ++it) {
+        auto mit = mapWallet.find(it->second);
+        if (mit != mapWallet.end() && mit->second.GetDepthInMainChain() > 0) return true;
+    }
+    return false;
+}
+
 std::set<uint256> CWallet::GetConflicts(const uint256& txid) const
 {
     std::set<uint256> result;
