@@ -74,6 +74,21 @@ QString Open(const QString& from, const QStringList& open, const QString& title)
     return {};
 }
 
+// The geometry once it has stopped changing (two reads 300 ms apart
+// agree): on a busy machine the window manager's framing, and the fit that
+// follows it, can come later than any fixed wait.
+Placed StableGeometry(const QString& window)
+{
+    Placed last = Geometry(window);
+    for (int i = 0; i < 30; i++) {
+        QTest::qWait(300);
+        const Placed now = Geometry(window);
+        if (now.frame == last.frame && now.inner == last.inner) return now;
+        last = now;
+    }
+    return last;
+}
+
 QString Describe(const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 } // namespace
@@ -142,7 +157,7 @@ private Q_SLOTS:
                                                             .arg(name, Describe(p.frame))
                                                             .arg(screen.width()).arg(screen.height())));
         };
-        const Placed mainAt = Geometry(main);
+        const Placed mainAt = StableGeometry(main);
         inside("main window", mainAt);
 
         // Centred over `parent` as Qt centres it (off by up to its guess
@@ -176,19 +191,20 @@ private Q_SLOTS:
         for (const auto& d : dialogs) {
             const QString id = Open(main, d.keys, d.title);
             QVERIFY2(!id.isEmpty(), qPrintable(d.title + " did not open"));
-            const Placed at = Geometry(id);
-            qInfo() << d.title << Describe(at.frame) << "over" << Describe(mainAt.frame);
+            const Placed at = StableGeometry(id);
+            const Placed parentAt = StableGeometry(main);
+            qInfo() << d.title << Describe(at.frame) << "over" << Describe(parentAt.frame);
             if (d.fixedSize && (at.frame.width() > screen.width() || at.frame.height() > screen.height())) {
                 QVERIFY2(at.frame.topLeft() == QPoint(0, 0) || area.contains(at.frame.topLeft()), qPrintable(d.title));
             } else {
-                over(d.title, at, mainAt);
+                over(d.title, at, parentAt);
             }
             if (QTest::currentTestFailed()) break;
             if (d.title == "Options") {
                 // A box of the dialog's, over the dialog.
                 const QString box = Open(id, {"alt+r"}, "Confirm options reset");
                 QVERIFY2(!box.isEmpty(), "the reset box did not open");
-                over("the reset box", Geometry(box), at);
+                over("the reset box", StableGeometry(box), at);
                 X({"xdotool", "windowactivate", "--sync", box});
                 X({"xdotool", "key", "Escape"});
                 QVERIFY(WaitUntil([&] { return X({"xdotool", "search", "--onlyvisible", "--name", "^Confirm options reset$"}).isEmpty(); }, 5000));
