@@ -34,6 +34,7 @@
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>

@@ -107,19 +107,16 @@ private Q_SLOTS:
         for (const char* tool : {"xprop", "xwininfo", "openbox"}) tools = tools && !QStandardPaths::findExecutable(tool).isEmpty();
     }
 
-    void dialogsOpenOverTheirWindow_data()
-    {
-        QTest::addColumn<QSize>("screen");
-        QTest::addColumn<int>("scale");
-        QTest::newRow("800x600") << QSize(800, 600) << 1;
-        QTest::newRow("1280x800") << QSize(1280, 800) << 1;
-        QTest::newRow("1280x800 scale 2") << QSize(1280, 800) << 2;
-    }
-    void dialogsOpenOverTheirWindow()
+    // One function a screen: each starts the program anew, and each has the
+    // whole of a test function's time limit.
+    void dialogsOpenOverTheirWindowAt800x600() { DialogsOpenOverTheirWindow(QSize(800, 600), 1); }
+    void dialogsOpenOverTheirWindowAt1280x800() { DialogsOpenOverTheirWindow(QSize(1280, 800), 1); }
+    void dialogsOpenOverTheirWindowAt1280x800Scale2() { DialogsOpenOverTheirWindow(QSize(1280, 800), 2); }
+
+private:
+    void DialogsOpenOverTheirWindow(const QSize& screen, int scale)
     {
         if (!tools) QSKIP("Xvfb, xdotool, xprop, xwininfo or openbox is missing");
-        QFETCH(QSize, screen);
-        QFETCH(int, scale);
         XServer server;
         QVERIFY(server.start(QString("%1x%2x24").arg(screen.width()).arg(screen.height())));
         g_x = &server;
