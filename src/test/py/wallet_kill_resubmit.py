@@ -19,6 +19,7 @@ import time
 from decimal import Decimal
 
 from rpckit import Checks, Node, run_in_root
+from wallet_recovery_http import kill
 
 START_TIMEOUT = 300
 PAYMENTS = 30
@@ -38,14 +39,6 @@ def balances(node):
         "getwalletinfo immature_balance": info["immature_balance"],
         "getinfo balance": node.call("getinfo")["balance"],
     }
-
-
-def kill(node):
-    node.proc.kill()
-    node.proc.wait()
-    node.proc = None
-    node.close()
-    node.log.close()
 
 
 def wait_for(fn, timeout=120):
