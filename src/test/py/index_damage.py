@@ -836,14 +836,6 @@ class KeptRpc:
         self.conn.close()
 
 
-def lowest_free_fd(pid):
-    used = {int(fd) for fd in os.listdir("/proc/%d/fd" % pid)}
-    fd = 0
-    while fd in used:
-        fd += 1
-    return fd
-
-
 def started_question(harness, datadir, answers="0"):
     """Starts a node on datadir: "none" (stopped again) or the question's
     lines (answered with answers), with the node's output."""
@@ -884,15 +876,22 @@ def run_passing(harness, dir_t, dir_b):
 
     kept = KeptRpc(t)
     kept.call("getblockcount")
+    # A limit of no descriptors at all: with the lowest free number as the
+    # limit, a descriptor the node closes meanwhile (a peer's socket that
+    # was just dropped) would let the read open its file after all.
     old = resource.prlimit(t.proc.pid, resource.RLIMIT_NOFILE)
-    resource.prlimit(t.proc.pid, resource.RLIMIT_NOFILE, (lowest_free_fd(t.proc.pid), old[1]))
+    resource.prlimit(t.proc.pid, resource.RLIMIT_NOFILE, (0, old[1]))
     try:
         _, err = kept.call("getblock", hashes[100])
     finally:
         resource.prlimit(t.proc.pid, resource.RLIMIT_NOFILE, old)
     kept.close()
     print("emfile_refused %d" % (err is not None and "Can't read block from disk" in err.get("message", "")))
-    print("emfile_logged %d" % any(os.strerror(errno.EMFILE) in l for l in t.output()))
+    if err is None or "Can't read block from disk" not in err.get("message", ""):
+        print("emfile_answer %s" % json.dumps(err))
+    # The node logs the cause before it answers, but this script reads its
+    # output on another thread: the line may come a moment after the reply.
+    print("emfile_logged %d" % t.wait_line(os.strerror(errno.EMFILE), 30))
     print("emfile_served %d" % (not getblock_refused(t, hashes[100])))
     stop(t)
 
