@@ -117,6 +117,18 @@ protected:
 
     std::string KeyFile() const { return datadir.Path() + "/regtest/onion_private_key"; }
 
+    // Inside RunController's body: waits up to ten seconds for the
+    // controller's thread to have logged text (it logs a reply's outcome a
+    // moment after the reply has passed the relay).
+    static bool WaitLogged(const std::string& text)
+    {
+        for (int i = 0; i < 500; i++) {
+            if (CapturedLogSoFar().find(text) != std::string::npos) return true;
+            MilliSleep(20);
+        }
+        return false;
+    }
+
     // Starts Tor control on 127.0.0.1:port, runs body, stops it; returns
     // the log of it all, with timestamps of microseconds when asked for.
     // The switches change only while the controller's thread is stopped.
@@ -916,6 +928,10 @@ TEST_F(RealTor, PublishesAnEd25519ServiceAndReusesItsKey)
         const size_t eq = privateKey.find('=');
         if (eq != std::string::npos) privateKey = privateKey.substr(eq + 1);
         EXPECT_EQ(storedKey(privateKey), privateKey);
+        const size_t at = serviceId.find('=');
+        if (at != std::string::npos) {
+            EXPECT_TRUE(WaitLogged("tor: Got service ID " + serviceId.substr(at + 1)));
+        }
     });
     EXPECT_EQ(Expect(relay, "closed 1"), "closed 1");
     serviceId = serviceId.substr(std::min(serviceId.size(), std::string("S 250-ServiceID=").size()));
@@ -939,6 +955,7 @@ TEST_F(RealTor, PublishesAnEd25519ServiceAndReusesItsKey)
         again = Expect(relay, "S 250");
         if (again == "S 250-ServiceID=" + serviceId) {
             EXPECT_EQ(Expect(relay, "S 250"), "S 250 OK"); // no new key
+            EXPECT_TRUE(WaitLogged("tor: Got service ID " + serviceId));
         }
     });
     EXPECT_EQ(again, "S 250-ServiceID=" + serviceId);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 ScopedConsoleLog::ScopedConsoleLog() : fOldConsole(fPrintToConsole), fOldTimestamps(fLogTimestamps)
 {
     if (!fPrintToConsole) fPrintToConsole = true;
@@ -25,4 +28,12 @@ std::string CaptureLog(const std::function<void()>& f)
     testing::internal::CaptureStdout();
     f();
     return testing::internal::GetCapturedStdout();
+}
+
+std::string CapturedLogSoFar()
+{
+    // Standard output is the capture's file meanwhile; a new description of
+    // it reads from its start.
+    std::ifstream file("/proc/self/fd/1", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

@@ -32,4 +32,9 @@ private:
 // place (see above); threads f starts and stops itself need none.
 std::string CaptureLog(const std::function<void()>& f);
 
+// Inside CaptureLog's f: what has been logged so far (every line is flushed
+// as it is written), for a test that must wait for a line a node thread
+// logs after the event the test can see.
+std::string CapturedLogSoFar();
+
 #endif // VESTRALON_TEST_HELPERS_LOGCAPTURE_H
