@@ -428,34 +428,77 @@ void fitWindowToScreen(QWidget* window)
 }
 
 namespace {
-// QDialog's own placement (over its parent, else in the middle of the
-// screen), which it makes in its show event unless the dialog has been
-// moved.
-struct DialogPlacement : QDialog {
-    using QDialog::adjustPosition;
-};
+// Where a dialog opens: its middle over the middle of its parent's window
+// (else of the screen's free area), as QDialog places itself in its show
+// event unless it has been moved. QDialog moves the frame's corner by a
+// guess of the frame (that of the first framed window it finds, else 10x40
+// pixels), and before the window is mapped the window system takes that
+// point as the inside's corner: the dialog would open 20 to 40 pixels too
+// high, by how much depending on what was framed when. The inside is
+// placed here, exactly; the fit to the screen counts the frame.
+void centreDialog(QDialog* dialog)
+{
+    QWidget* parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QScreen* screen = parent ? parent->screen() : dialog->screen();
+    if (!screen) return;
+    const QPoint middle = parent && parent->isVisible()
+                              ? parent->mapToGlobal(QPoint(parent->width() / 2, parent->height() / 2))
+                              : screen->availableGeometry().center();
+    QRect inside(QPoint(0, 0), dialog->size());
+    inside.moveCenter(middle);
+    // Placed, not sized by anyone: a dialog not resized keeps fitting its
+    // contents at its next show.
+    const bool fResized = dialog->testAttribute(Qt::WA_Resized);
+    dialog->setGeometry(inside);
+    if (!fResized) dialog->setAttribute(Qt::WA_Resized, false);
+}
+
+// Places dialog (centreDialog, then fitWindowToScreen) and notes where, in
+// the property PLACED. A dialog holds the property from its show event to
+// the next turn of the event loop: a size it takes meanwhile (a message box
+// sizes itself in its own show event, after this filter has placed it)
+// places it again.
+const char* const PLACED = "vestralonPlaced";
+bool fPlacing = false; // the sizes of placeDialog's own moves are not new sizes
+
+void placeDialog(QDialog* dialog)
+{
+    fPlacing = true;
+    centreDialog(dialog);
+    fitWindowToScreen(dialog);
+    fPlacing = false;
+    dialog->setProperty(PLACED, dialog->geometry());
+}
 } // namespace
 
 bool WindowsOnScreen::eventFilter(QObject* obj, QEvent* evt)
 {
+    if (evt->type() == QEvent::Resize && !fPlacing && obj->isWidgetType()) {
+        auto* dialog = qobject_cast<QDialog*>(obj);
+        if (dialog && dialog->property(PLACED).isValid()) placeDialog(dialog);
+    }
     if (evt->type() == QEvent::Show && obj->isWidgetType()) {
         QWidget* w = static_cast<QWidget*>(obj);
         const Qt::WindowType kind = w->windowType();
         if (w->isWindow() && (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet)) {
             // This filter sees the show event before the dialog does: the
-            // dialog is placed as it would place itself, and only then
-            // fitted, since a move here marks it as moved and the dialog
-            // then skips its own placement. A window that fits stays where
-            // it is; one no one has placed is left to the window manager.
+            // dialog is placed here and then fitted, and the move marks it
+            // as moved, so that the dialog skips its own placement. A
+            // window that fits stays where it is; one no one has placed is
+            // left to the window manager.
             auto* dialog = qobject_cast<QDialog*>(w);
             if (dialog && !w->testAttribute(Qt::WA_Moved) && !static_cast<QShowEvent*>(evt)->spontaneous()) {
-                void (QDialog::*place)(QWidget*) = &DialogPlacement::adjustPosition;
-                (dialog->*place)(dialog->parentWidget());
-                const QPoint placed = w->pos();
-                fitWindowToScreen(w);
-                // Placed where it fits, it is again the dialog's to place at
-                // its next show, as after its own placement.
-                if (w->pos() == placed) w->setAttribute(Qt::WA_Moved, false);
+                placeDialog(dialog);
+                // Once the dialog has seen its show event it is again not
+                // moved by anyone, so that its next show places it anew over
+                // its window (unless the program has moved it since).
+                QPointer<QDialog> placed = dialog;
+                QTimer::singleShot(0, w, [placed] {
+                    if (!placed) return;
+                    const QRect at = placed->property(PLACED).toRect();
+                    placed->setProperty(PLACED, QVariant());
+                    if (placed->geometry() == at) placed->setAttribute(Qt::WA_Moved, false);
+                });
             } else {
                 fitWindowToScreen(w);
             }

@@ -157,18 +157,24 @@ private:
         const Placed mainAt = StableGeometry(main);
         inside("main window", mainAt);
 
-        // Centred over `parent` as Qt centres it (off by up to its guess
-        // of the frame), then moved in from the screen's edges.
+        // Its inside centred over the inside of `parent`, then its frame
+        // moved in from the screen's edges: within a few pixels (rounding,
+        // and the window manager's one-pixel border). Qt's own placement,
+        // which guesses the frame, opens dialogs 20 to 40 pixels too high.
         const auto over = [&](const QString& name, const Placed& p, const Placed& parent) {
             inside(name, p);
             if (QTest::currentTestFailed()) return;
-            QRect want(QPoint(0, 0), p.frame.size());
+            QRect want(QPoint(0, 0), p.inner.size());
             want.moveCenter(parent.inner.center());
+            want.adjust(p.frame.left() - p.inner.left(), p.frame.top() - p.inner.top(), p.frame.right() - p.inner.right(),
+                        p.frame.bottom() - p.inner.bottom());
             want.moveLeft(std::max(area.left(), std::min(want.left(), area.right() + 1 - want.width())));
             want.moveTop(std::max(area.top(), std::min(want.top(), area.bottom() + 1 - want.height())));
             const QPoint off = p.frame.center() - want.center();
-            QVERIFY2(parent.frame.contains(p.inner.center()) && std::abs(off.x()) <= 32 && std::abs(off.y()) <= 32,
-                     qPrintable(QString("%1 at %2, its window at %3").arg(name, Describe(p.frame), Describe(parent.frame))));
+            QVERIFY2(parent.frame.contains(p.inner.center()) && std::abs(off.x()) <= 4 && std::abs(off.y()) <= 4,
+                     qPrintable(QString("%1 at %2 (inside %3), its window at %4 (inside %5)")
+                                    .arg(name, Describe(p.frame), Describe(p.inner), Describe(parent.frame),
+                                         Describe(parent.inner))));
         };
 
         // (Qt's own About box has a fixed size, larger than the screen at
