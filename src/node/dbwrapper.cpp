@@ -21,18 +21,28 @@
 
 namespace dbwrapper_private {
 
-std::string AccessErrorFile(const leveldb::Status& status, std::string& reason)
+namespace {
+// The file of a LevelDB error that reads "IO error: <file>: <strerror(err)>",
+// else empty.
+std::string IOErrorFile(const leveldb::Status& status, int err)
 {
     if (!status.IsIOError()) return std::string();
     const std::string text = status.ToString();
     const std::string prefix = "IO error: ";
-    if (text.compare(0, prefix.size(), prefix) != 0) return std::string();
+    const std::string suffix = std::string(": ") + std::strerror(err);
+    if (text.size() <= prefix.size() + suffix.size() || text.compare(0, prefix.size(), prefix) != 0 ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return std::string();
+    }
+    return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+}
+} // namespace
+
+std::string AccessErrorFile(const leveldb::Status& status, std::string& reason)
+{
     for (const int err : {EACCES, EPERM, EROFS}) {
-        const std::string suffix = std::string(": ") + std::strerror(err);
-        if (text.size() < prefix.size() + suffix.size() + 1 ||
-            text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        std::string file = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+        std::string file = IOErrorFile(status, err);
+        if (file.empty()) continue;
         if (file.compare(0, 5, "lock ") == 0) file.erase(0, 5);
         reason = std::strerror(err);
         return file;
@@ -56,16 +66,7 @@ leveldb::Options GetOptions(size_t nCacheSize)
 
 std::string DiskFullFile(const leveldb::Status& status)
 {
-    if (!status.IsIOError()) return std::string();
-    // LevelDB's file errors read "IO error: <file>: <strerror text>".
-    const std::string strText = status.ToString();
-    const std::string strPrefix = "IO error: ";
-    const std::string strSuffix = std::string(": ") + std::strerror(ENOSPC);
-    if (strText.size() < strPrefix.size() + strSuffix.size() || strText.compare(0, strPrefix.size(), strPrefix) != 0 ||
-        strText.compare(strText.size() - strSuffix.size(), strSuffix.size(), strSuffix) != 0) {
-        return std::string();
-    }
-    return strText.substr(strPrefix.size(), strText.size() - strPrefix.size() - strSuffix.size());
+    return IOErrorFile(status, ENOSPC);
 }
 
 void HandleError(const leveldb::Status& status)

@@ -698,11 +698,17 @@ bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, boo
 /** Drops from setBlockIndexCandidates every entry that sorts before the tip. */
 void PruneBlockIndexCandidates();
 
-/** Inserts into setBlockIndexCandidates every entry that could be the tip
- * (valid up to its transactions, the data of its whole chain held) and does
- * not sort before the tip: after the tip went back (an invalidation, a
- * reorganisation that failed on the way up), entries the old tip
- * outranked are candidates again. Visits the whole index. */
+/** Whether pindex could be the tip: valid up to its transactions and the
+ * data of its whole chain held. */
+bool IsBlockIndexCandidate(const CBlockIndex* pindex);
+
+/** Inserts pindex into setBlockIndexCandidates when it could be the tip and
+ * does not sort before the tip. */
+void AddBlockIndexCandidate(CBlockIndex* pindex);
+
+/** AddBlockIndexCandidate for every entry: after the tip went back (an
+ * invalidation, a reorganisation that failed on the way up), entries the
+ * old tip outranked are candidates again. Visits the whole index. */
 void RefillBlockIndexCandidates();
 
 /** Marks pindex failed and disconnects the active chain down to its parent;

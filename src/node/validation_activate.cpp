@@ -171,10 +171,11 @@ private:
 // still at the position it was read from, and it was read and checked
 // without fault. Anything else (a failure included, which the helper does
 // not log) leaves ConnectTip to read the block itself in the ordinary way.
-// The helper also runs the context-free CheckBlock, which ConnectBlock would
-// otherwise run first: a block that passes carries its fChecked mark, one
-// that fails is checked again by ConnectBlock, which reports it. Lives for
-// one ActivateBestChain call; its destructor waits for its read.
+// The read runs the context-free CheckBlock (it judges the merkle root by
+// it), which ConnectBlock would otherwise run first: a block that passes
+// carries its fChecked mark, one that fails is checked again by
+// ConnectBlock, which reports it. Lives for one ActivateBestChain call; its
+// destructor waits for its read.
 class CBlockReadAhead
 {
 public:
@@ -200,8 +201,6 @@ public:
                 [pos, hash, nTx, &consensus]() -> std::shared_ptr<const CBlock> {
                     std::shared_ptr<CBlock> pblock = std::make_shared<CBlock>();
                     if (!TryReadBlockFromDisk(*pblock, pos, hash, nTx, consensus)) return nullptr;
-                    CValidationState stateChecked;
-                    CheckBlock(*pblock, stateChecked, consensus, true, true);
                     return pblock;
                 });
             m_result = task->get_future();
@@ -487,15 +486,23 @@ void PruneBlockIndexCandidates()
     assert(!setBlockIndexCandidates.empty() && "!setBlockIndexCandidates.empty()");
 }
 
-void RefillBlockIndexCandidates()
+bool IsBlockIndexCandidate(const CBlockIndex* pindex)
+{
+    return pindex->IsValid(BLOCK_VALID_TRANSACTIONS) && pindex->nChainTx != 0;
+}
+
+void AddBlockIndexCandidate(CBlockIndex* pindex)
 {
     const CBlockIndex* pindexTip = chainActive.Tip();
-    for (const BlockMap::value_type& entry : mapBlockIndex) {
-        CBlockIndex* pindex = entry.second;
-        if (pindex->IsValid(BLOCK_VALID_TRANSACTIONS) && pindex->nChainTx != 0 &&
-            (pindexTip == nullptr || !setBlockIndexCandidates.value_comp()(pindex, pindexTip)))
-            setBlockIndexCandidates.insert(pindex);
-    }
+    if (IsBlockIndexCandidate(pindex) &&
+        (pindexTip == nullptr || !setBlockIndexCandidates.value_comp()(pindex, pindexTip)))
+        setBlockIndexCandidates.insert(pindex);
+}
+
+void RefillBlockIndexCandidates()
+{
+    for (const BlockMap::value_type& entry : mapBlockIndex)
+        AddBlockIndexCandidate(entry.second);
 }
 
 bool DisconnectTip(CValidationState& state, const CChainParams& chainparams, bool fBare)

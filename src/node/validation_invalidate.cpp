@@ -21,13 +21,6 @@
 
 namespace {
 
-// Whether pindex could be the tip: valid up to its transactions and all its
-// ancestors' data held.
-bool IsCandidate(const CBlockIndex* pindex)
-{
-    return pindex->IsValid(BLOCK_VALID_TRANSACTIONS) && pindex->nChainTx != 0;
-}
-
 // Drops what the shortened chain makes final-invalid or immature.
 void RemoveForShortenedChain()
 {
@@ -123,11 +116,8 @@ bool ResetBlockFailureFlags(CBlockIndex* pindex)
     for (CBlockIndex* pindexIter : vSubtree) {
         if ((pindexIter->nStatus & BLOCK_HAVE_DATA) && pindexIter->nChainTx == 0) LinkBlockWithData(pindexIter);
     }
-    for (CBlockIndex* pindexIter : vSubtree) {
-        if (IsCandidate(pindexIter) &&
-            (chainActive.Tip() == nullptr || !setBlockIndexCandidates.value_comp()(pindexIter, chainActive.Tip())))
-            setBlockIndexCandidates.insert(pindexIter);
-    }
+    for (CBlockIndex* pindexIter : vSubtree)
+        AddBlockIndexCandidate(pindexIter);
     return true;
 }
 
@@ -147,7 +137,7 @@ bool PreciousBlock(CValidationState& state, const CChainParams& params, CBlockIn
         setBlockIndexCandidates.erase(pindex);
         pindex->nSequenceId = nBlockReverseSequenceId;
         if (nBlockReverseSequenceId > std::numeric_limits<int32_t>::min()) nBlockReverseSequenceId--;
-        if (IsCandidate(pindex)) {
+        if (IsBlockIndexCandidate(pindex)) {
             setBlockIndexCandidates.insert(pindex);
             PruneBlockIndexCandidates();
         }

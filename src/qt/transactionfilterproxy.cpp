@@ -97,6 +97,9 @@ void TransactionFilterProxy::overEveryRow(int column, F pass)
 
 void TransactionFilterProxy::sort(int column, Qt::SortOrder order)
 {
+    // Rows kept in this order already: Qt's sort would return at once, so
+    // its keys need not be read either.
+    if (dynamicSortFilter() && column == sortColumn() && order == sortOrder()) return;
     overEveryRow(column, [&] { QSortFilterProxyModel::sort(column, order); });
 }
 

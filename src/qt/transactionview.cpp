@@ -219,7 +219,8 @@ void TransactionView::setModel(WalletModel* _model)
     transactionProxyModel->setSortRole(Qt::EditRole);
 
     // Sorted before the view asks for the rows, so that they are filtered
-    // and sorted in one pass (the view's sort below finds them in order).
+    // and sorted in one pass (the view's sort, by the header's indicator
+    // set to the same, finds them in order).
     transactionProxyModel->sort(TransactionTableModel::Date, Qt::DescendingOrder);
 
     transactionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -227,8 +228,8 @@ void TransactionView::setModel(WalletModel* _model)
     transactionView->setAlternatingRowColors(true);
     transactionView->setSelectionBehavior(QAbstractItemView::SelectRows);
     transactionView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    transactionView->horizontalHeader()->setSortIndicator(TransactionTableModel::Date, Qt::DescendingOrder);
     transactionView->setSortingEnabled(true);
-    transactionView->sortByColumn(TransactionTableModel::Date, Qt::DescendingOrder);
     transactionView->verticalHeader()->hide();
 
     transactionView->setColumnWidth(TransactionTableModel::Status, STATUS_COLUMN_WIDTH);

@@ -378,24 +378,28 @@ void KorvaneApplication::shutdownResult(int retval)
     quit();
 }
 
+namespace {
+
+// An error box, or the message on the terminal where no box can be seen;
+// titled "Vestralon Core" unless a title is given.
+void CriticalBox(const QString& text, const QString& title = QString())
+{
+    const QString caption = title.isEmpty() ? QObject::tr("Vestralon Core") : title;
+    if (GUIUtil::messagesToTerminal()) return GUIUtil::printMessage(caption, text);
+    QMessageBox::critical(nullptr, caption, text);
+}
+
+} // namespace
+
 void KorvaneApplication::handleRunawayException(const QString& message)
 {
-    const QString text =
-        KorvaneGUI::tr("A fatal error occurred. Vestralon can no longer continue safely and will quit.") + QString("\n\n") + message;
-    if (GUIUtil::messagesToTerminal())
-        GUIUtil::printMessage("Runaway exception", text);
-    else
-        QMessageBox::critical(nullptr, "Runaway exception", text);
+    CriticalBox(KorvaneGUI::tr("A fatal error occurred. Vestralon can no longer continue safely and will quit.") +
+                    QString("\n\n") + message,
+                "Runaway exception");
     ::exit(1);
 }
 
 namespace {
-
-void CriticalBox(const QString& text)
-{
-    if (GUIUtil::messagesToTerminal()) return GUIUtil::printMessage(QObject::tr("Vestralon Core"), text);
-    QMessageBox::critical(nullptr, QObject::tr("Vestralon Core"), text);
-}
 
 // The reader passes over a file it cannot open, and would take a leading
 // byte-order mark as part of the first option's name (silently dropping that

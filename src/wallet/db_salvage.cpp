@@ -18,7 +18,6 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <set>
 
@@ -293,23 +292,6 @@ static bool WriteSalvaged(const std::string& strHome, const std::string& strTemp
     return fCreated;
 }
 
-// Writes the partial-salvage marker whole and synced, with its folder,
-// before the salvaged file takes the wallet's name: a kill between the two
-// must not lose what the next start has to tell.
-static bool WritePartialSalvageMarker(const fs::path& home, const std::string& filename, const std::string& strBackup,
-                                      unsigned int nLostKeys)
-{
-    const fs::path marker = home / PartialSalvageMarkerName(filename);
-    const fs::path tmp = marker.string() + ".tmp";
-    {
-        std::ofstream out(tmp.string(), std::ios::trunc);
-        out << strBackup << "\n" << nLostKeys << "\n";
-        out.close();
-        if (!out) return false;
-    }
-    return FileCommitPath(tmp) && RenameOver(tmp, marker) && DirectoryCommit(home);
-}
-
 // The copy of the wallet file the start took before anything opened it,
 // the oldest of those that earlier starts took and that no load has
 // removed since (a start killed or stopped before it loaded the wallet:
@@ -472,7 +454,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     const fs::path marker = home / PartialSalvageMarkerName(filename);
     // This start stops on a partial salvage; the marker makes the next one,
     // which finds a file that verifies, tell the user once more.
-    if (fWritten && !fSuccess && !WritePartialSalvageMarker(home, filename, strBackup, plan.nLostKeys)) {
+    if (fWritten && !fSuccess && !WriteFileDurably(marker, strBackup + "\n" + std::to_string(plan.nLostKeys) + "\n")) {
         LogPrintStr(strprintf("Cannot write %s; %s is left as it is\n", marker.string(), filename));
         fs::remove(home / strTemp, ec);
         return false;

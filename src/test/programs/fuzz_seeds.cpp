@@ -595,18 +595,17 @@ void RequestSeeds(ChainBuilder& chain, const FuzzChain& fc)
     for (const std::string& message : {std::string("hello"), std::string(""), std::string("line\nbreak \xc3\xa9")}) {
         std::vector<unsigned char> sig;
         key.SignCompact(MessageHash(message), sig);
-        const std::string text = keyAddress + '\0' + EncodeBase64(sig.data(), sig.size()) + '\0' + message;
-        Seed("signed_message", text);
+        const std::string signature = EncodeBase64(sig.data(), sig.size());
+        Seed("signed_message", keyAddress + '\0' + signature + '\0' + message);
         if (message == "hello") {
-            Seed("jsonrpc_batch", Call("verifymessage", "[\"" + keyAddress + "\",\"" + EncodeBase64(sig.data(), sig.size()) +
-                                                            "\",\"hello\"]", 50));
+            Seed("jsonrpc_batch", Call("verifymessage", "[\"" + keyAddress + "\",\"" + signature + "\",\"hello\"]", 50));
         }
     }
     Seed("jsonrpc_batch", Call("validateaddress", "[\"" + keyAddress + "\"]", 51));
     Seed("jsonrpc_batch", Call("createmultisig", "[1,[\"" + HexStr(keyPub.begin(), keyPub.end()) + "\"]]", 52));
 
     // Payment URIs and stored receive requests.
-    const std::string address = CKorvaneAddress(CTxDestination(key.GetPubKey().GetID())).ToString();
+    const std::string& address = keyAddress;
     for (const std::string& uri : {"vestralon:" + address, "vestralon:" + address + "?amount=1.5&label=Shop%20one&message=Order%2042",
                                    "vestralon://" + address + "?req-amount=0.00000001", "vestralon:" + address + "?req-other=1"}) {
         Seed("payment_request", Cat(0, Bytes(uri.begin(), uri.end())));
